@@ -1,0 +1,165 @@
+// Stock components and the two hit tests.
+#include "engine/components.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace eng {
+
+namespace {
+std::mt19937& cosmetic() {
+    static std::mt19937 rng(12345);
+    return rng;
+}
+bool rectContains(const Object& o, Vec2 p, float factor) {
+    Vec2 c = o.worldPosition();
+    Vec2 s = o.worldScale();
+    float hw = std::abs(o.size().x * s.x) * 0.5f * factor;
+    float hh = std::abs(o.size().y * s.y) * 0.5f * factor;
+    return p.x >= c.x - hw && p.x <= c.x + hw && p.y >= c.y - hh && p.y <= c.y + hh;
+}
+void walk(Object* o, const std::function<void(Object*)>& fn) {
+    if (o->destroyed() || !o->activeSelf()) return;
+    fn(o);
+    for (auto& c : o->children()) walk(c.get(), fn);
+}
+}  // namespace
+
+void Image::setSprite(SpritePtr s) {
+    if (s == sprite_) return;
+    sprite_ = std::move(s);
+    scene().markDirty();
+}
+void Image::setColor(Color c) {
+    if (c == color_) return;
+    color_ = c;
+    scene().markDirty();
+}
+void Image::setFillAmount(float f) {
+    f = std::clamp(f, 0.f, 1.f);
+    if (f == fill_) return;
+    fill_ = f;
+    scene().markDirty();
+}
+
+void Text::setText(const std::string& t) {
+    if (t == text_) return;
+    text_ = t;
+    scene().markDirty();
+}
+void Text::setColor(Color c) {
+    if (c == color_) return;
+    color_ = c;
+    scene().markDirty();
+}
+
+void Button::OnPointerClick(PointerEventData&) {
+    if (!interactable) return;
+    auto handlers = onClick;  // a handler may destroy the button
+    for (auto& h : handlers) h();
+}
+void Button::OnPointerDown(PointerEventData&) {
+    pressed_ = true;
+    object().setLocalScale(object().localScale() * 0.95f);
+}
+void Button::OnPointerUp(PointerEventData&) {
+    if (!pressed_) return;
+    pressed_ = false;
+    object().setLocalScale(object().localScale() * (1 / 0.95f));
+}
+
+void Slider::setValue(float v) {
+    v = std::clamp(v, minValue, maxValue);
+    if (v == value_) return;
+    value_ = v;
+    if (fill) fill->setFillAmount(maxValue > minValue ? (v - minValue) / (maxValue - minValue) : 0);
+    scene().markDirty();
+    if (onValueChanged) onValueChanged(v);
+}
+
+bool BoxCollider2D::contains(Vec2 p) const { return rectContains(object(), p, sizeFactor); }
+
+void Animator::AddState(const std::string& name, Clip clip, float length, bool loop) {
+    states_[name] = State{std::move(clip), length, loop};
+}
+void Animator::AddTrigger(const std::string& trigger, const std::string& toState) { triggers_[trigger] = toState; }
+void Animator::Play(const std::string& s) {
+    state_ = s;
+    t_ = 0;
+    auto it = states_.find(s);
+    if (it != states_.end() && it->second.clip) it->second.clip(object(), 0);
+}
+void Animator::Play(int hash) {
+    for (auto& [name, st] : states_)
+        if (StringToHash(name) == hash) { Play(name); return; }
+}
+void Animator::SetTrigger(const std::string& trigger) {
+    auto it = triggers_.find(trigger);
+    if (it != triggers_.end()) Play(it->second);
+}
+int Animator::StringToHash(const std::string& s) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    return static_cast<int>(h);
+}
+void Animator::Update() {
+    auto it = states_.find(state_);
+    if (it == states_.end() || !it->second.clip) return;
+    t_ += scene().deltaTime() * speed;
+    float t = t_;
+    if (it->second.length > 0) t = it->second.loop ? std::fmod(t_, it->second.length) : std::min(t_, it->second.length);
+    it->second.clip(object(), t);
+}
+
+void ParticleEffect::seedCosmetic(unsigned seed) { cosmetic().seed(seed); }
+
+void ParticleEffect::Play() {
+    std::uniform_real_distribution<float> ang(0, 6.2831853f), sp(0.4f, 1.0f), lf(0.7f, 1.0f), sz(0.6f, 1.2f);
+    particles_.clear();
+    for (int i = 0; i < count; ++i) {
+        float a = ang(cosmetic()), v = speed * sp(cosmetic());
+        float l = lifetime * lf(cosmetic());
+        particles_.push_back({{0, 0}, {std::cos(a) * v, std::sin(a) * v}, l, l, size * sz(cosmetic()), color});
+    }
+    scene().markDirty();
+}
+
+void ParticleEffect::Update() {
+    if (particles_.empty()) return;
+    float dt = scene().deltaTime();
+    for (auto& p : particles_) {
+        p.pos = p.pos + p.vel * dt;
+        p.vel.y -= 900 * dt;  // a little gravity
+        p.life -= dt;
+    }
+    particles_.erase(std::remove_if(particles_.begin(), particles_.end(), [](auto& p) { return p.life <= 0; }),
+                     particles_.end());
+    scene().markDirty();
+}
+
+Object* Physics2D::OverlapPoint(Vec2 p, const std::string& layer) {
+    Object* hit = nullptr;
+    auto& sc = Scene::current();
+    // Colliders are reported in order of creation: lowest object id first.
+    ObjectId best = 0;
+    for (auto& r : sc.roots())
+        walk(r.get(), [&](Object* o) {
+            if (o->layer != layer) return;
+            auto* c = o->Get<BoxCollider2D>();
+            if (!c || !c->contains(p)) return;
+            if (!hit || o->id() < best) { hit = o; best = o->id(); }
+        });
+    return hit;
+}
+
+Object* RaycastUI(Vec2 p) {
+    Object* hit = nullptr;
+    for (auto& r : Scene::current().roots())
+        walk(r.get(), [&](Object* o) {
+            auto* img = o->Get<Image>();
+            if (img && img->raycastTarget && rectContains(*o, p, 1.f)) hit = o;
+        });
+    return hit;
+}
+
+}  // namespace eng

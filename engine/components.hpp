@@ -1,0 +1,155 @@
+// The stock components: image, text label, button, slider, animator, particle effect and
+// 2D box collider, plus the sprite type they show. Setters that change the picture mark
+// the scene dirty so that the main loop redraws.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/scene.hpp"
+
+namespace eng {
+
+// A picture in memory, RGBA8, drawn in code at start-up. `name` is the last part of its
+// resource path ("3" for "Sprites/3"); cell kinds are read from it.
+struct Sprite {
+    std::string name;
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // 0xAARRGGBB, row-major, top row first
+    std::uint64_t uid = 0;              // stable identity for texture caches
+};
+using SpritePtr = std::shared_ptr<const Sprite>;
+
+class Image : public Component {
+public:
+    SpritePtr sprite() const { return sprite_; }
+    void setSprite(SpritePtr s);
+    Color color() const { return color_; }
+    void setColor(Color c);
+    bool raycastTarget = true;  // the touch-target flag
+    float fillAmount() const { return fill_; }
+    void setFillAmount(float f);
+    enum class Fill { None, Horizontal, Vertical, Radial } fillMethod = Fill::None;
+    bool preserveAspect = false;
+    // Rounded plain panel drawn when there is no sprite and the colour is not clear.
+    float cornerRadius = 0;
+
+private:
+    SpritePtr sprite_;
+    Color color_ = kWhite;
+    float fill_ = 1;
+};
+
+class Text : public Component {
+public:
+    const std::string& text() const { return text_; }
+    void setText(const std::string& t);
+    Color color() const { return color_; }
+    void setColor(Color c);
+    int fontSize = 48;
+    bool bold = true;
+    enum class Align { Left, Center, Right } align = Align::Center;
+    Color outline{0, 0, 0, 0};  // drawn as a soft shadow when its alpha is above 0
+
+private:
+    std::string text_;
+    Color color_ = kWhite;
+};
+
+// Reacts to a click (pointer down and up on the same object). Handlers see the event.
+class Button : public Component, public IPointerClickHandler, public IPointerDownHandler, public IPointerUpHandler {
+public:
+    std::vector<std::function<void()>> onClick;
+    bool interactable = true;
+    void AddListener(std::function<void()> fn) { onClick.push_back(std::move(fn)); }
+    void OnPointerClick(PointerEventData&) override;
+    void OnPointerDown(PointerEventData&) override;
+    void OnPointerUp(PointerEventData&) override;
+    bool pressed() const { return pressed_; }
+
+private:
+    bool pressed_ = false;
+};
+
+// A horizontal value bar; the fill child (if any) is scaled to the value.
+class Slider : public Component {
+public:
+    float minValue = 0, maxValue = 1;
+    float value() const { return value_; }
+    void setValue(float v);
+    Image* fill = nullptr;
+    std::function<void(float)> onValueChanged;
+
+private:
+    float value_ = 0;
+};
+
+// A box on a named layer (the object's `layer`) for point hit tests. The box is the
+// object's size times `sizeFactor`, centred on the object, scaled with it.
+class BoxCollider2D : public Component {
+public:
+    float sizeFactor = 1.0f;
+    bool isTrigger = false;
+    bool contains(Vec2 worldPoint) const;
+};
+
+// A minimal state machine: each state is a clip function of the state's local time; a
+// trigger switches to the state registered for it. Tests read `state()`.
+class Animator : public Component {
+public:
+    using Clip = std::function<void(Object&, float t)>;
+    void AddState(const std::string& name, Clip clip, float length = 0, bool loop = true);
+    void AddTrigger(const std::string& trigger, const std::string& toState);
+    void Play(const std::string& state);
+    void Play(int hash);
+    void SetTrigger(const std::string& trigger);
+    const std::string& state() const { return state_; }
+    float speed = 1;
+    static int StringToHash(const std::string& s);
+    void Update() override;
+
+private:
+    struct State { Clip clip; float length; bool loop; };
+    std::map<std::string, State> states_;
+    std::map<std::string, std::string> triggers_;
+    std::string state_;
+    float t_ = 0;
+};
+
+// A burst of small coloured squares that fly out and fade; purely cosmetic, drawn by the
+// renderer, moved by its own stream of randomness.
+class ParticleEffect : public Component {
+public:
+    struct Particle { Vec2 pos, vel; float life, maxLife, size; Color color; };
+    Color color{1, 1, 1, 1};
+    int count = 14;
+    float speed = 420;    // layout units per second
+    float lifetime = 0.5f;
+    float size = 18;
+    bool playOnEnable = false;
+    void Play();
+    void Stop() { particles_.clear(); }
+    bool isPlaying() const { return !particles_.empty(); }
+    const std::vector<Particle>& particles() const { return particles_; }
+    void OnEnable() override { if (playOnEnable) Play(); }
+    void Update() override;
+    static void seedCosmetic(unsigned seed);
+
+private:
+    std::vector<Particle> particles_;
+};
+
+// Point hit test against the colliders of one layer; the first collider found, in order
+// of creation, is reported.
+namespace Physics2D {
+Object* OverlapPoint(Vec2 worldPoint, const std::string& layer);
+}
+
+// Topmost touchable image under a point (drawing order, last drawn first).
+Object* RaycastUI(Vec2 worldPoint);
+
+}  // namespace eng

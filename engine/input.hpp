@@ -1,0 +1,51 @@
+// Pointer input routed to handlers, the back key, and the camera's screen-to-world.
+// Screen points are canvas pixels (1080 x 1920, x right, y down); world points are layout
+// units with the origin at the canvas centre and y up.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "engine/scene.hpp"
+
+namespace eng {
+
+namespace Camera {
+Vec2 ScreenToWorldPoint(Vec2 screen);
+Vec2 WorldToScreenPoint(Vec2 world);
+}  // namespace Camera
+
+class InputSystem {
+public:
+    static InputSystem& instance();
+    // Installs itself as the scene's input dispatcher.
+    void Attach(Scene& s);
+    void Dispatch(Scene& s, const FrameInput& in);
+    void Reset();
+
+    Vec2 pointerPosition() const { return pointer_; }  // screen, last known
+    bool pointerDown() const { return down_; }
+    // Pixels the pointer must travel before a drag begins.
+    float dragThreshold = 10.f;
+
+    // Back key listeners, newest first; one that returns true consumes the key.
+    using BackHandler = std::function<bool()>;
+    int AddBackHandler(BackHandler h);
+    void RemoveBackHandler(int id);
+    bool backPressedThisFrame() const { return back_; }
+
+private:
+    void down(Scene& s, Vec2 p);
+    void move(Scene& s, Vec2 p);
+    void up(Scene& s, Vec2 p);
+    PointerEventData data(Vec2 p);
+
+    Vec2 pointer_{};
+    bool down_ = false, dragging_ = false, back_ = false;
+    Vec2 pressPos_{};
+    Ref<Object> press_, drag_, click_;
+    struct Back { int id; BackHandler fn; };
+    std::vector<Back> back_handlers_;
+    int nextBackId_ = 1;
+};
+
+}  // namespace eng

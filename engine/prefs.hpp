@@ -1,0 +1,76 @@
+// The preference store: named 32-bit ints, 32-bit floats and texts that survive a
+// restart. Writes stay in memory until Flush, which commits them in one transaction, so a
+// kill at any moment leaves the last flushed state whole. Backed by SQLite in a file; a
+// file that is corrupt or not ours is moved aside and a fresh store is started.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace eng {
+
+class PrefStore {
+public:
+    enum class Kind { Int, Float, Text };
+    using Value = std::variant<std::int32_t, float, std::string>;
+
+    // Opens (or creates) the store at `path`. Never throws: on any failure the store
+    // runs in memory only and `lastError()` says why.
+    explicit PrefStore(const std::string& path);
+    // A store that lives in memory only (tests, tools).
+    PrefStore();
+    ~PrefStore();
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
+
+    bool HasKey(const std::string& key) const;
+    std::int32_t GetInt(const std::string& key, std::int32_t def = 0) const;
+    float GetFloat(const std::string& key, float def = 0.f) const;
+    std::string GetString(const std::string& key, const std::string& def = "") const;
+    void SetInt(const std::string& key, std::int32_t v);
+    void SetFloat(const std::string& key, float v);
+    void SetString(const std::string& key, const std::string& v);
+    void DeleteKey(const std::string& key);
+    void DeleteAll();
+    // Commits every change since the last flush in one transaction. Returns false (and
+    // keeps the changes in memory) when the disk refuses them.
+    bool Save();
+
+    std::vector<std::string> Keys() const;  // sorted
+    std::optional<Kind> KindOf(const std::string& key) const;
+    const std::string& path() const { return path_; }
+    const std::string& lastError() const { return error_; }
+    std::uint64_t flushCount() const { return flushes_; }
+
+    // The store the game uses (one per process); set by the app at start.
+    static PrefStore& current();
+    static void setCurrent(PrefStore* s);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string path_;
+    std::string error_;
+    std::map<std::string, Value> values_;
+    std::map<std::string, std::optional<Value>> dirty_;  // nullopt = deleted
+    std::uint64_t flushes_ = 0;
+};
+
+// Game-facing spelling of the store, as the game's scripts call it.
+namespace PlayerPrefs {
+inline bool HasKey(const std::string& k) { return PrefStore::current().HasKey(k); }
+inline std::int32_t GetInt(const std::string& k, std::int32_t d = 0) { return PrefStore::current().GetInt(k, d); }
+inline float GetFloat(const std::string& k, float d = 0.f) { return PrefStore::current().GetFloat(k, d); }
+inline std::string GetString(const std::string& k, const std::string& d = "") { return PrefStore::current().GetString(k, d); }
+inline void SetInt(const std::string& k, std::int32_t v) { PrefStore::current().SetInt(k, v); }
+inline void SetFloat(const std::string& k, float v) { PrefStore::current().SetFloat(k, v); }
+inline void SetString(const std::string& k, const std::string& v) { PrefStore::current().SetString(k, v); }
+inline void DeleteKey(const std::string& k) { PrefStore::current().DeleteKey(k); }
+inline void Save() { PrefStore::current().Save(); }
+}  // namespace PlayerPrefs
+
+}  // namespace eng

@@ -1,0 +1,544 @@
+// Scene tree, lifecycle, game time, delayed calls and routines.
+#include "engine/scene.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+
+namespace eng {
+
+namespace {
+Scene* g_current = nullptr;
+ObjectId g_nextId = 1;
+constexpr double kTimeEpsilon = 1e-6;  // waits of 0.1 s must land on the 6th 1/60 s frame
+}  // namespace
+
+Scene& Scene::current() {
+    assert(g_current && "No scene: create an eng::Scene before using game objects");
+    return *g_current;
+}
+void Scene::setCurrent(Scene* s) { g_current = s; }
+
+// ---------------------------------------------------------------- Component ---------
+
+void Component::Invoke(const std::string& name, float delaySeconds, std::function<void()> fn) {
+    scene().invoke(this, name, delaySeconds, std::move(fn));
+}
+void Component::CancelInvoke(const std::string& name) { scene().cancelInvoke(this, &name); }
+void Component::CancelInvoke() { scene().cancelInvoke(this, nullptr); }
+bool Component::IsInvoking(const std::string& name) const { return scene().isInvoking(this, name); }
+void Component::StartCoroutine(Routine routine) { scene().startRoutine(this, std::move(routine)); }
+void Component::StopAllCoroutines() { scene().stopRoutines(this); }
+
+// ---------------------------------------------------------------- Object ------------
+
+Object::Object(std::string name) : id_(g_nextId++), name_(std::move(name)) {}
+Object::~Object() = default;
+
+bool Object::activeInHierarchy() const {
+    for (const Object* o = this; o; o = o->parent_)
+        if (!o->active_) return false;
+    return true;
+}
+
+void Object::markDirty() const {
+    if (g_current) g_current->markDirty();
+}
+
+void Object::propagateActive(bool wasActive) {
+    bool now = activeInHierarchy();
+    if (now == wasActive) return;
+    std::vector<Object*> all;
+    collectTree(all);
+    for (Object* o : all) {
+        // Only objects whose own flag is on follow their parent.
+        bool on = o->activeInHierarchy();
+        for (auto& c : o->components_) {
+            if (!g_current) continue;
+            g_current->componentEnabled(c.get(), on);
+        }
+    }
+}
+
+void Object::SetActive(bool on) {
+    if (active_ == on) return;
+    bool was = activeInHierarchy();
+    active_ = on;
+    markDirty();
+    propagateActive(was);
+}
+
+Object* Object::child(int i) const {
+    if (i < 0 || i >= childCount()) return nullptr;
+    return children_[static_cast<size_t>(i)].get();
+}
+
+Object* Object::Find(const std::string& path) const {
+    auto slash = path.find('/');
+    std::string head = path.substr(0, slash);
+    for (auto& c : children_) {
+        if (c->destroyed_ || c->name_ != head) continue;
+        if (slash == std::string::npos) return c.get();
+        if (Object* r = c->Find(path.substr(slash + 1))) return r;
+    }
+    if (slash == std::string::npos) {
+        for (auto& c : children_)
+            if (!c->destroyed_)
+                if (Object* r = c->Find(path)) return r;
+    }
+    return nullptr;
+}
+
+Object* Object::FindDeep(const std::string& name) {
+    if (name_ == name && !destroyed_) return this;
+    return Find(name);
+}
+
+void Object::collectTree(std::vector<Object*>& out) {
+    out.push_back(this);
+    for (auto& c : children_) c->collectTree(out);
+}
+
+int Object::siblingIndex() const {
+    if (!parent_) {
+        auto& r = Scene::current().roots();
+        for (size_t i = 0; i < r.size(); ++i)
+            if (r[i].get() == this) return static_cast<int>(i);
+        return 0;
+    }
+    for (size_t i = 0; i < parent_->children_.size(); ++i)
+        if (parent_->children_[i].get() == this) return static_cast<int>(i);
+    return 0;
+}
+
+Vec2 Object::worldScale() const {
+    Vec2 s = localScale_;
+    for (const Object* p = parent_; p; p = p->parent_) s = s * p->localScale_;
+    return s;
+}
+
+Vec2 Object::worldPosition() const {
+    if (!parent_) return localPos_;
+    return parent_->worldPosition() + localPos_ * parent_->worldScale();
+}
+
+void Object::setWorldPosition(Vec2 p) {
+    if (!parent_) { setLocalPosition(p); return; }
+    Vec2 ps = parent_->worldScale();
+    Vec2 d = p - parent_->worldPosition();
+    setLocalPosition({ps.x != 0 ? d.x / ps.x : 0, ps.y != 0 ? d.y / ps.y : 0});
+}
+
+void Object::setLocalPosition(Vec2 p) {
+    if (p == localPos_) return;
+    localPos_ = p;
+    markDirty();
+}
+void Object::setLocalScale(Vec2 s) {
+    if (s == localScale_) return;
+    localScale_ = s;
+    markDirty();
+}
+void Object::setSize(Vec2 s) {
+    if (s == size_) return;
+    size_ = s;
+    markDirty();
+}
+
+void Object::SetParent(Object* newParent, bool worldPositionStays) {
+    if (newParent == parent_) return;
+    for (Object* p = newParent; p; p = p->parent_)
+        assert(p != this && "SetParent would make an object its own ancestor");
+    Vec2 wp = worldPosition();
+    Vec2 ws = worldScale();
+    bool was = activeInHierarchy();
+    auto& scene = Scene::current();
+    std::unique_ptr<Object> self;
+    auto& from = parent_ ? parent_->children_ : const_cast<std::vector<std::unique_ptr<Object>>&>(scene.roots());
+    for (auto it = from.begin(); it != from.end(); ++it)
+        if (it->get() == this) { self = std::move(*it); from.erase(it); break; }
+    assert(self && "object not found under its parent");
+    parent_ = newParent;
+    auto& to = newParent ? newParent->children_ : const_cast<std::vector<std::unique_ptr<Object>>&>(scene.roots());
+    to.push_back(std::move(self));
+    if (worldPositionStays) {
+        setWorldPosition(wp);
+        Vec2 ps = newParent ? newParent->worldScale() : Vec2{1, 1};
+        localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y};
+    }
+    markDirty();
+    propagateActive(was);
+}
+
+void Object::SetAsLastSibling() {
+    auto& v = parent_ ? parent_->children_ : const_cast<std::vector<std::unique_ptr<Object>>&>(Scene::current().roots());
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == this; });
+    if (it == v.end() || it + 1 == v.end()) return;
+    auto self = std::move(*it);
+    v.erase(it);
+    v.push_back(std::move(self));
+    markDirty();
+}
+
+void Object::SetAsFirstSibling() {
+    auto& v = parent_ ? parent_->children_ : const_cast<std::vector<std::unique_ptr<Object>>&>(Scene::current().roots());
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == this; });
+    if (it == v.end() || it == v.begin()) return;
+    auto self = std::move(*it);
+    v.erase(it);
+    v.insert(v.begin(), std::move(self));
+    markDirty();
+}
+
+void Object::attach(std::unique_ptr<Component> c) {
+    c->object_ = this;
+    Component* raw = c.get();
+    components_.push_back(std::move(c));
+    raw->Awake();
+    if (g_current) g_current->componentAdded(raw);
+}
+
+// ---------------------------------------------------------------- Scene -------------
+
+Scene::Scene() {
+    if (!g_current) g_current = this;
+}
+Scene::~Scene() {
+    Clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+Object* Scene::Create(const std::string& name, Object* parent) {
+    auto o = std::make_unique<Object>(name);
+    Object* raw = o.get();
+    raw->parent_ = parent;
+    if (parent) parent->children_.push_back(std::move(o));
+    else roots_.push_back(std::move(o));
+    registerObject(raw);
+    markDirty();
+    return raw;
+}
+
+void Scene::registerObject(Object* o) { live_[o->id_] = o; }
+void Scene::unregisterObject(Object* o) { live_.erase(o->id_); }
+
+Object* Scene::lookup(ObjectId id) const {
+    auto it = live_.find(id);
+    if (it == live_.end() || it->second->destroyed_) return nullptr;
+    return it->second;
+}
+
+void Scene::componentAdded(Component* c) {
+    if (c->object().activeInHierarchy()) {
+        c->OnEnable();
+        pendingStart_.push_back(c);
+    }
+}
+
+void Scene::componentEnabled(Component* c, bool on) {
+    if (on) {
+        c->OnEnable();
+        if (!c->started_) pendingStart_.push_back(c);
+    } else {
+        c->OnDisable();
+        stopRoutines(c);
+    }
+}
+
+void Scene::Destroy(Object* o) {
+    if (!o || o->destroyed_) return;
+    std::vector<Object*> all;
+    o->collectTree(all);
+    for (Object* x : all) {
+        if (x->destroyed_) continue;
+        x->destroyed_ = true;
+    }
+    destroyQueue_.push_back(o->id_);
+    markDirty();
+    if (!inTick_) flushDestroyed();
+}
+
+void Scene::Destroy(Object* o, float delaySeconds) {
+    if (!o) return;
+    ObjectId id = o->id();
+    // A delayed destroy belongs to the scene, not to the object: keyed on a null owner.
+    delayed_.push_back({0, nullptr, "__destroy", time_ + delaySeconds,
+                        [this, id] { if (Object* x = lookup(id)) Destroy(x); }, delaySeq_++});
+}
+
+void Scene::DestroyImmediate(Object* o) {
+    if (!o) return;
+    std::vector<Object*> all;
+    o->collectTree(all);
+    for (Object* x : all) x->destroyed_ = true;
+    destroyTree(o);
+}
+
+void Scene::destroyTree(Object* o) {
+    std::vector<Object*> all;
+    o->collectTree(all);
+    bool wasActive = o->activeInHierarchy();
+    for (Object* x : all) {
+        for (auto& c : x->components_) {
+            if (wasActive && x->activeInHierarchy()) c->OnDisable();
+            c->OnDestroy();
+            stopRoutines(c.get());
+            cancelInvoke(c.get(), nullptr);
+            pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c.get()),
+                                pendingStart_.end());
+        }
+        unregisterObject(x);
+    }
+    auto& v = o->parent_ ? o->parent_->children_ : roots_;
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == o; });
+    if (it != v.end()) {
+        auto keep = std::move(*it);  // destroyed when this scope ends
+        v.erase(it);
+    }
+    markDirty();
+}
+
+void Scene::flushDestroyed() {
+    while (!destroyQueue_.empty()) {
+        auto q = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (ObjectId id : q) {
+            auto it = live_.find(id);
+            if (it != live_.end()) destroyTree(it->second);
+        }
+    }
+}
+
+void Scene::Clear() {
+    bool was = inTick_;
+    inTick_ = true;
+    while (!roots_.empty()) {
+        Object* o = roots_.back().get();
+        std::vector<Object*> all;
+        o->collectTree(all);
+        for (Object* x : all) x->destroyed_ = true;
+        destroyTree(o);
+    }
+    for (auto& r : routines_) if (r.h) r.h.destroy();
+    routines_.clear();
+    delayed_.clear();
+    pendingStart_.clear();
+    destroyQueue_.clear();
+    for (auto* s : systems_) s->Clear();
+    inTick_ = was;
+}
+
+void Scene::collectAll(std::vector<Object*>& out) const {
+    for (auto& r : roots_) r->collectTree(out);
+}
+
+Object* Scene::Find(const std::string& name) const {
+    std::vector<Object*> all;
+    collectAll(all);
+    for (Object* o : all)
+        if (!o->destroyed_ && o->name() == name && o->activeInHierarchy()) return o;
+    return nullptr;
+}
+Object* Scene::FindAny(const std::string& name) const {
+    std::vector<Object*> all;
+    collectAll(all);
+    for (Object* o : all)
+        if (!o->destroyed_ && o->name() == name) return o;
+    return nullptr;
+}
+Object* Scene::FindWithTag(const std::string& tag) const {
+    std::vector<Object*> all;
+    collectAll(all);
+    for (Object* o : all)
+        if (!o->destroyed_ && o->tag == tag && o->activeInHierarchy()) return o;
+    return nullptr;
+}
+std::vector<Object*> Scene::FindAllWithTag(const std::string& tag) const {
+    std::vector<Object*> all, out;
+    collectAll(all);
+    for (Object* o : all)
+        if (!o->destroyed_ && o->tag == tag && o->activeInHierarchy()) out.push_back(o);
+    return out;
+}
+
+void Scene::RemoveSystem(FrameSystem* s) {
+    systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
+
+// ---- delayed calls
+
+void Scene::invoke(Component* owner, const std::string& name, double delay, std::function<void()> fn) {
+    delayed_.push_back({owner ? owner->object().id() : 0, owner, name, time_ + delay, std::move(fn), delaySeq_++});
+}
+void Scene::cancelInvoke(const Component* owner, const std::string* name) {
+    for (auto& d : delayed_)
+        if (d.comp == owner && (!name || d.name == *name)) d.cancelled = true;
+}
+bool Scene::isInvoking(const Component* owner, const std::string& name) const {
+    for (auto& d : delayed_)
+        if (!d.cancelled && d.comp == owner && d.name == name) return true;
+    return false;
+}
+
+// ---- routines
+
+void WaitAwaiter::await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept {
+    auto& s = Scene::current();
+    h.promise().wakeAt = s.time() + seconds;
+    h.promise().wakeFrame = s.frameCount() + 1;
+}
+void NextFrameAwaiter::await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept {
+    auto& s = Scene::current();
+    h.promise().wakeAt = 0;
+    h.promise().wakeFrame = s.frameCount() + 1;
+}
+void UntilAwaiter::await_suspend(std::coroutine_handle<Routine::promise_type> h) {
+    auto& s = Scene::current();
+    h.promise().wakeAt = 0;
+    h.promise().wakeFrame = s.frameCount() + 1;
+    h.promise().until = std::move(pred);
+}
+
+void Scene::startRoutine(Component* owner, Routine r) {
+    auto h = r.handle;
+    r.handle = {};
+    routines_.push_back({owner->object().id(), owner, h});
+    // A routine runs at once up to its first wait.
+    RoutineSlot slot = routines_.back();
+    routines_.pop_back();
+    resume(slot);
+    if (!slot.dead) routines_.push_back(slot);
+}
+
+void Scene::resume(RoutineSlot& slot) {
+    slot.h.resume();
+    if (slot.h.done()) {
+        slot.h.destroy();
+        slot.h = {};
+        slot.dead = true;
+    }
+}
+
+void Scene::stopRoutines(const Component* owner) {
+    for (auto& r : routines_)
+        if (r.comp == owner && !r.dead) {
+            r.dead = true;
+            if (r.h) { r.h.destroy(); r.h = {}; }
+        }
+}
+
+// ---- the frame
+
+void Scene::runStarts() {
+    // Start may create objects whose own Start then runs in the same pass.
+    for (size_t guard = 0; !pendingStart_.empty() && guard < 64; ++guard) {
+        auto batch = std::move(pendingStart_);
+        pendingStart_.clear();
+        for (Component* c : batch) {
+            if (c->started_ || c->object().destroyed() || !c->object().activeInHierarchy()) continue;
+            c->started_ = true;
+            c->Start();
+        }
+    }
+}
+
+void Scene::Tick(float dt, const FrameInput& input) {
+    inTick_ = true;
+    ++frame_;
+    unscaledDelta_ = dt;
+    deltaTime_ = dt * timeScale_;
+    unscaledTime_ += dt;
+    time_ += deltaTime_;
+
+    runStarts();
+    if (inputDispatcher) inputDispatcher(*this, input);
+    runStarts();
+
+    // Update: a snapshot, so objects created this frame wait for the next one.
+    {
+        std::vector<Object*> all;
+        collectAll(all);
+        std::vector<ObjectId> ids;
+        ids.reserve(all.size());
+        for (Object* o : all) ids.push_back(o->id_);
+        for (ObjectId id : ids) {
+            Object* o = lookup(id);
+            if (!o || !o->activeInHierarchy()) continue;
+            for (size_t i = 0; i < o->components_.size(); ++i) {
+                Component* c = o->components_[i].get();
+                if (c->started_) c->Update();
+                if (o->destroyed_) break;
+            }
+        }
+    }
+
+    // Delayed calls that are due, in the order they fall due (then the order scheduled).
+    for (int pass = 0; pass < 8; ++pass) {
+        std::vector<Delayed> due;
+        for (auto& d : delayed_)
+            if (!d.cancelled && d.due <= time_ + kTimeEpsilon) { due.push_back(std::move(d)); d.cancelled = true; }
+        delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](auto& d) { return d.cancelled; }),
+                       delayed_.end());
+        if (due.empty()) break;
+        std::stable_sort(due.begin(), due.end(), [](auto& a, auto& b) {
+            return a.due < b.due - kTimeEpsilon || (std::abs(a.due - b.due) <= kTimeEpsilon && a.seq < b.seq);
+        });
+        for (auto& d : due) {
+            if (d.owner && !lookup(d.owner)) continue;
+            d.fn();
+        }
+        runStarts();
+    }
+
+    // Routines whose wait is over.
+    {
+        size_t n = routines_.size();
+        for (size_t i = 0; i < n; ++i) {
+            RoutineSlot slot = routines_[i];
+            if (slot.dead) continue;
+            if (!lookup(slot.owner)) {
+                routines_[i].dead = true;
+                if (slot.h) slot.h.destroy();
+                routines_[i].h = {};
+                continue;
+            }
+            auto& p = slot.h.promise();
+            if (frame_ < p.wakeFrame) continue;
+            if (p.wakeAt > 0 && time_ + kTimeEpsilon < p.wakeAt) continue;
+            if (p.until) {
+                if (!p.until()) continue;
+                p.until = nullptr;
+            }
+            routines_[i].dead = true;  // guard against re-entry while it runs
+            resume(slot);
+            // resume may have pushed new routines and reallocated the vector
+            routines_[i].dead = slot.dead;
+            routines_[i].h = slot.h;
+        }
+        routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [](auto& r) { return r.dead; }),
+                        routines_.end());
+    }
+    runStarts();
+
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->Tick(*this);
+
+    flushDestroyed();
+    inTick_ = false;
+}
+
+void Scene::SendApplicationPause(bool paused) {
+    std::vector<Object*> all;
+    collectAll(all);
+    for (Object* o : all)
+        if (!o->destroyed_)
+            for (auto& c : o->components_) c->OnApplicationPause(paused);
+}
+void Scene::SendApplicationQuit() {
+    std::vector<Object*> all;
+    collectAll(all);
+    for (Object* o : all)
+        if (!o->destroyed_)
+            for (auto& c : o->components_) c->OnApplicationQuit();
+}
+
+}  // namespace eng

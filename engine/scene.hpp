@@ -1,0 +1,370 @@
+// The scene: a tree of named objects with components, the frame loop that drives their
+// lifecycle, game time with a global time scale, delayed calls and routines.
+//
+// Positions are layout units of the 1080x1920 portrait canvas, origin at its centre, y up.
+// Objects are owned by their parent; the scene owns the roots. Anything that must refer to
+// an object across frames holds a Ref (a weak handle that reads as null once the object is
+// gone). Destroy takes effect at the end of the frame. Single-threaded by design.
+#pragma once
+#include <coroutine>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/math.hpp"
+
+namespace eng {
+
+class Object;
+class Scene;
+struct PointerEventData;
+
+using ObjectId = std::uint64_t;
+
+// Base of every behaviour attached to an object. The hooks follow the order of a frame:
+// Awake when added, Start before the first Update, OnEnable / OnDisable when the object
+// is shown / hidden in the hierarchy, Update every frame while shown, OnDestroy when the
+// object goes, and the app's background / foreground / quit notices.
+class Component {
+public:
+    virtual ~Component() = default;
+    Object& object() const { return *object_; }
+    Object* gameObject() const { return object_; }
+    Scene& scene() const;
+
+    virtual void Awake() {}
+    virtual void Start() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void Update() {}
+    virtual void OnDestroy() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationQuit() {}
+
+    // Delayed calls by name, owned by this component (they die with its object).
+    void Invoke(const std::string& name, float delaySeconds, std::function<void()> fn);
+    void CancelInvoke(const std::string& name);
+    void CancelInvoke();
+    bool IsInvoking(const std::string& name) const;
+
+    // Routines owned by this component; see Routine below.
+    struct Routine;
+    void StartCoroutine(Routine routine);
+    void StopAllCoroutines();
+
+private:
+    friend class Object;
+    friend class Scene;
+    Object* object_ = nullptr;
+    bool started_ = false;
+};
+
+// Optional pointer handlers; the input system looks for them on the touched object and
+// then up its parents, as a touch bubbles up the screen tree.
+struct PointerEventData {
+    Vec2 position;        // canvas pixels, x right, y down (1080 x 1920)
+    Vec2 worldPosition;   // layout units, origin at the canvas centre, y up
+    Object* pointerCurrentRaycast = nullptr;  // topmost touchable object under the pointer
+    Object* pointerPress = nullptr;
+};
+struct IPointerDownHandler { virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData&) = 0; };
+struct IPointerUpHandler { virtual ~IPointerUpHandler() = default; virtual void OnPointerUp(PointerEventData&) = 0; };
+struct IBeginDragHandler { virtual ~IBeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData&) = 0; };
+struct IDragHandler { virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData&) = 0; };
+struct IEndDragHandler { virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData&) = 0; };
+struct IPointerClickHandler { virtual ~IPointerClickHandler() = default; virtual void OnPointerClick(PointerEventData&) = 0; };
+
+class Object {
+public:
+    explicit Object(std::string name);
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+
+    ObjectId id() const { return id_; }
+    const std::string& name() const { return name_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    std::string tag;
+    std::string layer;
+
+    // Shown / hidden.
+    bool activeSelf() const { return active_; }
+    bool activeInHierarchy() const;
+    void SetActive(bool on);
+    bool destroyed() const { return destroyed_; }
+
+    // Tree.
+    Object* parent() const { return parent_; }
+    const std::vector<std::unique_ptr<Object>>& children() const { return children_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Object* child(int i) const;
+    Object* Find(const std::string& path) const;  // direct or nested child by name, "a/b" paths too
+    Object* FindDeep(const std::string& name);  // this object or any descendant
+    void SetParent(Object* newParent, bool worldPositionStays = false);
+    void SetAsLastSibling();
+    void SetAsFirstSibling();
+    int siblingIndex() const;
+    void collectTree(std::vector<Object*>& out);  // this object and all below it, depth first
+
+    // Rect transform: position relative to the parent's origin, size, scale.
+    Vec2 localPosition() const { return localPos_; }
+    void setLocalPosition(Vec2 p);
+    Vec2 localScale() const { return localScale_; }
+    void setLocalScale(Vec2 s);
+    void setLocalScale(float s) { setLocalScale(Vec2{s, s}); }
+    Vec2 size() const { return size_; }
+    void setSize(Vec2 s);
+    Vec2 worldPosition() const;
+    void setWorldPosition(Vec2 p);
+    Vec2 worldScale() const;
+    float rotation = 0;  // degrees, counter-clockwise; used by effects only
+
+    // Components.
+    template <class T, class... A>
+    T* Add(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T* raw = c.get();
+        attach(std::move(c));
+        return raw;
+    }
+    template <class T>
+    T* Get() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetInChildren() {
+        std::vector<Object*> all;
+        collectTree(all);
+        for (auto* o : all)
+            if (auto* t = o->Get<T>()) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetInParent() {
+        for (Object* o = this; o; o = o->parent_)
+            if (auto* t = o->Get<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class Scene;
+    void attach(std::unique_ptr<Component> c);
+    void markDirty() const;
+    void propagateActive(bool wasActive);
+
+    ObjectId id_;
+    std::string name_;
+    bool active_ = true;
+    bool destroyed_ = false;
+    Object* parent_ = nullptr;
+    std::vector<std::unique_ptr<Object>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Vec2 localPos_{};
+    Vec2 localScale_{1, 1};
+    Vec2 size_{100, 100};
+};
+
+// Weak handle to an object or to a component on one: reads as null once the object has
+// been destroyed (or is marked for destruction), never dangles.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}
+    Ref(T* p);  // NOLINT: implicit by design, like a plain pointer
+    T* get() const;
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+    void reset() { ptr_ = nullptr; id_ = 0; }
+
+private:
+    T* ptr_ = nullptr;
+    ObjectId id_ = 0;
+};
+
+// A routine is a C++20 coroutine that belongs to a component: `co_await Wait(0.1f);`
+// waits that much game time, `co_await NextFrame();` waits one frame, `co_await
+// WaitUntil(pred)` polls once a frame. It dies with its object.
+struct Component::Routine {
+    struct promise_type {
+        double wakeAt = 0;  // game time at which to resume
+        long wakeFrame = 0;  // frame number at which to resume
+        std::function<bool()> until;
+        Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { std::terminate(); }
+    };
+    explicit Routine(std::coroutine_handle<promise_type> h) : handle(h) {}
+    Routine(Routine&& o) noexcept : handle(o.handle) { o.handle = {}; }
+    Routine& operator=(Routine&& o) noexcept { std::swap(handle, o.handle); return *this; }
+    Routine(const Routine&) = delete;
+    ~Routine() { if (handle) handle.destroy(); }
+    std::coroutine_handle<promise_type> handle;
+};
+using Routine = Component::Routine;
+
+struct WaitAwaiter {
+    double seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept;
+    void await_resume() const noexcept {}
+};
+struct NextFrameAwaiter {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h) const noexcept;
+    void await_resume() const noexcept {}
+};
+struct UntilAwaiter {
+    std::function<bool()> pred;
+    bool await_ready() const { return pred(); }
+    void await_suspend(std::coroutine_handle<Routine::promise_type> h);
+    void await_resume() const noexcept {}
+};
+inline WaitAwaiter Wait(double seconds) { return {seconds}; }
+inline NextFrameAwaiter NextFrame() { return {}; }
+inline UntilAwaiter WaitUntil(std::function<bool()> pred) { return {std::move(pred)}; }
+
+// One frame's input from the backend.
+struct PointerInput {
+    enum Kind { Down, Move, Up } kind;
+    Vec2 position;  // canvas pixels, x right, y down
+};
+struct FrameInput {
+    std::vector<PointerInput> pointer;
+    bool backKey = false;
+};
+
+// Hooks the engine's own systems (tweens, input, effects) plug into the frame.
+struct FrameSystem {
+    virtual ~FrameSystem() = default;
+    virtual void Tick(Scene&) = 0;
+    virtual void Clear() {}
+};
+
+class Scene {
+public:
+    Scene();
+    ~Scene();
+
+    // --- objects -----------------------------------------------------------------
+    Object* Create(const std::string& name, Object* parent = nullptr);
+    void Destroy(Object* o);  // takes effect at the end of the frame
+    void Destroy(Object* o, float delaySeconds);
+    void DestroyImmediate(Object* o);
+    Object* Find(const std::string& name) const;  // first shown object of that name
+    Object* FindAny(const std::string& name) const;  // shown or hidden
+    Object* FindWithTag(const std::string& tag) const;
+    std::vector<Object*> FindAllWithTag(const std::string& tag) const;
+    const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
+    Object* lookup(ObjectId id) const;  // live, not destroyed; null otherwise
+    // Removes every object and every pending call; time keeps running.
+    void Clear();
+
+    // --- time --------------------------------------------------------------------
+    double time() const { return time_; }            // game time, scaled
+    double unscaledTime() const { return unscaledTime_; }
+    float deltaTime() const { return deltaTime_; }
+    float unscaledDeltaTime() const { return unscaledDelta_; }
+    float timeScale() const { return timeScale_; }
+    void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+    long frameCount() const { return frame_; }
+    int targetFrameRate = 60;
+
+    // --- frame -------------------------------------------------------------------
+    // One frame: time advances by dt (scaled by the time scale), the frame's input is
+    // dispatched, then Start, Update, delayed calls, routines and the engine systems
+    // run, and the objects destroyed during the frame go.
+    void Tick(float dt, const FrameInput& input = {});
+    void AddSystem(FrameSystem* s) { systems_.push_back(s); }
+    void RemoveSystem(FrameSystem* s);
+    std::function<void(Scene&, const FrameInput&)> inputDispatcher;
+
+    // --- app lifecycle -------------------------------------------------------------
+    void SendApplicationPause(bool paused);
+    void SendApplicationQuit();
+    bool quitRequested = false;
+
+    // --- redraw tracking -----------------------------------------------------------
+    // Every change that can alter the picture bumps the revision; the main loop draws a
+    // frame only when it moved.
+    std::uint64_t revision() const { return revision_; }
+    void markDirty() { ++revision_; }
+
+    // --- internals used by components ----------------------------------------------
+    void invoke(Component* owner, const std::string& name, double delay, std::function<void()> fn);
+    void cancelInvoke(const Component* owner, const std::string* name);
+    bool isInvoking(const Component* owner, const std::string& name) const;
+    void startRoutine(Component* owner, Routine r);
+    void stopRoutines(const Component* owner);
+    void registerObject(Object* o);
+    void unregisterObject(Object* o);
+    void componentAdded(Component* c);
+    void componentEnabled(Component* c, bool on);
+
+    static Scene& current();  // the scene the game runs in (one per process)
+    static void setCurrent(Scene* s);
+
+private:
+    struct Delayed {
+        ObjectId owner;
+        const Component* comp;
+        std::string name;
+        double due;
+        std::function<void()> fn;
+        std::uint64_t seq;
+        bool cancelled = false;
+    };
+    struct RoutineSlot {
+        ObjectId owner;
+        const Component* comp;
+        std::coroutine_handle<Routine::promise_type> h;
+        bool dead = false;
+    };
+    void resume(RoutineSlot& slot);
+    void runStarts();
+    void flushDestroyed();
+    void destroyTree(Object* o);
+    void collectAll(std::vector<Object*>& out) const;
+
+    std::vector<std::unique_ptr<Object>> roots_;
+    std::unordered_map<ObjectId, Object*> live_;
+    std::vector<Component*> pendingStart_;
+    std::vector<ObjectId> destroyQueue_;
+    std::vector<Delayed> delayed_;
+    std::vector<RoutineSlot> routines_;
+    std::vector<FrameSystem*> systems_;
+    std::uint64_t delaySeq_ = 0;
+    double time_ = 0, unscaledTime_ = 0;
+    float deltaTime_ = 0, unscaledDelta_ = 0, timeScale_ = 1;
+    long frame_ = 0;
+    std::uint64_t revision_ = 1;
+    bool inTick_ = false;
+};
+
+inline Scene& Component::scene() const { return Scene::current(); }
+
+template <class T>
+Ref<T>::Ref(T* p) : ptr_(p) {
+    if (!p) return;
+    if constexpr (std::is_same_v<T, Object>) id_ = p->id();
+    else id_ = p->gameObject()->id();
+}
+template <class T>
+T* Ref<T>::get() const {
+    if (!ptr_) return nullptr;
+    return Scene::current().lookup(id_) ? ptr_ : nullptr;
+}
+
+}  // namespace eng

@@ -1,0 +1,270 @@
+// Tweens and sequences.
+#include "engine/tween.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/components.hpp"
+
+namespace eng {
+
+float Evaluate(Ease e, float t) {
+    t = std::clamp(t, 0.f, 1.f);
+    switch (e) {
+        case Ease::Linear: return t;
+        case Ease::InQuad: return t * t;
+        case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
+        case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : 1 - std::pow(-2 * t + 2, 2.f) / 2;
+        case Ease::OutCubic: return 1 - std::pow(1 - t, 3.f);
+        case Ease::InCubic: return t * t * t;
+        case Ease::OutBack: {
+            const float c1 = 1.70158f, c3 = c1 + 1;
+            return 1 + c3 * std::pow(t - 1, 3.f) + c1 * std::pow(t - 1, 2.f);
+        }
+        case Ease::InBack: {
+            const float c1 = 1.70158f, c3 = c1 + 1;
+            return c3 * t * t * t - c1 * t * t;
+        }
+        case Ease::OutBounce: {
+            const float n1 = 7.5625f, d1 = 2.75f;
+            if (t < 1 / d1) return n1 * t * t;
+            if (t < 2 / d1) { t -= 1.5f / d1; return n1 * t * t + 0.75f; }
+            if (t < 2.5f / d1) { t -= 2.25f / d1; return n1 * t * t + 0.9375f; }
+            t -= 2.625f / d1;
+            return n1 * t * t + 0.984375f;
+        }
+        case Ease::OutSine: return std::sin(t * 3.14159265f / 2);
+        case Ease::InOutSine: return -(std::cos(3.14159265f * t) - 1) / 2;
+    }
+    return t;
+}
+
+Tween::Tween(ObjectId target, float duration, Starter start, Setter set)
+    : target_(target), duration_(duration), start_(std::move(start)), set_(std::move(set)) {}
+
+Tween& Tween::SetSpeedBased() {
+    // duration_ holds a speed; the real duration is the distance over it.
+    if (duration_ > 0) duration_ = distance / duration_;
+    return *this;
+}
+
+void Tween::apply(float raw) {
+    float e = curve_ ? curve_(raw) : Evaluate(ease_, raw);
+    if (set_) set_(e);
+}
+
+void Tween::Kill(bool complete) {
+    if (killed_ || finished_) return;
+    if (complete) {
+        if (!started_ && start_) { start_(); started_ = true; }
+        if (isSequence) {
+            for (auto& [at, c] : children) c->Kill(true);
+        } else {
+            apply(yoyo_ && loops_ % 2 == 0 ? 0.f : 1.f);
+        }
+        finished_ = true;
+        if (onComplete_) { auto fn = onComplete_; fn(); }
+    }
+    killed_ = true;
+}
+
+bool Tween::Advance(float dt) {
+    if (killed_ || finished_) return false;
+    auto& sc = Scene::current();
+    if (target_ && !sc.lookup(target_)) { killed_ = true; return false; }
+    elapsed_ += dt;
+    if (elapsed_ < delay_) return true;
+    float local = elapsed_ - delay_;
+    if (!started_) {
+        started_ = true;
+        if (start_) start_();
+    }
+    if (isSequence) {
+        bool running = false;
+        for (auto& [at, c] : children) {
+            if (local + 1e-6f < at) { running = true; continue; }
+            if (!c->started_ && c->elapsed_ == 0) {
+                // first tick of this child: give it the time past its start
+                if (c->Advance(local - at)) running = true;
+            } else if (c->Advance(dt)) {
+                running = true;
+            }
+        }
+        if (onUpdate_) onUpdate_();
+        if (!running && local + 1e-6f >= duration_) {
+            finished_ = true;
+            if (onComplete_) { auto fn = onComplete_; fn(); }
+            return false;
+        }
+        return true;
+    }
+    float d = duration_ > 0 ? duration_ : 0;
+    int loops = loops_;
+    float total = loops < 0 ? -1 : d * static_cast<float>(loops);
+    if (d <= 0 || (total >= 0 && local + 1e-6f >= total)) {
+        apply(yoyo_ && loops % 2 == 0 ? 0.f : 1.f);
+        if (onUpdate_) onUpdate_();
+        finished_ = true;
+        if (onComplete_) { auto fn = onComplete_; fn(); }
+        return false;
+    }
+    int cycle = static_cast<int>(local / d);
+    float t = (local - static_cast<float>(cycle) * d) / d;
+    if (yoyo_ && cycle % 2 == 1) t = 1 - t;
+    apply(t);
+    if (onUpdate_) onUpdate_();
+    return true;
+}
+
+// ---------------------------------------------------------------- sequences ---------
+
+Sequence::Sequence(ObjectId target) {
+    tween_ = std::make_shared<Tween>(target, 0.f, nullptr, nullptr);
+    tween_->isSequence = true;
+    tween_->SetEase(Ease::Linear);
+}
+Sequence& Sequence::Append(TweenPtr t) {
+    TweenSystem::instance().Remove(t);
+    lastStart_ = end_;
+    tween_->children.push_back({end_, t});
+    end_ += t->duration() * 1.0f;
+    tween_->duration_ = std::max(tween_->duration_, end_);
+    return *this;
+}
+Sequence& Sequence::AppendInterval(float s) {
+    end_ += s;
+    tween_->duration_ = std::max(tween_->duration_, end_);
+    return *this;
+}
+Sequence& Sequence::AppendCallback(std::function<void()> fn) {
+    auto t = std::make_shared<Tween>(0, 0.f, nullptr, nullptr);
+    t->OnComplete(std::move(fn));
+    tween_->children.push_back({end_, t});
+    return *this;
+}
+Sequence& Sequence::Insert(float at, TweenPtr t) {
+    TweenSystem::instance().Remove(t);
+    tween_->children.push_back({at, t});
+    tween_->duration_ = std::max(tween_->duration_, at + t->duration());
+    return *this;
+}
+Sequence& Sequence::Join(TweenPtr t) {
+    TweenSystem::instance().Remove(t);
+    tween_->children.push_back({lastStart_, t});
+    end_ = std::max(end_, lastStart_ + t->duration());
+    tween_->duration_ = std::max(tween_->duration_, end_);
+    return *this;
+}
+Sequence DOTweenSequence(Object* target) {
+    Sequence s(target ? target->id() : 0);
+    TweenSystem::instance().Add(s.tween());
+    return s;
+}
+
+// ---------------------------------------------------------------- builders ----------
+
+namespace {
+TweenPtr make(Object* o, float duration, Tween::Starter st, Tween::Setter set) {
+    auto t = std::make_shared<Tween>(o ? o->id() : 0, duration, std::move(st), std::move(set));
+    TweenSystem::instance().Add(t);
+    return t;
+}
+}  // namespace
+
+TweenPtr DOLocalMove(Object* o, Vec2 to, float duration) {
+    auto from = std::make_shared<Vec2>();
+    Ref<Object> r(o);
+    auto t = make(o, duration, [r, from] { if (r) *from = r->localPosition(); },
+                  [r, from, to](float e) { if (r) r->setLocalPosition(lerp(*from, to, e)); });
+    t->distance = (to - o->localPosition()).length();
+    return t;
+}
+TweenPtr DOMove(Object* o, Vec2 to, float duration) {
+    auto from = std::make_shared<Vec2>();
+    Ref<Object> r(o);
+    auto t = make(o, duration, [r, from] { if (r) *from = r->worldPosition(); },
+                  [r, from, to](float e) { if (r) r->setWorldPosition(lerp(*from, to, e)); });
+    t->distance = (to - o->worldPosition()).length();
+    return t;
+}
+TweenPtr DOScale(Object* o, Vec2 to, float duration) {
+    auto from = std::make_shared<Vec2>();
+    Ref<Object> r(o);
+    return make(o, duration, [r, from] { if (r) *from = r->localScale(); },
+                [r, from, to](float e) { if (r) r->setLocalScale(lerp(*from, to, e)); });
+}
+TweenPtr DOScale(Object* o, float to, float duration) { return DOScale(o, Vec2{to, to}, duration); }
+TweenPtr DOFade(Image* img, float alpha, float duration) {
+    auto from = std::make_shared<float>();
+    Ref<Image> r(img);
+    return make(img->gameObject(), duration, [r, from] { if (r) *from = r->color().a; },
+                [r, from, alpha](float e) {
+                    if (!r) return;
+                    Color c = r->color();
+                    c.a = lerp(*from, alpha, e);
+                    r->setColor(c);
+                });
+}
+TweenPtr DOFade(Text* txt, float alpha, float duration) {
+    auto from = std::make_shared<float>();
+    Ref<Text> r(txt);
+    return make(txt->gameObject(), duration, [r, from] { if (r) *from = r->color().a; },
+                [r, from, alpha](float e) {
+                    if (!r) return;
+                    Color c = r->color();
+                    c.a = lerp(*from, alpha, e);
+                    r->setColor(c);
+                });
+}
+TweenPtr DOColor(Image* img, Color to, float duration) {
+    auto from = std::make_shared<Color>();
+    Ref<Image> r(img);
+    return make(img->gameObject(), duration, [r, from] { if (r) *from = r->color(); },
+                [r, from, to](float e) { if (r) r->setColor(lerp(*from, to, e)); });
+}
+TweenPtr DOValue(Object* owner, float from, float to, float duration, std::function<void(float)> set) {
+    return make(owner, duration, nullptr, [from, to, set = std::move(set)](float e) { set(lerp(from, to, e)); });
+}
+TweenPtr DOBlank(Object* owner, float duration) { return make(owner, duration, nullptr, nullptr); }
+
+int DOKill(Object* target, bool complete) {
+    if (!target) return 0;
+    return TweenSystem::instance().Kill(target->id(), complete);
+}
+bool IsTweening(Object* target) { return target && TweenSystem::instance().Has(target->id()); }
+
+// ---------------------------------------------------------------- system ------------
+
+TweenSystem& TweenSystem::instance() {
+    static TweenSystem s;
+    return s;
+}
+void TweenSystem::Add(TweenPtr t) { tweens_.push_back(std::move(t)); }
+void TweenSystem::Remove(const TweenPtr& t) {
+    tweens_.erase(std::remove(tweens_.begin(), tweens_.end(), t), tweens_.end());
+}
+
+void TweenSystem::Tick(Scene& s) {
+    auto running = tweens_;  // callbacks may add or kill tweens
+    for (auto& t : running) {
+        if (!t->active()) continue;
+        t->Advance(t->unscaled_ ? s.unscaledDeltaTime() : s.deltaTime());
+    }
+    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& t) { return !t->active(); }),
+                  tweens_.end());
+}
+
+int TweenSystem::Kill(ObjectId target, bool complete) {
+    int n = 0;
+    auto snapshot = tweens_;
+    for (auto& t : snapshot)
+        if (t->target() == target && t->active()) { t->Kill(complete); ++n; }
+    return n;
+}
+bool TweenSystem::Has(ObjectId target) const {
+    for (auto& t : tweens_)
+        if (t->target() == target && t->active()) return true;
+    return false;
+}
+
+}  // namespace eng
