@@ -1,1 +1,183 @@
-int main(){}
+// The game's executable: parses the flags, picks the window or the headless backend and
+// runs the main loop at 60 ticks a second, drawing only frames in which something
+// visible changed.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "app/Bot.hpp"
+#include "app/Drive.hpp"
+#include "app/GameApp.hpp"
+#include "app/Options.hpp"
+#include "engine/host.hpp"
+#include "engine/sdl/SdlWindow.hpp"
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+struct Stats {
+    long ticked = 0, drawn = 0;
+};
+
+void printStats(const Stats& s) {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+    std::printf("frames ticked: %ld\nframes drawn: %ld\ncpu seconds: %.3f\npeak memory: %ld KiB\n", s.ticked, s.drawn, cpu,
+                static_cast<long>(ru.ru_maxrss));
+}
+
+int printPrefs(const Options& o) {
+    std::string dir = o.dataDir.empty() ? GameApp::DefaultDataDir() : o.dataDir;
+    eng::PrefStore store(dir + "/prefs.sqlite");
+    for (const auto& k : store.Keys()) {
+        auto kind = store.KindOf(k);
+        if (!kind) continue;
+        switch (*kind) {
+            case eng::PrefStore::Kind::Int: std::printf("%s\tint\t%d\n", k.c_str(), store.GetInt(k)); break;
+            case eng::PrefStore::Kind::Float: std::printf("%s\tfloat\t%g\n", k.c_str(), static_cast<double>(store.GetFloat(k))); break;
+            case eng::PrefStore::Kind::Text: std::printf("%s\ttext\t%s\n", k.c_str(), store.GetString(k).c_str()); break;
+        }
+    }
+    return 0;
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = ParseOptions(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+        return 2;
+    }
+    Options o = *parsed;
+    if (o.help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    if (o.printPrefs) return printPrefs(o);
+    if (o.botGames > 0) o.headless = true;
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    drive::Script script;
+    bool haveScript = !o.script.empty();
+    if (haveScript && !script.Load(o.script, error)) {
+        std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+        return 2;
+    }
+
+    GameApp app;
+    if (!app.Init(o, error)) {
+        std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+        return 1;
+    }
+
+    std::unique_ptr<Bot> bot;
+    if (o.botGames > 0) bot = std::make_unique<Bot>(o.seed.value_or(1), o.botGames);
+
+    Stats st;
+    int rc = 0;
+    auto wallStart = std::chrono::steady_clock::now();
+    // One frame's input from the script or the bot; false once they have ended.
+    auto feed = [&](eng::FrameInput& in) {
+        if (bot) return bot->Next(in);
+        if (haveScript) {
+            if (!script.Next(in, error)) {
+                if (!error.empty()) {
+                    std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+                    rc = 2;
+                }
+                return false;
+            }
+        }
+        return true;
+    };
+    auto finished = [&] {
+        return g_stop || app.quitRequested() || (o.frames >= 0 && st.ticked >= o.frames);
+    };
+
+    if (o.headless) {
+        std::unique_ptr<eng::OffscreenCanvas> canvas;
+        while (!finished()) {
+            eng::FrameInput in;
+            if (!feed(in)) break;
+            app.Tick(in);
+            ++st.ticked;
+        }
+        if (!o.screenshot.empty()) {
+            canvas = std::make_unique<eng::OffscreenCanvas>(o.width, o.height);
+            canvas->Draw(app.scene());
+            ++st.drawn;
+            if (!canvas->SavePNG(o.screenshot)) {
+                std::fprintf(stderr, "blockpuzzle: cannot write the screenshot %s\n", o.screenshot.c_str());
+                rc = 1;
+            }
+        }
+    } else {
+        eng::SdlWindow window("Block Puzzle", o.width, o.height);
+        if (!window.ok()) {
+            std::fprintf(stderr, "blockpuzzle: cannot open a window: %s\n", window.error().c_str());
+            return 1;
+        }
+        using clock = std::chrono::steady_clock;
+        const auto tick = std::chrono::microseconds(16667);
+        auto next = clock::now();
+        std::uint64_t drawnRevision = 0;
+        bool scriptDone = false;
+        while (!finished()) {
+            eng::FrameInput in;
+            if (!window.Poll(in)) break;
+            if (int change = window.appStateChange()) app.scene().SendApplicationPause(change < 0);
+            if (!scriptDone && !feed(in)) {
+                scriptDone = true;
+                if (haveScript || bot) break;
+            }
+            app.Tick(in);
+            ++st.ticked;
+            if (app.scene().revision() != drawnRevision || window.needsRedraw()) {
+                window.Present(app.scene());
+                drawnRevision = app.scene().revision();
+                ++st.drawn;
+            }
+            next += tick;
+            auto now = clock::now();
+            if (next > now) std::this_thread::sleep_for(next - now);
+            else if (now - next > std::chrono::milliseconds(250)) next = now;  // we fell behind: don't sprint
+        }
+        if (!o.screenshot.empty()) {
+            window.Present(app.scene());
+            if (!window.SavePNG(o.screenshot)) {
+                std::fprintf(stderr, "blockpuzzle: cannot write the screenshot %s\n", o.screenshot.c_str());
+                rc = 1;
+            }
+        }
+    }
+
+    if (bot) {
+        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        std::printf("games: %d\ndrops: %ld\ndrops per second: %.0f\nmean score: %.1f\n", bot->games(), bot->drops(),
+                    secs > 0 ? bot->drops() / secs : 0.0, bot->meanScore());
+    }
+    if (!o.dumpState.empty() && !writeFile(o.dumpState, DumpState(app))) {
+        std::fprintf(stderr, "blockpuzzle: cannot write %s\n", o.dumpState.c_str());
+        rc = 1;
+    }
+    app.Shutdown();
+    if (o.stats) printStats(st);
+    return rc;
+}

@@ -77,6 +77,17 @@ void Slider::setValue(float v) {
     if (onValueChanged) onValueChanged(v);
 }
 
+namespace {
+std::vector<BoxCollider2D*>& colliders() {
+    static std::vector<BoxCollider2D*> v;  // in order of creation
+    return v;
+}
+}  // namespace
+void BoxCollider2D::Awake() { colliders().push_back(this); }
+void BoxCollider2D::OnDestroy() {
+    auto& v = colliders();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+}
 bool BoxCollider2D::contains(Vec2 p) const { return rectContains(object(), p, sizeFactor); }
 
 void Animator::AddState(const std::string& name, Clip clip, float length, bool loop) {
@@ -87,6 +98,7 @@ void Animator::Play(const std::string& s) {
     state_ = s;
     t_ = 0;
     auto it = states_.find(s);
+    setWantsUpdate(it != states_.end() && it->second.clip != nullptr);
     if (it != states_.end() && it->second.clip) it->second.clip(object(), 0);
 }
 void Animator::Play(int hash) {
@@ -121,11 +133,12 @@ void ParticleEffect::Play() {
         float l = lifetime * lf(cosmetic());
         particles_.push_back({{0, 0}, {std::cos(a) * v, std::sin(a) * v}, l, l, size * sz(cosmetic()), color});
     }
+    setWantsUpdate(true);
     scene().markDirty();
 }
 
 void ParticleEffect::Update() {
-    if (particles_.empty()) return;
+    if (particles_.empty()) { setWantsUpdate(false); return; }
     float dt = scene().deltaTime();
     for (auto& p : particles_) {
         p.pos = p.pos + p.vel * dt;
@@ -138,25 +151,20 @@ void ParticleEffect::Update() {
 }
 
 Object* Physics2D::OverlapPoint(Vec2 p, const std::string& layer) {
-    Object* hit = nullptr;
-    auto& sc = Scene::current();
-    // Colliders are reported in order of creation: lowest object id first.
-    ObjectId best = 0;
-    for (auto& r : sc.roots())
-        walk(r.get(), [&](Object* o) {
-            if (o->layer != layer) return;
-            auto* c = o->Get<BoxCollider2D>();
-            if (!c || !c->contains(p)) return;
-            if (!hit || o->id() < best) { hit = o; best = o->id(); }
-        });
-    return hit;
+    // Colliders are reported in order of creation.
+    for (BoxCollider2D* c : colliders()) {
+        Object& o = c->object();
+        if (o.destroyed() || o.layer != layer || !o.activeInHierarchy()) continue;
+        if (c->contains(p)) return &o;
+    }
+    return nullptr;
 }
 
 Object* RaycastUI(Vec2 p) {
     Object* hit = nullptr;
     for (auto& r : Scene::current().roots())
         walk(r.get(), [&](Object* o) {
-            auto* img = o->Get<Image>();
+            Image* img = o->image();
             if (img && img->raycastTarget && rectContains(*o, p, 1.f)) hit = o;
         });
     return hit;

@@ -92,6 +92,8 @@ private:
 // object's size times `sizeFactor`, centred on the object, scaled with it.
 class BoxCollider2D : public Component {
 public:
+    void Awake() override;
+    void OnDestroy() override;
     float sizeFactor = 1.0f;
     bool isTrigger = false;
     bool contains(Vec2 worldPoint) const;
@@ -101,6 +103,7 @@ public:
 // trigger switches to the state registered for it. Tests read `state()`.
 class Animator : public Component {
 public:
+    Animator() : Component(false) {}
     using Clip = std::function<void(Object&, float t)>;
     void AddState(const std::string& name, Clip clip, float length = 0, bool loop = true);
     void AddTrigger(const std::string& trigger, const std::string& toState);
@@ -124,6 +127,7 @@ private:
 // renderer, moved by its own stream of randomness.
 class ParticleEffect : public Component {
 public:
+    ParticleEffect() : Component(false) {}
     struct Particle { Vec2 pos, vel; float life, maxLife, size; Color color; };
     Color color{1, 1, 1, 1};
     int count = 14;

@@ -1,6 +1,8 @@
 // Scene tree, lifecycle, game time, delayed calls and routines.
 #include "engine/scene.hpp"
 
+#include "engine/components.hpp"
+
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
@@ -29,6 +31,11 @@ void Component::CancelInvoke() { scene().cancelInvoke(this, nullptr); }
 bool Component::IsInvoking(const std::string& name) const { return scene().isInvoking(this, name); }
 void Component::StartCoroutine(Routine routine) { scene().startRoutine(this, std::move(routine)); }
 void Component::StopAllCoroutines() { scene().stopRoutines(this); }
+void Component::setWantsUpdate(bool on) {
+    if (on == wantsUpdate_) return;
+    wantsUpdate_ = on;
+    if (on && object_ && g_current) g_current->updateListChanged(this);
+}
 
 // ---------------------------------------------------------------- Object ------------
 
@@ -193,6 +200,7 @@ void Object::SetAsFirstSibling() {
 void Object::attach(std::unique_ptr<Component> c) {
     c->object_ = this;
     Component* raw = c.get();
+    if (!image_) image_ = dynamic_cast<Image*>(raw);
     components_.push_back(std::move(c));
     raw->Awake();
     if (g_current) g_current->componentAdded(raw);
@@ -228,7 +236,14 @@ Object* Scene::lookup(ObjectId id) const {
     return it->second;
 }
 
+void Scene::updateListChanged(Component* c) {
+    if (c->inUpdateList_) return;
+    c->inUpdateList_ = true;
+    updatables_.push_back(c);
+}
+
 void Scene::componentAdded(Component* c) {
+    if (c->wantsUpdate_) updateListChanged(c);
     if (c->object().activeInHierarchy()) {
         c->OnEnable();
         pendingStart_.push_back(c);
@@ -286,6 +301,10 @@ void Scene::destroyTree(Object* o) {
             cancelInvoke(c.get(), nullptr);
             pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c.get()),
                                 pendingStart_.end());
+            if (c->inUpdateList_) {
+                c->inUpdateList_ = false;
+                updatablesDirty_ = true;
+            }
         }
         unregisterObject(x);
     }
@@ -321,6 +340,8 @@ void Scene::Clear() {
     }
     for (auto& r : routines_) if (r.h) r.h.destroy();
     routines_.clear();
+    updatables_.clear();
+    updatablesDirty_ = false;
     delayed_.clear();
     pendingStart_.clear();
     destroyQueue_.clear();
@@ -454,21 +475,26 @@ void Scene::Tick(float dt, const FrameInput& input) {
     if (inputDispatcher) inputDispatcher(*this, input);
     runStarts();
 
-    // Update: a snapshot, so objects created this frame wait for the next one.
+    // Update, for the components that want it; those added this frame wait for the next.
     {
-        std::vector<Object*> all;
-        collectAll(all);
-        std::vector<ObjectId> ids;
-        ids.reserve(all.size());
-        for (Object* o : all) ids.push_back(o->id_);
-        for (ObjectId id : ids) {
-            Object* o = lookup(id);
-            if (!o || !o->activeInHierarchy()) continue;
-            for (size_t i = 0; i < o->components_.size(); ++i) {
-                Component* c = o->components_[i].get();
-                if (c->started_) c->Update();
-                if (o->destroyed_) break;
+        if (updatablesDirty_) {
+            updatables_.erase(std::remove_if(updatables_.begin(), updatables_.end(),
+                                             [](Component* c) { return !c->inUpdateList_; }),
+                              updatables_.end());
+            updatablesDirty_ = false;
+        }
+        size_t n = updatables_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = updatables_[i];
+            if (!c->inUpdateList_) continue;  // destroyed during this loop
+            if (!c->wantsUpdate_) {
+                c->inUpdateList_ = false;
+                updatablesDirty_ = true;
+                continue;
             }
+            Object* o = c->object_;
+            if (o->destroyed_ || !c->started_ || !o->activeInHierarchy()) continue;
+            c->Update();
         }
     }
 

@@ -56,11 +56,21 @@ public:
     void StartCoroutine(Routine routine);
     void StopAllCoroutines();
 
+    // Only components that ask for it get Update calls; most components never do.
+    void setWantsUpdate(bool on);
+    bool wantsUpdate() const { return wantsUpdate_; }
+
+protected:
+    // Components that implement Update call this in their constructor.
+    explicit Component(bool updates = false) : wantsUpdate_(updates) {}
+
 private:
     friend class Object;
     friend class Scene;
     Object* object_ = nullptr;
     bool started_ = false;
+    bool wantsUpdate_ = false;
+    bool inUpdateList_ = false;
 };
 
 // Optional pointer handlers; the input system looks for them on the touched object and
@@ -152,9 +162,11 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    class Image* image() const { return image_; }  // the object's image, if it has one
 
 private:
     friend class Scene;
+    class Image* image_ = nullptr;
     void attach(std::unique_ptr<Component> c);
     void markDirty() const;
     void propagateActive(bool wasActive);
@@ -312,6 +324,7 @@ public:
     void unregisterObject(Object* o);
     void componentAdded(Component* c);
     void componentEnabled(Component* c, bool on);
+    void updateListChanged(Component* c);
 
     static Scene& current();  // the scene the game runs in (one per process)
     static void setCurrent(Scene* s);
@@ -341,6 +354,8 @@ private:
     std::vector<std::unique_ptr<Object>> roots_;
     std::unordered_map<ObjectId, Object*> live_;
     std::vector<Component*> pendingStart_;
+    std::vector<Component*> updatables_;  // components that want Update, in order added
+    bool updatablesDirty_ = false;
     std::vector<ObjectId> destroyQueue_;
     std::vector<Delayed> delayed_;
     std::vector<RoutineSlot> routines_;

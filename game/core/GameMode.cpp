@@ -1,1 +1,91 @@
-// placeholder
+#include "game/core/GameMode.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <limits>
+
+#include "engine/host.hpp"
+#include "engine/log.hpp"
+
+GameMode GameController::gameMode = GameMode::CLASSIC;
+GameController* GameController::instance = nullptr;
+std::string GameInfo::ReviewURL;
+GameInfo* GameInfo::instance = nullptr;
+
+const char* GameModeName(GameMode m) {
+    switch (m) {
+        case GameMode::CLASSIC: return "CLASSIC";
+        case GameMode::TIMED: return "TIMED";
+        case GameMode::BLAST: return "BLAST";
+        case GameMode::ADVANCE: return "ADVANCE";
+        case GameMode::CHALLENGE: return "CHALLENGE";
+        case GameMode::SELECMODE: return "SELECMODE";
+    }
+    return "";
+}
+
+namespace GameRandom {
+namespace {
+std::mt19937 g_rng{static_cast<std::uint32_t>(
+    std::chrono::high_resolution_clock::now().time_since_epoch().count())};
+bool g_seeded = false;
+}  // namespace
+std::mt19937& gameplay() { return g_rng; }
+void seed(std::uint32_t s) {
+    g_rng.seed(s);
+    g_seeded = true;
+}
+bool seeded() { return g_seeded; }
+std::uint32_t shuffleSeed() {
+    if (g_seeded) return static_cast<std::uint32_t>(g_rng());
+    return static_cast<std::uint32_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
+}
+int Range(int lo, int hi) {
+    if (hi <= lo) return lo;
+    std::uniform_int_distribution<int> d(lo, hi - 1);
+    return d(g_rng);
+}
+}  // namespace GameRandom
+
+void GameController::Awake() {
+    instance = this;
+    eng::log::SetEnabled(false);
+    SetResolution();
+}
+void GameController::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void GameController::SetResolution() {
+    auto s = eng::host::screen();
+    if (s.width < 1081) eng::host::SetResolution(s.width, s.height, true);
+    else eng::host::SetResolution(1080, 1920, true);
+    scene().targetFrameRate = 60;
+}
+
+bool GameController::isInternetAvailable() const {
+    auto r = eng::host::internetReachability();
+    return r == eng::host::Reachability::ViaCarrierDataNetwork || r == eng::host::Reachability::ViaLocalAreaNetwork;
+}
+
+void GameController::QuitGame() { Invoke("QuitGameWithDelay", 0.5f, [this] { QuitGameWithDelay(); }); }
+void GameController::QuitGameWithDelay() { eng::host::Quit(); }
+
+namespace Extentions {
+int TryParseInt(const std::string& text, int defaultResult) {
+    (void)defaultResult;  // the shipped game reads 0 for anything unreadable
+    if (text.empty()) return 0;
+    std::size_t i = 0;
+    if (text[0] == '-' || text[0] == '+') i = 1;
+    if (i == text.size()) return 0;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return 0;
+        v = v * 10 + (text[i] - '0');
+        if (v > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return 0;
+    }
+    if (text[0] == '-') v = -v;
+    if (v > std::numeric_limits<int>::max() || v < std::numeric_limits<int>::min()) return 0;
+    return static_cast<int>(v);
+}
+}  // namespace Extentions

@@ -1,0 +1,160 @@
+#include "app/Drive.hpp"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "engine/components.hpp"
+#include "engine/input.hpp"
+#include "game/core/BlockShapeSpawner.hpp"
+#include "game/core/GameMode.hpp"
+#include "game/core/GamePlay.hpp"
+
+using eng::PointerInput;
+using eng::Vec2;
+
+namespace drive {
+
+namespace {
+constexpr float U = eng::kUnitsPerWorld;
+
+// Where the pointer must be so that the drag probe lands on `cell`, given the shape's
+// world scale at that drag step (the probe is the first square, 0.6 units above where
+// the step puts it; the step puts the shape 1 unit above the pointer).
+Vec2 pointerFor(Vec2 cellCentre, Vec2 firstOffset, Vec2 scale) {
+    Vec2 w = cellCentre - Vec2{0, 0.6f * U} - firstOffset * scale - Vec2{0, 1.f * U};
+    return eng::Camera::WorldToScreenPoint(w);
+}
+}  // namespace
+
+std::vector<PointerInput> DropEvents(int slot, int row, int column, std::string& error) {
+    auto* sp = BlockShapeSpawner::_blockShape;
+    auto* gp = GamePlay::_gameplay;
+    if (!sp || !gp) { error = "no play screen"; return {}; }
+    if (slot < 0 || slot >= static_cast<int>(sp->ShapeContainers.size())) { error = "no tray container " + std::to_string(slot); return {}; }
+    ShapeInfo* shape = BlockShapeSpawner::ShapeIn(sp->ShapeContainers[static_cast<size_t>(slot)]);
+    if (!shape || !shape->firstBlock.block) { error = "tray container " + std::to_string(slot) + " holds no shape"; return {}; }
+    Block* cell = gp->cellAt(row, column);
+    if (!cell) { error = "no cell at row " + std::to_string(row) + ", column " + std::to_string(column); return {}; }
+
+    eng::Object& root = shape->object();
+    Vec2 press = eng::Camera::WorldToScreenPoint(root.worldPosition());
+    Vec2 off = shape->firstBlock.block->localPosition();
+    Vec2 parentScale = root.parent() ? root.parent()->worldScale() : Vec2{1, 1};
+    float lift = GameController::gameMode == GameMode::CLASSIC ? 1.9f : 2.f;
+    Vec2 c = cell->object().worldPosition();
+    Vec2 first = pointerFor(c, off, parentScale * lift);   // the first drag step: lifted scale
+    Vec2 next = pointerFor(c, off, parentScale * 2.f);     // later steps: scale 2
+    std::vector<PointerInput> ev;
+    ev.push_back({PointerInput::Down, press});
+    // Make sure the pointer travels past the drag threshold before the real steps.
+    if ((first - press).length() < 20.f) ev.push_back({PointerInput::Move, press + Vec2{0, -40}});
+    ev.push_back({PointerInput::Move, first});
+    ev.push_back({PointerInput::Move, next});
+    ev.push_back({PointerInput::Up, next});
+    return ev;
+}
+
+std::vector<PointerInput> TapEvents(const std::string& name, std::string& error) {
+    eng::Object* o = eng::Scene::current().Find(name);
+    if (!o) { error = "no shown object named \"" + name + "\""; return {}; }
+    Vec2 p = eng::Camera::WorldToScreenPoint(o->worldPosition());
+    return {{PointerInput::Down, p}, {PointerInput::Up, p}};
+}
+
+bool Script::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) { error = "cannot read script " + path; return false; }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return Parse(ss.str(), error);
+}
+
+bool Script::Parse(const std::string& text, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        std::istringstream ls(line);
+        Cmd c;
+        c.line = n;
+        if (!(ls >> c.op) || c.op[0] == '#') continue;
+        auto bad = [&](const std::string& why) {
+            error = "script line " + std::to_string(n) + ": " + why + ": " + line;
+            return false;
+        };
+        auto nums = [&](size_t k) {
+            for (size_t i = 0; i < k; ++i) {
+                double v;
+                if (!(ls >> v) || !std::isfinite(v)) return false;
+                c.num.push_back(v);
+            }
+            std::string rest;
+            return !(ls >> rest);
+        };
+        if (c.op == "wait") {
+            if (!nums(1) || c.num[0] < 0) return bad("expected: wait SECONDS");
+        } else if (c.op == "down" || c.op == "drag") {
+            if (!nums(2)) return bad("expected: " + c.op + " X Y");
+        } else if (c.op == "up") {
+            if (!nums(0)) return bad("expected: up");
+        } else if (c.op == "key") {
+            std::string k, rest;
+            if (!(ls >> k) || k != "back" || (ls >> rest)) return bad("expected: key back");
+        } else if (c.op == "drop") {
+            if (!nums(3)) return bad("expected: drop SLOT ROW COL");
+        } else if (c.op == "tap") {
+            std::getline(ls, c.name);
+            auto s = c.name.find_first_not_of(" \t");
+            c.name = s == std::string::npos ? "" : c.name.substr(s);
+            while (!c.name.empty() && (c.name.back() == ' ' || c.name.back() == '\r')) c.name.pop_back();
+            if (c.name.empty()) return bad("expected: tap NAME");
+        } else {
+            return bad("unknown command \"" + c.op + "\"");
+        }
+        cmds_.push_back(std::move(c));
+    }
+    return true;
+}
+
+bool Script::Next(eng::FrameInput& in, std::string& error) {
+    // One pointer event a frame, so every step is seen by the game as its own frame.
+    if (!pending_.empty()) {
+        in.pointer.push_back(pending_.front());
+        pending_.pop_front();
+        return true;
+    }
+    if (waitFrames_ > 0) {
+        --waitFrames_;
+        return true;
+    }
+    while (pos_ < cmds_.size()) {
+        const Cmd& c = cmds_[pos_++];
+        if (c.op == "wait") {
+            waitFrames_ = std::lround(c.num[0] * 60.0);
+            if (waitFrames_ > 0) { --waitFrames_; return true; }
+            continue;
+        }
+        std::vector<PointerInput> ev;
+        if (c.op == "down") ev.push_back({PointerInput::Down, {float(c.num[0]), float(c.num[1])}});
+        else if (c.op == "drag") ev.push_back({PointerInput::Move, {float(c.num[0]), float(c.num[1])}});
+        else if (c.op == "up") ev.push_back({PointerInput::Up, eng::InputSystem::instance().pointerPosition()});
+        else if (c.op == "key") { in.backKey = true; return true; }
+        else if (c.op == "drop" || c.op == "tap") {
+            std::string why;
+            ev = c.op == "drop" ? DropEvents(int(c.num[0]), int(c.num[1]), int(c.num[2]), why) : TapEvents(c.name, why);
+            if (ev.empty()) {
+                error = "script line " + std::to_string(c.line) + ": " + why;
+                return false;
+            }
+        }
+        pending_.assign(ev.begin(), ev.end());
+        in.pointer.push_back(pending_.front());
+        pending_.pop_front();
+        return true;
+    }
+    return false;
+}
+
+}  // namespace drive

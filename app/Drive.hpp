@@ -1,0 +1,43 @@
+// Driving the game from outside through its real input path: the pointer events that
+// drop a tray shape on a cell, taps on named objects, and the scripted input file.
+#pragma once
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/scene.hpp"
+
+namespace drive {
+
+// Pointer events (canvas pixels) that lift the shape in tray container `slot`, drag it
+// so that its first square lands on cell (row, column), and release it. Empty, with
+// `error` set, when there is no such shape or cell.
+std::vector<eng::PointerInput> DropEvents(int slot, int row, int column, std::string& error);
+// Down and up at the centre of the shown object of that name.
+std::vector<eng::PointerInput> TapEvents(const std::string& name, std::string& error);
+
+// A script: one command a line; blank lines and lines starting with # are skipped.
+//   wait SECONDS | down X Y | drag X Y | up | key back | drop SLOT ROW COL | tap NAME
+class Script {
+public:
+    bool Load(const std::string& path, std::string& error);
+    bool Parse(const std::string& text, std::string& error);
+    // Fills this frame's input; returns false once the script has ended.
+    bool Next(eng::FrameInput& in, std::string& error);
+    bool done() const { return pos_ >= cmds_.size() && waitFrames_ == 0; }
+
+private:
+    struct Cmd {
+        std::string op;
+        std::vector<double> num;
+        std::string name;
+        int line = 0;
+    };
+    std::vector<Cmd> cmds_;
+    size_t pos_ = 0;
+    long waitFrames_ = 0;
+    std::deque<eng::PointerInput> pending_;
+};
+
+}  // namespace drive

@@ -1,0 +1,62 @@
+// The state of the running game as one JSON object, for tools and tests. Keys are only
+// ever added, never renamed (see README).
+#include <nlohmann/json.hpp>
+
+#include "app/GameApp.hpp"
+#include "engine/input.hpp"
+#include "game/core/BlockShapeSpawner.hpp"
+#include "game/core/GameBoardGenerator.hpp"
+#include "game/core/GameMode.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/persist/GlobalVariables.hpp"
+#include "game/scene/Templates.hpp"
+
+using nlohmann::json;
+
+std::string DumpState(const GameApp& app) {
+    auto& sc = const_cast<GameApp&>(app).scene();
+    json j;
+    j["frame"] = sc.frameCount();
+    j["time"] = sc.time();
+    j["mode"] = GameModeName(GameController::gameMode);
+    json screens = json::array();
+    if (auto* s = mainScene().screens)
+        for (auto it = s->children().rbegin(); it != s->children().rend(); ++it)
+            if (!(*it)->destroyed() && (*it)->activeSelf()) screens.push_back((*it)->name());
+    j["screens"] = screens;
+    json popups = json::array();
+    if (auto* play = currentPlayScreen())
+        if (auto* o = play->Find("OutOfMoves"); o && o->activeInHierarchy()) popups.push_back("OutOfMoves");
+    j["popups"] = popups;
+    auto* gp = GamePlay::_gameplay;
+    j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;
+    auto* gv = GlobalVariables::_globalVariables;
+    j["scores"] = {{"_Coin", gv ? gv->_Coin : 0}, {"_CoinTime", gv ? gv->_CoinTime : 0}, {"_CoinBomb", gv ? gv->_CoinBomb : 0}};
+    json board;
+    auto* gb = GameBoardGenerator::_gameboard;
+    board["rows"] = gb ? gb->TotalRows : 0;
+    board["columns"] = gb ? gb->TotalColumns : 0;
+    json cells = json::array();
+    if (gp)
+        for (Block* b : gp->blockGrid) {
+            eng::Vec2 p = eng::Camera::WorldToScreenPoint(b->object().worldPosition());
+            cells.push_back({{"row", b->rowID}, {"column", b->columnID}, {"kind", b->kind()}, {"blockID", b->blockID},
+                             {"isFilled", b->isFilled}, {"x", p.x}, {"y", p.y}});
+        }
+    board["cells"] = cells;
+    j["board"] = board;
+    json tray = json::array();
+    if (auto* sp = BlockShapeSpawner::_blockShape)
+        for (size_t i = 0; i < sp->ShapeContainers.size(); ++i) {
+            ShapeInfo* s = BlockShapeSpawner::ShapeIn(sp->ShapeContainers[i]);
+            if (!s) { tray.push_back(nullptr); continue; }
+            json sq = json::array();
+            for (auto& b : s->ShapeBlocks) sq.push_back({b.rowID - s->firstBlock.rowID, b.columnID - s->firstBlock.columnID});
+            eng::Vec2 p = eng::Camera::WorldToScreenPoint(s->object().worldPosition());
+            auto* img = s->object().Get<eng::Image>();
+            tray.push_back({{"slot", i}, {"id", s->ShapeID}, {"squares", sq}, {"x", p.x}, {"y", p.y},
+                            {"touchable", img ? img->raycastTarget : false}});
+        }
+    j["tray"] = tray;
+    return j.dump(1);
+}

@@ -1,0 +1,72 @@
+#include "app/GameApp.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/files.hpp"
+#include "engine/host.hpp"
+#include "engine/input.hpp"
+#include "engine/log.hpp"
+#include "engine/res.hpp"
+#include "engine/tween.hpp"
+#include "game/core/GameMode.hpp"
+#include "game/scene/Art.hpp"
+#include "game/scene/SceneData.hpp"
+#include "game/scene/Templates.hpp"
+
+namespace fs = std::filesystem;
+
+std::string GameApp::DefaultDataDir() {
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/blockpuzzle";
+    if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/blockpuzzle";
+    return ".blockpuzzle";
+}
+
+bool GameApp::Init(const Options& o, std::string& error) {
+    std::string dir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        error = "cannot create the data folder " + dir + ": " + ec.message();
+        return false;
+    }
+    eng::files::setPersistentDataPath(dir);
+    prefs_ = std::make_unique<eng::PrefStore>(dir + "/prefs.sqlite");
+    eng::PrefStore::setCurrent(prefs_.get());
+    if (o.seed) {
+        GameRandom::seed(*o.seed);
+        eng::ParticleEffect::seedCosmetic(*o.seed);
+    }
+
+    auto& data = SceneData::current();
+    if (!data.Load(SceneData::defaultAssetsDir())) {
+        error = data.error;
+        return false;
+    }
+    scene_ = std::make_unique<eng::Scene>();
+    eng::Scene::setCurrent(scene_.get());
+    scene_->AddSystem(&eng::TweenSystem::instance());
+    eng::InputSystem::instance().Reset();
+    eng::InputSystem::instance().Attach(*scene_);
+    eng::host::setScreen({o.width, o.height});
+
+    RegisterGameArt();
+    RegisterTemplates();
+    BuildMainScene();
+    OpenPlayScreen(o.mode.value_or(GameMode::CLASSIC));
+    return true;
+}
+
+void GameApp::Tick(const eng::FrameInput& in) {
+    scene_->Tick(1.f / 60.f, in);
+    ++frames_;
+}
+
+bool GameApp::quitRequested() const { return eng::host::quitRequested(); }
+
+void GameApp::Shutdown() {
+    if (shut_ || !scene_) return;
+    shut_ = true;
+    scene_->SendApplicationQuit();
+    if (prefs_) prefs_->Save();
+}

@@ -1,0 +1,109 @@
+#include "app/Options.hpp"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+bool parseLong(const char* s, long& out) {
+    if (!s || !*s) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(s, &end, 10);
+    if (errno || *end) return false;
+    out = v;
+    return true;
+}
+}  // namespace
+
+const char* UsageText() {
+    return "usage: blockpuzzle [options]\n"
+           "  --headless          run without a window (1/60 s of virtual time per frame)\n"
+           "  --frames N          run N frames, then quit\n"
+           "  --data-dir DIR      where the preference store and the position files live\n"
+           "  --seed N            seed the gameplay randomness (same seed, same game)\n"
+           "  --mode M            open the play screen of level, time or blast at start\n"
+           "  --script FILE       play a file of input and time steps (see README)\n"
+           "  --dump-state FILE   write the game's state as JSON at exit\n"
+           "  --screenshot FILE   write a PNG of the last frame at exit\n"
+           "  --bot GAMES         play GAMES whole games by itself (headless), then report\n"
+           "  --print-prefs       print every key of the preference store and exit\n"
+           "  --stats             at exit print frames ticked and drawn, CPU time, peak memory\n"
+           "  --size WxH          window size in pixels (default 540x960)\n"
+           "  --help              this text\n";
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                error = a + " needs " + what;
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        long n = 0;
+        if (a == "--headless") o.headless = true;
+        else if (a == "--frames") {
+            const char* v = value("a number of frames");
+            if (!v) return std::nullopt;
+            if (!parseLong(v, n) || n < 0) { error = "--frames: not a frame count: " + std::string(v); return std::nullopt; }
+            o.frames = n;
+        } else if (a == "--data-dir") {
+            const char* v = value("a folder");
+            if (!v) return std::nullopt;
+            if (!*v) { error = "--data-dir: empty folder name"; return std::nullopt; }
+            o.dataDir = v;
+        } else if (a == "--seed") {
+            const char* v = value("a number");
+            if (!v) return std::nullopt;
+            if (!parseLong(v, n) || n < 0 || n > 4294967295L) { error = "--seed: not a seed: " + std::string(v); return std::nullopt; }
+            o.seed = static_cast<std::uint32_t>(n);
+        } else if (a == "--screenshot") {
+            const char* v = value("a file");
+            if (!v) return std::nullopt;
+            o.screenshot = v;
+        } else if (a == "--print-prefs") o.printPrefs = true;
+        else if (a == "--stats") o.stats = true;
+        else if (a == "--script") {
+            const char* v = value("a file");
+            if (!v) return std::nullopt;
+            o.script = v;
+        } else if (a == "--dump-state") {
+            const char* v = value("a file");
+            if (!v) return std::nullopt;
+            o.dumpState = v;
+        } else if (a == "--mode") {
+            const char* v = value("level, time or blast");
+            if (!v) return std::nullopt;
+            std::string m = v;
+            if (m == "level") o.mode = GameMode::CLASSIC;
+            else if (m == "time") o.mode = GameMode::TIMED;
+            else if (m == "blast") o.mode = GameMode::BLAST;
+            else { error = "--mode: expected level, time or blast, got " + m; return std::nullopt; }
+        } else if (a == "--bot") {
+            const char* v = value("a number of games");
+            if (!v) return std::nullopt;
+            if (!parseLong(v, n) || n < 1 || n > 1000000) { error = "--bot: not a number of games: " + std::string(v); return std::nullopt; }
+            o.botGames = static_cast<int>(n);
+        } else if (a == "--size") {
+            const char* v = value("WIDTHxHEIGHT");
+            if (!v) return std::nullopt;
+            int w = 0, h = 0;
+            char x = 0;
+            if (std::sscanf(v, "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 90 || h < 160 || w > 8000 || h > 8000) {
+                error = "--size: expected WIDTHxHEIGHT, got " + std::string(v);
+                return std::nullopt;
+            }
+            o.width = w;
+            o.height = h;
+        } else if (a == "--help" || a == "-h") o.help = true;
+        else {
+            error = "unknown option: " + a + " (see --help)";
+            return std::nullopt;
+        }
+    }
+    return o;
+}

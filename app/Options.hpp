@@ -1,0 +1,27 @@
+// The command line: how tests, tools and players start the game.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "game/core/GameMode.hpp"
+
+struct Options {
+    bool headless = false;
+    long frames = -1;  // run this many frames, then quit; -1 = until the player quits
+    std::string dataDir;
+    std::optional<std::uint32_t> seed;
+    std::string screenshot;
+    bool printPrefs = false;
+    bool stats = false;
+    std::string script;
+    std::string dumpState;
+    std::optional<GameMode> mode;
+    int botGames = 0;
+    int width = 540, height = 960;
+    bool help = false;
+};
+
+// Parses argv. On a bad flag or value returns nullopt and sets `error` to a one-line
+// message (the caller prints it and exits with code 2).
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+const char* UsageText();

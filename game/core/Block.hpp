@@ -1,0 +1,70 @@
+// One cell of the board: its row and column, whether it is occupied, and what it shows.
+// The sprite on the main image is the cell's kind ("3", "3star", "block block_", ...);
+// saved games and tutorial boards store a cell by that name.
+#pragma once
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/components.hpp"
+
+class GamePlay;
+
+class Block : public eng::Component {
+public:
+    int rowID = 0;
+    int columnID = 0;
+    bool isFilled = false;
+    eng::Image* blockImage = nullptr;
+    eng::Image* blockImageBreak = nullptr;
+    int blockID = -1;
+    int bombCounter = 0;
+    eng::Text* txtCounter = nullptr;
+    bool isBomb = false;
+    eng::Object* _nobomb = nullptr;
+    eng::Text* txtCounterclock = nullptr;
+    eng::SpritePtr _star, _star1, _star2, _star3, _star4, _star5;
+    eng::SpritePtr _imgblock1, _imgblock2, _imgblock3, _imgblock4, _imgblock5, _imgblock6;
+    eng::SpritePtr _itemRocket1, _itemRocket2, _itemRocket3, _itemRocket4, _itemRocket5, _itemRocket6;
+    eng::Object* _clearRocketgo = nullptr;
+    eng::Object* _clearRocketgo2 = nullptr;
+    bool _checknoRocket = false;
+    eng::ParticleEffect* _parBlock = nullptr;
+    eng::ParticleEffect* _parBombObject = nullptr;
+    eng::SpritePtr BombSprite, _clockSprite;
+    std::vector<eng::Object*> _parClearBlock;  // one burst per colour
+    eng::Object* _parSparkFire = nullptr;
+    eng::Animator* m_animator = nullptr;
+    int hashEmty = 0;
+    int hashWarningBomb = 0;
+    eng::Image* _imgEndTime = nullptr;
+    int _itemch = 0;
+
+    void Awake() override;
+    void Start() override;
+
+    void SetHighlightImage(const eng::SpritePtr& sprite);
+    void StopHighlighting();
+    void SetBlockImage(const eng::SpritePtr& sprite, int _blockID);
+    void ResetBlock();
+    void onChangeBreakingSprite();
+    void ChangeBreakingSpriteOff();
+    bool haveNoItem() const;
+
+    // Clearing.
+    void ClearBlock();
+    void SetParClearBlock(int a);
+
+    // Items carried by cells.
+    void ConvertToItemchan();
+    void SetItemChan();
+    void RemoveCounter();
+    void StarMove();
+
+    // The cell's kind: the name of its main sprite, "" when it shows none.
+    std::string kind() const;
+    int plainColour() const;  // 1..6 for a plain square, 0 otherwise
+    std::array<eng::SpritePtr, 6> plainSprites() const;
+    bool isStarSprite(const eng::SpritePtr& s) const;
+    bool isRocketSprite(const eng::SpritePtr& s) const;
+};

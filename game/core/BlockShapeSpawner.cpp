@@ -1,0 +1,193 @@
+// Dealing, sliding together and refilling the tray.
+#include "game/core/BlockShapeSpawner.hpp"
+
+#include "engine/log.hpp"
+#include "engine/res.hpp"
+#include "engine/tween.hpp"
+#include "game/core/GameBoardGenerator.hpp"
+#include "game/core/GameMode.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/core/LevelTable.hpp"
+#include "game/persist/GlobalVariables.hpp"
+
+BlockShapeSpawner* BlockShapeSpawner::_blockShape = nullptr;
+float (*BlockShapeSpawner::questTimer)(int) = nullptr;
+
+void BlockShapeSpawner::Awake() { ActiveShapeBlockModule = shapeBlockList; }
+
+void BlockShapeSpawner::OnDestroy() {
+    if (_blockShape == this) _blockShape = nullptr;
+}
+
+ShapeInfo* BlockShapeSpawner::ShapeIn(eng::Object* container) {
+    if (!container) return nullptr;
+    for (auto& c : container->children())
+        if (!c->destroyed()) return c->Get<ShapeInfo>();
+    return nullptr;
+}
+
+void BlockShapeSpawner::Start() {
+    if (!ActiveShapeBlockModule) ActiveShapeBlockModule = shapeBlockList;
+    _blockShape = this;
+    GameMode m = GameController::gameMode;
+    if (m == GameMode::BLAST || m == GameMode::CHALLENGE) keepFilledAlways = true;
+    Invoke("createShapeBlockProbabilityList", 0.5f, [this] { createShapeBlockProbabilityList(); });
+    Invoke("FillShapeContainer", 0.5f, [this] { FillShapeContainer(); });
+
+    auto* gv = GlobalVariables::_globalVariables;
+    auto* gb = GameBoardGenerator::_gameboard;
+    if (!gv || ShapeContainers.empty()) return;
+    auto restore = [this](const std::vector<int>& tray) {
+        for (size_t i = 0; i < tray.size() && i < ShapeContainers.size(); ++i)
+            CreateShapeWithID(ShapeContainers[i], tray[i]);
+    };
+    switch (m) {
+        case GameMode::CLASSIC:
+            if (gv->_CheckTutlevelMode == 0) CreateShapeWithID(ShapeContainers[0], 3);
+            else if (gb) restore(gb->blocksaveShapeClassic);
+            break;
+        case GameMode::TIMED:
+            if (gv->_CheckTutTimeMode == 0) CreateShapeWithID(ShapeContainers[0], 1);
+            else if (gb) restore(gb->blocksaveShapeTime);
+            break;
+        case GameMode::BLAST:
+            if (gv->_CheckTutBombMode == 0) CreateShapeWithID(ShapeContainers[0], 7);
+            else if (gb) restore(gb->blocksaveShapebomb);
+            break;
+        default: break;
+    }
+}
+
+void BlockShapeSpawner::setQuestLocks() {
+    auto& e = ActiveShapeBlockModule->ShapeBlocks;
+    for (int pos = 19; pos <= 23 && pos < static_cast<int>(e.size()); ++pos) {
+        float t = questTimer ? questTimer(pos - 18) : 0.f;
+        e[static_cast<size_t>(pos)]._checkblock = !(t > 0);
+    }
+    auto* gv = GlobalVariables::_globalVariables;
+    if (!gv) return;
+    if (e.size() > 24 && gv->_Q6 > 0) e[24]._checkblock = false;
+    if (e.size() > 25 && gv->_Q7 >= 10000) e[25]._checkblock = false;
+    if (e.size() > 26 && gv->_Q8 >= 15000) e[26]._checkblock = false;
+}
+
+void BlockShapeSpawner::createShapeBlockProbabilityList() {
+    shapeBlockProbabilityPool.clear();
+    if (ActiveShapeBlockModule) {
+        setQuestLocks();
+        for (const auto& entry : ActiveShapeBlockModule->ShapeBlocks)
+            if (!entry._checkblock) AddShapeInProbabilityPool(entry.BlockID, entry.spawnProbability);
+    }
+    Extentions::Shuffle(shapeBlockProbabilityPool);
+}
+
+void BlockShapeSpawner::AddShapeInProbabilityPool(int blockID, int probability) {
+    int n = probability * shapeBlockPoolCount;
+    for (int i = 0; i < n; ++i) shapeBlockProbabilityPool.push_back(blockID);
+}
+
+void BlockShapeSpawner::FillShapeContainer() {
+    ReorderShapes();
+    bool allEmpty = true;
+    for (auto* c : ShapeContainers)
+        if (ShapeIn(c)) allEmpty = false;
+    if (keepFilledAlways) {
+        for (auto* c : ShapeContainers)
+            if (!ShapeIn(c)) AddRandomShapeToContainer(c);
+    } else if (allEmpty) {
+        for (auto* c : ShapeContainers) AddRandomShapeToContainer(c);
+    }
+    Invoke("CheckOnBoardShapeStatus", 0.2f, [this] { CheckOnBoardShapeStatus(); });
+}
+
+void BlockShapeSpawner::ReorderShapes() {
+    std::vector<eng::Object*> empty;
+    for (auto* c : ShapeContainers) {
+        ShapeInfo* s = ShapeIn(c);
+        if (s && !empty.empty()) {
+            eng::Object* to = empty.front();
+            empty.erase(empty.begin());
+            eng::Object* so = s->gameObject();
+            so->SetParent(to, true);
+            eng::DOLocalMove(so, {0, 0}, 0.3f);
+            empty.push_back(c);
+        } else if (!s) {
+            empty.push_back(c);
+        }
+    }
+}
+
+void BlockShapeSpawner::place(eng::Object* container, const ShapeBlockSpawn& entry) {
+    eng::Object* shape = eng::res::Instantiate(entry.shapeBlock, container);
+    if (!shape) {
+        eng::log::Error("shape template \"" + entry.shapeBlock + "\" is missing; container left empty");
+        return;
+    }
+    shape->setLocalScale(0.9f);
+    shape->setLocalPosition({800, 0});
+    eng::DOLocalMove(shape, {0, 0}, 0.3f);
+}
+
+void BlockShapeSpawner::placeById(eng::Object* container, int id) {
+    const ShapeBlockSpawn* e = ActiveShapeBlockModule ? ActiveShapeBlockModule->find(id) : nullptr;
+    if (!e) {
+        eng::log::Error("no shape with id " + std::to_string(id) + " in the catalogue; container left empty");
+        return;
+    }
+    place(container, *e);
+}
+
+void BlockShapeSpawner::AddRandomShapeToContainer(eng::Object* container) {
+    if (shapeBlockProbabilityPool.empty()) createShapeBlockProbabilityList();
+    if (shapeBlockProbabilityPool.empty()) return;  // every entry locked
+    int id = shapeBlockProbabilityPool.front();
+    shapeBlockProbabilityPool.erase(shapeBlockProbabilityPool.begin());
+    placeById(container, id);
+}
+
+void BlockShapeSpawner::CreateShapeWithID(eng::Object* container, int shapeID) { placeById(container, shapeID); }
+
+void BlockShapeSpawner::AddRandomShapeToContainerRaplace(eng::Object* container) {
+    if (shapeBlockProbabilityPool.empty()) createShapeBlockProbabilityList();
+    if (!shapeBlockProbabilityPool.empty()) shapeBlockProbabilityPool.erase(shapeBlockProbabilityPool.begin());
+    if (!ActiveShapeBlockModule || ActiveShapeBlockModule->ShapeBlocks.empty()) return;
+    place(container, ActiveShapeBlockModule->ShapeBlocks.front());
+}
+
+void BlockShapeSpawner::SetSkillROTA() {
+    for (size_t i = 0; i < 3 && i < ShapeContainers.size(); ++i) {
+        if (ShapeInfo* s = ShapeIn(ShapeContainers[i])) eng::Scene::current().Destroy(s->gameObject());
+        AddRandomShapeToContainer(ShapeContainers[i]);
+    }
+    Invoke("CheckOnBoardShapeStatus", 0.2f, [this] { CheckOnBoardShapeStatus(); });
+}
+
+void BlockShapeSpawner::SetSkillReplace() {
+    for (size_t i = 0; i < 3 && i < ShapeContainers.size(); ++i) {
+        if (ShapeInfo* s = ShapeIn(ShapeContainers[i])) eng::Scene::current().Destroy(s->gameObject());
+        AddRandomShapeToContainerRaplace(ShapeContainers[i]);
+    }
+    Invoke("CheckOnBoardShapeStatus", 0.2f, [this] { CheckOnBoardShapeStatus(); });
+}
+
+void BlockShapeSpawner::CheckOnBoardShapeStatus() {
+    OnBoardBlockShapes.clear();
+    for (auto* c : ShapeContainers)
+        if (ShapeInfo* s = ShapeIn(c)) OnBoardBlockShapes.push_back(s);
+    auto* gp = GamePlay::_gameplay;
+    if (!gp) return;
+    canExistingBlocksPlaced = gp->CanExistingBlocksPlaced(OnBoardBlockShapes);
+    if (!canExistingBlocksPlaced) {
+        if (GameController::gameMode == GameMode::CLASSIC) {
+            auto* gv = GlobalVariables::_globalVariables;
+            if (gv && gv->_Coin < LevelTable::current().target(gv->_txtlevel)) {
+                gp->OnUnableToPlaceShape();
+                gp->_checkNoTouch2Block = true;
+            }
+        } else {
+            gp->OnUnableToPlaceShape();
+            gp->_checkNoTouch2Block = true;
+        }
+    }
+    gp->CheckCanExistingBlocksPlaced(OnBoardBlockShapes);
+}

@@ -1,0 +1,44 @@
+// Builds the board of cells once per game and dispatches the start of a game by mode
+// (the saved game, or the prepared first board). Holds the saved-game lists.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/components.hpp"
+
+class GameBoardGenerator : public eng::Component {
+public:
+    static GameBoardGenerator* _gameboard;
+
+    int TotalRows = 8;
+    int TotalColumns = 8;
+    int blockSpace = 5;
+    eng::Object* BoardContent = nullptr;
+    std::string emptyBlockTemplate = "Prefabs/Block";  // template names
+    std::string blockPanel = "Prefabs/BoardPanel";
+    int startPosx = 0, startPosy = 0;
+    int blockWidth = 0, blockHeight = 0;
+
+    // Level-mode saved game.
+    std::vector<std::string> Name;
+    std::vector<int> blockidSave, countShape1, blocksaveShapeClassic, SaveListCount, SaveListCount2;
+    // Time-mode saved game.
+    std::vector<std::string> Nametime, Nametime2;
+    std::vector<int> blockidSavetime, blockidSavetimeClock, countShape2, blocksaveShapeTime, SaveListCounttime,
+        SaveListCounttime2, SaveListCount2time;
+    // Blast-mode saved game.
+    std::vector<std::string> Namebomb;
+    std::vector<int> blockidSavebomb, blockidSavebombCount, countShape3, blocksaveShapebomb, SaveListCountbomb,
+        SaveListCount2bomb;
+    eng::SpritePtr BombSprite, _clockSprite;
+
+    void Start() override;
+    void OnDestroy() override;
+    void GenerateBoard();
+    eng::Object* GenerateNewBlock(int rowIndex, int columnIndex);
+
+    // Side of the cell template, read when the board is built.
+    int templateSide() const;
+    // The saved game / prepared first board plug in here; called on the first frame.
+    static void (*onStartGame)(GameBoardGenerator&);
+};

@@ -1,0 +1,453 @@
+// Play: lifting, dragging with the preview, dropping, the after-drop step, the move check
+// and the clearing of completed lines.
+#include "game/core/GamePlay.hpp"
+
+#include <algorithm>
+
+#include "engine/input.hpp"
+#include "engine/res.hpp"
+#include "engine/tween.hpp"
+#include "game/core/BlockShapeSpawner.hpp"
+#include "game/core/GameBoardGenerator.hpp"
+#include "game/core/GameMode.hpp"
+#include "game/core/ScoreManager.hpp"
+#include "game/core/Sfx.hpp"
+#include "game/persist/GlobalVariables.hpp"
+
+using eng::Vec2;
+
+GamePlay* GamePlay::_gameplay = nullptr;
+void (*GamePlay::onShowRescue)(GamePlay&, int) = nullptr;
+void (*GamePlay::onGameOver)(GamePlay&, int) = nullptr;
+
+namespace {
+constexpr float U = eng::kUnitsPerWorld;  // one world unit in layout units
+eng::SpritePtr spriteOf(eng::Object* o) {
+    auto* img = o ? o->Get<eng::Image>() : nullptr;
+    return img ? img->sprite() : nullptr;
+}
+}  // namespace
+
+void GamePlay::Awake() {
+    _itemchan = eng::res::HasSprite("Sprites/block block_") ? eng::res::LoadSprite("Sprites/block block_") : nullptr;
+    _itemchan1 = eng::res::HasSprite("Sprites/rock 2") ? eng::res::LoadSprite("Sprites/rock 2") : nullptr;
+    for (int k = 1; k <= 6; ++k) {
+        std::string p = "Sprites/" + std::to_string(k) + "rocket";
+        _rocket.push_back(eng::res::HasSprite(p) ? eng::res::LoadSprite(p) : nullptr);
+    }
+}
+
+void GamePlay::Start() {
+    _gameplay = this;
+    scene().targetFrameRate = 60;
+    if (auto* gen = object().Get<GameBoardGenerator>()) gen->GenerateBoard();
+    highlightingBlocks.clear();
+    WhatToHit = "block";
+    GameMode m = GameController::gameMode;
+    if ((m == GameMode::TIMED || m == GameMode::CHALLENGE) && timeSlider) timeSlider->SetActive(true);
+    if (m == GameMode::CLASSIC && !_checkSLDlassic && _sldClassic) _sldClassic->SetActive(true);
+    Invoke("CheckForHelp", 0.001f, [this] { CheckForHelp(); });
+    auto* gen = GameBoardGenerator::_gameboard;
+    if (!gen || (gen->Name.empty() && gen->blockidSave.empty())) StartCoroutine(SetOnGamePlay());
+    helpObject = scene().FindAny("Help-Classic");
+    if (onSkillsReset) onSkillsReset();
+}
+
+void (*GamePlay::onSkillsReset)() = nullptr;
+void (*GamePlay::onItemStep)(GamePlay&) = nullptr;
+void (*GamePlay::onHelp)(GamePlay&) = nullptr;
+void (*GamePlay::onHelpClosed)(GamePlay&) = nullptr;
+void (*GamePlay::onLevelCheck)() = nullptr;
+void (*GamePlay::onScoreBar)(int) = nullptr;
+
+void GamePlay::OnDestroy() {
+    if (_gameplay == this) _gameplay = nullptr;
+}
+
+eng::Routine GamePlay::SetOnGamePlay() {
+    co_await eng::Wait(1.0);
+    if (GameController::gameMode != GameMode::CLASSIC) co_return;
+    auto* gv = GlobalVariables::_globalVariables;
+    if (!gv) co_return;
+    int level = gv->_txtlevel;
+    int n = 0;
+    if (level <= 1) n = 0;
+    else if (level <= 4) n = 2;
+    else if (level <= 9) n = 3;
+    else if (level <= 14) n = 4;
+    else if (level <= 19) n = 5;
+    else if (level <= 29) n = 6;
+    else if (level <= 49) n = 7;
+    else if (level <= 69) n = 8;
+    else if (level <= 100) n = 10;
+    if (level >= 21 && level <= 29) gv->Add__Q6(10);
+    if (n > 0) CreateDaChan(n);
+}
+
+void GamePlay::CreateDaChan(int value) {
+    for (int i = 0; i < value; ++i) CreateChan();
+}
+
+void GamePlay::CreateChan() {
+    if (blockGrid.size() < 2) return;
+    int idx = GameRandom::Range(1, static_cast<int>(blockGrid.size()));
+    blockGrid[static_cast<size_t>(idx)]->ConvertToItemchan();
+}
+
+void GamePlay::CheckForHelp() {
+    if (onHelp) onHelp(*this);
+}
+void GamePlay::OnHelpPopupClosed() {
+    if (onHelpClosed) onHelpClosed(*this);
+}
+
+// ---------------------------------------------------------------- pointer -----------
+
+void GamePlay::OnPointerDown(eng::PointerEventData& e) {
+    eng::Object* hit = e.pointerCurrentRaycast;
+    if (!hit || _checkNoTouch2Block) return;
+    auto* shape = hit->Get<ShapeInfo>();
+    if (!shape) return;
+    _checkNoTouch2Block = true;
+    if (hit->childCount() > 0) {
+        currentShape = shape;
+        float s = GameController::gameMode == GameMode::CLASSIC ? 1.9f : 2.f;
+        hit->setLocalScale(s);
+        hit->setWorldPosition(hit->worldPosition() + Vec2{0, 1.5f * U});
+        for (eng::Object* o : shape->shapeAllBlocks) o->setLocalScale(0.86f);
+        Sfx::Play(blockSelectSound);
+        if (helpObject) {
+            scene().Destroy(helpObject);
+            helpObject = nullptr;
+        }
+    }
+    auto* gv = GlobalVariables::_globalVariables;
+    if (gv && GameController::gameMode == GameMode::TIMED) gv->Add_tutTimeMode(1);
+    if (gv && GameController::gameMode == GameMode::BLAST) gv->Add_tutBombMode(1);
+}
+
+void GamePlay::OnBeginDrag(eng::PointerEventData& e) {
+    if (!currentShape) return;
+    currentShape->object().setLocalPosition(eng::Camera::ScreenToWorldPoint(e.position));
+}
+
+void GamePlay::OnDrag(eng::PointerEventData& e) {
+    if (!currentShape) return;
+    eng::Object& so = currentShape->object();
+    Vec2 w = eng::Camera::ScreenToWorldPoint(e.position);
+    so.setWorldPosition({w.x, w.y + 1.f * U});
+    eng::Object* first = currentShape->firstBlock.block;
+    Vec2 probe = (first ? first->worldPosition() : so.worldPosition()) + Vec2{0, 0.6f * U};
+    eng::Object* cell = eng::Physics2D::OverlapPoint(probe, WhatToHit);
+    if (!cell) {
+        StopHighlighting();
+    } else {
+        hittingBlock = cell;
+        CanPlaceShape(cell);
+    }
+    so.setLocalScale(2.f);
+    so.setWorldPosition(so.worldPosition() + Vec2{0, 0.6f * U});
+}
+
+void GamePlay::OnPointerUp(eng::PointerEventData&) {
+    if (!currentShape) return;
+    _checkNoTouch2Block = false;
+    if (!highlightingBlocks.empty()) {
+        SetImageToPlacingBlocks();
+        scene().Destroy(currentShape->gameObject());
+        currentShape = nullptr;
+        ++MoveCount;
+        Invoke("CheckBoardStatus", 0.1f, [this] { CheckBoardStatus(); });
+    } else {
+        eng::Object* so = currentShape->gameObject();
+        eng::DOLocalMove(so, {0, 0}, 0.3f);
+        eng::DOScale(so, 0.925f, 0.5f);
+        for (eng::Object* o : currentShape->shapeAllBlocks) o->setLocalScale(1.f);
+        currentShape = nullptr;
+        Sfx::Play(blockNotPlacedSound);
+    }
+}
+
+// ---------------------------------------------------------------- preview and drop --
+
+Block* GamePlay::cellAt(int row, int column) const {
+    for (Block* b : blockGrid)
+        if (b->rowID == row && b->columnID == column) return b;
+    return nullptr;
+}
+
+std::vector<Block*> GamePlay::targetCells(Block* anchor, ShapeInfo* shape) const {
+    std::vector<Block*> out;
+    const ShapeBlock& f = shape->firstBlock;
+    for (const ShapeBlock& s : shape->ShapeBlocks) {
+        Block* b = cellAt(anchor->rowID + s.rowID - f.rowID, anchor->columnID + s.columnID - f.columnID);
+        out.push_back(b);
+    }
+    return out;
+}
+
+bool GamePlay::CanPlaceShape(eng::Object* currentHittingBlock) {
+    Block* anchor = currentHittingBlock ? currentHittingBlock->Get<Block>() : nullptr;
+    StopHighlighting();
+    if (!anchor || !currentShape) return false;
+    for (Block* b : targetCells(anchor, currentShape)) {
+        if (!b || b->isFilled) {
+            highlightingBlocks.clear();
+            return false;
+        }
+        highlightingBlocks.push_back(b);
+    }
+    SetHighLightImage();
+    return true;
+}
+
+void GamePlay::SetHighLightImage() {
+    for (size_t i = 0; i < highlightingBlocks.size() && i < currentShape->ShapeBlocks.size(); ++i)
+        highlightingBlocks[i]->SetHighlightImage(spriteOf(currentShape->ShapeBlocks[i].block));
+    onCheckBreakingBlock();
+}
+
+void GamePlay::StopHighlighting() {
+    for (Block* b : highlightingBlocks) b->StopHighlighting();
+    hittingBlock = nullptr;
+    highlightingBlocks.clear();
+    for (auto& line : breakingRows)
+        for (Block* b : line) b->ChangeBreakingSpriteOff();
+    for (auto& line : breakingColumns)
+        for (Block* b : line) b->ChangeBreakingSpriteOff();
+}
+
+void GamePlay::SetImageToPlacingBlocks() {
+    for (size_t i = 0; i < highlightingBlocks.size() && i < currentShape->ShapeBlocks.size(); ++i)
+        highlightingBlocks[i]->SetBlockImage(spriteOf(currentShape->ShapeBlocks[i].block), currentShape->ShapeID);
+    for (Block* b : highlightingBlocks) {
+        _rkBlockList.push_back(b);
+        _rkBlockList2.push_back(b);
+    }
+    Sfx::Play(blockPlaceSound);
+}
+
+void GamePlay::CheckBoardStatus() {
+    placingShapeBlockCount = static_cast<int>(highlightingBlocks.size());
+    updatedRows.clear();
+    updatedColumns.clear();
+    for (Block* b : highlightingBlocks) {
+        if (std::find(updatedRows.begin(), updatedRows.end(), b->rowID) == updatedRows.end()) updatedRows.push_back(b->rowID);
+        if (std::find(updatedColumns.begin(), updatedColumns.end(), b->columnID) == updatedColumns.end())
+            updatedColumns.push_back(b->columnID);
+    }
+    breakingRows.clear();
+    breakingColumns.clear();
+    highlightingBlocks.clear();
+    for (int r : updatedRows) {
+        auto line = GetEntireRow(r);
+        if (!line.empty()) breakingRows.push_back(line);
+    }
+    for (int c : updatedColumns) {
+        auto line = GetEntireColumn(c);
+        if (!line.empty()) breakingColumns.push_back(line);
+    }
+    GameMode m = GameController::gameMode;
+    if (!breakingRows.empty() || !breakingColumns.empty()) {
+        StartCoroutine(BreakAllCompletedLines(breakingRows, breakingColumns, placingShapeBlockCount));
+    } else {
+        if (auto* sp = BlockShapeSpawner::_blockShape) sp->FillShapeContainer();
+        if (auto* sm = ScoreManager::_scoremanager) sm->AddScore(placingShapeBlockCount, true);
+        if (onLevelCheck) onLevelCheck();
+        if (m == GameMode::CLASSIC && !_checkSLDlassic && onScoreBar) onScoreBar(placingShapeBlockCount);
+    }
+    if (m == GameMode::CLASSIC || m == GameMode::TIMED || m == GameMode::BLAST)
+        Invoke("UpdateBlockCount", 0.5f, [this] { if (onItemStep) onItemStep(*this); });
+}
+
+// ---------------------------------------------------------------- move check --------
+
+bool GamePlay::CheckShapeCanPlace(Block* placingBlock, ShapeInfo* shape) {
+    if (!shape || shape->ShapeBlocks.empty()) return true;
+    const ShapeBlock& f = shape->firstBlock;
+    const int rows = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalRows : 0;
+    const int cols = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalColumns : 0;
+    for (const ShapeBlock& s : shape->ShapeBlocks) {
+        int r = placingBlock->rowID + s.rowID - f.rowID;
+        int c = placingBlock->columnID + s.columnID - f.columnID;
+        Block* b = nullptr;
+        // The grid is row-major and complete, so the cell is found by index; a board built
+        // differently falls back to the search.
+        if (rows > 0 && r >= 0 && r < rows && c >= 0 && c < cols &&
+            blockGrid.size() == static_cast<size_t>(rows * cols)) {
+            b = blockGrid[static_cast<size_t>(r * cols + c)];
+            if (b->rowID != r || b->columnID != c) b = cellAt(r, c);
+        } else if (rows == 0) {
+            b = cellAt(r, c);
+        }
+        if (!b || b->isFilled) return false;
+    }
+    return true;
+}
+
+bool GamePlay::CanExistingBlocksPlaced(const std::vector<ShapeInfo*>& shapes) {
+    for (Block* b : blockGrid) {
+        if (b->isFilled) continue;
+        for (ShapeInfo* s : shapes)
+            if (CheckShapeCanPlace(b, s)) return true;
+    }
+    return false;
+}
+
+void GamePlay::CheckCanExistingBlocksPlaced(const std::vector<ShapeInfo*>& shapes) {
+    for (ShapeInfo* s : shapes) {
+        auto* rootImg = s->object().Get<eng::Image>();
+        for (Block* b : blockGrid) {
+            if (b->isFilled) continue;
+            if (CheckShapeCanPlace(b, s)) {
+                for (eng::Object* o : s->shapeAllBlocks)
+                    if (auto* img = o->Get<eng::Image>()) img->setColor({1, 1, 1, 1});
+                if (rootImg) rootImg->raycastTarget = true;
+                break;
+            }
+            for (eng::Object* o : s->shapeAllBlocks)
+                if (auto* img = o->Get<eng::Image>()) img->setColor({0.5f, 0.5f, 0.5f, 1});
+            if (rootImg) rootImg->raycastTarget = false;
+        }
+    }
+}
+
+void GamePlay::OnUnableToPlaceShape() {
+    if (TotalRescueDone < MaxAllowedRescuePerGame || MaxAllowedRescuePerGame < 0) {
+        _endgame = true;
+        Sfx::Play("Nomoremove");
+        if (onShowRescue) onShowRescue(*this, 0);
+    } else {
+        if (onGameOver) onGameOver(*this, 0);
+    }
+}
+
+// ---------------------------------------------------------------- lines -------------
+
+std::vector<Block*> GamePlay::GetEntireRow(int rowID) {
+    std::vector<Block*> line;
+    int cols = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalColumns : 0;
+    for (int c = 0; c < cols; ++c) {
+        Block* b = cellAt(rowID, c);
+        if (!b || !b->isFilled) return {};
+        line.push_back(b);
+    }
+    return line;
+}
+
+std::vector<Block*> GamePlay::GetEntireColumn(int columnID) {
+    std::vector<Block*> line;
+    int rows = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalRows : 0;
+    for (int r = 0; r < rows; ++r) {
+        Block* b = cellAt(r, columnID);
+        if (!b || !b->isFilled) return {};
+        line.push_back(b);
+    }
+    return line;
+}
+
+void GamePlay::onCheckBreakingBlock() {
+    updatedRows.clear();
+    updatedColumns.clear();
+    breakingRows.clear();
+    breakingColumns.clear();
+    for (Block* b : highlightingBlocks) {
+        if (std::find(updatedRows.begin(), updatedRows.end(), b->rowID) == updatedRows.end()) updatedRows.push_back(b->rowID);
+        if (std::find(updatedColumns.begin(), updatedColumns.end(), b->columnID) == updatedColumns.end())
+            updatedColumns.push_back(b->columnID);
+    }
+    for (int r : updatedRows) {
+        auto line = GetEntireRow(r);
+        if (!line.empty()) breakingRows.push_back(line);
+    }
+    for (int c : updatedColumns) {
+        auto line = GetEntireColumn(c);
+        if (!line.empty()) breakingColumns.push_back(line);
+    }
+    if (!breakingRows.empty() || !breakingColumns.empty()) setBreakingSprite(breakingRows, breakingColumns);
+}
+
+void GamePlay::setBreakingSprite(const std::vector<std::vector<Block*>>& rows,
+                                 const std::vector<std::vector<Block*>>& columns) {
+    for (auto& line : rows)
+        for (Block* b : line) b->onChangeBreakingSprite();
+    for (auto& line : columns)
+        for (Block* b : line) b->onChangeBreakingSprite();
+}
+
+eng::Routine GamePlay::BreakAllCompletedLines(std::vector<std::vector<Block*>> rows,
+                                              std::vector<std::vector<Block*>> columns, int placedCount) {
+    TotalBreakingLines = static_cast<int>(rows.size() + columns.size());
+    if (!rows.empty()) {
+        for (auto& line : rows) StartCoroutine(BreakThisLine(line));
+        co_await eng::Wait(0.1);
+    }
+    if (!columns.empty())
+        for (auto& line : columns) StartCoroutine(BreakThisLine(line));
+    lineBonus(TotalBreakingLines);
+    if (ScoreManager::_scoremanager) ScoreManager::_scoremanager->AddScore(placedCount, true);
+    if (!_checkSLDlassic && onScoreBar && GameController::gameMode == GameMode::CLASSIC) onScoreBar(placedCount);
+    switch (TotalBreakingLines) {
+        case 1: break;
+        case 2: TextNice(); break;
+        case 3: TextAwesome(); break;
+        case 4: TextAmazing(); break;
+        default: if (TotalBreakingLines >= 5) TextFantastic(); break;
+    }
+    co_await eng::NextFrame();
+    if (!columns.empty()) co_await eng::Wait(0.1);
+    if (auto* sp = BlockShapeSpawner::_blockShape) sp->FillShapeContainer();
+}
+
+void GamePlay::lineBonus(int lines) {
+    struct Row { const std::string* sound; int bonus; int stars; };
+    Row row{};
+    if (lines <= 0) return;
+    if (lines == 1) row = {&lineClear1, 10, 0};
+    else if (lines == 2) row = {&lineClear2, 25, 0};
+    else if (lines == 3) row = {&lineClear3, 35, 3};
+    else if (lines == 4) row = {&lineClear4, 50, 4};
+    else row = {&lineClear4, 70, 5};
+    Sfx::Play(*row.sound);
+    if (ScoreManager::_scoremanager) ScoreManager::_scoremanager->AddScore(row.bonus, true);
+    if (!_checkSLDlassic && GameController::gameMode == GameMode::CLASSIC && onScoreBar) onScoreBar(row.bonus);
+    if (onLevelCheck) onLevelCheck();
+    if (row.stars > 0)
+        if (auto* gv = GlobalVariables::_globalVariables) {
+            gv->Add_Star(row.stars);
+            if (onStarsChanged) onStarsChanged(gv->_Star);
+        }
+}
+
+void (*GamePlay::onStarsChanged)(int) = nullptr;
+
+eng::Routine GamePlay::BreakThisLine(std::vector<Block*> line) {
+    for (Block* b : line) {
+        auto s = b->blockImage ? b->blockImage->sprite() : nullptr;
+        if (s && (s == _itemchan || s == _itemchan1)) {
+            b->SetItemChan();
+        } else if (s && std::find(_rocket.begin(), _rocket.end(), s) != _rocket.end()) {
+            if (b->_clearRocketgo) b->_clearRocketgo->SetActive(true);
+            if (b->_clearRocketgo2) b->_clearRocketgo2->SetActive(true);
+            b->_checknoRocket = true;
+            Sfx::Play("SoundRocket");
+        } else {
+            b->ClearBlock();
+        }
+        co_await eng::Wait(0.02);
+    }
+    co_await eng::NextFrame();
+}
+
+void GamePlay::showPraise(const std::string& name) {
+    eng::Object* o = eng::res::Instantiate(name, effectsLayer);
+    if (!o) return;
+    o->setWorldPosition(object().worldPosition() + Vec2{0, 1.f * U});
+    o->setLocalScale(1.f);
+    scene().Destroy(o, 2.f);
+}
+
+void GamePlay::TextNice() { showPraise("Prefabs/UIScreens/Nice"); }
+void GamePlay::TextAwesome() { showPraise("Prefabs/UIScreens/Awesome"); }
+void GamePlay::TextAmazing() { showPraise("Prefabs/UIScreens/Amazing"); }
+void GamePlay::TextFantastic() { showPraise("Prefabs/UIScreens/Fantastic"); }

@@ -1,0 +1,113 @@
+// The play controller: owns the list of cells, starts a game on its first frame, turns
+// pointer input on the tray into moves (lift, drag with preview, drop or return), runs
+// the after-drop step, clears completed lines and decides when no move is left.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/components.hpp"
+#include "game/core/Block.hpp"
+#include "game/core/ShapeInfo.hpp"
+
+class GamePlay : public eng::Component,
+                 public eng::IPointerDownHandler,
+                 public eng::IBeginDragHandler,
+                 public eng::IDragHandler,
+                 public eng::IPointerUpHandler {
+public:
+    static GamePlay* _gameplay;
+
+    std::vector<Block*> blockGrid;
+    ShapeInfo* currentShape = nullptr;
+    eng::Object* hittingBlock = nullptr;
+    std::vector<Block*> highlightingBlocks;
+    std::string blockPlaceSound = "blockPlace", blockSelectSound = "blockSelect", blockNotPlacedSound = "blockNotPlaced";
+    std::string lineClear1 = "lineClear1", lineClear2 = "lineClear2", lineClear3 = "lineClear3", lineClear4 = "lineClear4";
+    int MaxAllowedRescuePerGame = 1;
+    int TotalRescueDone = 0;
+    int MoveCount = 0;
+    eng::SpritePtr _itemchan, _itemchan1;
+    std::vector<eng::SpritePtr> _rocket;
+    eng::Object* timeSlider = nullptr;
+    eng::Object* _sldClassic = nullptr;
+    bool _endgame = false;
+    bool _endgameTime = false;
+    bool _checkClickPause = false;
+    eng::SpritePtr _ClockSprite;
+    bool _sdBomb = false;
+    bool _NomovePauseBlast = false;
+    bool _checkSLDlassic = false;
+    bool _checkViewAds = false;
+    std::string WhatToHit;
+    eng::Object* helpObject = nullptr;
+    bool _checkNoTouch2Block = false;
+    int placingShapeBlockCount = 0;
+    std::vector<int> updatedRows, updatedColumns;
+    std::vector<std::vector<Block*>> breakingRows, breakingColumns;
+    int TotalBreakingLines = 0;
+    std::vector<Block*> _rkBlockList;
+    std::vector<Block*> _rkBlockList2;
+
+    // Where praise overlays and flying stars go (the main screen's effects layer).
+    eng::Object* effectsLayer = nullptr;
+    // Where a collected star flies to.
+    eng::Object* starCounter = nullptr;
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    eng::Routine SetOnGamePlay();
+    void CreateDaChan(int value);
+    void CreateChan();
+    void CheckForHelp();
+    void OnHelpPopupClosed();
+
+    void OnPointerDown(eng::PointerEventData& e) override;
+    void OnBeginDrag(eng::PointerEventData& e) override;
+    void OnDrag(eng::PointerEventData& e) override;
+    void OnPointerUp(eng::PointerEventData& e) override;
+
+    bool CanPlaceShape(eng::Object* currentHittingBlock);
+    void SetHighLightImage();
+    void StopHighlighting();
+    void SetImageToPlacingBlocks();
+    void CheckBoardStatus();
+
+    // Move availability.
+    bool CanExistingBlocksPlaced(const std::vector<ShapeInfo*>& OnBoardBlockShapes);
+    bool CheckShapeCanPlace(Block* placingBlock, ShapeInfo* placingBlockShape);
+    void CheckCanExistingBlocksPlaced(const std::vector<ShapeInfo*>& OnBoardBlockShapes);
+    void OnUnableToPlaceShape();
+
+    // Line detection and clearing.
+    void onCheckBreakingBlock();
+    std::vector<Block*> GetEntireRow(int rowID);  // empty when the row is not complete
+    std::vector<Block*> GetEntireColumn(int columnID);
+    void setBreakingSprite(const std::vector<std::vector<Block*>>& rows, const std::vector<std::vector<Block*>>& columns);
+    eng::Routine BreakAllCompletedLines(std::vector<std::vector<Block*>> rows, std::vector<std::vector<Block*>> columns,
+                                        int placedCount);
+    eng::Routine BreakThisLine(std::vector<Block*> breakingLine);
+    void TextNice();
+    void TextAwesome();
+    void TextAmazing();
+    void TextFantastic();
+
+    Block* cellAt(int row, int column) const;
+    // Hooks the end-of-game screens plug into (rescue offer, game over).
+    static void (*onShowRescue)(GamePlay&, int reason);
+    static void (*onGameOver)(GamePlay&, int reason);
+    // Rules of later systems that hook into play (skills, items, level bar, help).
+    static void (*onSkillsReset)();
+    static void (*onItemStep)(GamePlay&);
+    static void (*onHelp)(GamePlay&);
+    static void (*onHelpClosed)(GamePlay&);
+    static void (*onLevelCheck)();
+    static void (*onScoreBar)(int points);
+    static void (*onStarsChanged)(int total);
+
+private:
+    void showPraise(const std::string& templateName);
+    void lineBonus(int lines);
+    std::vector<Block*> targetCells(Block* anchor, ShapeInfo* shape) const;
+};

@@ -1,0 +1,317 @@
+// Templates and the main scene, built in code.
+#include "game/scene/Templates.hpp"
+
+#include "engine/res.hpp"
+#include "engine/tween.hpp"
+#include "game/core/Block.hpp"
+#include "game/core/BlockShapeSpawner.hpp"
+#include "game/core/GameBoardGenerator.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/core/ScoreManager.hpp"
+#include "game/persist/GlobalVariables.hpp"
+#include "game/scene/SceneData.hpp"
+
+using eng::Color;
+using eng::Object;
+using eng::Vec2;
+
+namespace {
+constexpr float kSquare = 50.f;       // a shape's square in the tray, before scaling
+constexpr float kSquarePitch = 52.5f;  // lifted to scale 2 this matches the board's 105
+const Color kBurst[6] = {{1, .35f, .35f, 1}, {1, .62f, .2f, 1}, {1, .86f, .25f, 1},
+                         {.35f, .9f, .4f, 1}, {.3f, .62f, 1, 1}, {.75f, .45f, 1, 1}};
+MainScene g_main;
+eng::Ref<Object> g_play;
+}  // namespace
+
+namespace ui {
+eng::SpritePtr sprite(const std::string& path) {
+    return eng::res::HasSprite(path) ? eng::res::LoadSprite(path) : nullptr;
+}
+Object* image(Object* parent, const std::string& name, const std::string& spritePath, Vec2 size, Vec2 pos, Color color) {
+    Object* o = eng::Scene::current().Create(name, parent);
+    o->setSize(size);
+    o->setLocalPosition(pos);
+    auto* img = o->Add<eng::Image>();
+    img->setSprite(spritePath.empty() ? nullptr : sprite(spritePath));
+    img->setColor(color);
+    img->raycastTarget = false;
+    return o;
+}
+eng::Text* text(Object* parent, const std::string& name, const std::string& value, int fontSize, Vec2 size, Vec2 pos,
+                Color color) {
+    Object* o = eng::Scene::current().Create(name, parent);
+    o->setSize(size);
+    o->setLocalPosition(pos);
+    auto* t = o->Add<eng::Text>();
+    t->fontSize = fontSize;
+    t->setText(value);
+    t->setColor(color);
+    t->outline = {0, 0, 0, 0.35f};
+    return t;
+}
+eng::Button* button(Object* parent, const std::string& name, const std::string& label, Vec2 size, Vec2 pos, Color color) {
+    Object* o = image(parent, name, "UI/button", size, pos, color);
+    o->Get<eng::Image>()->raycastTarget = true;
+    o->Get<eng::Image>()->cornerRadius = size.y / 2;
+    if (!label.empty()) text(o, "Label", label, static_cast<int>(size.y * 0.42f), size, {0, 0});
+    return o->Add<eng::Button>();
+}
+}  // namespace ui
+
+namespace {
+
+Object* makeCell(Object* parent) {
+    const auto& bc = SceneData::current().board;
+    const float S = static_cast<float>(bc.cellSide);
+    Object* cell = ui::image(parent, "Block", "UI/cell", {S, S}, {0, 0});
+    cell->layer = "block";
+    cell->tag = "block";
+    auto* col = cell->Add<eng::BoxCollider2D>();
+    col->sizeFactor = 1.0f;
+    auto* block = cell->Add<Block>();
+    // The main image is the first child.
+    Object* main = ui::image(cell, "Image", "", {S, S}, {0, 0}, eng::kClear);
+    Object* fuse = eng::Scene::current().Create("parSparkFire", main);
+    fuse->SetActive(false);
+    Object* brk = ui::image(cell, "ImageBreak", "", {S, S}, {0, 0});
+    brk->SetActive(false);
+    block->blockImageBreak = brk->Get<eng::Image>();
+    block->txtCounter = ui::text(cell, "txtCounter", "", 44, {S, S}, {0, 0});
+    block->txtCounter->object().SetActive(false);
+    block->txtCounterclock = ui::text(cell, "txtCounterclock", "", 40, {S, S}, {0, 0});
+    block->txtCounterclock->object().SetActive(false);
+    for (int k = 0; k < 6; ++k) {
+        Object* burst = eng::Scene::current().Create("parClear" + std::to_string(k + 1), cell);
+        burst->setSize({S, S});
+        auto* fx = burst->Add<eng::ParticleEffect>();
+        fx->color = kBurst[k];
+        fx->count = 12;
+        burst->SetActive(false);
+        block->_parClearBlock.push_back(burst);
+    }
+    Object* sparkle = eng::Scene::current().Create("parBlock", cell);
+    auto* fx = sparkle->Add<eng::ParticleEffect>();
+    fx->color = {1, 1, 1, 0.9f};
+    fx->count = 6;
+    fx->size = 10;
+    fx->speed = 260;
+    block->_parBlock = fx;
+    auto* anim = cell->Add<eng::Animator>();
+    anim->AddState("EmtyAnim", nullptr);
+    anim->AddState("WarningBomb", [](Object& o, float t) {
+        float s = 1.f + 0.06f * std::sin(t * 12.f);
+        if (o.childCount() > 0) o.child(0)->setLocalScale(s);
+    });
+    anim->Play("EmtyAnim");
+    return cell;
+}
+
+Object* makeShape(Object* parent, const ShapeDef& d) {
+    int maxR = 0, maxC = 0;
+    for (auto [r, c] : d.cells) {
+        maxR = std::max(maxR, r);
+        maxC = std::max(maxC, c);
+    }
+    float w = (maxC + 1) * kSquarePitch, h = (maxR + 1) * kSquarePitch;
+    Object* root = ui::image(parent, "Shape-" + std::to_string(d.id), "", {std::max(w + 60, 250.f), std::max(h + 60, 250.f)},
+                             {0, 0}, eng::kClear);
+    root->Get<eng::Image>()->raycastTarget = true;  // the shape's touch area
+    auto* info = root->Add<ShapeInfo>();
+    info->ShapeID = d.id;
+    info->_checkStar = d.checkStar;
+    info->_checknoCreateBlock = d.keepSprites;
+    for (int k = 1; k <= 6; ++k) {
+        info->_img.push_back(ui::sprite("Sprites/" + std::to_string(k)));
+        info->_star.push_back(ui::sprite("Sprites/" + std::to_string(k) + "star"));
+    }
+    for (auto [r, c] : d.cells) {
+        float x = (static_cast<float>(c) - maxC / 2.f) * kSquarePitch;
+        float y = (maxR / 2.f - static_cast<float>(r)) * kSquarePitch;
+        ui::image(root, "Block-" + std::to_string(r) + "-" + std::to_string(c), "Sprites/1", {kSquare, kSquare}, {x, y});
+    }
+    return root;
+}
+
+Object* makePraise(Object* parent, const std::string& word, Color color) {
+    Object* root = eng::Scene::current().Create(word, parent);
+    root->setSize({900, 220});
+    Object* glow = ui::image(root, "Glow", "UI/glow", {760, 300}, {0, 0}, {color.r, color.g, color.b, 0.55f});
+    auto* t = ui::text(root, "Text", word + "!", 130, {900, 220}, {0, 0}, color);
+    t->outline = {0.1f, 0.05f, 0.2f, 0.8f};
+    root->setLocalScale(0.3f);
+    eng::DOScale(root, 1.f, 0.35f)->SetEase(eng::Ease::OutBack);
+    eng::DOFade(t, 0.f, 0.6f)->SetDelay(1.3f);
+    eng::DOFade(glow->Get<eng::Image>(), 0.f, 0.6f)->SetDelay(1.2f);
+    eng::DOLocalMove(t->gameObject(), {0, 60}, 1.9f)->SetEase(eng::Ease::OutSine);
+    return root;
+}
+
+// The placeholder end of a game until the rescue and game-over screens exist: a banner
+// and a button that starts the mode again with a fresh score.
+void showOutOfMoves(GamePlay& gp, int) {
+    Object* play = gp.gameObject()->parent() ? gp.gameObject()->parent() : gp.gameObject();
+    if (play->Find("OutOfMoves")) return;
+    Object* shade = ui::image(play, "OutOfMoves", "", {eng::kCanvasWidth, eng::kCanvasHeight}, {0, 0}, {0.02f, 0.02f, 0.08f, 0.72f});
+    shade->Get<eng::Image>()->raycastTarget = true;  // blocks touches below
+    shade->setWorldPosition({0, 0});
+    Object* panel = ui::image(shade, "Panel", "UI/panel", {820, 620}, {0, 60}, {0.16f, 0.14f, 0.34f, 1});
+    panel->Get<eng::Image>()->cornerRadius = 48;
+    ui::text(panel, "Title", "OUT OF MOVE", 92, {780, 140}, {0, 170}, {1, 0.85f, 0.3f, 1});
+    auto* gv = GlobalVariables::_globalVariables;
+    int score = 0;
+    if (gv) score = GameController::gameMode == GameMode::TIMED ? gv->_CoinTime
+                    : GameController::gameMode == GameMode::BLAST ? gv->_CoinBomb : gv->_Coin;
+    ui::text(panel, "Score", "Score " + std::to_string(score), 70, {780, 110}, {0, 30});
+    auto* again = ui::button(panel, "PlayAgain", "Play again", {520, 140}, {0, -170}, {0.3f, 0.78f, 0.45f, 1});
+    again->AddListener([] {
+        if (auto* g = GlobalVariables::_globalVariables) {
+            switch (GameController::gameMode) {
+                case GameMode::TIMED: g->Add_CoinResettime(0); break;
+                case GameMode::BLAST: g->Add_CoinResetbomb(0); break;
+                default: g->Add_CoinReset(0); break;
+            }
+        }
+        GameMode m = GameController::gameMode;
+        ClosePlayScreen();
+        OpenPlayScreen(m);
+    });
+    panel->setLocalScale(0.6f);
+    eng::DOScale(panel, 1.f, 0.3f)->SetEase(eng::Ease::OutBack);
+}
+
+Object* makePlayScreen(Object* parent) {
+    const auto& data = SceneData::current();
+    GameMode mode = GameController::gameMode;
+    Object* screen = eng::Scene::current().Create(mode == GameMode::CLASSIC ? "GamePlay" : "GamePlay8", parent);
+    screen->setSize({eng::kCanvasWidth, eng::kCanvasHeight});
+
+    // Heads-up: score in the middle, best score or level at the sides.
+    Object* hud = eng::Scene::current().Create("HUD", screen);
+    hud->setLocalPosition({0, 700});
+    auto* sm = hud->Add<ScoreManager>();
+    sm->txtScore = ui::text(hud, "txtScore", "0", 120, {700, 150}, {0, -10});
+    Object* bestIcon = ui::image(hud, "BestIcon", "UI/star", {64, 64}, {-420, 60}, {1, 0.84f, 0.3f, 1});
+    (void)bestIcon;
+    sm->highScore = ui::text(hud, "highScore", "", 48, {260, 70}, {-270, 60}, {1, 0.9f, 0.6f, 1});
+    sm->highScore->align = eng::Text::Align::Left;
+    sm->txtlevel = ui::text(hud, "txtlevel", "", 48, {200, 70}, {330, 60}, {0.8f, 0.85f, 1, 1});
+    sm->_txtdkLevlv = ui::text(hud, "txtTarget", "", 40, {300, 60}, {330, 10}, {0.75f, 0.78f, 0.95f, 1});
+    if (mode == GameMode::CLASSIC) {
+        sm->highScore->object().SetActive(false);
+        bestIcon->SetActive(false);
+        ui::text(hud, "LevelCaption", "LEVEL", 32, {200, 50}, {330, 110}, {0.7f, 0.75f, 0.95f, 1});
+    } else {
+        sm->txtlevel->object().SetActive(false);
+        ui::text(hud, "BestCaption", "BEST", 32, {200, 50}, {-330, 110}, {0.95f, 0.85f, 0.6f, 1});
+    }
+    Object* starCounter = ui::image(hud, "StarCounter", "UI/star", {70, 70}, {-420, -80}, {1, 0.84f, 0.3f, 1});
+
+    // The play controller and the board generator share one object; the tray sits
+    // below it so that touches on the shapes reach the controller.
+    Object* board = eng::Scene::current().Create("Board", screen);
+    board->setLocalPosition({0, 160});
+    board->setSize({900, 900});
+    auto* gen = board->Add<GameBoardGenerator>();
+    auto* gp = board->Add<GamePlay>();
+    gen->TotalRows = data.board.rows;
+    gen->TotalColumns = data.board.columns;
+    gen->blockSpace = data.board.blockSpace;
+    gen->BoardContent = eng::Scene::current().Create("BoardContent", board);
+    gp->MaxAllowedRescuePerGame = data.board.maxAllowedRescuePerGame;
+    gp->_checkViewAds = data.board.checkViewAds;
+    gp->_checkSLDlassic = true;  // the level bar comes with the level rules
+    gp->effectsLayer = g_main.effects;
+    gp->starCounter = starCounter;
+
+    Object* tray = eng::Scene::current().Create("Tray", board);
+    tray->setLocalPosition({0, -725});
+    auto* sp = tray->Add<BlockShapeSpawner>();
+    sp->shapeBlockList = &SceneData::current().catalogue;
+    sp->ActiveShapeBlockModule = sp->shapeBlockList;
+    for (int i = 0; i < 3; ++i) {
+        Object* c = eng::Scene::current().Create("ShapeContainer-" + std::to_string(i), tray);
+        c->setLocalPosition({(static_cast<float>(i) - 1) * 340.f, 0});
+        c->setSize({320, 320});
+        sp->ShapeContainers.push_back(c);
+    }
+
+    // The floating "+N".
+    Object* plus = eng::Scene::current().Create("ScoreAnim", g_main.effects);
+    plus->setSize({300, 100});
+    sm->txtAnimatedText = ui::text(plus, "txtAnimatedText", "", 64, {300, 100}, {0, 90}, {1, 0.95f, 0.5f, 1});
+    sm->scoreAnimator = plus;
+    plus->SetActive(false);
+    // The "+N" belongs to this play screen: it goes when the screen goes.
+    struct Owned : eng::Component {
+        eng::Ref<Object> other;
+        void OnDestroy() override { if (other) eng::Scene::current().Destroy(other.get()); }
+    };
+    screen->Add<Owned>()->other = plus;
+    return screen;
+}
+
+}  // namespace
+
+void RegisterTemplates() {
+    eng::res::RegisterTemplate("Prefabs/Block", makeCell);
+    eng::res::RegisterTemplate("Prefabs/BoardPanel", [](Object* parent) {
+        const auto& bc = SceneData::current().board;
+        float side = (bc.columns * (bc.cellSide + bc.blockSpace) + 40) / 0.87f;
+        float tall = (bc.rows * (bc.cellSide + bc.blockSpace) + 40) / 0.87f;
+        Object* o = ui::image(parent, "BoardPanel", "UI/board", {side, tall}, {0, 0}, {1, 1, 1, 1});
+        o->Get<eng::Image>()->cornerRadius = 40;
+        return o;
+    });
+    for (const auto& d : SceneData::current().shapes) {
+        ShapeDef def = d;
+        eng::res::RegisterTemplate("Prefabs/Shapes/" + std::to_string(d.id), [def](Object* p) { return makeShape(p, def); });
+    }
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Nice", [](Object* p) { return makePraise(p, "Nice", {0.55f, 0.95f, 1, 1}); });
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Awesome", [](Object* p) { return makePraise(p, "Awesome", {0.6f, 1, 0.55f, 1}); });
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Amazing", [](Object* p) { return makePraise(p, "Amazing", {1, 0.8f, 0.35f, 1}); });
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Fantastic", [](Object* p) { return makePraise(p, "Fantastic", {1, 0.5f, 0.85f, 1}); });
+    eng::res::RegisterTemplate("Prefabs/StarFly", [](Object* p) {
+        Object* o = ui::image(p, "StarFly", "UI/star", {80, 80}, {0, 0}, {1, 0.86f, 0.3f, 1});
+        return o;
+    });
+    eng::res::RegisterTemplate("Prefabs/UIScreens/GamePlay", makePlayScreen);
+    eng::res::RegisterTemplate("Prefabs/UIScreens/GamePlay8", makePlayScreen);
+    GamePlay::onShowRescue = showOutOfMoves;
+    GamePlay::onGameOver = showOutOfMoves;
+}
+
+MainScene& mainScene() { return g_main; }
+
+MainScene& BuildMainScene() {
+    auto& sc = eng::Scene::current();
+    g_main = {};
+    g_main.canvas = sc.Create("Canvas");
+    g_main.canvas->setSize({eng::kCanvasWidth, eng::kCanvasHeight});
+    ui::image(g_main.canvas, "Background", "UI/background", {eng::kCanvasWidth, eng::kCanvasHeight}, {0, 0},
+              ui::sprite("UI/background") ? eng::kWhite : Color{0.09f, 0.1f, 0.24f, 1});
+    g_main.controller = sc.Create("GameController", g_main.canvas);
+    g_main.controller->Add<GameController>();
+    g_main.controller->Add<GlobalVariables>();
+    auto* info = g_main.controller->Add<GameInfo>();
+    info->gameModesInfo = {{"Level", GameMode::CLASSIC, 0, true}, {"Time", GameMode::TIMED, 1, true},
+                           {"Blast", GameMode::BLAST, 2, true}};
+    g_main.screens = sc.Create("Screens", g_main.canvas);
+    g_main.effects = sc.Create("Effects", g_main.canvas);
+    return g_main;
+}
+
+eng::Object* OpenPlayScreen(GameMode mode) {
+    GameController::gameMode = mode;
+    Object* o = eng::res::Instantiate(mode == GameMode::CLASSIC ? "Prefabs/UIScreens/GamePlay" : "Prefabs/UIScreens/GamePlay8",
+                                      g_main.screens);
+    g_play = o;
+    return o;
+}
+
+void ClosePlayScreen() {
+    if (g_play) eng::Scene::current().Destroy(g_play.get());
+    g_play.reset();
+}
+
+eng::Object* currentPlayScreen() { return g_play.get(); }

@@ -1,0 +1,36 @@
+// The game's scene set-up: templates of cells, shapes, the board panel, the praise
+// overlays and the play screen, and the long-lived main scene. Built in code from the
+// scene data; the same description serves the window and the headless backend.
+#pragma once
+#include <string>
+
+#include "engine/components.hpp"
+#include "game/core/GameMode.hpp"
+
+namespace ui {
+eng::SpritePtr sprite(const std::string& path);  // null when the art has no such sprite
+eng::Object* image(eng::Object* parent, const std::string& name, const std::string& spritePath, eng::Vec2 size,
+                   eng::Vec2 pos, eng::Color color = eng::kWhite);
+eng::Text* text(eng::Object* parent, const std::string& name, const std::string& value, int fontSize, eng::Vec2 size,
+                eng::Vec2 pos, eng::Color color = eng::kWhite);
+eng::Button* button(eng::Object* parent, const std::string& name, const std::string& label, eng::Vec2 size,
+                    eng::Vec2 pos, eng::Color color);
+}  // namespace ui
+
+struct MainScene {
+    eng::Object* canvas = nullptr;
+    eng::Object* screens = nullptr;  // parent of every screen
+    eng::Object* effects = nullptr;  // praise, flying stars; drawn above the screens
+    eng::Object* controller = nullptr;
+};
+
+// Registers every template (needs the art and the scene data loaded).
+void RegisterTemplates();
+// Builds the main scene's long-lived objects in the current scene.
+MainScene& BuildMainScene();
+MainScene& mainScene();
+// Opens the play screen of the mode under the main scene (the mode is set first).
+eng::Object* OpenPlayScreen(GameMode mode);
+// Removes the current play screen (at the end of the frame).
+void ClosePlayScreen();
+eng::Object* currentPlayScreen();
