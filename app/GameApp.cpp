@@ -50,7 +50,11 @@ bool GameApp::Init(const Options& o, std::string& error) {
     eng::InputSystem::instance().Attach(*scene_);
     eng::host::setScreen({o.width, o.height});
 
-    RegisterGameArt();
+    static bool artDrawn = false;  // the art is drawn once a process
+    if (!artDrawn) {
+        RegisterGameArt();
+        artDrawn = true;
+    }
     RegisterTemplates();
     BuildMainScene();
     OpenPlayScreen(o.mode.value_or(GameMode::CLASSIC));

@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
     };
 
     if (o.headless) {
-        std::unique_ptr<eng::OffscreenCanvas> canvas;
+        std::unique_ptr<eng::sdl::OffscreenCanvas> canvas;
         while (!finished()) {
             eng::FrameInput in;
             if (!feed(in)) break;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
             ++st.ticked;
         }
         if (!o.screenshot.empty()) {
-            canvas = std::make_unique<eng::OffscreenCanvas>(o.width, o.height);
+            canvas = std::make_unique<eng::sdl::OffscreenCanvas>(o.width, o.height);
             canvas->Draw(app.scene());
             ++st.drawn;
             if (!canvas->SavePNG(o.screenshot)) {
@@ -129,15 +129,14 @@ int main(int argc, char** argv) {
             }
         }
     } else {
-        eng::SdlWindow window("Block Puzzle", o.width, o.height);
+        eng::sdl::SdlWindow window("Block Puzzle", o.width, o.height);
         if (!window.ok()) {
-            std::fprintf(stderr, "blockpuzzle: cannot open a window: %s\n", window.error().c_str());
+            std::fprintf(stderr, "blockpuzzle: cannot open a window (no display? try --headless)\n");
             return 1;
         }
         using clock = std::chrono::steady_clock;
         const auto tick = std::chrono::microseconds(16667);
         auto next = clock::now();
-        std::uint64_t drawnRevision = 0;
         bool scriptDone = false;
         while (!finished()) {
             eng::FrameInput in;
@@ -149,11 +148,7 @@ int main(int argc, char** argv) {
             }
             app.Tick(in);
             ++st.ticked;
-            if (app.scene().revision() != drawnRevision || window.needsRedraw()) {
-                window.Present(app.scene());
-                drawnRevision = app.scene().revision();
-                ++st.drawn;
-            }
+            if (window.PresentIfChanged(app.scene())) ++st.drawn;
             next += tick;
             auto now = clock::now();
             if (next > now) std::this_thread::sleep_for(next - now);

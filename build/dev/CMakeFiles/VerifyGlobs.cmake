@@ -5,8 +5,12 @@ cmake_policy(SET CMP0009 NEW)
 # APP_LIB_SRC at CMakeLists.txt:43 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/app/*.cpp")
 set(OLD_GLOB
+  "/work/main/app/Bot.cpp"
+  "/work/main/app/Drive.cpp"
+  "/work/main/app/DumpState.cpp"
+  "/work/main/app/GameApp.cpp"
+  "/work/main/app/Options.cpp"
   "/work/main/app/main.cpp"
-  "/work/main/app/options.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -16,6 +20,7 @@ endif()
 # BENCH_SRC at CMakeLists.txt:71 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/bench/*.cpp")
 set(OLD_GLOB
+  "/work/main/bench/prefs_bench.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -25,12 +30,17 @@ endif()
 # ENGINE_CORE at CMakeLists.txt:26 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/engine/*.cpp")
 set(OLD_GLOB
+  "/work/main/engine/ads.cpp"
+  "/work/main/engine/audio.cpp"
   "/work/main/engine/components.cpp"
+  "/work/main/engine/files.cpp"
   "/work/main/engine/host.cpp"
   "/work/main/engine/input.cpp"
   "/work/main/engine/log.cpp"
+  "/work/main/engine/prefs.cpp"
   "/work/main/engine/res.cpp"
   "/work/main/engine/scene.cpp"
+  "/work/main/engine/synth.cpp"
   "/work/main/engine/tween.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
@@ -41,7 +51,6 @@ endif()
 # ENGINE_BACKENDS at CMakeLists.txt:32 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/engine/headless/*.cpp")
 set(OLD_GLOB
-  "/work/main/engine/headless/headless.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -51,6 +60,9 @@ endif()
 # ENGINE_BACKENDS at CMakeLists.txt:32 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/engine/sdl/*.cpp")
 set(OLD_GLOB
+  "/work/main/engine/sdl/MixerAudio.cpp"
+  "/work/main/engine/sdl/Renderer.cpp"
+  "/work/main/engine/sdl/SdlWindow.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -60,6 +72,13 @@ endif()
 # TEST_SRC at CMakeLists.txt:53 (file)
 file(GLOB NEW_GLOB LIST_DIRECTORIES true "/work/main/tests/*.cpp")
 set(OLD_GLOB
+  "/work/main/tests/ads_test.cpp"
+  "/work/main/tests/audio_test.cpp"
+  "/work/main/tests/files_test.cpp"
+  "/work/main/tests/play_test.cpp"
+  "/work/main/tests/prefs_test.cpp"
+  "/work/main/tests/profile_test.cpp"
+  "/work/main/tests/render_test.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")
@@ -78,7 +97,19 @@ endif()
 # GAME_SRC at CMakeLists.txt:37 (file)
 file(GLOB_RECURSE NEW_GLOB LIST_DIRECTORIES false "/work/main/game/*.cpp")
 set(OLD_GLOB
+  "/work/main/game/core/Block.cpp"
+  "/work/main/game/core/BlockShapeSpawner.cpp"
+  "/work/main/game/core/GameBoardGenerator.cpp"
   "/work/main/game/core/GameMode.cpp"
+  "/work/main/game/core/GamePlay.cpp"
+  "/work/main/game/core/LevelTable.cpp"
+  "/work/main/game/core/ScoreManager.cpp"
+  "/work/main/game/core/Sfx.cpp"
+  "/work/main/game/core/ShapeInfo.cpp"
+  "/work/main/game/persist/GlobalVariables.cpp"
+  "/work/main/game/scene/Art.cpp"
+  "/work/main/game/scene/SceneData.cpp"
+  "/work/main/game/scene/Templates.cpp"
   )
 if(NOT "${NEW_GLOB}" STREQUAL "${OLD_GLOB}")
   message("-- GLOB mismatch!")

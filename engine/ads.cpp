@@ -1,0 +1,593 @@
+// The simulated ad network. A single worker thread holds a queue of timed jobs (load
+// results after the network delay, and the events of shows, rewards and closes at once)
+// and calls the listener from there, in order. The overlays and the banner are ordinary
+// scene objects made on the main thread; small components on them count the overlay's
+// seconds on unscaled time, keep the ad drawn above the game, and report the close.
+// Limits: see ads.hpp. Depends on: engine/ads.hpp, engine/res.hpp, engine/log.hpp.
+#include "engine/ads.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <random>
+#include <thread>
+
+#include "engine/log.hpp"
+#include "engine/res.hpp"
+
+namespace eng::ads {
+
+const char* ToString(AdFormat f) {
+    switch (f) {
+        case AdFormat::Banner: return "banner";
+        case AdFormat::Interstitial: return "interstitial";
+        case AdFormat::Rewarded: return "rewarded";
+    }
+    return "?";
+}
+const char* ToString(AdEventType t) {
+    switch (t) {
+        case AdEventType::Loaded: return "loaded";
+        case AdEventType::FailedToLoad: return "failedToLoad";
+        case AdEventType::FailedToShow: return "failedToShow";
+        case AdEventType::Opened: return "opened";
+        case AdEventType::Rewarded: return "rewarded";
+        case AdEventType::Closed: return "closed";
+    }
+    return "?";
+}
+
+// ---------------------------------------------------------------- MainThreadQueue ---
+
+void MainThreadQueue::Post(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(m_);
+    q_.push_back(std::move(fn));
+}
+int MainThreadQueue::Drain() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard<std::mutex> lock(m_);
+        batch.swap(q_);
+    }
+    for (auto& fn : batch)
+        if (fn) fn();
+    return static_cast<int>(batch.size());
+}
+std::size_t MainThreadQueue::pending() const {
+    std::lock_guard<std::mutex> lock(m_);
+    return q_.size();
+}
+void MainThreadQueue::Clear() {
+    std::lock_guard<std::mutex> lock(m_);
+    q_.clear();
+}
+
+// ---------------------------------------------------------------- worker ------------
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One thread running jobs at their due time, earliest first, then in posting order.
+class Worker {
+public:
+    Worker() : thread_([this] { run(); }) {}
+    ~Worker() { Stop(); }
+
+    void Post(double delaySeconds, std::function<void()> fn) {
+        auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                      std::chrono::duration<double>(std::max(0.0, delaySeconds)));
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (stop_) return;
+            jobs_.push_back(Job{due, seq_++, std::move(fn)});
+        }
+        wake_.notify_all();
+    }
+
+    bool WaitIdle(double timeoutSeconds) {
+        std::unique_lock<std::mutex> lock(m_);
+        return idle_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                              [this] { return stop_ || (jobs_.empty() && !busy_); });
+    }
+
+    void Stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (stop_ && !thread_.joinable()) return;
+            stop_ = true;
+            jobs_.clear();
+        }
+        wake_.notify_all();
+        idle_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+
+private:
+    struct Job {
+        Clock::time_point due;
+        std::uint64_t seq;
+        std::function<void()> fn;
+    };
+
+    void run() {
+        std::unique_lock<std::mutex> lock(m_);
+        while (!stop_) {
+            if (jobs_.empty()) {
+                busy_ = false;
+                idle_.notify_all();
+                wake_.wait(lock);
+                continue;
+            }
+            auto next = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
+                return a.due < b.due || (a.due == b.due && a.seq < b.seq);
+            });
+            if (next->due > Clock::now()) {
+                wake_.wait_until(lock, next->due);
+                continue;
+            }
+            Job job = std::move(*next);
+            jobs_.erase(next);
+            busy_ = true;
+            lock.unlock();
+            job.fn();
+            lock.lock();
+        }
+        busy_ = false;
+    }
+
+    std::mutex m_;
+    std::condition_variable wake_, idle_;
+    std::vector<Job> jobs_;
+    std::uint64_t seq_ = 0;
+    bool stop_ = false, busy_ = false;
+    std::thread thread_;  // last: starts once the rest is ready
+};
+
+constexpr float kBannerHeight = 150.f;
+constexpr const char* kOverlayName = "AdOverlay";
+constexpr const char* kBannerName = "AdBanner";
+
+const Color kInk{0.13f, 0.14f, 0.18f, 1};
+const Color kMuted{0.38f, 0.40f, 0.46f, 1};
+const Color kBadge{0.98f, 0.76f, 0.18f, 1};
+const Color kAccent{0.16f, 0.55f, 0.95f, 1};
+
+Object* makeImage(Object* parent, const std::string& name, Vec2 pos, Vec2 size, Color color,
+                  const char* spritePath = nullptr, float corner = 0, bool touchable = false) {
+    Object* o = Scene::current().Create(name, parent);
+    o->setLocalPosition(pos);
+    o->setSize(size);
+    auto* img = o->Add<Image>();
+    if (spritePath && res::HasSprite(spritePath)) {
+        img->setSprite(res::LoadSprite(spritePath));
+        color = kWhite;  // the skin's own colours
+    }
+    img->setColor(color);
+    img->cornerRadius = corner;
+    img->raycastTarget = touchable;
+    return o;
+}
+
+Text* makeText(Object* parent, const std::string& name, Vec2 pos, Vec2 size, const std::string& s, int fontSize,
+               Color color, bool bold = true) {
+    Object* o = Scene::current().Create(name, parent);
+    o->setLocalPosition(pos);
+    o->setSize(size);
+    auto* t = o->Add<Text>();
+    t->fontSize = fontSize;
+    t->bold = bold;
+    t->setColor(color);
+    t->setText(s);
+    return t;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the network state -
+
+struct AdNetwork::Impl {
+    struct Slot {
+        bool loading = false, loaded = false;
+        int requests = 0;
+    };
+
+    mutable std::mutex m;
+    AdSettings settings;
+    std::mt19937 rng;
+    AdListener listener;
+    bool initialized = false;
+    Slot banner, interstitial, rewarded;
+    std::uint64_t bannerGeneration = 0;
+    bool bannerWanted = false;
+
+    // main thread only
+    Ref<Object> bannerHolder, bannerStrip, overlay;
+
+    Worker worker;  // last: stopped and joined before the rest goes
+
+    explicit Impl(AdSettings s) : settings(std::move(s)), rng(settings.seed) {}
+
+    Slot& slot(AdFormat f) {
+        switch (f) {
+            case AdFormat::Banner: return banner;
+            case AdFormat::Interstitial: return interstitial;
+            case AdFormat::Rewarded: return rewarded;
+        }
+        return banner;
+    }
+
+    void deliver(const AdEvent& e) {
+        AdListener l;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            l = listener;
+        }
+        if (l) l(e);
+    }
+    void emit(AdEvent e, double delay = 0) {
+        worker.Post(delay, [this, e = std::move(e)] { deliver(e); });
+    }
+    void emit(AdFormat f, AdEventType t, double delay = 0) {
+        AdEvent e;
+        e.format = f;
+        e.type = t;
+        emit(std::move(e), delay);
+    }
+
+    bool requestLoad(AdFormat f) {
+        double delay;
+        bool succeeds;
+        float fill;
+        std::uint64_t generation;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            Slot& s = slot(f);
+            if (s.loading || (f != AdFormat::Banner && s.loaded)) return false;
+            s.loading = true;
+            ++s.requests;
+            delay = settings.loadDelaySeconds;
+            succeeds = settings.loadSucceeds;
+            fill = settings.fillRate;
+            generation = bannerGeneration;
+        }
+        worker.Post(delay, [this, f, succeeds, fill, generation] { finishLoad(f, succeeds, fill, generation); });
+        return true;
+    }
+
+    void finishLoad(AdFormat f, bool succeeds, float fill, std::uint64_t generation) {
+        AdEvent e;
+        e.format = f;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            if (f == AdFormat::Banner && generation != bannerGeneration) return;  // destroyed meanwhile
+            Slot& s = slot(f);
+            s.loading = false;
+            if (!succeeds) {
+                s.loaded = false;
+                e.type = AdEventType::FailedToLoad;
+                e.errorCode = kErrorNetwork;
+                e.message = "Network error: the ad request could not reach the network";
+            } else if (std::uniform_real_distribution<float>(0.f, 1.f)(rng) >= fill) {
+                s.loaded = false;
+                e.type = AdEventType::FailedToLoad;
+                e.errorCode = kErrorNoFill;
+                e.message = "No fill: no ad was available for this request";
+            } else {
+                s.loaded = true;
+                e.type = AdEventType::Loaded;
+            }
+        }
+        deliver(e);
+    }
+
+    // --- banner (main thread) --------------------------------------------------------
+    void buildBanner(const std::shared_ptr<Impl>& self);
+    void syncBanner() {
+        Object* strip = bannerStrip.get();
+        if (!strip) return;
+        bool show;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            show = banner.loaded && bannerWanted;
+        }
+        strip->SetActive(show);
+    }
+    void bannerClicked() {
+        double delay;
+        {
+            std::lock_guard<std::mutex> lock(m);
+            delay = settings.loadDelaySeconds;
+        }
+        // The player visits the advertiser and comes back a moment later.
+        emit(AdFormat::Banner, AdEventType::Opened);
+        emit(AdFormat::Banner, AdEventType::Closed, delay);
+    }
+
+    // --- full-screen ads (main thread) -----------------------------------------------
+    bool show(AdFormat f, const std::shared_ptr<Impl>& self);
+    void overlayClosed(AdFormat f) { emit(f, AdEventType::Closed); }
+};
+
+// ---------------------------------------------------------------- components --------
+
+namespace {
+
+// Drives an interstitial or rewarded overlay: countdown on unscaled time, the reward when
+// a video has run to its end, and the Closed event however the overlay goes away.
+class AdOverlayView : public Component {
+public:
+    AdOverlayView() : Component(true) {}
+    std::weak_ptr<AdNetwork::Impl> net;
+    AdFormat format = AdFormat::Interstitial;
+    double shownAt = 0;
+    double seconds = 5;
+    std::string rewardType;
+    double rewardAmount = 1;
+    Text* status = nullptr;
+    Image* progress = nullptr;
+
+    void Update() override {
+        if (!object().parent()) object().SetAsLastSibling();  // above the game and the banner
+        const double elapsed = scene().unscaledTime() - shownAt;
+        if (format == AdFormat::Rewarded && !rewardGiven_ && elapsed + 1e-6 >= seconds) {
+            rewardGiven_ = true;
+            if (auto n = net.lock()) {
+                AdEvent e;
+                e.format = format;
+                e.type = AdEventType::Rewarded;
+                e.rewardType = rewardType;
+                e.rewardAmount = rewardAmount;
+                n->emit(std::move(e));
+            }
+        }
+        refresh(elapsed);
+    }
+
+    void refresh(double elapsed) {
+        const double left = std::max(0.0, seconds - elapsed);
+        const int whole = static_cast<int>(std::ceil(left - 1e-6));
+        if (whole != shownNumber_ && status) {
+            shownNumber_ = whole;
+            if (format == AdFormat::Rewarded)
+                status->setText(whole > 0 ? "Reward in " + std::to_string(whole) : "Reward earned!");
+            else
+                status->setText(whole > 0 ? "Ad ends in " + std::to_string(whole) : "Ad finished");
+        }
+        if (progress) {
+            float fill = seconds > 0 ? static_cast<float>(std::min(1.0, elapsed / seconds)) : 1.f;
+            if (std::abs(fill - progress->fillAmount()) > 1e-4f) progress->setFillAmount(fill);
+        }
+    }
+
+    void Close() {
+        if (closed_) return;
+        closed_ = true;
+        if (auto n = net.lock()) n->overlayClosed(format);
+        scene().Destroy(&object());
+    }
+
+    void OnDestroy() override {
+        if (closed_) return;  // removed with the scene: the ad still counts as closed
+        closed_ = true;
+        if (auto n = net.lock()) n->overlayClosed(format);
+    }
+
+    bool rewardGiven() const { return rewardGiven_; }
+
+private:
+    bool rewardGiven_ = false, closed_ = false;
+    int shownNumber_ = -1;
+};
+
+// Keeps the banner strip in step with the loaded / wanted state and above the game.
+class AdBannerView : public Component {
+public:
+    AdBannerView() : Component(true) {}
+    std::weak_ptr<AdNetwork::Impl> net;
+    void Update() override {
+        if (auto n = net.lock()) n->syncBanner();
+        keepAbove();
+    }
+    void keepAbove() {
+        Object& self = object();
+        if (self.parent()) return;
+        const auto& roots = scene().roots();
+        for (std::size_t i = static_cast<std::size_t>(self.siblingIndex()) + 1; i < roots.size(); ++i) {
+            if (!roots[i]->Get<AdOverlayView>()) {
+                self.SetAsLastSibling();
+                return;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+void AdNetwork::Impl::buildBanner(const std::shared_ptr<Impl>& self) {
+    Scene& sc = Scene::current();
+    Object* holder = sc.Create(kBannerName);
+    holder->setSize({kCanvasWidth, kBannerHeight});
+    holder->setLocalPosition({0, -kCanvasHeight / 2 + kBannerHeight / 2});
+    holder->Add<AdBannerView>()->net = self;
+
+    Object* strip = makeImage(holder, "Strip", {0, 0}, {kCanvasWidth, kBannerHeight},
+                              Color{0.94f, 0.94f, 0.95f, 1}, nullptr, 0, true);
+    makeImage(strip, "Rule", {0, kBannerHeight / 2 - 2}, {kCanvasWidth, 4}, Color{0.78f, 0.79f, 0.82f, 1});
+    Object* badge = makeImage(strip, "Badge", {-kCanvasWidth / 2 + 80, 0}, {100, 56}, kBadge, nullptr, 10);
+    makeText(badge, "Label", {0, 0}, {100, 56}, "Ad", 36, kInk);
+    makeText(strip, "Title", {60, 22}, {820, 56}, "Test advert", 40, kInk);
+    makeText(strip, "Body", {60, -30}, {820, 44}, "This is a simulated banner for testing", 28, kMuted, false);
+    auto* button = strip->Add<Button>();
+    std::weak_ptr<Impl> weak = self;
+    button->AddListener([weak] {
+        if (auto n = weak.lock()) n->bannerClicked();
+    });
+    bannerHolder = holder;
+    bannerStrip = strip;
+}
+
+bool AdNetwork::Impl::show(AdFormat f, const std::shared_ptr<Impl>& self) {
+    Slot& s = slot(f);
+    double seconds;
+    std::string rewardType;
+    double rewardAmount;
+    const bool busy = overlay.get() != nullptr;
+    bool ready;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        ready = s.loaded && !busy;
+        if (ready) s.loaded = false;  // an ad is shown once
+        seconds = f == AdFormat::Rewarded ? settings.videoSeconds : settings.interstitialSeconds;
+        rewardType = settings.rewardType;
+        rewardAmount = settings.rewardAmount;
+    }
+    if (!ready) {
+        AdEvent e;
+        e.format = f;
+        e.type = AdEventType::FailedToShow;
+        e.errorCode = kErrorNotReady;
+        e.message = busy ? "Another ad is on screen" : "The ad is not loaded yet";
+        emit(std::move(e));
+        return false;
+    }
+
+    Scene& sc = Scene::current();
+    Object* root = makeImage(nullptr, kOverlayName, {0, 0}, {kCanvasWidth, kCanvasHeight},
+                             Color{0.04f, 0.05f, 0.07f, 0.94f}, nullptr, 0, true);  // swallows touches
+    auto* view = root->Add<AdOverlayView>();
+    view->net = self;
+    view->format = f;
+    view->shownAt = sc.unscaledTime();
+    view->seconds = seconds;
+    view->rewardType = rewardType;
+    view->rewardAmount = rewardAmount;
+
+    Object* panel = makeImage(root, "Panel", {0, 0}, {920, 1400}, Color{0.96f, 0.96f, 0.97f, 1}, "UI/panel", 40);
+    Object* badge = makeImage(panel, "Badge", {-360, 630}, {130, 64}, kBadge, nullptr, 12);
+    makeText(badge, "Label", {0, 0}, {130, 64}, "Ad", 40, kInk);
+    const bool rewardedAd = f == AdFormat::Rewarded;
+    makeText(panel, "Title", {0, 400}, {820, 90}, rewardedAd ? "Test rewarded video" : "Test advert", 64, kInk);
+    makeText(panel, "Body", {0, 260}, {820, 70},
+             rewardedAd ? "Watch to the end to earn your reward" : "This is a simulated full-screen advert", 38,
+             kMuted, false);
+    Object* art = makeImage(panel, "Art", {0, -20}, {560, 360}, Color{0.86f, 0.90f, 0.97f, 1}, nullptr, 28);
+    makeText(art, "Label", {0, 0}, {560, 100}, "Your advert here", 44, kAccent);
+    view->status = makeText(panel, "Status", {0, -300}, {820, 80}, "", 52, kInk);
+    makeImage(panel, "ProgressBack", {0, -420}, {700, 24}, Color{0.85f, 0.86f, 0.89f, 1}, nullptr, 12);
+    Object* bar = makeImage(panel, "Progress", {0, -420}, {700, 24}, kAccent, nullptr, 12);
+    view->progress = bar->Get<Image>();
+    view->progress->fillMethod = Image::Fill::Horizontal;
+    view->progress->setFillAmount(0);
+    view->refresh(0);
+
+    Object* close = makeImage(panel, "Close", {380, 620}, {110, 110}, Color{0.20f, 0.22f, 0.28f, 0.92f}, "UI/button",
+                              55, true);
+    makeText(close, "Label", {0, 0}, {110, 110}, "X", 56, kWhite);
+    close->Add<Button>()->AddListener([view] { view->Close(); });
+
+    overlay = root;
+    emit(f, AdEventType::Opened);
+    return true;
+}
+
+// ---------------------------------------------------------------- AdNetwork ---------
+
+AdNetwork::AdNetwork(AdSettings settings) : impl_(std::make_shared<Impl>(std::move(settings))) {}
+
+AdNetwork::~AdNetwork() { impl_->worker.Stop(); }
+
+AdSettings AdNetwork::settings() const {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->settings;
+}
+void AdNetwork::setSettings(const AdSettings& s) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    if (s.seed != impl_->settings.seed) impl_->rng.seed(s.seed);
+    impl_->settings = s;
+}
+void AdNetwork::SetListener(AdListener listener) {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    impl_->listener = std::move(listener);
+}
+
+void AdNetwork::Initialize(std::function<void(bool)> onDone) {
+    Impl* impl = impl_.get();
+    impl->worker.Post(0, [impl, onDone = std::move(onDone)] {
+        {
+            std::lock_guard<std::mutex> lock(impl->m);
+            impl->initialized = true;
+        }
+        if (onDone) onDone(true);
+    });
+}
+bool AdNetwork::initialized() const {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->initialized;
+}
+
+bool AdNetwork::LoadBanner() { return impl_->requestLoad(AdFormat::Banner); }
+void AdNetwork::ShowBanner() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->m);
+        impl_->bannerWanted = true;
+    }
+    if (!impl_->bannerHolder) impl_->buildBanner(impl_);
+    impl_->syncBanner();
+}
+void AdNetwork::HideBanner() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->m);
+        impl_->bannerWanted = false;
+    }
+    impl_->syncBanner();
+}
+void AdNetwork::DestroyBanner() {
+    {
+        std::lock_guard<std::mutex> lock(impl_->m);
+        ++impl_->bannerGeneration;
+        impl_->banner.loading = impl_->banner.loaded = false;
+        impl_->bannerWanted = false;
+    }
+    if (Object* h = impl_->bannerHolder.get()) Scene::current().Destroy(h);
+    impl_->bannerHolder.reset();
+    impl_->bannerStrip.reset();
+}
+bool AdNetwork::bannerLoaded() const {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->banner.loaded;
+}
+bool AdNetwork::bannerVisible() const {
+    Object* s = impl_->bannerStrip.get();
+    return s && s->activeInHierarchy();
+}
+Object* AdNetwork::bannerObject() const { return impl_->bannerStrip.get(); }
+
+bool AdNetwork::LoadInterstitial() { return impl_->requestLoad(AdFormat::Interstitial); }
+bool AdNetwork::IsInterstitialLoaded() const {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->interstitial.loaded;
+}
+bool AdNetwork::ShowInterstitial() { return impl_->show(AdFormat::Interstitial, impl_); }
+bool AdNetwork::LoadRewarded() { return impl_->requestLoad(AdFormat::Rewarded); }
+bool AdNetwork::IsRewardedLoaded() const {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->rewarded.loaded;
+}
+bool AdNetwork::ShowRewarded() { return impl_->show(AdFormat::Rewarded, impl_); }
+
+Object* AdNetwork::overlay() const { return impl_->overlay.get(); }
+void AdNetwork::CloseOverlay() {
+    if (Object* o = impl_->overlay.get())
+        if (auto* v = o->Get<AdOverlayView>()) v->Close();
+}
+
+int AdNetwork::loadRequests(AdFormat f) const {
+    std::lock_guard<std::mutex> lock(impl_->m);
+    return impl_->slot(f).requests;
+}
+
+bool AdNetwork::WaitIdle(double timeoutSeconds) { return impl_->worker.WaitIdle(timeoutSeconds); }
+
+}  // namespace eng::ads

@@ -1,0 +1,66 @@
+// Sound handles, the shared mute and volume state, the silent device and the
+// process-wide current device.
+// Limits: main thread only. Depends on: engine/audio.hpp.
+#include "engine/audio.hpp"
+
+#include <algorithm>
+
+namespace eng {
+
+Sound::Sound(std::string n, std::vector<std::int16_t> interleaved)
+    : name(std::move(n)), pcm(std::make_shared<const std::vector<std::int16_t>>(std::move(interleaved))) {}
+
+const std::vector<std::int16_t>& Sound::samples() const {
+    static const std::vector<std::int16_t> kNone;
+    return pcm ? *pcm : kNone;
+}
+
+void AudioDevice::SetSfxVolume(float v) {
+    sfxVolume_ = std::clamp(v, 0.f, 1.f);
+    volumesChanged();
+}
+void AudioDevice::SetMusicVolume(float v) {
+    musicVolume_ = std::clamp(v, 0.f, 1.f);
+    volumesChanged();
+}
+
+// ---------------------------------------------------------------- SilentAudio -------
+
+void SilentAudio::PlayOneShot(const Sound& s) {
+    if (audibleSfx() > 0.f) played_.push_back(s.name);
+}
+void SilentAudio::PlayMusic(const Sound& s, bool loop) {
+    music_ = s.name;
+    loop_ = loop;
+    paused_ = false;
+    musicStarts_.push_back(s.name);
+}
+void SilentAudio::StopMusic() {
+    music_.clear();
+    paused_ = false;
+}
+void SilentAudio::PauseMusic() {
+    if (!music_.empty()) paused_ = true;
+}
+void SilentAudio::ResumeMusic() { paused_ = false; }
+void SilentAudio::clear() {
+    played_.clear();
+    musicStarts_.clear();
+    music_.clear();
+    loop_ = paused_ = false;
+}
+
+// ---------------------------------------------------------------- current device ----
+
+namespace {
+AudioDevice* g_device = nullptr;
+}
+
+SilentAudio& Audio::builtinSilent() {
+    static SilentAudio s;
+    return s;
+}
+AudioDevice& Audio::current() { return g_device ? *g_device : builtinSilent(); }
+void Audio::setCurrent(AudioDevice* device) { g_device = device; }
+
+}  // namespace eng

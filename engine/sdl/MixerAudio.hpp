@@ -1,0 +1,17 @@
+// The sound device of the desktop build: SDL_mixer, 44100 Hz, 16-bit stereo. Effects play
+// on a pool of mixer channels, the music on one channel kept for it.
+// Limits: one open device per process; main thread only.
+// Depends on: engine/audio.hpp (the implementation on SDL2 and SDL2_mixer).
+#pragma once
+#include <memory>
+
+#include "engine/audio.hpp"
+
+namespace eng::sdl {
+
+// Opens the default sound device. When it cannot be opened (no sound card, no audio
+// driver, a device already open) one log line says why and a SilentAudio comes back, so
+// the game runs on without sound.
+std::unique_ptr<AudioDevice> OpenMixerAudio();
+
+}  // namespace eng::sdl

@@ -1,0 +1,206 @@
+// Window, events and presentation on SDL2; the offscreen canvas on a software renderer.
+#include "engine/sdl/SdlWindow.hpp"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+#include "engine/log.hpp"
+
+namespace eng::sdl {
+
+// ------------------------------------------------------------------ window -----------
+
+SdlWindow::SdlWindow(const std::string& title, int width, int height) {
+    // Touches arrive as finger events; the mouse events SDL would synthesise from them
+    // are dropped below, and mice do not produce touches.
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log::Error(std::string("no window: ") + SDL_GetError());
+        return;
+    }
+    videoUp_ = true;
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window_) {
+        log::Error(std::string("no window: ") + SDL_GetError());
+        return;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer_) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        software_ = renderer_ != nullptr;
+    }
+    if (!renderer_) {
+        log::Error(std::string("no renderer: ") + SDL_GetError());
+        return;
+    }
+    draw_ = std::make_unique<Renderer>(renderer_);
+}
+
+SdlWindow::~SdlWindow() {
+    draw_.reset();  // its textures belong to the renderer
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+Vec2 SdlWindow::WindowToCanvas(float x, float y) const {
+    if (!renderer_) return {x, y};
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    Renderer::Viewport v = draw_->viewport();
+    float px = x * v.width / std::max(ww, 1), py = y * v.height / std::max(wh, 1);
+    return {(px - v.x) / v.scale, (py - v.y) / v.scale};
+}
+
+void SdlWindow::pushPointer(FrameInput& out, PointerInput::Kind kind, Vec2 canvas) {
+    // Several moves within one frame collapse into the last one.
+    if (kind == PointerInput::Move && !out.pointer.empty() && out.pointer.back().kind == PointerInput::Move) {
+        out.pointer.back().position = canvas;
+        return;
+    }
+    out.pointer.push_back({kind, canvas});
+}
+
+bool SdlWindow::Poll(FrameInput& out) {
+    out = FrameInput{};
+    if (!videoUp_) return false;
+    bool open = true;
+    SDL_Event e;
+    int ww = 1, wh = 1;
+    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: open = false; break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: open = false; break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                    case SDL_WINDOWEVENT_HIDDEN: foreground_ = false; break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_SHOWN: foreground_ = true; needsRepaint_ = true; break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                        if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+                        needsRepaint_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED: needsRepaint_ = true; break;
+                    default: break;
+                }
+                break;
+            case SDL_APP_WILLENTERBACKGROUND:
+            case SDL_APP_DIDENTERBACKGROUND: foreground_ = false; break;
+            case SDL_APP_WILLENTERFOREGROUND:
+            case SDL_APP_DIDENTERFOREGROUND: foreground_ = true; needsRepaint_ = true; break;
+            case SDL_APP_TERMINATING: open = false; break;
+            case SDL_KEYDOWN:
+                if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
+                    out.backKey = true;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0) break;
+                mouseDown_ = true;
+                pushPointer(out, PointerInput::Down, WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID || finger_ >= 0) break;
+                pushPointer(out, PointerInput::Move, WindowToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
+                mouseDown_ = false;
+                pushPointer(out, PointerInput::Up, WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const auto id = static_cast<std::int64_t>(e.tfinger.fingerId);
+                Vec2 p = WindowToCanvas(e.tfinger.x * ww, e.tfinger.y * wh);
+                if (e.type == SDL_FINGERDOWN) {
+                    if (finger_ >= 0 || mouseDown_) break;
+                    finger_ = id;
+                    pushPointer(out, PointerInput::Down, p);
+                } else if (id == finger_) {
+                    if (e.type == SDL_FINGERMOTION) {
+                        pushPointer(out, PointerInput::Move, p);
+                    } else {
+                        finger_ = -1;
+                        pushPointer(out, PointerInput::Up, p);
+                    }
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+    return open;
+}
+
+int SdlWindow::appStateChange() {
+    if (foreground_ == reportedForeground_) return 0;
+    reportedForeground_ = foreground_;
+    return foreground_ ? 1 : -1;
+}
+
+void SdlWindow::Present(Scene& scene) {
+    if (!renderer_) return;
+    draw_->Draw(scene);
+    SDL_RenderPresent(renderer_);
+    last_ = &scene;
+    drawnRevision_ = scene.revision();
+    needsRepaint_ = false;
+}
+
+bool SdlWindow::PresentIfChanged(Scene& scene) {
+    if (!needsRepaint_ && scene.revision() == drawnRevision_) return false;
+    Present(scene);
+    return true;
+}
+
+bool SdlWindow::SavePNG(const std::string& file) {
+    if (!draw_) return false;
+    // The buffer of a presented frame may be gone: draw the last scene again to read it.
+    if (last_) draw_->Draw(*last_);
+    needsRepaint_ = true;
+    return draw_->SavePNG(file);
+}
+
+// ------------------------------------------------------------------ offscreen --------
+
+OffscreenCanvas::OffscreenCanvas(int width, int height) : w_(width), h_(height) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface_) {
+        log::Error(std::string("no offscreen surface: ") + SDL_GetError());
+        return;
+    }
+    renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!renderer_) {
+        log::Error(std::string("no software renderer: ") + SDL_GetError());
+        return;
+    }
+    draw_ = std::make_unique<Renderer>(renderer_);
+}
+
+OffscreenCanvas::~OffscreenCanvas() {
+    draw_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void OffscreenCanvas::Draw(const Scene& scene) {
+    if (!draw_) return;
+    draw_->Draw(scene);
+    SDL_RenderFlush(renderer_);
+}
+
+std::uint32_t OffscreenCanvas::pixel(int x, int y) const {
+    if (!surface_ || x < 0 || y < 0 || x >= w_ || y >= h_) return 0;
+    const auto* row = static_cast<const std::uint8_t*>(surface_->pixels) + static_cast<size_t>(y) * surface_->pitch;
+    return reinterpret_cast<const std::uint32_t*>(row)[x];
+}
+
+}  // namespace eng::sdl

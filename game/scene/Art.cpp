@@ -1,0 +1,780 @@
+// The game's pictures drawn in code: a tiny signed-distance painter (4 samples a pixel,
+// premultiplied alpha) and one function per look. Limits: the shapes are fixed at the
+// sizes below; drawing all of them takes a few milliseconds at start-up.
+// Depends on engine/res.hpp for registration.
+#include "game/scene/Art.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+#include "engine/res.hpp"
+
+namespace {
+
+using eng::Color;
+using eng::Vec2;
+
+constexpr float kPi = 3.14159265f;
+
+// ------------------------------------------------------------------ small maths ------
+
+float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+float smoothstep(float e0, float e1, float x) {
+    float t = clamp01((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+float len(Vec2 a) { return std::sqrt(a.x * a.x + a.y * a.y); }
+Vec2 normalize(Vec2 a) {
+    float l = len(a);
+    return l > 1e-6f ? Vec2{a.x / l, a.y / l} : Vec2{0, 0};
+}
+// Rotation by `deg` in picture space (y down): positive turns clockwise on screen.
+Vec2 rotate(Vec2 p, float deg) {
+    float a = deg * kPi / 180.f, c = std::cos(a), s = std::sin(a);
+    return {p.x * c - p.y * s, p.x * s + p.y * c};
+}
+
+Color rgb(std::uint32_t hex, float a = 1) {
+    return {((hex >> 16) & 0xFF) / 255.f, ((hex >> 8) & 0xFF) / 255.f, (hex & 0xFF) / 255.f, a};
+}
+Color mixc(Color a, Color b, float t) { return eng::lerp(a, b, clamp01(t)); }
+Color lighten(Color c, float t) { return mixc(c, Color{1, 1, 1, c.a}, t); }
+Color darken(Color c, float t) { return mixc(c, Color{0, 0, 0, c.a}, t); }
+Color alpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
+
+// Deterministic hash noise in [0, 1).
+float hash(int x, int y, int seed) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
+                      static_cast<std::uint32_t>(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    h ^= h >> 16;
+    return (h & 0xFFFFFF) / 16777216.f;
+}
+float valueNoise(Vec2 p, int seed) {
+    int x0 = static_cast<int>(std::floor(p.x)), y0 = static_cast<int>(std::floor(p.y));
+    float fx = p.x - x0, fy = p.y - y0;
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    float a = hash(x0, y0, seed), b = hash(x0 + 1, y0, seed), c = hash(x0, y0 + 1, seed), d = hash(x0 + 1, y0 + 1, seed);
+    return eng::lerp(eng::lerp(a, b, fx), eng::lerp(c, d, fx), fy);
+}
+float fbm(Vec2 p, int seed) {
+    float v = 0, amp = 0.5f;
+    for (int i = 0; i < 4; ++i) {
+        v += amp * valueNoise(p, seed + i * 17);
+        p = p * 2.03f;
+        amp *= 0.5f;
+    }
+    return v;
+}
+
+// ------------------------------------------------------------------ distance fields --
+// Negative inside, in pixels.
+
+float sdCircle(Vec2 p, Vec2 c, float r) { return len(p - c) - r; }
+float sdBox(Vec2 p, Vec2 c, Vec2 half, float r) {
+    float qx = std::fabs(p.x - c.x) - half.x + r, qy = std::fabs(p.y - c.y) - half.y + r;
+    float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - r;
+}
+float sdSegment(Vec2 p, Vec2 a, Vec2 b) {
+    Vec2 pa = p - a, ba = b - a;
+    float h = clamp01(dot(pa, ba) / std::max(dot(ba, ba), 1e-6f));
+    return len(pa - ba * h);
+}
+float sdEllipse(Vec2 p, Vec2 c, Vec2 ab) {
+    Vec2 q = p - c;
+    float k0 = len({q.x / ab.x, q.y / ab.y});
+    float k1 = len({q.x / (ab.x * ab.x), q.y / (ab.y * ab.y)});
+    if (k1 < 1e-6f) return -std::min(ab.x, ab.y);
+    return k0 * (k0 - 1) / k1;
+}
+float sdPolygon(Vec2 p, const std::vector<Vec2>& v) {
+    float d = dot(p - v[0], p - v[0]);
+    float s = 1;
+    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
+        Vec2 e = v[j] - v[i], w = p - v[i];
+        Vec2 b = w - e * clamp01(dot(w, e) / dot(e, e));
+        d = std::min(d, dot(b, b));
+        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
+    }
+    return s * std::sqrt(d);
+}
+std::vector<Vec2> starPoints(Vec2 c, float outer, float inner, int n, float rotDeg) {
+    std::vector<Vec2> v;
+    for (int i = 0; i < 2 * n; ++i) {
+        float a = (rotDeg + i * 180.f / n) * kPi / 180.f;
+        float r = (i % 2 == 0) ? outer : inner;
+        v.push_back({c.x + std::cos(a) * r, c.y + std::sin(a) * r});
+    }
+    return v;
+}
+// A polyline as a list of points; distance to the nearest of its segments.
+float sdPolyline(Vec2 p, const std::vector<Vec2>& pts) {
+    float d = 1e9f;
+    for (size_t i = 1; i < pts.size(); ++i) d = std::min(d, sdSegment(p, pts[i - 1], pts[i]));
+    return d;
+}
+template <class D>
+Vec2 gradient(const D& f, Vec2 p) {
+    const float e = 0.35f;
+    return normalize({f(p + Vec2{e, 0}) - f(p - Vec2{e, 0}), f(p + Vec2{0, e}) - f(p - Vec2{0, e})});
+}
+
+// ------------------------------------------------------------------ canvas -----------
+
+struct Px {
+    float r = 0, g = 0, b = 0, a = 0;  // premultiplied
+};
+
+class Canvas {
+public:
+    Canvas(int w_, int h_) : w(w_), h(h_), px(static_cast<size_t>(w_ * h_)) {}
+    int w, h;
+    std::vector<Px> px;
+
+    // Paints the inside of `sdf` with the colour `col(p)` (straight alpha), antialiased
+    // with four samples a pixel.
+    template <class D, class F>
+    void paint(const D& sdf, const F& col) {
+        static constexpr std::array<Vec2, 4> kSub{{{0.375f, 0.125f}, {0.875f, 0.375f}, {0.125f, 0.625f}, {0.625f, 0.875f}}};
+        forBlocks(sdf, 1.2f, [&](int x, int y) {
+            if (sdf(Vec2{x + 0.5f, y + 0.5f}) > 1.2f) return;
+            Px acc;
+            for (Vec2 s : kSub) {
+                Vec2 p{x + s.x, y + s.y};
+                float cov = clamp01(0.5f - 2.f * sdf(p));
+                if (cov <= 0) continue;
+                Color c = col(p);
+                float a = c.a * cov;
+                acc.r += c.r * a;
+                acc.g += c.g * a;
+                acc.b += c.b * a;
+                acc.a += a;
+            }
+            over(x, y, {acc.r / 4, acc.g / 4, acc.b / 4, acc.a / 4});
+        });
+    }
+    template <class D>
+    void paint(const D& sdf, Color c) {
+        paint(sdf, [c](Vec2) { return c; });
+    }
+    // A soft edge `blur` pixels wide on each side of the shape's outline (shadows, glows).
+    template <class D, class F>
+    void soft(const D& sdf, const F& col, float blur) {
+        forBlocks(sdf, blur, [&](int x, int y) {
+            Vec2 p{x + 0.5f, y + 0.5f};
+            float cov = 1 - smoothstep(-blur, blur, sdf(p));
+            if (cov <= 0) return;
+            Color c = col(p);
+            float a = c.a * cov;
+            over(x, y, {c.r * a, c.g * a, c.b * a, a});
+        });
+    }
+    template <class D>
+    void soft(const D& sdf, Color c, float blur) {
+        soft(sdf, [c](Vec2) { return c; }, blur);
+    }
+
+    // 0xAARRGGBB, straight alpha. Fully transparent pixels take the colour of their
+    // neighbours so that linear filtering does not pull dark fringes into the edges.
+    std::vector<std::uint32_t> pixels(float dither = 0) const {
+        size_t n = px.size();
+        std::vector<Color> c(n);
+        std::vector<std::uint8_t> known(n, 0);
+        for (size_t i = 0; i < n; ++i)
+            if (px[i].a > 1.f / 1024) {
+                c[i] = {px[i].r / px[i].a, px[i].g / px[i].a, px[i].b / px[i].a, px[i].a};
+                known[i] = 1;
+            }
+        for (int pass = 0; pass < 4; ++pass) {
+            std::vector<std::uint8_t> next = known;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    size_t i = static_cast<size_t>(y * w + x);
+                    if (known[i]) continue;
+                    float r = 0, g = 0, b = 0;
+                    int k = 0;
+                    const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
+                    for (int d = 0; d < 4; ++d) {
+                        int nx = x + dx[d], ny = y + dy[d];
+                        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                        size_t j = static_cast<size_t>(ny * w + nx);
+                        if (!known[j]) continue;
+                        r += c[j].r; g += c[j].g; b += c[j].b;
+                        ++k;
+                    }
+                    if (k) {
+                        c[i] = {r / k, g / k, b / k, 0};
+                        next[i] = 1;
+                    }
+                }
+            known.swap(next);
+        }
+        std::vector<std::uint32_t> out(n);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                size_t i = static_cast<size_t>(y * w + x);
+                float nz = dither > 0 ? (hash(x, y, 99) - 0.5f) * dither / 255.f : 0;
+                auto q = [&](float v) { return static_cast<std::uint32_t>(std::lround(clamp01(v + nz) * 255)); };
+                std::uint32_t a = static_cast<std::uint32_t>(std::lround(clamp01(px[i].a) * 255));
+                out[i] = (a << 24) | (q(c[i].r) << 16) | (q(c[i].g) << 8) | q(c[i].b);
+            }
+        return out;
+    }
+
+private:
+    // Visits the pixels of the 8x8 blocks that the shape may touch: the distance at a
+    // block's centre bounds the distance inside it (with a margin for fields that are
+    // only roughly distances).
+    template <class D, class V>
+    void forBlocks(const D& sdf, float reach, const V& visit) {
+        constexpr int B = 8;
+        const float skip = reach + B * 0.7072f * 1.5f + 1;
+        for (int by = 0; by < h; by += B)
+            for (int bx = 0; bx < w; bx += B) {
+                if (sdf(Vec2{bx + B / 2.f, by + B / 2.f}) > skip) continue;
+                for (int y = by; y < std::min(by + B, h); ++y)
+                    for (int x = bx; x < std::min(bx + B, w); ++x) visit(x, y);
+            }
+    }
+    void over(int x, int y, Px s) {
+        Px& d = px[static_cast<size_t>(y * w + x)];
+        float k = 1 - s.a;
+        d.r = s.r + d.r * k;
+        d.g = s.g + d.g * k;
+        d.b = s.b + d.b * k;
+        d.a = s.a + d.a * k;
+    }
+};
+
+void reg(const std::string& path, const Canvas& cv, float dither = 0) {
+    std::string name = path.substr(path.rfind('/') + 1);
+    eng::res::RegisterSprite(path, eng::res::MakeSprite(name, cv.w, cv.h, cv.pixels(dither)));
+}
+
+// ------------------------------------------------------------------ palette ----------
+
+const std::array<Color, 6> kSquare{{
+    rgb(0xF0473F),  // 1 red
+    rgb(0xFF8B1E),  // 2 orange
+    rgb(0xFFCB2B),  // 3 yellow
+    rgb(0x43C552),  // 4 green
+    rgb(0x2F8DF2),  // 5 blue
+    rgb(0x9B52E8),  // 6 purple
+}};
+const Color kInk = rgb(0x1E2340);  // outlines of the item drawings
+const Color kGoldTop = rgb(0xFFE46A), kGoldBottom = rgb(0xFFA51A), kGoldEdge = rgb(0xC97700);
+
+// ------------------------------------------------------------------ squares ----------
+
+constexpr int kTile = 128;
+constexpr float kMargin = 5, kRadius = 20, kBevel = 12;
+const Vec2 kMid{kTile / 2.f, kTile / 2.f};
+constexpr float kHalf = kTile / 2.f - kMargin;
+
+float tileShape(Vec2 p) { return sdBox(p, kMid, {kHalf, kHalf}, kRadius); }
+
+// A bevelled square: light top-left edge, shaded bottom-right, a soft gloss. `base`
+// gives the colour at each point so that stone can carry its grain.
+template <class B>
+void drawTile(Canvas& cv, const B& base, bool gloss = true) {
+    cv.soft([](Vec2 p) { return sdBox(p, kMid + Vec2{0, 2.5f}, {kHalf, kHalf}, kRadius); }, Color{0, 0, 0, 0.35f}, 2.5f);
+    const Vec2 light = normalize({-0.55f, -0.85f});
+    cv.paint(tileShape, [&](Vec2 p) {
+        Color b = base(p);
+        float t = -tileShape(p);
+        float lam = dot(gradient(tileShape, p), light);
+        float depth = 1 - 0.45f * clamp01(t / kBevel);
+        float v = clamp01((p.y - (kMid.y - kHalf)) / (2 * kHalf));
+        Color face = mixc(lighten(b, 0.13f), darken(b, 0.10f), v);
+        Color bev = lam > 0 ? lighten(b, 0.58f * lam * depth) : darken(b, 0.40f * -lam * depth);
+        Color c = mixc(bev, face, smoothstep(kBevel - 1.0f, kBevel + 0.6f, t));
+        return mixc(darken(b, 0.55f), c, smoothstep(0.0f, 1.8f, t));
+    });
+    if (!gloss) return;
+    const float inset = kBevel + 2.5f;
+    auto glossShape = [=](Vec2 p) {
+        return std::max(sdBox(p, kMid, {kHalf - inset, kHalf - inset}, kRadius - kBevel * 0.6f),
+                        sdEllipse(p, {kMid.x, kMid.y - kHalf * 0.92f}, {kHalf * 1.35f, kHalf * 0.95f}));
+    };
+    cv.paint(glossShape, [=](Vec2 p) {
+        float v = clamp01((p.y - (kMid.y - kHalf + inset)) / (kHalf * 0.85f));
+        return Color{1, 1, 1, 0.05f + 0.26f * (1 - v) * (1 - v)};
+    });
+    // The specular hook around the top-left corner.
+    const Vec2 cc{kMid.x - kHalf + kRadius, kMid.y - kHalf + kRadius};
+    const float rr = kRadius - kBevel * 0.5f;
+    cv.paint([=](Vec2 p) {
+        float d;
+        if (p.x < cc.x && p.y < cc.y) d = std::fabs(len(p - cc) - rr);
+        else d = std::min(sdSegment(p, {cc.x, cc.y - rr}, {cc.x + kHalf * 0.5f, cc.y - rr}),
+                          sdSegment(p, {cc.x - rr, cc.y}, {cc.x - rr, cc.y + kHalf * 0.22f}));
+        return d - 1.6f;
+    }, [=](Vec2 p) {
+        float along = std::max(p.x - cc.x, p.y - cc.y);
+        return Color{1, 1, 1, 0.75f * (1 - smoothstep(0, kHalf * 0.5f, along))};
+    });
+}
+void drawTile(Canvas& cv, Color base, bool gloss = true) {
+    drawTile(cv, [base](Vec2) { return base; }, gloss);
+}
+
+// A five-pointed star with an outline, a vertical gradient and lit facets.
+void drawStar(Canvas& cv, Vec2 c, float outer, Color top, Color bottom, Color edge, float edgeW, bool shadow = true) {
+    const float inner = outer * 0.47f, round = outer * 0.06f;
+    auto pts = starPoints(c, outer - round * 2.8f, inner - round * 0.6f, 5, -90);
+    auto star = [&](Vec2 p) { return sdPolygon(p, pts) - round; };
+    if (shadow) cv.soft([&](Vec2 p) { return star(p - Vec2{0, 3}) - edgeW; }, Color{0, 0, 0, 0.35f}, 3);
+    cv.paint([&](Vec2 p) { return star(p) - edgeW; }, edge);
+    cv.paint(star, [&](Vec2 p) {
+        float v = clamp01((p.y - (c.y - outer)) / (outer * 1.8f));
+        Color col = mixc(top, bottom, v);
+        // Facets: the side of each arm that faces the light is brighter.
+        Vec2 q = p - c;
+        float ang = std::atan2(q.y, q.x) * 180.f / kPi + 90.f;  // 0 at the top point
+        float sector = std::fmod(ang + 360.f + 36.f, 72.f) - 36.f;  // -36..36 around an arm
+        if (sector < 0) col = lighten(col, 0.18f);
+        else col = darken(col, 0.04f);
+        return col;
+    });
+    // A small highlight on the upper left.
+    cv.paint([&](Vec2 p) { return sdEllipse(p, c + Vec2{-outer * 0.18f, -outer * 0.28f}, {outer * 0.13f, outer * 0.08f}); },
+             Color{1, 1, 1, 0.55f});
+}
+
+void drawStarSquare(Canvas& cv, Color base) {
+    drawTile(cv, base);
+    drawStar(cv, kMid + Vec2{0, 2}, 38, rgb(0xFFF7C8), rgb(0xFFC62E), rgb(0xFFFFFF), 4.5f);
+}
+
+// A little rocket pointing up and to the right, with a flame.
+void drawRocket(Canvas& cv, Vec2 c, float scale, float angle) {
+    auto local = [=](Vec2 p) { return rotate(p - c, -angle) * (1.f / scale); };
+    auto body = [](Vec2 q) { return q.y < 2 ? sdEllipse(q, {0, 2}, {12.5f, 30}) : sdEllipse(q, {0, 2}, {12.5f, 19}); };
+    auto finL = [](Vec2 q) { return sdPolygon(q, {{-9, 4}, {-21, 19}, {-20, 27}, {-8, 19}}) - 1.5f; };
+    auto finR = [](Vec2 q) { return sdPolygon(q, {{9, 4}, {8, 19}, {20, 27}, {21, 19}}) - 1.5f; };
+    auto flame = [](Vec2 q) { return sdEllipse(q, {0, 29}, {6.5f, 12}); };
+    auto all = [=](Vec2 q) { return std::min({body(q), finL(q), finR(q), flame(q)}); };
+    auto S = [=](auto f) { return [=](Vec2 p) { return f(local(p)) * scale; }; };
+
+    cv.soft([=](Vec2 p) { return all(local(p - Vec2{2, 3})) * scale - 1; }, Color{0, 0, 0, 0.35f}, 2.5f);
+    cv.paint([=](Vec2 p) { return all(local(p)) * scale - 2.4f; }, alpha(kInk, 0.9f));
+    cv.paint(S(flame), rgb(0xFF7A1A));
+    cv.paint(S([](Vec2 q) { return sdEllipse(q, {0, 27}, {3.5f, 7.5f}); }), rgb(0xFFE45C));
+    const Color red = rgb(0xE63B3B);
+    cv.paint(S(finL), [=](Vec2 p) { return mixc(lighten(red, 0.2f), darken(red, 0.2f), clamp01((local(p).y - 4) / 22)); });
+    cv.paint(S(finR), [=](Vec2 p) { return mixc(red, darken(red, 0.35f), clamp01((local(p).y - 4) / 22)); });
+    cv.paint(S(body), [=](Vec2 p) {
+        Vec2 q = local(p);
+        float shade = clamp01((q.x + 6) / 18);
+        Color white = mixc(rgb(0xFFFFFF), rgb(0xB9C3D8), shade);
+        Color nose = mixc(lighten(red, 0.15f), darken(red, 0.3f), shade);
+        Color col = q.y < -15 ? nose : white;
+        if (q.y > 12 && q.y < 15.5f) col = mixc(rgb(0x9AA6C0), rgb(0x6F7A96), shade);
+        return col;
+    });
+    cv.paint(S([](Vec2 q) { return sdCircle(q, {0, -5}, 7.5f); }), rgb(0x4E5D80));
+    cv.paint(S([](Vec2 q) { return sdCircle(q, {0, -5}, 5.2f); }), [=](Vec2 p) {
+        Vec2 q = local(p);
+        return mixc(rgb(0x8EE3FF), rgb(0x2A86D8), clamp01((q.y + 10) / 10));
+    });
+    cv.paint(S([](Vec2 q) { return sdCircle(q, {-1.8f, -7}, 1.6f); }), Color{1, 1, 1, 0.9f});
+}
+
+void drawRocketSquare(Canvas& cv, Color base) {
+    drawTile(cv, base);
+    drawRocket(cv, kMid + Vec2{-1, 1}, 1.12f, 45);
+}
+
+// Break look: the square lit up and splitting into shards.
+void drawBreakSquare(Canvas& cv, Color base) {
+    Color bright = lighten(base, 0.28f);
+    cv.soft(tileShape, alpha(lighten(base, 0.5f), 0.65f), 4.5f);
+    drawTile(cv, bright, false);
+    cv.paint([](Vec2 p) { return tileShape(p) + kBevel; }, [&](Vec2 p) {
+        float r = len(p - kMid) / kHalf;
+        return Color{1, 1, 1, 0.45f * (1 - smoothstep(0.0f, 1.0f, r))};
+    });
+    // Cracks from an off-centre impact point, each a polyline with a dark seam beside it.
+    const Vec2 o{60, 58};
+    std::vector<std::vector<Vec2>> cracks = {
+        {o, {48, 40}, {42, 22}, {36, 9}},
+        {o, {74, 46}, {88, 40}, {104, 20}},
+        {o, {84, 64}, {100, 70}, {120, 66}},
+        {o, {70, 80}, {78, 98}, {86, 120}},
+        {o, {48, 74}, {34, 82}, {10, 92}},
+        {o, {40, 56}, {22, 50}, {8, 56}},
+        {{88, 40}, {96, 52}, {100, 70}},
+        {{48, 74}, {56, 92}, {78, 98}},
+        {{42, 22}, {30, 34}, {22, 50}},
+    };
+    auto crackD = [&](Vec2 p) {
+        float d = 1e9f;
+        for (auto& c : cracks) d = std::min(d, sdPolyline(p, c));
+        return std::max(d, tileShape(p) + 2);
+    };
+    auto taper = [&](Vec2 p) { return 2.3f - 1.3f * clamp01(len(p - o) / 60); };
+    cv.paint([&](Vec2 p) { return std::max(crackD(p - Vec2{1.4f, 1.6f}) - taper(p), tileShape(p) + 2); },
+             alpha(darken(base, 0.35f), 0.75f));
+    cv.paint([&](Vec2 p) { return crackD(p) - taper(p); }, Color{1, 1, 1, 0.95f});
+    // A sparkle at the impact point and one in the corner.
+    auto sparkle = [&](Vec2 c, float r) {
+        auto pts = starPoints(c, r, r * 0.22f, 4, -90);
+        cv.soft([=](Vec2 p) { return sdCircle(p, c, r * 0.25f); }, Color{1, 1, 1, 0.8f}, r * 0.6f);
+        cv.paint([=](Vec2 p) { return sdPolygon(p, pts); }, Color{1, 1, 1, 1});
+    };
+    sparkle(o, 15);
+    sparkle({96, 30}, 8);
+}
+
+// A dark round bomb with a fuse and a spark, on a slate square.
+void drawBomb(Canvas& cv) {
+    drawTile(cv, rgb(0x5E6A8C));
+    const Vec2 c{60, 72};
+    const float r = 33;
+    const Vec2 dir = normalize({1, -1});
+    cv.soft([=](Vec2 p) { return sdCircle(p, c + Vec2{2, 4}, r); }, Color{0, 0, 0, 0.4f}, 4);
+    // Cap, in its own frame along `dir`.
+    const Vec2 capC = c + dir * (r + 1);
+    auto capD = [=](Vec2 p) { return sdBox(rotate(p - capC, -45), {0, 0}, {10, 8}, 2.5f); };
+    cv.paint([=](Vec2 p) { return capD(p) - 2; }, rgb(0x0E1018));
+    cv.paint(capD, [=](Vec2 p) {
+        Vec2 q = rotate(p - capC, -45);
+        return mixc(rgb(0xC3CAD8), rgb(0x6A7386), clamp01((q.x + 10) / 20));
+    });
+    // Fuse: a quadratic curve from the cap to the spark.
+    const Vec2 f0 = c + dir * (r + 8), f1{98, 30}, fc{96, 50};
+    std::vector<Vec2> fuse;
+    for (int i = 0; i <= 16; ++i) {
+        float t = i / 16.f;
+        fuse.push_back(f0 * ((1 - t) * (1 - t)) + fc * (2 * (1 - t) * t) + f1 * (t * t));
+    }
+    cv.paint([&](Vec2 p) { return sdPolyline(p, fuse) - 4.2f; }, rgb(0x2B1E14));
+    cv.paint([&](Vec2 p) { return sdPolyline(p, fuse) - 2.6f; }, [&](Vec2 p) {
+        float stripe = std::sin((p.x + p.y) * 0.9f);
+        return mixc(rgb(0xE2C08A), rgb(0xB08850), 0.5f + 0.5f * stripe);
+    });
+    // Body.
+    cv.paint([=](Vec2 p) { return sdCircle(p, c, r) - 2; }, rgb(0x0B0D14));
+    cv.paint([=](Vec2 p) { return sdCircle(p, c, r); }, [=](Vec2 p) {
+        float k = len(p - (c + Vec2{-12, -13})) / (r * 1.75f);
+        Color col = mixc(rgb(0x55607E), rgb(0x11131C), smoothstep(0.0f, 1.0f, k));
+        // A faint rim light on the lower right.
+        float rim = smoothstep(r - 6, r, len(p - c)) * clamp01(dot(normalize(p - c), normalize({0.6f, 0.8f})));
+        return mixc(col, rgb(0x6C7AA6), rim * 0.7f);
+    });
+    cv.paint([=](Vec2 p) { return sdEllipse(rotate(p - (c + Vec2{-13, -15}), 40), {0, 0}, {10, 5.5f}); },
+             Color{1, 1, 1, 0.5f});
+    cv.paint([=](Vec2 p) { return sdCircle(p, c + Vec2{-22, -4}, 2.6f); }, Color{1, 1, 1, 0.45f});
+    // Spark.
+    const Vec2 s = f1 + Vec2{1, -2};
+    cv.soft([=](Vec2 p) { return sdCircle(p, s, 4); }, rgb(0xFF9A2A, 0.85f), 9);
+    auto pts = starPoints(s, 13, 4.2f, 8, -90);
+    cv.paint([&](Vec2 p) { return sdPolygon(p, pts); }, rgb(0xFFD23A));
+    auto pts2 = starPoints(s, 7, 2.8f, 8, -67.5f);
+    cv.paint([&](Vec2 p) { return sdPolygon(p, pts2); }, rgb(0xFFF6C0));
+    cv.paint([=](Vec2 p) { return sdCircle(p, s, 2.6f); }, Color{1, 1, 1, 1});
+}
+
+// Stone barrier: a grey grained square laid as four bricks, optionally cracked.
+void drawStone(Canvas& cv, bool cracked) {
+    const Color stone = rgb(0x8D93A1);
+    auto grain = [=](Vec2 p) {
+        float n = fbm(p * (1.f / 11), 7) - 0.5f;
+        float speck = hash(static_cast<int>(p.x), static_cast<int>(p.y), 3) > 0.93f ? -0.08f : 0;
+        return n > 0 ? lighten(stone, n * 0.35f + speck) : darken(stone, -n * 0.45f - speck);
+    };
+    drawTile(cv, grain, false);
+    // Mortar joints inside the face.
+    const float top = kMid.y - kHalf + kBevel, bot = kMid.y + kHalf - kBevel;
+    const float left = kMid.x - kHalf + kBevel, right = kMid.x + kHalf - kBevel;
+    std::vector<std::pair<Vec2, Vec2>> joints = {
+        {{left + 2, 64}, {right - 2, 64}},
+        {{64, top + 1}, {64, 64}},
+        {{44, 64}, {44, bot - 1}},
+        {{86, 64}, {86, bot - 1}},
+    };
+    auto joint = [&](Vec2 p) {
+        float d = 1e9f;
+        for (auto& j : joints) d = std::min(d, sdSegment(p, j.first, j.second));
+        return d;
+    };
+    cv.paint([&](Vec2 p) { return joint(p - Vec2{1.2f, 1.2f}) - 1.4f; }, alpha(lighten(stone, 0.45f), 0.7f));
+    cv.paint([&](Vec2 p) { return joint(p) - 1.7f; }, alpha(darken(stone, 0.55f), 0.9f));
+    // A soft sheen on the top bricks.
+    cv.paint([=](Vec2 p) { return std::max(sdBox(p, kMid, {kHalf - kBevel - 1, kHalf - kBevel - 1}, 8), p.y - 62); },
+             [=](Vec2 p) { return Color{1, 1, 1, 0.12f * (1 - clamp01((p.y - top) / 46))}; });
+    if (!cracked) return;
+    std::vector<std::vector<Vec2>> cracks = {
+        {{26, 10}, {38, 30}, {50, 38}, {56, 54}, {70, 70}, {76, 88}, {92, 104}, {100, 122}},
+        {{56, 54}, {78, 48}, {92, 36}, {110, 30}},
+        {{70, 70}, {50, 84}, {40, 100}, {28, 112}},
+        {{76, 88}, {96, 84}, {114, 90}},
+    };
+    auto crackD = [&](Vec2 p) {
+        float d = 1e9f;
+        for (auto& c : cracks) d = std::min(d, sdPolyline(p, c));
+        return std::max(d, tileShape(p) + 1);
+    };
+    cv.paint([&](Vec2 p) { return crackD(p - Vec2{1.3f, 1.5f}) - 1.4f; }, alpha(lighten(stone, 0.5f), 0.8f));
+    cv.paint([&](Vec2 p) { return crackD(p) - 2.0f; }, rgb(0x2A2D35));
+    // A chipped corner: a darker hollow with a lit lower edge.
+    std::vector<Vec2> chip = {{94, 5}, {123, 5}, {123, 34}, {110, 24}, {100, 18}};
+    cv.paint([&](Vec2 p) { return std::max(sdPolygon(p, chip), tileShape(p)); }, [&](Vec2 p) {
+        return mixc(darken(stone, 0.6f), darken(stone, 0.3f), clamp01((p.y - 5) / 30));
+    });
+}
+
+// The clock overlay: an alarm clock in the middle of a transparent square.
+void drawClock(Canvas& cv) {
+    const Vec2 c{64, 68};
+    const float R = 37;
+    const Color gold = rgb(0xFFB726), goldDark = rgb(0xD47A00), navy = rgb(0x26306A);
+    cv.soft([=](Vec2 p) { return sdCircle(p, c + Vec2{0, 4}, R + 2); }, Color{0, 0, 0, 0.45f}, 5);
+    // Feet.
+    for (float sx : {-1.f, 1.f}) {
+        Vec2 a = c + Vec2{sx * 20, 28}, b = c + Vec2{sx * 28, 42};
+        cv.paint([=](Vec2 p) { return sdSegment(p, a, b) - 5.5f; }, kInk);
+        cv.paint([=](Vec2 p) { return sdSegment(p, a, b) - 3.5f; }, goldDark);
+    }
+    // Bells and the hammer between them.
+    for (float sx : {-1.f, 1.f}) {
+        Vec2 bc = c + rotate({0, -R - 4}, sx * 42);
+        cv.paint([=](Vec2 p) { return sdCircle(p, bc, 15); }, kInk);
+        cv.paint([=](Vec2 p) { return std::max(sdCircle(p, bc, 13), -sdCircle(p, c, R + 3)); }, [=](Vec2 p) {
+            return mixc(lighten(gold, 0.35f), goldDark, clamp01((p.y - (bc.y - 13)) / 22));
+        });
+    }
+    cv.paint([=](Vec2 p) { return sdSegment(p, c + Vec2{0, -R}, c + Vec2{0, -R - 9}) - 4.5f; }, kInk);
+    cv.paint([=](Vec2 p) { return sdCircle(p, c + Vec2{0, -R - 11}, 6); }, kInk);
+    cv.paint([=](Vec2 p) { return sdCircle(p, c + Vec2{0, -R - 11}, 4); }, gold);
+    // Case and face.
+    cv.paint([=](Vec2 p) { return sdCircle(p, c, R + 2.5f); }, kInk);
+    cv.paint([=](Vec2 p) { return sdCircle(p, c, R); }, [=](Vec2 p) {
+        return mixc(lighten(gold, 0.4f), goldDark, clamp01((p.y - (c.y - R)) / (2 * R)));
+    });
+    cv.paint([=](Vec2 p) { return sdCircle(p, c, R - 7); }, alpha(goldDark, 1));
+    cv.paint([=](Vec2 p) { return sdCircle(p, c, R - 8.5f); }, [=](Vec2 p) {
+        return mixc(rgb(0xFFFFFF), rgb(0xDCE3F2), clamp01((p.y - (c.y - R)) / (2 * R)));
+    });
+    for (int i = 0; i < 12; ++i) {
+        Vec2 d = rotate({0, -1}, i * 30.f);
+        float r0 = (i % 3 == 0) ? R - 18 : R - 15, r1 = R - 12;
+        float w = (i % 3 == 0) ? 2.0f : 1.2f;
+        cv.paint([=](Vec2 p) { return sdSegment(p, c + d * r0, c + d * r1) - w; }, alpha(navy, 0.85f));
+    }
+    cv.paint([=](Vec2 p) { return sdSegment(p, c, c + rotate({0, -1}, -60) * 13) - 2.6f; }, navy);
+    cv.paint([=](Vec2 p) { return sdSegment(p, c, c + rotate({0, -1}, 60) * 19) - 1.9f; }, navy);
+    cv.paint([=](Vec2 p) { return sdCircle(p, c, 4); }, rgb(0xE8413A));
+    // Glass glint.
+    cv.paint([=](Vec2 p) {
+        float ring = std::fabs(sdCircle(p, c, R - 13.5f)) - 1.6f;
+        Vec2 n = normalize(p - c);
+        float arc = (0.8f - dot(n, normalize({-1, -1}))) * (R - 13.5f);  // keep the upper-left arc
+        return std::max(ring, arc);
+    }, Color{0.55f, 0.7f, 1.f, 0.35f});
+}
+
+// ------------------------------------------------------------------ interface --------
+
+void drawCell(Canvas& cv) {
+    auto slot = [](Vec2 p) { return sdBox(p, kMid, {kTile / 2.f - 4, kTile / 2.f - 4}, 18); };
+    const Color deep = rgb(0x0A0E2A, 0.86f), floor = rgb(0x171E4A, 0.86f);
+    cv.paint(slot, [&](Vec2 p) {
+        // Inner shadow along the top and left edges.
+        float sh = smoothstep(-8.0f, 1.0f, slot(p - Vec2{3, 4}));
+        Color c = mixc(floor, deep, sh * 0.9f);
+        float t = -slot(p);
+        float lam = dot(gradient(slot, p), normalize({0.5f, 0.85f}));
+        float rim = (1 - smoothstep(0.5f, 2.2f, t)) * clamp01(lam);
+        return mixc(c, rgb(0x3A4690, 0.9f), rim);
+    });
+}
+
+void drawBoard(Canvas& cv) {
+    const Vec2 c{cv.w / 2.f, cv.h / 2.f};
+    const Vec2 half{cv.w / 2.f - 12, cv.h / 2.f - 12};
+    const float r = 34;
+    auto box = [=](Vec2 p) { return sdBox(p, c, half, r); };
+    cv.soft([=](Vec2 p) { return sdBox(p, c + Vec2{0, 4}, half, r); }, Color{0, 0, 0, 0.45f}, 9);
+    cv.paint(box, [=](Vec2 p) {
+        float v = clamp01((p.y - (c.y - half.y)) / (2 * half.y));
+        return mixc(rgb(0x222A66, 0.94f), rgb(0x181E4E, 0.94f), v);
+    });
+    cv.paint([=](Vec2 p) { return std::fabs(box(p) + 3.5f) - 1.6f; }, rgb(0x4C5AB8, 0.8f));
+    cv.paint([=](Vec2 p) { return std::fabs(box(p) + 0.8f) - 0.9f; }, rgb(0x0A0D24, 0.8f));
+}
+
+void drawPanel(Canvas& cv) {
+    const Vec2 c{cv.w / 2.f, cv.h / 2.f};
+    const Vec2 half{cv.w / 2.f - 16, cv.h / 2.f - 16};
+    const float r = 44;
+    auto box = [=](Vec2 p) { return sdBox(p, c, half, r); };
+    cv.soft([=](Vec2 p) { return sdBox(p, c + Vec2{0, 6}, half, r); }, Color{0, 0, 0, 0.5f}, 12);
+    cv.paint([=](Vec2 p) { return box(p) - 3; }, rgb(0x15164A));
+    cv.paint(box, [=](Vec2 p) {
+        float v = clamp01((p.y - (c.y - half.y)) / (2 * half.y));
+        return mixc(rgb(0x4A4FB8), rgb(0x2C2E80), v);
+    });
+    cv.paint([=](Vec2 p) { return box(p) + 9; }, [=](Vec2 p) {
+        float v = clamp01((p.y - (c.y - half.y)) / (2 * half.y));
+        return mixc(rgb(0x3A3E9E), rgb(0x25276E), v);
+    });
+    cv.paint([=](Vec2 p) { return std::fabs(box(p) + 6) - 1.5f; }, rgb(0x8A90F0, 0.75f));
+    // Soft sheen on the top part.
+    cv.paint([=](Vec2 p) { return std::max(box(p) + 10, p.y - (c.y - half.y + 70)); },
+             [=](Vec2 p) { return Color{1, 1, 1, 0.10f * (1 - clamp01((p.y - (c.y - half.y)) / 70))}; });
+}
+
+void drawButton(Canvas& cv) {
+    const float W = static_cast<float>(cv.w), H = static_cast<float>(cv.h);
+    const float faceH = H - 18;
+    auto pill = [=](Vec2 p, float cy, float hh) { return sdBox(p, {W / 2, cy}, {W / 2 - 4, hh}, hh); };
+    cv.soft([=](Vec2 p) { return pill(p, H / 2 + 2, faceH / 2); }, Color{0, 0, 0, 0.35f}, 3);
+    cv.paint([=](Vec2 p) { return pill(p, H / 2 + 3, faceH / 2); }, rgb(0x8C93A8));      // lip
+    cv.paint([=](Vec2 p) { return pill(p, H / 2 - 4, faceH / 2); }, [=](Vec2 p) {       // face
+        float v = clamp01((p.y - 4) / faceH);
+        return mixc(rgb(0xF4F6FA), rgb(0xC4CAD8), v);
+    });
+    cv.paint([=](Vec2 p) { return std::max(pill(p, H / 2 - 4, faceH / 2 - 6), p.y - (H / 2 - 6)); },
+             [=](Vec2 p) { return Color{1, 1, 1, 0.55f * (1 - clamp01((p.y - 10) / (H / 2 - 14)))}; });
+}
+
+void drawIconShadowed(Canvas& cv, const std::function<float(Vec2)>& shape) {
+    cv.soft([&](Vec2 p) { return shape(p - Vec2{0, 4}); }, Color{0, 0, 0, 0.35f}, 3);
+    cv.paint(shape, Color{1, 1, 1, 1});
+}
+
+void drawHand(Canvas& cv) {
+    auto finger = [](Vec2 p) { return sdSegment(p, {52, 20}, {52, 84}) - 13; };
+    auto palm = [](Vec2 p) { return sdBox(p, {70, 110}, {34, 30}, 20); };
+    auto k1 = [](Vec2 p) { return sdSegment(p, {76, 84}, {76, 94}) - 11; };
+    auto k2 = [](Vec2 p) { return sdSegment(p, {96, 88}, {96, 98}) - 10.5f; };
+    auto k3 = [](Vec2 p) { return sdSegment(p, {112, 96}, {108, 106}) - 9.5f; };
+    auto thumb = [](Vec2 p) { return sdSegment(p, {42, 112}, {26, 92}) - 11; };
+    auto cuff = [](Vec2 p) { return sdBox(p, {72, 146}, {30, 10}, 6); };
+    auto hand = [=](Vec2 p) { return std::min({finger(p), palm(p), k1(p), k2(p), k3(p), thumb(p)}); };
+    const Color outline = rgb(0x242A48);
+    cv.soft([=](Vec2 p) { return std::min(hand(p - Vec2{3, 5}), cuff(p - Vec2{3, 5})) - 3; }, Color{0, 0, 0, 0.35f}, 4);
+    cv.paint([=](Vec2 p) { return cuff(p) - 3.5f; }, outline);
+    cv.paint(cuff, [](Vec2 p) { return mixc(rgb(0x5DB4FF), rgb(0x2D78D8), clamp01((p.y - 136) / 20)); });
+    cv.paint([=](Vec2 p) { return hand(p) - 3.5f; }, outline);
+    cv.paint(hand, [=](Vec2 p) {
+        float shade = clamp01((p.x - 40) / 80) * 0.6f + clamp01((p.y - 90) / 60) * 0.4f;
+        return mixc(rgb(0xFFFFFF), rgb(0xD2D8E6), shade);
+    });
+    // Creases between the folded fingers and along the finger.
+    auto creases = [](Vec2 p) {
+        return std::min({sdSegment(p, {86, 92}, {86, 100}), sdSegment(p, {104, 98}, {104, 106}),
+                         sdSegment(p, {66, 90}, {64, 100})});
+    };
+    cv.paint([=](Vec2 p) { return creases(p) - 1.4f; }, rgb(0x9AA3BC));
+    cv.paint([=](Vec2 p) { return sdSegment(p, {46, 18}, {46, 40}) - 2.2f; }, Color{1, 1, 1, 0.9f});
+    cv.paint([=](Vec2 p) { return sdEllipse(p, {52, 14}, {6, 4}); }, rgb(0xE8ECF5));
+}
+
+void drawBackground(Canvas& cv) {
+    const float W = static_cast<float>(cv.w), H = static_cast<float>(cv.h);
+    const Color top = rgb(0x0B1238), mid = rgb(0x1A1A5C), bottom = rgb(0x34206E);
+    cv.paint([](Vec2) { return -10.f; }, [=](Vec2 p) {
+        float v = p.y / H;
+        Color c = v < 0.55f ? mixc(top, mid, v / 0.55f) : mixc(mid, bottom, (v - 0.55f) / 0.45f);
+        // A broad soft light behind the board.
+        float l = 1 - clamp01(len(Vec2{(p.x - W * 0.5f) / W, (p.y - H * 0.42f) / H}) * 2.2f);
+        return lighten(c, 0.07f * l * l);
+    });
+    // A few faint bokeh circles.
+    struct B { float x, y, r, a; };
+    for (B b : {B{0.15f, 0.12f, 0.09f, 0.05f}, B{0.86f, 0.22f, 0.13f, 0.04f}, B{0.72f, 0.78f, 0.10f, 0.05f},
+                B{0.10f, 0.66f, 0.15f, 0.035f}, B{0.52f, 0.05f, 0.05f, 0.05f}, B{0.92f, 0.55f, 0.05f, 0.05f},
+                B{0.30f, 0.90f, 0.07f, 0.045f}})
+        cv.soft([=](Vec2 p) { return sdCircle(p, {b.x * W, b.y * H}, b.r * W); }, Color{0.7f, 0.75f, 1, b.a}, 2.5f);
+}
+
+}  // namespace
+
+eng::Color SquareColor(int k) {
+    if (k < 1 || k > 6) return eng::kWhite;
+    return kSquare[static_cast<size_t>(k - 1)];
+}
+
+const std::vector<ArtSlice>& ArtNineSlices() {
+    static const std::vector<ArtSlice> slices = {{"UI/panel", 72}, {"UI/board", 60}, {"UI/button", 56}};
+    return slices;
+}
+
+void RegisterGameArt() {
+    for (int k = 1; k <= 6; ++k) {
+        const Color base = kSquare[static_cast<size_t>(k - 1)];
+        const std::string n = std::to_string(k);
+        { Canvas cv(kTile, kTile); drawTile(cv, base); reg("Sprites/" + n, cv); }
+        { Canvas cv(kTile, kTile); drawStarSquare(cv, base); reg("Sprites/" + n + "star", cv); }
+        { Canvas cv(kTile, kTile); drawRocketSquare(cv, base); reg("Sprites/" + n + "rocket", cv); }
+        { Canvas cv(kTile, kTile); drawBreakSquare(cv, base); reg("ImgBreak/" + n, cv); }
+    }
+    {
+        Canvas cv(kTile, kTile);
+        drawTile(cv, rgb(0xFFB21C));
+        drawStar(cv, kMid + Vec2{0, 2}, 38, rgb(0xFFFFFF), rgb(0xFFF0C0), rgb(0xD98200), 3.5f);
+        reg("Sprites/star", cv);
+    }
+    { Canvas cv(kTile, kTile); drawBomb(cv); reg("Sprites/Bomb", cv); }
+    { Canvas cv(kTile, kTile); drawStone(cv, false); reg("Sprites/block block_", cv); }
+    { Canvas cv(kTile, kTile); drawStone(cv, true); reg("Sprites/rock 2", cv); }
+    { Canvas cv(kTile, kTile); drawClock(cv); reg("Sprites/Layer 113", cv); }
+
+    { Canvas cv(kTile, kTile); drawCell(cv); reg("UI/cell", cv); }
+    { Canvas cv(256, 256); drawBoard(cv); reg("UI/board", cv); }
+    { Canvas cv(320, 320); drawPanel(cv); reg("UI/panel", cv); }
+    { Canvas cv(256, 112); drawButton(cv); reg("UI/button", cv); }
+    {
+        Canvas cv(128, 128);
+        cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 62); }, Color{1, 1, 1, 1});
+        reg("UI/circle", cv);
+    }
+    { Canvas cv(128, 128); drawStar(cv, {64, 66}, 58, kGoldTop, kGoldBottom, kGoldEdge, 4); reg("UI/star", cv); }
+    { Canvas cv(8, 8); cv.paint([](Vec2) { return -10.f; }, Color{1, 1, 1, 1}); reg("UI/white", cv); }
+    {
+        Canvas cv(128, 128);
+        cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 64); }, [](Vec2 p) {
+            float r = clamp01(len(p - Vec2{64, 64}) / 64);
+            float a = (1 - r) * (1 - r);
+            return Color{1, 1, 1, a * (0.6f + 0.4f * (1 - r))};
+        });
+        reg("UI/glow", cv);
+    }
+    { Canvas cv(270, 480); drawBackground(cv); reg("UI/background", cv, 1.5f); }
+    {
+        Canvas cv(128, 128);
+        drawIconShadowed(cv, [](Vec2 p) {
+            return std::min(sdBox(p, {46, 62}, {11, 36}, 6), sdBox(p, {82, 62}, {11, 36}, 6));
+        });
+        reg("UI/pause", cv);
+    }
+    {
+        Canvas cv(128, 128);
+        drawIconShadowed(cv, [](Vec2 p) {
+            float roof = sdPolygon(p, {{64, 22}, {108, 62}, {20, 62}}) - 5;
+            float chimney = sdBox(p, {90, 34}, {6, 14}, 2);
+            float body = sdBox(p, {64, 80}, {30, 28}, 5);
+            float door = sdBox(p, {64, 94}, {9, 16}, 3);
+            return std::max(std::min({roof, chimney, body}), -door);
+        });
+        reg("UI/home", cv);
+    }
+    {
+        Canvas cv(128, 128);
+        drawIconShadowed(cv, [](Vec2 p) {
+            Vec2 a{34, 62};
+            return std::min({sdSegment(p, a, {96, 62}), sdSegment(p, a, {62, 34}), sdSegment(p, a, {62, 90})}) - 9;
+        });
+        reg("UI/back", cv);
+    }
+    { Canvas cv(128, 160); drawHand(cv); reg("UI/hand", cv); }
+}

@@ -1,0 +1,136 @@
+// A whole game on the headless backend for scenario tests: a fresh data folder, a fixed
+// seed, the real store, the real scene and input path, 1/60 s frames.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/Drive.hpp"
+#include "app/GameApp.hpp"
+#include "engine/components.hpp"
+#include "engine/res.hpp"
+#include "game/core/BlockShapeSpawner.hpp"
+#include "game/core/GameBoardGenerator.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/core/ScoreManager.hpp"
+#include "game/core/Sfx.hpp"
+#include "game/persist/GlobalVariables.hpp"
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/blockpuzzle-test-XXXXXX";
+        char* p = mkdtemp(tmpl);
+        path = p ? p : "/tmp";
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+class GameFixture : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<GameApp> app;
+
+    // Starts the game in `mode` and lets the first fill happen.
+    void StartGame(GameMode mode, std::uint32_t seed = 7, bool tutorialDone = true) {
+        Sfx::clearHistory();
+        if (tutorialDone) {
+            // A returning player: the first-game boards are behind them.
+            eng::PrefStore pre(dir.path + "/prefs.sqlite");
+            pre.SetInt("leveltut", 1);
+            pre.SetInt("timetut", 1);
+            pre.SetInt("bombtut", 1);
+            pre.Save();
+        }
+        app = std::make_unique<GameApp>();
+        Options o;
+        o.headless = true;
+        o.dataDir = dir.path;
+        o.seed = seed;
+        o.mode = mode;
+        std::string err;
+        ASSERT_TRUE(app->Init(o, err)) << err;
+        Frames(1);  // the play screen's first frame
+    }
+    void TearDown() override {
+        if (app) app->Shutdown();
+        app.reset();
+    }
+
+    void Frames(int n, eng::FrameInput in = {}) {
+        for (int i = 0; i < n; ++i) {
+            app->Tick(in);
+            in = {};
+        }
+    }
+    void Seconds(double s) { Frames(static_cast<int>(s * 60 + 0.5)); }
+
+    GamePlay& gp() { return *GamePlay::_gameplay; }
+    BlockShapeSpawner& spawner() { return *BlockShapeSpawner::_blockShape; }
+    GlobalVariables& profile() { return *GlobalVariables::_globalVariables; }
+    Block* cell(int r, int c) { return gp().cellAt(r, c); }
+    ShapeInfo* shapeIn(int slot) { return BlockShapeSpawner::ShapeIn(spawner().ShapeContainers[static_cast<size_t>(slot)]); }
+
+    void Fill(int r, int c, int colour = 1) {
+        cell(r, c)->SetBlockImage(eng::res::LoadSprite("Sprites/" + std::to_string(colour)), 99);
+    }
+    void FillRowExcept(int r, std::initializer_list<int> skip) {
+        for (int c = 0; c < 8; ++c)
+            if (std::find(skip.begin(), skip.end(), c) == skip.end()) Fill(r, c);
+    }
+    void FillColumnExcept(int c, std::initializer_list<int> skip) {
+        for (int r = 0; r < 8; ++r)
+            if (std::find(skip.begin(), skip.end(), r) == skip.end()) Fill(r, c);
+    }
+
+    // Replaces the tray with shapes of the given ids (0 leaves a container empty) and
+    // lets them take their first frame.
+    void SetTray(std::initializer_list<int> ids) {
+        auto& sp = spawner();
+        for (size_t i = 0; i < sp.ShapeContainers.size(); ++i)
+            if (ShapeInfo* s = BlockShapeSpawner::ShapeIn(sp.ShapeContainers[i])) eng::Scene::current().Destroy(s->gameObject());
+        Frames(1);
+        size_t i = 0;
+        for (int id : ids) {
+            if (id > 0) sp.CreateShapeWithID(sp.ShapeContainers[i], id);
+            ++i;
+        }
+        Frames(1);
+    }
+
+    // Drops through real pointer events, one event a frame; returns false when the
+    // script could not be built.
+    bool Drop(int slot, int row, int col) {
+        std::string err;
+        auto ev = drive::DropEvents(slot, row, col, err);
+        EXPECT_FALSE(ev.empty()) << err;
+        for (auto& e : ev) {
+            eng::FrameInput in;
+            in.pointer.push_back(e);
+            app->Tick(in);
+        }
+        return !ev.empty();
+    }
+    int filledCount() {
+        int n = 0;
+        for (Block* b : gp().blockGrid) n += b->isFilled ? 1 : 0;
+        return n;
+    }
+    int countSound(const std::string& name) {
+        int n = 0;
+        for (auto& s : Sfx::history()) n += s == name;
+        return n;
+    }
+};
+
+// Shape ids of the catalogue used by the tests.
+namespace shapes {
+inline constexpr int Single = 1, DominoH = 2, DominoV = 3, I3H = 4, I3V = 5, Square2 = 10, I4H = 11, I4V = 12,
+                     I5H = 13, I5V = 14, Square3 = 28;
+}

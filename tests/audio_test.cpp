@@ -1,0 +1,287 @@
+// Tests of the sound layer: the synthesised effects and music loops (audible, unclipped,
+// silent at the edges, loops that join cleanly, distinct), the WAV writer, the silent
+// device's records, the process-wide device, and the SDL_mixer device on SDL's dummy
+// audio driver (plus its fall-back to silence).
+// Depends on: engine/audio, engine/synth, engine/sdl/MixerAudio, GoogleTest.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio.hpp"
+#include "engine/sdl/MixerAudio.hpp"
+#include "engine/synth.hpp"
+
+namespace {
+
+using eng::Sound;
+namespace synth = eng::synth;
+
+constexpr double kFullScale = 32767.0;
+
+double peakOf(const Sound& s) {
+    int p = 0;
+    for (std::int16_t v : s.samples()) p = std::max(p, std::abs(static_cast<int>(v)));
+    return p / kFullScale;
+}
+double rmsOf(const Sound& s) {
+    double acc = 0;
+    for (std::int16_t v : s.samples()) acc += static_cast<double>(v) * v;
+    return s.samples().empty() ? 0 : std::sqrt(acc / s.samples().size()) / kFullScale;
+}
+double dbfs(double x) { return 20 * std::log10(x); }
+
+// Sign changes per second on the left channel: a rough brightness measure.
+double zeroCrossingRate(const Sound& s) {
+    const auto& x = s.samples();
+    int crossings = 0;
+    for (std::size_t i = 2; i < x.size(); i += 2)
+        if ((x[i - 2] < 0) != (x[i] < 0)) ++crossings;
+    return crossings / s.seconds();
+}
+
+TEST(Synth, EveryEffectIsAudibleUnclippedAndStartsAndEndsOnSilence) {
+    for (const auto& name : synth::EffectNames()) {
+        SCOPED_TRACE(name);
+        const Sound& s = synth::Get(name);
+        ASSERT_FALSE(s.empty());
+        EXPECT_EQ(s.name, name);
+        EXPECT_EQ(s.samples().size() % 2, 0u);
+        EXPECT_GT(s.seconds(), 0.03);
+        EXPECT_LT(s.seconds(), 2.5);
+        EXPECT_NEAR(dbfs(peakOf(s)), -6.0, 0.3);  // normalised, far from clipping
+        EXPECT_GT(dbfs(rmsOf(s)), -40.0);         // not silent
+        const auto& x = s.samples();
+        for (std::size_t i : {std::size_t{0}, std::size_t{1}, x.size() - 2, x.size() - 1})
+            EXPECT_LT(std::abs(x[i]), 0.01 * kFullScale) << "sample " << i;
+    }
+}
+
+TEST(Synth, MusicLoopsAreTheRightLengthAndJoinWithoutAClick) {
+    for (const auto& name : synth::MusicNames()) {
+        SCOPED_TRACE(name);
+        const Sound& s = synth::Get(name);
+        ASSERT_FALSE(s.empty());
+        EXPECT_GE(s.seconds(), 8.0);
+        EXPECT_LE(s.seconds(), 16.0);
+        EXPECT_NEAR(dbfs(peakOf(s)), -9.0, 0.3);
+        EXPECT_GT(dbfs(rmsOf(s)), -35.0);
+        // Played on repeat the last frame is followed by the first: that step must look
+        // like any other step of the loop (a cut tail or filter reset would stand out).
+        const auto& x = s.samples();
+        const std::size_t n = s.frames();
+        for (int ch = 0; ch < 2; ++ch) {
+            std::vector<int> steps;
+            steps.reserve(n);
+            for (std::size_t i = 1; i < n; ++i) steps.push_back(std::abs(x[2 * i + ch] - x[2 * (i - 1) + ch]));
+            std::nth_element(steps.begin(), steps.begin() + steps.size() * 99 / 100, steps.end());
+            const int p99 = steps[steps.size() * 99 / 100];
+            const int junction = std::abs(x[ch] - x[2 * (n - 1) + ch]);
+            EXPECT_LE(junction, p99) << "channel " << ch;
+        }
+        // Sound from the very first frames on: the tails of the end carry over.
+        double early = 0;
+        for (std::size_t i = 0; i < 2 * 2205; ++i) early = std::max(early, std::abs(x[i]) / kFullScale);
+        EXPECT_GT(early, 0.002);
+    }
+}
+
+TEST(Synth, EverySoundIsDistinct) {
+    std::vector<std::string> names = synth::EffectNames();
+    names.insert(names.end(), synth::MusicNames().begin(), synth::MusicNames().end());
+    std::set<std::vector<std::int16_t>> seen;
+    for (const auto& name : names) EXPECT_TRUE(seen.insert(synth::Get(name).samples()).second) << name;
+}
+
+TEST(Synth, LineClearsGetLongerAndBrighterWithEachLine) {
+    for (int n = 1; n < 4; ++n) {
+        const Sound& a = synth::Get("lineClear" + std::to_string(n));
+        const Sound& b = synth::Get("lineClear" + std::to_string(n + 1));
+        SCOPED_TRACE(n);
+        EXPECT_GT(b.seconds(), a.seconds());
+        EXPECT_GT(zeroCrossingRate(b), zeroCrossingRate(a));
+    }
+}
+
+TEST(Synth, GetKeepsOneCopyAndUnknownNamesPlayNothing) {
+    const Sound& a = synth::Get("star");
+    EXPECT_EQ(&a, &synth::Get("star"));
+    EXPECT_EQ(a.samples(), synth::Generate("star").samples());  // deterministic
+
+    EXPECT_FALSE(synth::Has("noSuchSound"));
+    const Sound& none = synth::Get("noSuchSound");
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.name, "noSuchSound");
+    EXPECT_EQ(none.frames(), 0u);
+}
+
+std::uint32_t le32(const std::vector<char>& b, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+std::uint16_t le16(const std::vector<char>& b, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8));
+}
+
+TEST(Synth, WavFileHoldsTheSoundAsStereoPcm) {
+    auto dir = std::filesystem::temp_directory_path() / ("audio_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const Sound& s = synth::Get("bomb");
+    const auto path = (dir / "bomb.wav").string();
+    ASSERT_TRUE(synth::WriteWav(s, path));
+
+    std::ifstream f(path, std::ios::binary);
+    std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_GE(b.size(), 44u);
+    EXPECT_EQ(std::string(b.data(), 4), "RIFF");
+    EXPECT_EQ(std::string(b.data() + 8, 4), "WAVE");
+    EXPECT_EQ(std::string(b.data() + 12, 4), "fmt ");
+    EXPECT_EQ(le16(b, 20), 1);   // PCM
+    EXPECT_EQ(le16(b, 22), 2);   // stereo
+    EXPECT_EQ(le32(b, 24), 44100u);
+    EXPECT_EQ(le16(b, 34), 16);  // bits
+    EXPECT_EQ(std::string(b.data() + 36, 4), "data");
+    const std::uint32_t bytes = le32(b, 40);
+    EXPECT_EQ(bytes, s.samples().size() * 2);
+    EXPECT_EQ(le32(b, 4), 36 + bytes);
+    ASSERT_EQ(b.size(), 44u + bytes);
+
+    // Read back: same length, same peak, not silent.
+    int peak = 0;
+    for (std::size_t i = 44; i < b.size(); i += 2) peak = std::max(peak, std::abs(static_cast<std::int16_t>(le16(b, i))));
+    EXPECT_NEAR(bytes / 4.0 / 44100.0, s.seconds(), 1e-9);
+    EXPECT_NEAR(peak / kFullScale, synth::kEffectPeak, 0.002);
+
+    EXPECT_FALSE(synth::WriteWav(s, (dir / "missing" / "x.wav").string()));
+    std::filesystem::remove_all(dir);
+}
+
+// ---------------------------------------------------------------- devices -----------
+
+TEST(SilentAudio, RecordsAudibleOneShotsAndTracksTheMusicSource) {
+    eng::SilentAudio dev;
+    dev.PlayOneShot(synth::Get("button"));
+    dev.PlayOneShot(synth::Get("star"));
+    dev.SetSfxMuted(true);
+    dev.PlayOneShot(synth::Get("bomb"));  // muted: not heard
+    dev.SetSfxMuted(false);
+    dev.PlayOneShot(synth::Get("button"));
+    EXPECT_EQ(dev.played(), (std::vector<std::string>{"button", "star", "button"}));
+
+    EXPECT_FALSE(dev.musicPlaying());
+    dev.PlayMusic(synth::Get("musicMenu"), true);
+    EXPECT_TRUE(dev.musicPlaying());
+    EXPECT_TRUE(dev.musicLooping());
+    dev.PauseMusic();
+    EXPECT_FALSE(dev.musicPlaying());
+    EXPECT_EQ(dev.musicName(), "musicMenu");  // the clip stays set while paused
+    dev.ResumeMusic();
+    EXPECT_TRUE(dev.musicPlaying());
+    dev.SetMusicMuted(true);
+    EXPECT_TRUE(dev.musicPlaying());  // muted music goes on silently
+    dev.PlayMusic(synth::Get("musicGame"), false);
+    EXPECT_EQ(dev.musicName(), "musicGame");
+    dev.StopMusic();
+    EXPECT_FALSE(dev.musicPlaying());
+    EXPECT_EQ(dev.musicName(), "");
+    EXPECT_EQ(dev.musicStarts(), (std::vector<std::string>{"musicMenu", "musicGame"}));
+}
+
+TEST(SilentAudio, VolumesAreClampedAndMutingZeroesIt) {
+    eng::SilentAudio dev;
+    dev.SetSfxVolume(1.7f);
+    dev.SetMusicVolume(-0.2f);
+    EXPECT_EQ(dev.sfxVolume(), 1.f);
+    EXPECT_EQ(dev.musicVolume(), 0.f);
+    dev.SetSfxVolume(0.f);
+    dev.PlayOneShot(synth::Get("button"));
+    EXPECT_TRUE(dev.played().empty());
+}
+
+TEST(Audio, CurrentIsSilentUntilADeviceIsInstalled) {
+    eng::AudioDevice* before = &eng::Audio::current();
+    eng::Audio::setCurrent(nullptr);
+    EXPECT_EQ(&eng::Audio::current(), &eng::Audio::builtinSilent());
+    eng::SilentAudio mine;
+    eng::Audio::setCurrent(&mine);
+    eng::Audio::current().PlayOneShot(synth::Get("reward"));
+    eng::Audio::setCurrent(nullptr);
+    EXPECT_EQ(mine.played(), std::vector<std::string>{"reward"});
+    EXPECT_EQ(&eng::Audio::current(), &eng::Audio::builtinSilent());
+    eng::Audio::setCurrent(before == &eng::Audio::builtinSilent() ? nullptr : before);
+}
+
+// SDL reads the driver name when the audio subsystem starts.
+class ScopedAudioDriver {
+public:
+    explicit ScopedAudioDriver(const char* name) {
+        if (const char* old = std::getenv("SDL_AUDIODRIVER")) old_ = old, had_ = true;
+        ::setenv("SDL_AUDIODRIVER", name, 1);
+    }
+    ~ScopedAudioDriver() {
+        if (had_) ::setenv("SDL_AUDIODRIVER", old_.c_str(), 1);
+        else ::unsetenv("SDL_AUDIODRIVER");
+    }
+
+private:
+    std::string old_;
+    bool had_ = false;
+};
+
+TEST(MixerAudio, PlaysOnTheDummyDriver) {
+    ScopedAudioDriver driver("dummy");
+    auto dev = eng::sdl::OpenMixerAudio();
+    ASSERT_STREQ(dev->backendName(), "sdl_mixer");
+
+    // A second device cannot share the mixer: it falls back to silence.
+    auto second = eng::sdl::OpenMixerAudio();
+    EXPECT_STREQ(second->backendName(), "silent");
+
+    dev->PlayMusic(synth::Get("musicMenu"), true);
+    EXPECT_TRUE(dev->musicPlaying());
+    EXPECT_EQ(dev->musicName(), "musicMenu");
+    for (const auto& name : synth::EffectNames()) dev->PlayOneShot(synth::Get(name));
+    dev->PlayOneShot(synth::Get("noSuchSound"));  // empty: ignored
+    EXPECT_TRUE(dev->musicPlaying());  // effects never take the music's channel
+    dev->PauseMusic();
+    EXPECT_FALSE(dev->musicPlaying());
+    dev->ResumeMusic();
+    EXPECT_TRUE(dev->musicPlaying());
+    dev->SetMusicMuted(true);
+    EXPECT_TRUE(dev->musicPlaying());
+    dev->StopMusic();
+    EXPECT_FALSE(dev->musicPlaying());
+    EXPECT_EQ(dev->musicName(), "");
+
+    // Played once, a short sound ends by itself.
+    dev->PlayMusic(synth::Get("button"), false);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (dev->musicPlaying() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(dev->musicPlaying());
+    EXPECT_EQ(dev->musicName(), "button");
+}
+
+TEST(MixerAudio, FallsBackToSilenceWithoutADriver) {
+    ScopedAudioDriver driver("no_such_driver");
+    testing::internal::CaptureStderr();
+    auto dev = eng::sdl::OpenMixerAudio();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(dev->backendName(), "silent");
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("without sound"), std::string::npos) << err;
+    dev->PlayOneShot(synth::Get("button"));  // harmless
+}
+
+}  // namespace

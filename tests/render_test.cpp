@@ -1,0 +1,647 @@
+// Drawing checks on the offscreen canvas (software renderer, no window): canvas mapping,
+// tree order and visibility, tint, fill, nine-slices, text and particles; the sprites
+// drawn in code; and the window backend's event translation under a real display (the
+// window tests skip when no display is available). The screenshots land in the test
+// temp folder: art_sheet.png (every sprite) and art_scene.png (a sample play screen).
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "engine/components.hpp"
+#include "engine/res.hpp"
+#include "engine/scene.hpp"
+#include "engine/sdl/Renderer.hpp"
+#include "engine/sdl/SdlWindow.hpp"
+#include "game/scene/Art.hpp"
+
+using namespace eng;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+Rgb rgbOf(std::uint32_t p) { return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)}; }
+int to8(float v) { return static_cast<int>(std::lround(v * 255)); }
+bool closeTo(std::uint32_t p, Color c, int tol = 8) {
+    Rgb q = rgbOf(p);
+    return std::abs(q.r - to8(c.r)) <= tol && std::abs(q.g - to8(c.g)) <= tol && std::abs(q.b - to8(c.b)) <= tol;
+}
+std::string hex(std::uint32_t p) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%08X", p);
+    return b;
+}
+
+const char* const kAllSprites[] = {
+    "Sprites/1", "Sprites/2", "Sprites/3", "Sprites/4", "Sprites/5", "Sprites/6",
+    "Sprites/1star", "Sprites/2star", "Sprites/3star", "Sprites/4star", "Sprites/5star", "Sprites/6star",
+    "Sprites/1rocket", "Sprites/2rocket", "Sprites/3rocket", "Sprites/4rocket", "Sprites/5rocket", "Sprites/6rocket",
+    "ImgBreak/1", "ImgBreak/2", "ImgBreak/3", "ImgBreak/4", "ImgBreak/5", "ImgBreak/6",
+    "Sprites/star", "Sprites/Bomb", "Sprites/block block_", "Sprites/rock 2", "Sprites/Layer 113",
+    "UI/cell", "UI/board", "UI/panel", "UI/button", "UI/circle", "UI/star", "UI/white", "UI/glow",
+    "UI/background", "UI/pause", "UI/home", "UI/back", "UI/hand",
+};
+
+}  // namespace
+
+class RenderTest : public ::testing::Test {
+protected:
+    Scene scene;
+    sdl::OffscreenCanvas canvas{540, 960};
+
+    void SetUp() override {
+        Scene::setCurrent(&scene);
+        if (!res::HasSprite("UI/hand")) RegisterGameArt();
+        ASSERT_TRUE(canvas.ok());
+    }
+    void TearDown() override {
+        scene.Clear();
+        Scene::setCurrent(nullptr);
+    }
+
+    Object* image(const std::string& sprite, Vec2 pos, Vec2 size, Object* parent = nullptr) {
+        Object* o = scene.Create(sprite.empty() ? "plain" : sprite, parent);
+        o->setLocalPosition(pos);
+        o->setSize(size);
+        auto* img = o->Add<Image>();
+        if (!sprite.empty()) img->setSprite(res::LoadSprite(sprite));
+        return o;
+    }
+    Object* label(const std::string& s, Vec2 pos, Vec2 size, int fontSize, Text::Align align = Text::Align::Center) {
+        Object* o = scene.Create("label");
+        o->setLocalPosition(pos);
+        o->setSize(size);
+        auto* t = o->Add<Text>();
+        t->setText(s);
+        t->fontSize = fontSize;
+        t->align = align;
+        return o;
+    }
+    // The canvas pixel under a layout point, on the 540x960 target (half scale).
+    std::uint32_t at(Vec2 layout) {
+        return canvas.pixel(static_cast<int>((layout.x + 540) / 2), static_cast<int>((960 - layout.y) / 2));
+    }
+    Color clear() const { return const_cast<sdl::OffscreenCanvas&>(canvas).renderer().clearColor; }
+    bool isClear(std::uint32_t p) { return closeTo(p, clear(), 3); }
+    bool brightIn(int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (rgbOf(canvas.pixel(x, y)).r > 200 && rgbOf(canvas.pixel(x, y)).g > 200) return true;
+        return false;
+    }
+};
+
+// ------------------------------------------------------------------ mapping and tree -
+
+TEST_F(RenderTest, CanvasMapsCentreOriginYUpToScreen) {
+    image("Sprites/1", {0, 0}, {160, 160});    // red at the centre
+    image("Sprites/5", {0, 800}, {160, 160});  // blue near the top
+    image("Sprites/4", {-400, -800}, {120, 120});  // green bottom left
+    canvas.Draw(scene);
+    Rgb c = rgbOf(canvas.pixel(270, 480));
+    EXPECT_GT(c.r, 180);
+    EXPECT_LT(c.g, 120);
+    EXPECT_LT(c.b, 120);
+    Rgb top = rgbOf(canvas.pixel(270, 80));
+    EXPECT_GT(top.b, 180) << hex(canvas.pixel(270, 80));
+    EXPECT_LT(top.r, 120);
+    Rgb bl = rgbOf(canvas.pixel(70, 880));
+    EXPECT_GT(bl.g, 150);
+    EXPECT_LT(bl.r, 120);
+    EXPECT_TRUE(isClear(canvas.pixel(10, 10))) << hex(canvas.pixel(10, 10));
+    EXPECT_TRUE(isClear(canvas.pixel(530, 950)));
+}
+
+TEST_F(RenderTest, HiddenObjectsAndTheirChildrenAreNotDrawn) {
+    Object* hidden = image("UI/white", {300, -600}, {100, 100});
+    hidden->SetActive(false);
+    Object* parent = scene.Create("parent");
+    parent->setLocalPosition({-300, 600});
+    image("UI/white", {0, 0}, {100, 100}, parent);
+    parent->SetActive(false);
+    Object* shown = image("UI/white", {-300, -600}, {100, 100});
+    canvas.Draw(scene);
+    EXPECT_TRUE(isClear(at({300, -600})));
+    EXPECT_TRUE(isClear(at({-300, 600})));
+    EXPECT_TRUE(closeTo(at({-300, -600}), kWhite));
+    (void)shown;
+}
+
+TEST_F(RenderTest, TreeOrderIsDrawingOrderAndParentAlphaDoesNotFadeChildren) {
+    image("Sprites/1", {0, 0}, {300, 300});
+    image("Sprites/5", {0, 0}, {200, 200});  // later sibling on top
+    Object* ghost = image("", {300, 300}, {200, 200});
+    ghost->Get<Image>()->setColor({1, 1, 1, 0});
+    Object* child = image("UI/white", {0, 0}, {80, 80}, ghost);
+    child->Get<Image>()->setColor({0, 1, 0, 1});
+    canvas.Draw(scene);
+    EXPECT_GT(rgbOf(at({0, 0})).b, 180);
+    EXPECT_GT(rgbOf(at({0, 130})).r, 180);  // the red square around it
+    EXPECT_TRUE(closeTo(at({300, 300}), {0, 1, 0, 1}));
+    EXPECT_TRUE(isClear(at({300, 380})));  // the invisible parent itself draws nothing
+}
+
+TEST_F(RenderTest, ScaleOfParentsAndLetterboxing) {
+    sdl::OffscreenCanvas wide(1080, 960);  // twice as wide as the canvas aspect
+    Object* parent = scene.Create("p");
+    parent->setLocalScale(0.5f);
+    parent->setLocalPosition({100, 0});
+    image("UI/white", {200, 0}, {400, 400}, parent);  // world (200, 0), 200 units wide
+    wide.Draw(scene);
+    // Scale 0.5, canvas from x = 270 to 810.
+    EXPECT_TRUE(closeTo(wide.pixel(100, 480), wide.renderer().letterboxColor));
+    EXPECT_TRUE(closeTo(wide.pixel(1000, 480), wide.renderer().letterboxColor));
+    EXPECT_TRUE(closeTo(wide.pixel(280, 480), wide.renderer().clearColor));
+    // The square covers world x 100..300, screen 270 + (x + 540) / 2.
+    EXPECT_TRUE(closeTo(wide.pixel(590, 480), kWhite));
+    EXPECT_TRUE(closeTo(wide.pixel(688, 480), kWhite));
+    EXPECT_TRUE(closeTo(wide.pixel(584, 480), wide.renderer().clearColor));
+    EXPECT_TRUE(closeTo(wide.pixel(696, 480), wide.renderer().clearColor));
+}
+
+// ------------------------------------------------------------------ image options ----
+
+TEST_F(RenderTest, TintAndAlphaModulateTheSprite) {
+    image("UI/white", {-200, 0}, {100, 100})->Get<Image>()->setColor({0.2f, 0.8f, 0.4f, 1});
+    image("UI/white", {200, 0}, {100, 100})->Get<Image>()->setColor({1, 1, 1, 0.5f});
+    canvas.Draw(scene);
+    EXPECT_TRUE(closeTo(at({-200, 0}), {0.2f, 0.8f, 0.4f, 1}, 3));
+    Color half = lerp(clear(), kWhite, 0.5f);
+    EXPECT_TRUE(closeTo(at({200, 0}), half, 3)) << hex(at({200, 0}));
+}
+
+TEST_F(RenderTest, FillClipsHorizontallyFromTheLeftAndVerticallyFromTheBottom) {
+    struct Case { Image::Fill method; float amount; Vec2 drawn, empty; };
+    const Case cases[] = {
+        {Image::Fill::Horizontal, 0.5f, {-100, 0}, {100, 0}},
+        {Image::Fill::Horizontal, 0.25f, {-180, 0}, {-20, 0}},
+        {Image::Fill::Vertical, 0.5f, {0, -100}, {0, 100}},
+        {Image::Fill::Radial, 0.25f, {100, 100}, {-100, 100}},
+        {Image::Fill::Radial, 0.75f, {-100, 100 - 200}, {-100, 100}},
+        {Image::Fill::Horizontal, 0.0f, {1000, 0}, {-180, 0}},
+    };
+    for (const Case& c : cases) {
+        scene.Clear();
+        auto* img = image("UI/white", {0, 0}, {400, 400})->Get<Image>();
+        img->fillMethod = c.method;
+        img->setFillAmount(c.amount);
+        canvas.Draw(scene);
+        SCOPED_TRACE(testing::Message() << "method " << static_cast<int>(c.method) << " amount " << c.amount);
+        if (c.drawn.x < 900) {
+            EXPECT_TRUE(closeTo(at(c.drawn), kWhite)) << hex(at(c.drawn));
+        }
+        EXPECT_TRUE(isClear(at(c.empty))) << hex(at(c.empty));
+    }
+}
+
+TEST_F(RenderTest, PreserveAspectFitsTheSpriteInsideTheRect) {
+    // "UI/hand" is 128x160: in a 400x200 rect it keeps 160x200, centred.
+    auto* img = image("UI/hand", {0, 0}, {400, 200})->Get<Image>();
+    img->preserveAspect = true;
+    img->setColor({1, 1, 1, 1});
+    canvas.Draw(scene);
+    EXPECT_TRUE(isClear(at({-150, 0})));
+    EXPECT_TRUE(isClear(at({150, 0})));
+    EXPECT_FALSE(isClear(at({0, 0})));
+}
+
+TEST_F(RenderTest, PlainImageDrawsARoundedPanel) {
+    Object* o = image("", {0, 0}, {400, 200});
+    auto* img = o->Get<Image>();
+    img->setColor({1, 0, 0, 1});
+    img->cornerRadius = 60;
+    canvas.Draw(scene);
+    EXPECT_TRUE(closeTo(at({0, 0}), {1, 0, 0, 1}));
+    EXPECT_TRUE(closeTo(at({-196, 0}), {1, 0, 0, 1}));
+    EXPECT_TRUE(isClear(at({-196, 96})));  // the rounded corner leaves the corner empty
+    img->cornerRadius = 0;
+    canvas.Draw(scene);
+    EXPECT_TRUE(closeTo(at({-196, 96}), {1, 0, 0, 1}));
+}
+
+TEST_F(RenderTest, RotationTurnsTheSpriteCounterClockwise) {
+    // A tall white bar turned by 90 degrees becomes a wide one.
+    Object* o = image("UI/white", {0, 0}, {40, 400});
+    o->rotation = 90;
+    canvas.Draw(scene);
+    EXPECT_TRUE(closeTo(at({160, 0}), kWhite));
+    EXPECT_TRUE(isClear(at({0, 160})));
+}
+
+TEST_F(RenderTest, NineSliceKeepsTheBorderUnstretched) {
+    // 30x30: a red border 10 pixels wide around a blue middle.
+    std::vector<std::uint32_t> px(30 * 30);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 30; ++x)
+            px[static_cast<size_t>(y * 30 + x)] = (x < 10 || y < 10 || x >= 20 || y >= 20) ? 0xFFFF0000u : 0xFF0000FFu;
+    res::RegisterSprite("Test/slice", res::MakeSprite("slice", 30, 30, px));
+    image("Test/slice", {0, 0}, {600, 200});  // 300x100 pixels
+    canvas.Draw(scene);
+    // Stretched plainly, the left border would be 100 pixels wide.
+    EXPECT_GT(rgbOf(at({-600 / 2 + 100, 0})).r, 200);
+    canvas.renderer().SetNineSlice("Test/slice", 10);
+    canvas.Draw(scene);
+    // As a nine-slice its border is 10 * min(300/30, 100/30) = 33 pixels = 67 units.
+    EXPECT_GT(rgbOf(at({-300 + 50, 0})).r, 200);
+    EXPECT_GT(rgbOf(at({-300 + 100, 0})).b, 200);
+    EXPECT_GT(rgbOf(at({0, 80})).r, 200);
+}
+
+// ------------------------------------------------------------------ text, particles --
+
+TEST_F(RenderTest, TextIsDrawnInsideItsRectWithItsAlignment) {
+    ASSERT_TRUE(canvas.renderer().fontAvailable());
+    label("88", {0, 400}, {600, 200}, 120);
+    label("88", {0, -400}, {600, 200}, 120, Text::Align::Left);
+    canvas.Draw(scene);
+    // Centre aligned: the glyphs sit around x = 270 on screen, rows 250..310.
+    EXPECT_TRUE(brightIn(240, 250, 300, 310));
+    EXPECT_FALSE(brightIn(0, 250, 200, 310));
+    // Left aligned in a rect from x = -300 to 300 (screen 120 to 420).
+    EXPECT_TRUE(brightIn(120, 650, 170, 710));
+    EXPECT_FALSE(brightIn(240, 650, 540, 710));
+}
+
+TEST_F(RenderTest, TextColourAndShadow) {
+    Object* o = label("WWWW", {0, 0}, {800, 200}, 140);
+    o->Get<Text>()->setColor({1, 0.8f, 0.2f, 1});
+    o->Get<Text>()->outline = {0, 0, 0, 1};
+    canvas.Draw(scene);
+    int gold = 0, dark = 0;
+    for (int y = 400; y < 560; ++y)
+        for (int x = 60; x < 480; ++x) {
+            Rgb p = rgbOf(canvas.pixel(x, y));
+            if (p.r > 230 && p.g > 180 && p.g < 225 && p.b < 80) ++gold;
+            if (p.r < 5 && p.g < 5 && p.b < 20) ++dark;
+        }
+    EXPECT_GT(gold, 200);
+    EXPECT_GT(dark, 20);  // the shadow, darker than the clear colour
+}
+
+TEST_F(RenderTest, TextCacheIsCappedAndReusesEntries) {
+    canvas.renderer().textCacheCapacity = 3;
+    Object* o = label("a", {0, 0}, {400, 100}, 60);
+    for (const char* s : {"a", "b", "c", "d", "e"}) {
+        o->Get<Text>()->setText(s);
+        canvas.Draw(scene);
+    }
+    EXPECT_EQ(canvas.renderer().textCacheSize(), 3u);
+    canvas.Draw(scene);  // same label again: no new entry
+    EXPECT_EQ(canvas.renderer().textCacheSize(), 3u);
+    EXPECT_TRUE(brightIn(250, 460, 290, 500));
+}
+
+TEST_F(RenderTest, ParticlesDrawAtTheirObjectAndFadeOut) {
+    Object* o = scene.Create("burst");
+    o->setLocalPosition({200, 200});
+    auto* fx = o->Add<ParticleEffect>();
+    fx->color = {0, 1, 0, 1};
+    fx->size = 60;
+    fx->speed = 0;
+    fx->Play();
+    canvas.Draw(scene);
+    EXPECT_TRUE(closeTo(at({200, 200}), {0, 1, 0, 1}, 20)) << hex(at({200, 200}));
+    scene.Tick(fx->lifetime * 0.8f);
+    canvas.Draw(scene);
+    Rgb faded = rgbOf(at({200, 200}));
+    EXPECT_LT(faded.g, 200);  // most of its life gone
+    scene.Tick(fx->lifetime);
+    canvas.Draw(scene);
+    EXPECT_TRUE(isClear(at({200, 200})));
+}
+
+TEST_F(RenderTest, SavePNGWritesWhatWasDrawn) {
+    image("Sprites/3", {0, 0}, {300, 300});
+    canvas.Draw(scene);
+    std::string file = testing::TempDir() + "render_test_save.png";
+    ASSERT_TRUE(canvas.SavePNG(file));
+    SDL_Surface* s = IMG_Load(file.c_str());
+    ASSERT_NE(s, nullptr) << IMG_GetError();
+    SDL_Surface* c = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_ARGB8888, 0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->w, 540);
+    EXPECT_EQ(c->h, 960);
+    auto* row = static_cast<std::uint8_t*>(c->pixels) + 480 * c->pitch;
+    std::uint32_t p = reinterpret_cast<std::uint32_t*>(row)[270];
+    EXPECT_EQ(p, canvas.pixel(270, 480));
+    EXPECT_EQ(p >> 24, 0xFFu);
+    SDL_FreeSurface(c);
+    SDL_FreeSurface(s);
+    EXPECT_FALSE(canvas.SavePNG(testing::TempDir() + "no/such/folder/x.png"));
+}
+
+// ------------------------------------------------------------------ the art ----------
+
+TEST_F(RenderTest, EverySpriteIsRegisteredUnderItsLastPathComponent) {
+    for (const char* path : kAllSprites) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(res::HasSprite(path));
+        auto s = res::LoadSprite(path);
+        std::string p = path;
+        EXPECT_EQ(s->name, p.substr(p.rfind('/') + 1));
+        EXPECT_EQ(s->pixels.size(), static_cast<size_t>(s->width * s->height));
+        EXPECT_GT(s->width, 0);
+    }
+}
+
+TEST_F(RenderTest, SquaresShowTheirColourAndTheBreakLookIsBrighter) {
+    auto centre = [](const std::string& path) {
+        auto s = res::LoadSprite(path);
+        return s->pixels[static_cast<size_t>((s->height / 2) * s->width + s->width / 2)];
+    };
+    auto brightness = [](const std::string& path) {
+        auto s = res::LoadSprite(path);
+        double sum = 0;
+        for (auto p : s->pixels) {
+            Rgb q = rgbOf(p);
+            sum += (q.r + q.g + q.b) * ((p >> 24) / 255.0);
+        }
+        return sum / s->pixels.size();
+    };
+    for (int k = 1; k <= 6; ++k) {
+        SCOPED_TRACE(k);
+        std::string n = std::to_string(k);
+        // The face of a plain square is its colour, a little lit.
+        Color want = SquareColor(k);
+        Rgb c = rgbOf(centre("Sprites/" + n));
+        EXPECT_NEAR(c.r, to8(want.r), 40);
+        EXPECT_NEAR(c.g, to8(want.g), 40);
+        EXPECT_NEAR(c.b, to8(want.b), 40);
+        EXPECT_GT(brightness("ImgBreak/" + n), brightness("Sprites/" + n) * 1.1);
+        EXPECT_NE(res::LoadSprite("ImgBreak/" + n)->uid, res::LoadSprite("Sprites/" + n)->uid);
+    }
+    EXPECT_EQ(SquareColor(0), kWhite);
+    EXPECT_EQ(SquareColor(7), kWhite);
+    // The clock overlay is see-through around the clock and solid in the middle.
+    auto clock = res::LoadSprite("Sprites/Layer 113");
+    EXPECT_EQ(clock->pixels[0] >> 24, 0u);
+    EXPECT_EQ(centre("Sprites/Layer 113") >> 24, 0xFFu);
+}
+
+// Every sprite on one sheet, with its path under it: art_sheet.png in the test temp folder.
+TEST_F(RenderTest, ContactSheetOfAllSprites) {
+    sdl::OffscreenCanvas sheet(1080, 1920);
+    image("UI/background", {0, 0}, {1080, 1920});
+    const int cols = 6;
+    int i = 0;
+    for (const char* path : kAllSprites) {
+        auto s = res::LoadSprite(path);
+        float x = -450 + (i % cols) * 180.f, y = 830 - (i / cols) * 230.f;
+        float k = 150.f / std::max(s->width, s->height);
+        Object* o = image(path, {x, y}, {s->width * k, s->height * k});
+        if (std::string(path) == "UI/button") o->Get<Image>()->setColor(ArtPalette::kButtonGreen);
+        Object* l = label(path, {x, y - 100}, {180, 30}, 18);
+        l->Get<Text>()->bold = false;
+        ++i;
+    }
+    sheet.Draw(scene);
+    std::string file = testing::TempDir() + "art_sheet.png";
+    ASSERT_TRUE(sheet.SavePNG(file));
+    std::printf("contact sheet: %s\n", file.c_str());
+}
+
+// A play screen put together from the sprites: art_scene.png in the test temp folder.
+TEST_F(RenderTest, SamplePlayScreen) {
+    sdl::OffscreenCanvas shot(540, 960);
+    for (auto& s : ArtNineSlices()) shot.renderer().SetNineSlice(s.path, s.border);
+    image("UI/background", {0, 0}, {1080, 1920});
+    Object* score = label("1250", {0, 700}, {600, 120}, 96);
+    score->Get<Text>()->outline = {0, 0, 0, 0.6f};
+    Object* best = label("BEST 4380", {0, 610}, {600, 60}, 40);
+    best->Get<Text>()->setColor(ArtPalette::kGold);
+    image("UI/pause", {-440, 820}, {96, 96});
+    image("UI/star", {330, 820}, {72, 72});
+    label("128", {420, 820}, {120, 60}, 44, Text::Align::Left);
+    image("UI/board", {0, 60}, {1010, 1010});
+    const char* kinds[8][8] = {
+        {"", "", "", "", "", "", "", ""},
+        {"", "1", "1", "", "", "5", "", ""},
+        {"", "1", "2star", "", "Bomb", "5", "5", ""},
+        {"3", "3", "3", "3", "", "3rocket", "", "block block_"},
+        {"4", "", "", "6", "6", "6", "", "rock 2"},
+        {"4", "4", "", "6", "", "2", "2", ""},
+        {"ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5"},
+        {"", "star", "", "4", "4", "clock", "1", ""},
+    };
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c) {
+            Vec2 p{-427 + c * 122.f, 60 + 427 - r * 122.f};
+            image("UI/cell", p, {120, 120});
+            std::string k = kinds[r][c];
+            if (k.empty()) continue;
+            if (k == "clock") {
+                image("Sprites/3", p, {120, 120});
+                image("Sprites/Layer 113", p, {120, 120});
+                label("7", p + Vec2{0, -6}, {120, 120}, 40)->Get<Text>()->setColor({0.15f, 0.19f, 0.42f, 1});
+                continue;
+            }
+            image(k.rfind("ImgBreak", 0) == 0 ? k : "Sprites/" + k, p, {120, 120});
+            if (k == "Bomb") label("9", p + Vec2{-4, -6}, {120, 120}, 46);
+        }
+    // The tray.
+    auto shape = [&](Vec2 at, const char* kind, std::initializer_list<Vec2> cells) {
+        for (Vec2 c : cells) image(std::string("Sprites/") + kind, at + c * 62.f, {60, 60});
+    };
+    shape({-340, -640}, "5", {{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+    shape({-60, -640}, "2", {{0, -1}, {0, 0}, {0, 1}, {1, -1}});
+    shape({260, -620}, "6", {{-1, 0}, {0, 0}, {1, 0}});
+    // A burst over the cleared row and a hand pointing at the tray.
+    Object* burst = scene.Create("burst");
+    burst->setLocalPosition({0, -240});
+    auto* fx = burst->Add<ParticleEffect>();
+    fx->color = SquareColor(5);
+    fx->count = 30;
+    fx->Play();
+    scene.Tick(0.12f);
+    Object* hand = image("UI/hand", {0, 0}, {128, 160});
+    hand->setLocalPosition(Vec2{-330, -620} - kHandTip * hand->size());
+    // A button with a label.
+    Object* btn = image("UI/button", {0, -860}, {420, 120});
+    btn->Get<Image>()->setColor(ArtPalette::kButtonGreen);
+    label("PLAY", {0, -852}, {420, 120}, 56)->Get<Text>()->outline = {0, 0.2f, 0, 0.5f};
+    shot.Draw(scene);
+    std::string file = testing::TempDir() + "art_scene.png";
+    ASSERT_TRUE(shot.SavePNG(file));
+    std::printf("sample screen: %s\n", file.c_str());
+}
+
+// A popup with a panel and buttons: art_popup.png in the test temp folder.
+TEST_F(RenderTest, SamplePopup) {
+    sdl::OffscreenCanvas shot(540, 960);
+    for (auto& s : ArtNineSlices()) shot.renderer().SetNineSlice(s.path, s.border);
+    image("UI/background", {0, 0}, {1080, 1920});
+    image("UI/board", {0, 60}, {1010, 1010});
+    image("", {0, 0}, {1080, 1920})->Get<Image>()->setColor({0, 0, 0, 0.55f});
+    image("UI/glow", {0, 420}, {700, 700})->Get<Image>()->setColor({1, 0.85f, 0.3f, 0.5f});
+    image("UI/panel", {0, 60}, {860, 1000});
+    label("GAME OVER", {0, 460}, {800, 100}, 78)->Get<Text>()->outline = {0, 0, 0, 0.5f};
+    for (int i = -1; i <= 1; ++i) image("UI/star", {i * 150.f, 300 + (i == 0 ? 30.f : 0.f)}, {130, 130});
+    label("SCORE", {0, 150}, {600, 60}, 44)->Get<Text>()->setColor({0.75f, 0.78f, 1, 1});
+    label("3,280", {0, 70}, {600, 100}, 96);
+    Object* b1 = image("UI/button", {0, -150}, {520, 130});
+    b1->Get<Image>()->setColor(ArtPalette::kButtonGreen);
+    label("REVIVE", {0, -142}, {520, 130}, 54);
+    Object* b2 = image("UI/button", {-130, -330}, {240, 120});
+    b2->Get<Image>()->setColor(ArtPalette::kButtonBlue);
+    image("UI/home", {-130, -322}, {80, 80});
+    Object* b3 = image("UI/button", {130, -330}, {240, 120});
+    b3->Get<Image>()->setColor(ArtPalette::kButtonOrange);
+    image("UI/back", {130, -322}, {80, 80});
+    shot.Draw(scene);
+    std::string file = testing::TempDir() + "art_popup.png";
+    ASSERT_TRUE(shot.SavePNG(file));
+    std::printf("sample popup: %s\n", file.c_str());
+}
+
+// ------------------------------------------------------------------ window -----------
+
+class WindowTest : public ::testing::Test {
+protected:
+    Scene scene;
+    std::unique_ptr<sdl::SdlWindow> win;
+    void SetUp() override {
+        Scene::setCurrent(&scene);
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+        win = std::make_unique<sdl::SdlWindow>("render test", 540, 960);
+        if (!win->ok()) GTEST_SKIP() << "no window";
+        FrameInput in;
+        win->Poll(in);  // drain the opening events
+        win->appStateChange();
+    }
+    void TearDown() override {
+        win.reset();
+        scene.Clear();
+        Scene::setCurrent(nullptr);
+    }
+    std::uint32_t id() { return SDL_GetWindowID(win->window()); }
+    void mouse(Uint32 type, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = id();
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.windowID = id();
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        SDL_PushEvent(&e);
+    }
+    void finger(Uint32 type, SDL_FingerID f, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.fingerId = f;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        e.tfinger.windowID = id();
+        SDL_PushEvent(&e);
+    }
+    void windowEvent(Uint8 ev) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = ev;
+        e.window.windowID = id();
+        SDL_PushEvent(&e);
+    }
+};
+
+TEST_F(WindowTest, MouseAndFingerBecomeOnePointerInCanvasPixels) {
+    mouse(SDL_MOUSEBUTTONDOWN, 270, 480);
+    mouse(SDL_MOUSEMOTION, 280, 480);
+    mouse(SDL_MOUSEMOTION, 300, 500);  // collapses with the previous move
+    mouse(SDL_MOUSEBUTTONUP, 300, 500);
+    FrameInput in;
+    ASSERT_TRUE(win->Poll(in));
+    ASSERT_EQ(in.pointer.size(), 3u);
+    EXPECT_EQ(in.pointer[0].kind, PointerInput::Down);
+    EXPECT_NEAR(in.pointer[0].position.x, 540, 1);
+    EXPECT_NEAR(in.pointer[0].position.y, 960, 1);
+    EXPECT_EQ(in.pointer[1].kind, PointerInput::Move);
+    EXPECT_NEAR(in.pointer[1].position.x, 600, 1);
+    EXPECT_NEAR(in.pointer[1].position.y, 1000, 1);
+    EXPECT_EQ(in.pointer[2].kind, PointerInput::Up);
+
+    finger(SDL_FINGERDOWN, 7, 0.25f, 0.5f);
+    finger(SDL_FINGERDOWN, 8, 0.75f, 0.5f);  // a second finger is ignored
+    finger(SDL_FINGERUP, 8, 0.75f, 0.5f);
+    finger(SDL_FINGERUP, 7, 0.25f, 0.75f);
+    ASSERT_TRUE(win->Poll(in));
+    ASSERT_EQ(in.pointer.size(), 2u);
+    EXPECT_EQ(in.pointer[0].kind, PointerInput::Down);
+    EXPECT_NEAR(in.pointer[0].position.x, 270, 1);
+    EXPECT_EQ(in.pointer[1].kind, PointerInput::Up);
+    EXPECT_NEAR(in.pointer[1].position.y, 1440, 1);
+}
+
+TEST_F(WindowTest, LetterboxedWindowMapsBackToTheCanvas) {
+    SDL_SetWindowSize(win->window(), 1080, 960);
+    FrameInput in;
+    for (int i = 0; i < 50; ++i) {
+        win->Poll(in);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(win->window(), &w, &h);
+        if (w == 1080 && win->renderer().viewport().width == 1080) break;
+        SDL_Delay(20);
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(win->window(), &w, &h);
+    if (w != 1080 || h != 960) GTEST_SKIP() << "window manager kept the size " << w << "x" << h;
+    Vec2 a = win->WindowToCanvas(270, 0), b = win->WindowToCanvas(540, 480);
+    EXPECT_NEAR(a.x, 0, 1);
+    EXPECT_NEAR(a.y, 0, 1);
+    EXPECT_NEAR(b.x, 540, 1);
+    EXPECT_NEAR(b.y, 960, 1);
+}
+
+TEST_F(WindowTest, BackKeyFocusAndClose) {
+    SDL_Event k{};
+    k.type = SDL_KEYDOWN;
+    k.key.keysym.sym = SDLK_ESCAPE;
+    k.key.windowID = id();
+    SDL_PushEvent(&k);
+    FrameInput in;
+    ASSERT_TRUE(win->Poll(in));
+    EXPECT_TRUE(in.backKey);
+    ASSERT_TRUE(win->Poll(in));
+    EXPECT_FALSE(in.backKey);
+
+    windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    win->Poll(in);
+    EXPECT_EQ(win->appStateChange(), -1);
+    EXPECT_EQ(win->appStateChange(), 0);
+    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    win->Poll(in);
+    EXPECT_EQ(win->appStateChange(), 1);
+
+    SDL_Event q{};
+    q.type = SDL_QUIT;
+    SDL_PushEvent(&q);
+    EXPECT_FALSE(win->Poll(in));
+}
+
+TEST_F(WindowTest, PresentDrawsTheSceneAndSkipsUnchangedFrames) {
+    if (!res::HasSprite("UI/hand")) RegisterGameArt();
+    Object* o = scene.Create("sq");
+    o->setSize({400, 400});
+    o->Add<Image>()->setSprite(res::LoadSprite("Sprites/1"));
+    EXPECT_TRUE(win->PresentIfChanged(scene));
+    EXPECT_FALSE(win->PresentIfChanged(scene));
+    win->renderer().Draw(scene);  // read back before a present, which may discard the buffer
+    std::vector<std::uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(win->renderer().ReadPixels(px, w, h));
+    Rgb c = rgbOf(px[static_cast<size_t>((h / 2) * w + w / 2)]);
+    EXPECT_GT(c.r, 180);
+    EXPECT_LT(c.g, 120);
+    o->setLocalPosition({10, 0});
+    EXPECT_TRUE(win->PresentIfChanged(scene));
+    EXPECT_TRUE(win->SavePNG(testing::TempDir() + "render_test_window.png"));
+}
