@@ -25,8 +25,7 @@ std::string DumpState(const GameApp& app) {
             if (!(*it)->destroyed() && (*it)->activeSelf()) screens.push_back((*it)->name());
     j["screens"] = screens;
     json popups = json::array();
-    if (auto* play = currentPlayScreen())
-        if (auto* o = play->Find("OutOfMoves"); o && o->activeInHierarchy()) popups.push_back("OutOfMoves");
+    if (auto* o = outOfMovesPopup(); o && o->activeInHierarchy()) popups.push_back("OutOfMoves");
     j["popups"] = popups;
     auto* gp = GamePlay::_gameplay;
     j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;

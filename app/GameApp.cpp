@@ -8,6 +8,7 @@
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/res.hpp"
+#include "engine/sdl/Renderer.hpp"
 #include "engine/tween.hpp"
 #include "game/core/GameMode.hpp"
 #include "game/scene/Art.hpp"
@@ -53,6 +54,7 @@ bool GameApp::Init(const Options& o, std::string& error) {
     static bool artDrawn = false;  // the art is drawn once a process
     if (!artDrawn) {
         RegisterGameArt();
+        for (auto& s : ArtNineSlices()) eng::sdl::Renderer::SetDefaultNineSlice(s.path, s.border);
         artDrawn = true;
     }
     RegisterTemplates();

@@ -69,7 +69,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (o.printPrefs) return printPrefs(o);
-    if (o.botGames > 0) o.headless = true;
+    if (o.botGames > 0) {
+        o.headless = true;
+        // Level mode waits at a reached target for the level rules; the bot plays the
+        // countdown mode unless told otherwise.
+        if (!o.mode) o.mode = GameMode::TIMED;
+    }
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

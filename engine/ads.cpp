@@ -146,6 +146,7 @@ private:
 };
 
 constexpr float kBannerHeight = 150.f;
+constexpr float kProgressWidth = 700.f;
 constexpr const char* kOverlayName = "AdOverlay";
 constexpr const char* kBannerName = "AdBanner";
 
@@ -318,7 +319,6 @@ namespace {
 // a video has run to its end, and the Closed event however the overlay goes away.
 class AdOverlayView : public Component {
 public:
-    AdOverlayView() : Component(true) {}
     std::weak_ptr<AdNetwork::Impl> net;
     AdFormat format = AdFormat::Interstitial;
     double shownAt = 0;
@@ -328,7 +328,17 @@ public:
     Text* status = nullptr;
     Image* progress = nullptr;
 
-    void Update() override {
+    // One step a frame, counted in frames and unscaled time, so the game's time scale of
+    // 0 under the ad does not hold it up. The routine dies with the overlay.
+    void Start() override { StartCoroutine(Run()); }
+    Routine Run() {
+        for (;;) {
+            Step();
+            co_await NextFrame();
+        }
+    }
+
+    void Step() {
         if (!object().parent()) object().SetAsLastSibling();  // above the game and the banner
         const double elapsed = scene().unscaledTime() - shownAt;
         if (format == AdFormat::Rewarded && !rewardGiven_ && elapsed + 1e-6 >= seconds) {
@@ -356,8 +366,14 @@ public:
                 status->setText(whole > 0 ? "Ad ends in " + std::to_string(whole) : "Ad finished");
         }
         if (progress) {
-            float fill = seconds > 0 ? static_cast<float>(std::min(1.0, elapsed / seconds)) : 1.f;
-            if (std::abs(fill - progress->fillAmount()) > 1e-4f) progress->setFillAmount(fill);
+            // The bar grows from its left end (by size, which every image kind honours).
+            const float fill = seconds > 0 ? static_cast<float>(std::min(1.0, elapsed / seconds)) : 1.f;
+            const float w = kProgressWidth * fill;
+            Object& bar = progress->object();
+            if (std::abs(w - bar.size().x) > 0.05f) {
+                bar.setSize({w, bar.size().y});
+                bar.setLocalPosition({-kProgressWidth / 2 + w / 2, bar.localPosition().y});
+            }
         }
     }
 
@@ -384,11 +400,14 @@ private:
 // Keeps the banner strip in step with the loaded / wanted state and above the game.
 class AdBannerView : public Component {
 public:
-    AdBannerView() : Component(true) {}
     std::weak_ptr<AdNetwork::Impl> net;
-    void Update() override {
-        if (auto n = net.lock()) n->syncBanner();
-        keepAbove();
+    void Start() override { StartCoroutine(Run()); }
+    Routine Run() {
+        for (;;) {
+            if (auto n = net.lock()) n->syncBanner();
+            keepAbove();
+            co_await NextFrame();
+        }
     }
     void keepAbove() {
         Object& self = object();
@@ -475,11 +494,9 @@ bool AdNetwork::Impl::show(AdFormat f, const std::shared_ptr<Impl>& self) {
     Object* art = makeImage(panel, "Art", {0, -20}, {560, 360}, Color{0.86f, 0.90f, 0.97f, 1}, nullptr, 28);
     makeText(art, "Label", {0, 0}, {560, 100}, "Your advert here", 44, kAccent);
     view->status = makeText(panel, "Status", {0, -300}, {820, 80}, "", 52, kInk);
-    makeImage(panel, "ProgressBack", {0, -420}, {700, 24}, Color{0.85f, 0.86f, 0.89f, 1}, nullptr, 12);
-    Object* bar = makeImage(panel, "Progress", {0, -420}, {700, 24}, kAccent, nullptr, 12);
+    makeImage(panel, "ProgressBack", {0, -420}, {kProgressWidth, 24}, Color{0.85f, 0.86f, 0.89f, 1}, nullptr, 12);
+    Object* bar = makeImage(panel, "Progress", {-kProgressWidth / 2, -420}, {0, 24}, kAccent, nullptr, 12);
     view->progress = bar->Get<Image>();
-    view->progress->fillMethod = Image::Fill::Horizontal;
-    view->progress->setFillAmount(0);
     view->refresh(0);
 
     Object* close = makeImage(panel, "Close", {380, 620}, {110, 110}, Color{0.20f, 0.22f, 0.28f, 0.92f}, "UI/button",

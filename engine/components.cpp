@@ -18,11 +18,6 @@ bool rectContains(const Object& o, Vec2 p, float factor) {
     float hh = std::abs(o.size().y * s.y) * 0.5f * factor;
     return p.x >= c.x - hw && p.x <= c.x + hw && p.y >= c.y - hh && p.y <= c.y + hh;
 }
-void walk(Object* o, const std::function<void(Object*)>& fn) {
-    if (o->destroyed() || !o->activeSelf()) return;
-    fn(o);
-    for (auto& c : o->children()) walk(c.get(), fn);
-}
 }  // namespace
 
 void Image::setSprite(SpritePtr s) {
@@ -160,13 +155,18 @@ Object* Physics2D::OverlapPoint(Vec2 p, const std::string& layer) {
     return nullptr;
 }
 
+namespace {
+void raycast(Object* o, Vec2 p, Object*& hit) {
+    if (o->destroyed() || !o->activeSelf()) return;
+    Image* img = o->image();
+    if (img && img->raycastTarget && rectContains(*o, p, 1.f)) hit = o;
+    for (auto& c : o->children()) raycast(c.get(), p, hit);
+}
+}  // namespace
+
 Object* RaycastUI(Vec2 p) {
     Object* hit = nullptr;
-    for (auto& r : Scene::current().roots())
-        walk(r.get(), [&](Object* o) {
-            Image* img = o->image();
-            if (img && img->raycastTarget && rectContains(*o, p, 1.f)) hit = o;
-        });
+    for (auto& r : Scene::current().roots()) raycast(r.get(), p, hit);
     return hit;
 }
 

@@ -91,7 +91,12 @@ void InputSystem::down(Scene&, Vec2 p) {
 void InputSystem::move(Scene&, Vec2 p) {
     pointer_ = p;
     if (!down_) return;
-    auto d = data(p);
+    // Drag handlers work from the pointer position; the hit test under a moving pointer
+    // is not needed, and it is the costly part of an event.
+    PointerEventData d;
+    d.position = p;
+    d.worldPosition = Camera::ScreenToWorldPoint(p);
+    d.pointerPress = press_.get();
     if (!dragging_) {
         if ((p - pressPos_).length() < dragThreshold) return;
         dragging_ = true;
@@ -104,7 +109,11 @@ void InputSystem::up(Scene&, Vec2 p) {
     if (!down_) return;
     pointer_ = p;
     down_ = false;
-    auto d = data(p);
+    PointerEventData d;
+    d.position = p;
+    d.worldPosition = Camera::ScreenToWorldPoint(p);
+    d.pointerPress = press_.get();
+    if (click_) d.pointerCurrentRaycast = RaycastUI(d.worldPosition);  // a click needs the object under the pointer
     if (auto* h = handlerOn<IPointerUpHandler>(press_.get())) h->OnPointerUp(d);
     if (click_) {
         auto [co, ch] = handlerUp<IPointerClickHandler>(d.pointerCurrentRaycast);

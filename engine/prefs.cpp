@@ -1,7 +1,7 @@
 // The preference store on SQLite: one table of (key, kind, ivalue, fvalue, tvalue) in a
 // file of its own (a float also keeps its 32 bits in ivalue), loaded whole at open.
 // Writes collect in memory and Save commits them in one transaction (WAL journal,
-// synchronous FULL), so a kill at any moment leaves the last committed flush whole. A
+// synchronous NORMAL), so a kill at any moment leaves the last committed flush whole. A
 // file that is not ours (not SQLite, wrong application id, schema version or table) or
 // is damaged is renamed aside to "<file>.corrupt-<unix time>" and a fresh store is made;
 // a folder that can't be written leaves the store in memory only.
@@ -267,8 +267,10 @@ struct PrefStore::Impl {
     }
 
     bool setJournal(std::string& err, int& rc) {
-        // WAL: a commit is one append and one fsync, and a torn append is ignored on the
-        // next open. synchronous FULL also keeps the last commit across a power cut.
+        // WAL: a commit is one append, and a torn append is ignored on the next open.
+        // synchronous NORMAL leaves the fsync to the checkpoints: a killed process never
+        // loses a commit, a power cut may lose the last few but never tears one, and the
+        // game, which flushes at every score change, does not wait for the disk each time.
         Stmt st;
         if (!prepare(st, "PRAGMA journal_mode = WAL", err, &rc)) return false;
         rc = sqlite3_step(st.s);
@@ -277,7 +279,8 @@ struct PrefStore::Impl {
             return false;
         }
         st.reset();
-        return exec("PRAGMA synchronous = FULL", err, &rc);
+        if (!exec("PRAGMA synchronous = NORMAL", err, &rc)) return false;
+        return exec("PRAGMA locking_mode = EXCLUSIVE", err, &rc);
     }
 
     static bool run(Stmt& st) {

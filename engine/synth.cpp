@@ -5,7 +5,7 @@
 // aliasing; envelopes and filter sweeps advance by per-sample multipliers, which keeps the
 // whole set quick to make.
 // Limits: mono-source voices (a detuned voice spreads its two oscillators left and right);
-// one echo per score. Depends on: engine/synth.hpp, engine/log.hpp.
+// one echo per score. Depends on: engine/synth.hpp, engine/log.hpp, std::thread.
 #include "engine/synth.hpp"
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 
@@ -24,6 +25,7 @@ namespace eng::synth {
 namespace {
 
 constexpr double kSr = Sound::kSampleRate;
+constexpr double kInvSr = 1.0 / kSr;
 constexpr double kPi = 3.14159265358979323846;
 
 // ---------------------------------------------------------------- oscillators -------
@@ -42,10 +44,7 @@ struct SineTable {
         return v[static_cast<size_t>(i)] + (v[static_cast<size_t>(i) + 1] - v[static_cast<size_t>(i)]) * f;
     }
 };
-const SineTable& sineTable() {
-    static const SineTable t;
-    return t;
-}
+const SineTable kSine;
 
 // Smooths the jump of a pulse or saw edge over one sample (t: phase, dt: phase step).
 inline float polyBlep(double t, double dt) {
@@ -60,7 +59,9 @@ inline float polyBlep(double t, double dt) {
     return 0.f;
 }
 
-inline double wrap01(double p) { return p - std::floor(p); }
+// Phase steps are below one cycle, so one subtraction wraps (std::floor is a libm call
+// on baseline x86-64 and showed up as the main cost).
+inline double wrap01(double p) { return p >= 1.0 ? p - 1.0 : p; }
 
 enum class Wave { Sine, Triangle, Pulse, Saw, Noise };
 
@@ -70,12 +71,12 @@ struct Osc {
     double phase = 0;
     std::uint32_t noise = 0x9E3779B9u;
 
-    float next(double freq) {
-        double dt = freq / kSr;
+    // dt: phase step of this sample (frequency / sample rate)
+    float next(double dt) {
         double p = phase;
         phase = wrap01(phase + dt);
         switch (wave) {
-            case Wave::Sine: return sineTable()(p);
+            case Wave::Sine: return kSine(p);
             case Wave::Triangle: return static_cast<float>(1.0 - 4.0 * std::abs(p - 0.5));
             case Wave::Pulse: {
                 float v = p < width ? 1.f : -1.f;
@@ -102,7 +103,9 @@ struct OnePole {
         double w = 2 * kPi * hz / kSr;
         return static_cast<float>(w / (1 + w));
     }
-    float run(float x, float k) { return y += k * (x - y); }
+    // y = (1-k) y + k x, written so that only one multiply and one add sit on the
+    // sample-to-sample chain.
+    float run(float x, float k, float keep) { return y = keep * y + k * x; }
 };
 
 // ---------------------------------------------------------------- voices and scores -
@@ -143,6 +146,8 @@ struct Mix {
     size_t size() const { return l.size(); }
 };
 
+// Renders one voice into the mix in blocks: oscillators, then envelope, then filters,
+// then the sum into the mix, so that each short loop keeps its state in registers.
 void render(Mix& mix, const Voice& v) {
     const size_t n = mix.size();
     if (n == 0) return;
@@ -156,6 +161,9 @@ void render(Mix& mix, const Voice& v) {
     Osc oscL{v.wave, v.width, 0, v.seed * 2654435761u + 1};
     Osc oscR{v.wave, v.width, stereoOsc ? 0.25 : 0, v.seed * 2246822519u + 7};
     const double detune = stereoOsc ? std::pow(2.0, v.detuneCents / 1200.0) : 1.0;
+    const double invDetune = 1.0 / detune;
+    const float attackInc = 1.f / static_cast<float>(attackN);
+    const float releaseInc = 1.f / static_cast<float>(releaseN);
 
     double freq = v.f0;
     const size_t glideN = static_cast<size_t>(std::llround(v.glide * kSr));
@@ -166,14 +174,15 @@ void render(Mix& mix, const Voice& v) {
     float dec = 1, rel = 1, held = 0;
 
     const bool lp = v.lp0 > 0;
+    constexpr size_t kBlock = 128;  // a sweeping cutoff moves once a block
     double cutoff = v.lp0;
-    const double cutMul = (lp && v.lp1 > 0 && total > 0) ? std::pow(v.lp1 / v.lp0, 1.0 / total) : 1.0;
+    const bool sweep = lp && v.lp1 > 0 && v.lp1 != v.lp0 && total > 0;
+    const double cutMul = sweep ? std::pow(v.lp1 / v.lp0, static_cast<double>(kBlock) / total) : 1.0;
     OnePole lpL1, lpL2, lpR1, lpR2, hpL, hpR;
     const float hpK = v.hp > 0 ? OnePole::coef(v.hp) : 0.f;
 
     const double vibRatio = std::pow(2.0, v.vibDepth / 12.0) - 1.0;
     double vibPhase = 0;
-    const auto& sine = sineTable();
 
     std::vector<double> pPhase(v.partials.size(), 0.0);
     std::vector<float> pLevel(v.partials.size(), 1.f), pMul(v.partials.size(), 1.f);
@@ -186,64 +195,104 @@ void render(Mix& mix, const Voice& v) {
     const float gl = static_cast<float>(std::cos(th) * std::sqrt(2.0)) * v.gain;
     const float gr = static_cast<float>(std::sin(th) * std::sqrt(2.0)) * v.gain;
 
-    for (size_t k = 0; k < total; ++k) {
-        size_t idx = start + k;
-        if (idx >= n) {
-            if (!mix.loop) break;
-            idx %= n;
-        }
-        // envelope
-        float env;
-        if (k < gateN) {
-            float att = k < attackN ? static_cast<float>(k) / attackN : 1.f;
-            env = att * (v.s + (1 - v.s) * dec);
-            if (k >= attackN) dec *= decMul;
-            held = env;
-        } else {
-            size_t rk = k - gateN;
-            env = held * rel * (1.f - static_cast<float>(rk) / releaseN);
-            rel *= relMul;
-            if (rk >= releaseN) env = 0;
-        }
+    float bl[kBlock], br[kBlock], be[kBlock];
+    double steps[kBlock];
+    for (size_t k0 = 0; k0 < total; k0 += kBlock) {
+        const size_t m = std::min(kBlock, total - k0);
+        if (!mix.loop && start + k0 >= n) break;
 
         // pitch
-        double f = freq;
-        if (glideN > 0 && k < glideN) freq *= glideMul;
-        if (v.vibDepth > 0) {
-            double fadeIn = std::min(1.0, k / (0.15 * kSr));
-            f *= 1.0 + vibRatio * fadeIn * sine(vibPhase);
-            vibPhase = wrap01(vibPhase + v.vibRate / kSr);
-        }
-
-        float xl = oscL.next(f / detune);
-        float xr = stereoOsc ? oscR.next(f * detune) : xl;
-        if (!v.partials.empty()) {
-            float add = 0;
-            for (size_t j = 0; j < pPhase.size(); ++j) {
-                add += pLevel[j] * sine(pPhase[j]);
-                pPhase[j] = wrap01(pPhase[j] + f * v.partials[j].ratio / kSr);
-                pLevel[j] *= pMul[j];
+        for (size_t i = 0; i < m; ++i) {
+            const size_t k = k0 + i;
+            double f = freq;
+            if (k < glideN) freq *= glideMul;
+            if (v.vibDepth > 0) {
+                double fadeIn = std::min(1.0, k * (1.0 / (0.15 * kSr)));
+                f *= 1.0 + vibRatio * fadeIn * kSine(vibPhase);
+                vibPhase = wrap01(vibPhase + v.vibRate * kInvSr);
             }
-            xl += add;
-            xr += add;
+            steps[i] = f * kInvSr;
         }
+        // oscillators
+        for (size_t i = 0; i < m; ++i) bl[i] = oscL.next(steps[i] * invDetune);
+        if (stereoOsc)
+            for (size_t i = 0; i < m; ++i) br[i] = oscR.next(steps[i] * detune);
+        for (size_t j = 0; j < pPhase.size(); ++j) {
+            double ph = pPhase[j];
+            float lvl = pLevel[j];
+            const float mul = pMul[j];
+            const double ratio = v.partials[j].ratio;
+            for (size_t i = 0; i < m; ++i) {
+                float add = lvl * kSine(ph);
+                bl[i] += add;
+                if (stereoOsc) br[i] += add;
+                ph = wrap01(ph + steps[i] * ratio);
+                lvl *= mul;
+            }
+            pPhase[j] = ph;
+            pLevel[j] = lvl;
+        }
+        // filters
         if (lp) {
-            float kc = OnePole::coef(std::min(cutoff, kSr * 0.45));
+            const float kc = OnePole::coef(std::min(cutoff, kSr * 0.45));
+            const float keep = 1.f - kc;
             cutoff *= cutMul;
-            xl = lpL2.run(lpL1.run(xl, kc), kc);
-            xr = stereoOsc ? lpR2.run(lpR1.run(xr, kc), kc) : xl;
+            if (stereoOsc) {
+                for (size_t i = 0; i < m; ++i) {
+                    bl[i] = lpL2.run(lpL1.run(bl[i], kc, keep), kc, keep);
+                    br[i] = lpR2.run(lpR1.run(br[i], kc, keep), kc, keep);
+                }
+            } else {
+                for (size_t i = 0; i < m; ++i) bl[i] = lpL2.run(lpL1.run(bl[i], kc, keep), kc, keep);
+            }
         }
         if (hpK > 0) {
-            xl -= hpL.run(xl, hpK);
-            xr = stereoOsc ? xr - hpR.run(xr, hpK) : xl;
+            const float keep = 1.f - hpK;
+            for (size_t i = 0; i < m; ++i) bl[i] -= hpL.run(bl[i], hpK, keep);
+            if (stereoOsc)
+                for (size_t i = 0; i < m; ++i) br[i] -= hpR.run(br[i], hpK, keep);
         }
-
-        float outL = xl * env * gl, outR = xr * env * gr;
-        mix.l[idx] += outL;
-        mix.r[idx] += outR;
-        if (v.send > 0) {
-            mix.sl[idx] += outL * v.send;
-            mix.sr[idx] += outR * v.send;
+        // envelope
+        for (size_t i = 0; i < m; ++i) {
+            const size_t k = k0 + i;
+            float env;
+            if (k < gateN) {
+                float att = k < attackN ? static_cast<float>(k) * attackInc : 1.f;
+                env = att * (v.s + (1 - v.s) * dec);
+                if (k >= attackN) dec *= decMul;
+                held = env;
+            } else {
+                const size_t rk = k - gateN;
+                env = rk >= releaseN ? 0.f : held * rel * (1.f - static_cast<float>(rk) * releaseInc);
+                rel *= relMul;
+            }
+            be[i] = env;
+        }
+        // into the mix, wrapping around the loop
+        const float* srcR = stereoOsc ? br : bl;
+        size_t i = 0;
+        while (i < m) {
+            size_t idx = start + k0 + i;
+            if (idx >= n) {
+                if (!mix.loop) break;
+                idx %= n;
+            }
+            const size_t run = std::min(m - i, n - idx);
+            float* L = mix.l.data() + idx;
+            float* R = mix.r.data() + idx;
+            for (size_t q = 0; q < run; ++q) {
+                L[q] += bl[i + q] * be[i + q] * gl;
+                R[q] += srcR[i + q] * be[i + q] * gr;
+            }
+            if (v.send > 0) {
+                float* SL = mix.sl.data() + idx;
+                float* SR = mix.sr.data() + idx;
+                for (size_t q = 0; q < run; ++q) {
+                    SL[q] += bl[i + q] * be[i + q] * gl * v.send;
+                    SR[q] += srcR[i + q] * be[i + q] * gr * v.send;
+                }
+            }
+            i += run;
         }
     }
 }
@@ -287,7 +336,7 @@ Sound bounce(const std::string& name, const Score& sc) {
     const bool loop = len > 0;
     if (!loop) {
         for (const auto& v : sc.voices) len = std::max(len, v.start + v.length());
-        if (sc.echoSeconds > 0) len += sc.echoSeconds * 5;  // room for the echoes to die away
+        if (sc.echoSeconds > 0) len += sc.echoSeconds * 4;  // room for the echoes to die away
         len += 0.01;
     }
     Mix mix(static_cast<size_t>(std::llround(len * kSr)), loop);
@@ -307,10 +356,14 @@ Sound bounce(const std::string& name, const Score& sc) {
     float peak = 0;
     for (size_t i = 0; i < n; ++i) peak = std::max({peak, std::abs(mix.l[i]), std::abs(mix.r[i])});
     const float scale = peak > 0 ? sc.peak / peak * 32767.f : 0.f;
+    auto toPcm = [scale](float x) {
+        float y = std::clamp(x * scale, -32767.f, 32767.f);
+        return static_cast<std::int16_t>(y < 0 ? y - 0.5f : y + 0.5f);  // round half away from zero
+    };
     std::vector<std::int16_t> pcm(n * 2);
     for (size_t i = 0; i < n; ++i) {
-        pcm[2 * i] = static_cast<std::int16_t>(std::clamp(std::lround(mix.l[i] * scale), -32767L, 32767L));
-        pcm[2 * i + 1] = static_cast<std::int16_t>(std::clamp(std::lround(mix.r[i] * scale), -32767L, 32767L));
+        pcm[2 * i] = toPcm(mix.l[i]);
+        pcm[2 * i + 1] = toPcm(mix.r[i]);
     }
     return Sound(name, std::move(pcm));
 }
@@ -330,7 +383,7 @@ Voice tone(Wave w, double start, double gate, double hz, float gain) {
 // A struck bell or chime: a sine with decaying overtones.
 Voice chime(double start, double hz, float gain, float bright, float pan) {
     Voice v = tone(Wave::Sine, start, 0.42, hz, gain);
-    v.a = 0.002f;
+    v.a = 0.004f;
     v.d = 0.55f;
     v.r = 0.25f;
     v.pan = pan;
@@ -342,7 +395,7 @@ Voice chime(double start, double hz, float gain, float bright, float pan) {
 // A quick high ping, for sparkles.
 Voice ping(double start, double hz, float gain, float pan) {
     Voice v = tone(Wave::Sine, start, 0.12, hz, gain);
-    v.a = 0.0015f;
+    v.a = 0.003f;
     v.d = 0.14f;
     v.r = 0.12f;
     v.pan = pan;
@@ -614,13 +667,13 @@ Score gameOver() {
         sc.add(v);
     }
     for (double m : {48.0, 55.0}) {  // C3 + G3, drooping
-        Voice v = tone(Wave::Triangle, 0.84, 0.6, midi(m), 0.4f);
+        Voice v = tone(Wave::Triangle, 0.84, 0.5, midi(m), 0.4f);
         v.f1 = midi(m) * 0.97;
-        v.glide = 0.9;
+        v.glide = 0.8;
         v.a = 0.02f;
-        v.d = 0.6f;
+        v.d = 0.5f;
         v.s = 0.4f;
-        v.r = 0.5f;
+        v.r = 0.4f;
         v.lp0 = 1400;
         v.lp1 = 600;
         v.detuneCents = 5;
@@ -1019,9 +1072,28 @@ const Sound& Get(const std::string& name) {
     return c.emplace(name, Generate(name)).first->second;
 }
 
+std::vector<Sound> GenerateAll() {
+    // The two loops are most of the work: each gets a thread while the effects are made
+    // here.
+    std::vector<std::future<Sound>> music;
+    for (const auto& n : MusicNames()) music.push_back(std::async(std::launch::async, [n] { return Generate(n); }));
+    std::vector<Sound> all;
+    for (const auto& n : EffectNames()) all.push_back(Generate(n));
+    for (auto& f : music) all.push_back(f.get());
+    return all;
+}
+
 void Preload() {
-    for (const auto& n : EffectNames()) Get(n);
-    for (const auto& n : MusicNames()) Get(n);
+    bool missing = false;
+    {
+        std::lock_guard<std::mutex> lock(g_cacheMutex);
+        for (const auto& n : EffectNames()) missing = missing || !cache().count(n);
+        for (const auto& n : MusicNames()) missing = missing || !cache().count(n);
+    }
+    if (!missing) return;
+    std::vector<Sound> all = GenerateAll();
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    for (auto& s : all) cache().emplace(s.name, std::move(s));  // keeps any made meanwhile
 }
 
 bool WriteWav(const Sound& s, const std::string& path) {

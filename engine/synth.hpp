@@ -31,8 +31,11 @@ bool Has(const std::string& name);
 // reference stays valid). An unknown name logs one error and gives an empty sound of
 // that name, which every device plays as nothing.
 const Sound& Get(const std::string& name);
-// Makes every sound now, so that the first play does not pay for it.
+// Makes every sound now, so that the first play does not pay for it. The music loops
+// are made on two short-lived threads alongside the effects.
 void Preload();
+// Every effect then every music loop, freshly made, as Preload makes them.
+std::vector<Sound> GenerateAll();
 // Makes a fresh copy, bypassing the cache (for tools and benchmarks).
 Sound Generate(const std::string& name);
 

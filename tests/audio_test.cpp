@@ -58,7 +58,7 @@ TEST(Synth, EveryEffectIsAudibleUnclippedAndStartsAndEndsOnSilence) {
         EXPECT_EQ(s.name, name);
         EXPECT_EQ(s.samples().size() % 2, 0u);
         EXPECT_GT(s.seconds(), 0.03);
-        EXPECT_LT(s.seconds(), 2.5);
+        EXPECT_LT(s.seconds(), 2.5);  // effects stay short
         EXPECT_NEAR(dbfs(peakOf(s)), -6.0, 0.3);  // normalised, far from clipping
         EXPECT_GT(dbfs(rmsOf(s)), -40.0);         // not silent
         const auto& x = s.samples();
@@ -123,6 +123,20 @@ TEST(Synth, GetKeepsOneCopyAndUnknownNamesPlayNothing) {
     EXPECT_TRUE(none.empty());
     EXPECT_EQ(none.name, "noSuchSound");
     EXPECT_EQ(none.frames(), 0u);
+}
+
+TEST(Synth, PreloadMakesTheSameSoundsOnItsThreads) {
+    std::vector<std::string> names = synth::EffectNames();
+    names.insert(names.end(), synth::MusicNames().begin(), synth::MusicNames().end());
+    const std::vector<Sound> all = synth::GenerateAll();
+    ASSERT_EQ(all.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(all[i].name, names[i]);
+        EXPECT_EQ(all[i].samples(), synth::Get(names[i]).samples()) << names[i];
+    }
+    const Sound* menu = &synth::Get("musicMenu");
+    synth::Preload();  // everything is made already: nothing changes
+    EXPECT_EQ(menu, &synth::Get("musicMenu"));
 }
 
 std::uint32_t le32(const std::vector<char>& b, std::size_t at) {

@@ -201,7 +201,7 @@ TEST_F(RenderTest, FillClipsHorizontallyFromTheLeftAndVerticallyFromTheBottom) {
 }
 
 TEST_F(RenderTest, PreserveAspectFitsTheSpriteInsideTheRect) {
-    // "UI/hand" is 128x160: in a 400x200 rect it keeps 160x200, centred.
+    // "UI/hand" is 128x168: in a 400x200 rect it keeps 152x200, centred.
     auto* img = image("UI/hand", {0, 0}, {400, 200})->Get<Image>();
     img->preserveAspect = true;
     img->setColor({1, 1, 1, 1});
@@ -251,6 +251,18 @@ TEST_F(RenderTest, NineSliceKeepsTheBorderUnstretched) {
     EXPECT_GT(rgbOf(at({-300 + 50, 0})).r, 200);
     EXPECT_GT(rgbOf(at({-300 + 100, 0})).b, 200);
     EXPECT_GT(rgbOf(at({0, 80})).r, 200);
+
+    // A process-wide default reaches a renderer made later; its own setting wins.
+    sdl::Renderer::SetDefaultNineSlice("Test/slice", 10);
+    sdl::OffscreenCanvas other(540, 960);
+    other.Draw(scene);
+    EXPECT_GT(rgbOf(other.pixel(270 - 150 + 50, 480)).b, 200);
+    other.renderer().SetNineSlice("Test/slice", 0);  // no own entry: the default still holds
+    other.Draw(scene);
+    EXPECT_GT(rgbOf(other.pixel(270 - 150 + 50, 480)).b, 200);
+    sdl::Renderer::SetDefaultNineSlice("Test/slice", 0);
+    other.Draw(scene);
+    EXPECT_GT(rgbOf(other.pixel(270 - 150 + 50, 480)).r, 200);
 }
 
 // ------------------------------------------------------------------ text, particles --
@@ -418,7 +430,7 @@ TEST_F(RenderTest, SamplePlayScreen) {
     image("UI/pause", {-440, 820}, {96, 96});
     image("UI/star", {330, 820}, {72, 72});
     label("128", {420, 820}, {120, 60}, 44, Text::Align::Left);
-    image("UI/board", {0, 60}, {1010, 1010});
+    image("UI/board", {0, 60}, {1036, 1036});
     const char* kinds[8][8] = {
         {"", "", "", "", "", "", "", ""},
         {"", "1", "1", "", "", "5", "", ""},
@@ -459,7 +471,7 @@ TEST_F(RenderTest, SamplePlayScreen) {
     fx->count = 30;
     fx->Play();
     scene.Tick(0.12f);
-    Object* hand = image("UI/hand", {0, 0}, {128, 160});
+    Object* hand = image("UI/hand", {0, 0}, {128, 168});
     hand->setLocalPosition(Vec2{-330, -620} - kHandTip * hand->size());
     // A button with a label.
     Object* btn = image("UI/button", {0, -860}, {420, 120});

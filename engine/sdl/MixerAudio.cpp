@@ -47,23 +47,30 @@ public:
     }
     void PlayMusic(const Sound& s, bool loop) override {
         Mix_HaltChannel(kMusicChannel);
+        Mix_Resume(kMusicChannel);
+        paused_ = false;
         name_ = s.name;
-        if (Mix_Chunk* c = chunk(s)) {
-            Mix_PlayChannel(kMusicChannel, c, loop ? -1 : 0);
-            Mix_Resume(kMusicChannel);
-        }
+        if (Mix_Chunk* c = chunk(s)) Mix_PlayChannel(kMusicChannel, c, loop ? -1 : 0);
     }
     void StopMusic() override {
         Mix_HaltChannel(kMusicChannel);
+        Mix_Resume(kMusicChannel);
+        paused_ = false;
         name_.clear();
     }
-    void PauseMusic() override { Mix_Pause(kMusicChannel); }
+    void PauseMusic() override {
+        if (paused_ || !Mix_Playing(kMusicChannel)) return;
+        Mix_Pause(kMusicChannel);
+        paused_ = true;
+    }
     void ResumeMusic() override {
-        if (Mix_Paused(kMusicChannel)) Mix_Resume(kMusicChannel);
+        if (!paused_) return;
+        Mix_Resume(kMusicChannel);
+        paused_ = false;
     }
-    bool musicPlaying() const override {
-        return Mix_Playing(kMusicChannel) != 0 && Mix_Paused(kMusicChannel) == 0;
-    }
+    // Our own pause flag: SDL_mixer marks a pause with the tick count, which reads as
+    // "not paused" in the first millisecond after start-up.
+    bool musicPlaying() const override { return !paused_ && Mix_Playing(kMusicChannel) != 0; }
     std::string musicName() const override { return name_; }
     const char* backendName() const override { return "sdl_mixer"; }
 
@@ -98,6 +105,7 @@ private:
 
     std::unordered_map<const void*, Entry> chunks_;
     std::string name_;
+    bool paused_ = false;
 };
 
 std::unique_ptr<AudioDevice> silentBecause(const std::string& why) {

@@ -20,25 +20,34 @@ namespace {
 
 Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); }
 
+// A private fontconfig configuration, released after the look-up, so that nothing of
+// fontconfig stays behind and the process-wide configuration is left alone.
 std::string matchFont(const char* pattern) {
     std::string path;
-    if (!FcInit()) return path;
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-    if (!pat) return path;
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult res = FcResultNoMatch;
-    if (FcPattern* m = FcFontMatch(nullptr, pat, &res)) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file) path = reinterpret_cast<char*>(file);
-        FcPatternDestroy(m);
+    FcConfig* cfg = FcInitLoadConfigAndFonts();
+    if (!cfg) return path;
+    if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
+        FcConfigSubstitute(cfg, pat, FcMatchPattern);
+        FcDefaultSubstitute(pat);
+        FcResult res = FcResultNoMatch;
+        if (FcPattern* m = FcFontMatch(cfg, pat, &res)) {
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file) path = reinterpret_cast<char*>(file);
+            FcPatternDestroy(m);
+        }
+        FcPatternDestroy(pat);
     }
-    FcPatternDestroy(pat);
+    FcConfigDestroy(cfg);
     return path;
 }
 
 // Text is rendered at a few pixel sizes only (about 6% apart) and stretched to the exact
 // size, so that a label growing in a tween does not render a new texture every frame.
+std::unordered_map<std::uint64_t, int>& defaultSlices() {
+    static std::unordered_map<std::uint64_t, int> m;
+    return m;
+}
+
 int quantizeTextSize(float px) {
     if (px <= 24) return std::max(1, static_cast<int>(std::lround(px)));
     const float step = std::log(1.06f);
@@ -122,6 +131,15 @@ void Renderer::SetNineSlice(const std::string& path, int border) {
     }
     SetNineSlice(res::LoadSprite(path)->uid, border);
 }
+void Renderer::SetDefaultNineSlice(const std::string& path, int border) {
+    if (!res::HasSprite(path)) {
+        log::Error("nine-slice for unknown sprite \"" + path + "\"");
+        return;
+    }
+    auto uid = res::LoadSprite(path)->uid;
+    if (border > 0) defaultSlices()[uid] = border;
+    else defaultSlices().erase(uid);
+}
 void Renderer::SetNineSlice(std::uint64_t uid, int border) {
     if (border > 0) slices_[uid] = border;
     else slices_.erase(uid);
@@ -199,7 +217,7 @@ void Renderer::drawImage(const Object& o, const Image& img) {
     SDL_SetTextureAlphaMod(tex, byte(c.a));
     if (f >= 1 && o.rotation == 0 && flip == SDL_FLIP_NONE) {
         auto it = slices_.find(sp->uid);
-        if (it != slices_.end()) {
+        if (it != slices_.end() || (it = defaultSlices().find(sp->uid)) != defaultSlices().end()) {
             drawNineSlice(tex, *sp, it->second, dst);
             return;
         }
@@ -218,45 +236,49 @@ void Renderer::drawImage(const Object& o, const Image& img) {
     SDL_RenderCopyExF(r_, tex, &src, &dst, -o.rotation, &pivot, static_cast<SDL_RendererFlip>(flip));
 }
 
+// Edges are snapped to whole pixels so that the pieces meet without seams.
 void Renderer::fillRounded(const SDL_FRect& r, float radius, Color c) {
     SDL_SetRenderDrawColor(r_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-    radius = std::min({radius, r.w / 2, r.h / 2});
-    if (radius < 0.5f) {
-        SDL_RenderFillRectF(r_, &r);
+    const int x0 = static_cast<int>(std::lround(r.x)), x1 = static_cast<int>(std::lround(r.x + r.w));
+    const int y0 = static_cast<int>(std::lround(r.y)), y1 = static_cast<int>(std::lround(r.y + r.h));
+    const int k = static_cast<int>(std::lround(std::min({radius, r.w / 2, r.h / 2})));
+    if (x1 <= x0 || y1 <= y0) return;
+    if (k < 1) {
+        SDL_Rect whole{x0, y0, x1 - x0, y1 - y0};
+        SDL_RenderFillRect(r_, &whole);
         return;
     }
-    const float k = radius;
-    SDL_FRect mid{r.x + k, r.y, r.w - 2 * k, r.h};
-    SDL_FRect left{r.x, r.y + k, k, r.h - 2 * k};
-    SDL_FRect right{r.x + r.w - k, r.y + k, k, r.h - 2 * k};
-    if (mid.w > 0) SDL_RenderFillRectF(r_, &mid);
+    SDL_Rect mid{x0 + k, y0, x1 - x0 - 2 * k, y1 - y0};
+    SDL_Rect left{x0, y0 + k, k, y1 - y0 - 2 * k};
+    SDL_Rect right{x1 - k, y0 + k, k, y1 - y0 - 2 * k};
+    if (mid.w > 0) SDL_RenderFillRect(r_, &mid);
     if (left.h > 0) {
-        SDL_RenderFillRectF(r_, &left);
-        SDL_RenderFillRectF(r_, &right);
+        SDL_RenderFillRect(r_, &left);
+        SDL_RenderFillRect(r_, &right);
     }
     SDL_SetTextureColorMod(circle_, byte(c.r), byte(c.g), byte(c.b));
     SDL_SetTextureAlphaMod(circle_, byte(c.a));
     const int R = 64;
     const SDL_Rect q[4] = {{0, 0, R, R}, {R, 0, R, R}, {0, R, R, R}, {R, R, R, R}};
-    const SDL_FRect d[4] = {{r.x, r.y, k, k}, {r.x + r.w - k, r.y, k, k}, {r.x, r.y + r.h - k, k, k},
-                            {r.x + r.w - k, r.y + r.h - k, k, k}};
-    for (int i = 0; i < 4; ++i) SDL_RenderCopyF(r_, circle_, &q[i], &d[i]);
+    const SDL_Rect d[4] = {{x0, y0, k, k}, {x1 - k, y0, k, k}, {x0, y1 - k, k, k}, {x1 - k, y1 - k, k, k}};
+    for (int i = 0; i < 4; ++i) SDL_RenderCopy(r_, circle_, &q[i], &d[i]);
 }
 
 void Renderer::drawNineSlice(SDL_Texture* tex, const Sprite& s, int border, const SDL_FRect& dst) {
-    const int bs = std::min({border, s.width / 2, s.height / 2});
+    const int bs = std::min({border, (s.width - 1) / 2, (s.height - 1) / 2});
     float k = std::min(dst.w / s.width, dst.h / s.height);
     float b = std::min({bs * k, dst.w / 2, dst.h / 2});
     const int sx[4] = {0, bs, s.width - bs, s.width};
     const int sy[4] = {0, bs, s.height - bs, s.height};
-    const float dx[4] = {dst.x, dst.x + b, dst.x + dst.w - b, dst.x + dst.w};
-    const float dy[4] = {dst.y, dst.y + b, dst.y + dst.h - b, dst.y + dst.h};
+    auto snap = [](float v) { return static_cast<int>(std::lround(v)); };
+    const int dx[4] = {snap(dst.x), snap(dst.x + b), snap(dst.x + dst.w - b), snap(dst.x + dst.w)};
+    const int dy[4] = {snap(dst.y), snap(dst.y + b), snap(dst.y + dst.h - b), snap(dst.y + dst.h)};
     for (int j = 0; j < 3; ++j)
         for (int i = 0; i < 3; ++i) {
             SDL_Rect src{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};
-            SDL_FRect d{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
-            if (src.w <= 0 || src.h <= 0 || d.w <= 0.01f || d.h <= 0.01f) continue;
-            SDL_RenderCopyF(r_, tex, &src, &d);
+            SDL_Rect d{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
+            if (src.w <= 0 || src.h <= 0 || d.w <= 0 || d.h <= 0) continue;
+            SDL_RenderCopy(r_, tex, &src, &d);
         }
 }
 

@@ -4,7 +4,8 @@
 // rounded panels), text labels through SDL_ttf with DejaVu Sans found by fontconfig,
 // and particle bursts. A parent's alpha does not fade its children.
 // Limits: rotation is the object's own (parents' rotations are not combined); rounded
-// plain panels ignore rotation; radial fill ignores rotation; text wraps only at "\n".
+// plain panels ignore rotation; radial fill starts at the top, runs clockwise and
+// ignores rotation; text wraps only at "\n" and is centred vertically in its rect.
 // Works on a window renderer and on a software renderer over an SDL_Surface (no video
 // subsystem needed). Depends on SDL2, SDL2_ttf, SDL2_image, fontconfig.
 #pragma once
@@ -47,6 +48,9 @@ public:
     // (scaled by the smaller of the two stretch factors), edges and middle stretch.
     void SetNineSlice(const std::string& spritePath, int border);
     void SetNineSlice(std::uint64_t spriteUid, int border);
+    // The same for every renderer of the process (window and offscreen canvases alike);
+    // a renderer's own setting wins.
+    static void SetDefaultNineSlice(const std::string& spritePath, int border);
 
     // Where the canvas lands on the target: top-left corner in pixels and pixels per
     // layout unit.

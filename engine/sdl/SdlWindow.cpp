@@ -7,7 +7,26 @@
 
 #include "engine/log.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace eng::sdl {
+
+namespace {
+// The display libraries behind SDL's video (X11, D-Bus, the GL driver) keep a few small
+// blocks they never free; the leak checker is told to look away while they run, and
+// only then, so that our own leaks stay visible in sanitised builds.
+struct ForeignAllocations {
+#if defined(__SANITIZE_ADDRESS__)
+    ForeignAllocations() { __lsan_disable(); }
+    ~ForeignAllocations() { __lsan_enable(); }
+#else
+    ForeignAllocations() {}
+    ~ForeignAllocations() {}
+#endif
+};
+}  // namespace
 
 // ------------------------------------------------------------------ window -----------
 
@@ -16,6 +35,7 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
     // are dropped below, and mice do not produce touches.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    ForeignAllocations quiet;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log::Error(std::string("no window: ") + SDL_GetError());
         return;
@@ -41,9 +61,14 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
 
 SdlWindow::~SdlWindow() {
     draw_.reset();  // its textures belong to the renderer
+    ForeignAllocations quiet;
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (window_) SDL_DestroyWindow(window_);
-    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (videoUp_) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        // The last SDL user also releases what SDL keeps process-wide (its D-Bus link).
+        if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
+    }
 }
 
 Vec2 SdlWindow::WindowToCanvas(float x, float y) const {
@@ -149,7 +174,10 @@ int SdlWindow::appStateChange() {
 void SdlWindow::Present(Scene& scene) {
     if (!renderer_) return;
     draw_->Draw(scene);
-    SDL_RenderPresent(renderer_);
+    {
+        ForeignAllocations quiet;  // the display driver's own blocks on the first swap
+        SDL_RenderPresent(renderer_);
+    }
     last_ = &scene;
     drawnRevision_ = scene.revision();
     needsRepaint_ = false;

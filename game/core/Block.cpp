@@ -16,28 +16,50 @@ eng::SpritePtr sprite(const std::string& path) {
 }
 }  // namespace
 
+namespace {
+// The shared cell looks, looked up once: every cell refers to the same sprites.
+struct CellLooks {
+    eng::SpritePtr plain[6], star[6], rocket[6], bomb, clock;
+};
+const CellLooks& looks() {
+    static CellLooks l = [] {
+        CellLooks c;
+        for (int k = 0; k < 6; ++k) {
+            std::string n = std::to_string(k + 1);
+            c.plain[k] = sprite("Sprites/" + n);
+            c.star[k] = sprite("Sprites/" + n + "star");
+            c.rocket[k] = sprite("Sprites/" + n + "rocket");
+        }
+        c.bomb = sprite("Sprites/Bomb");
+        c.clock = sprite("Sprites/Layer 113");
+        return c;
+    }();
+    return l;
+}
+}  // namespace
+
 void Block::Awake() {
-    // The cell's sprites are scene values: every cell refers to the same shared looks.
-    _imgblock1 = sprite("Sprites/1");
-    _imgblock2 = sprite("Sprites/2");
-    _imgblock3 = sprite("Sprites/3");
-    _imgblock4 = sprite("Sprites/4");
-    _imgblock5 = sprite("Sprites/5");
-    _imgblock6 = sprite("Sprites/6");
-    _star = sprite("Sprites/1star");
-    _star1 = sprite("Sprites/2star");
-    _star2 = sprite("Sprites/3star");
-    _star3 = sprite("Sprites/4star");
-    _star4 = sprite("Sprites/5star");
-    _star5 = sprite("Sprites/6star");
-    _itemRocket1 = sprite("Sprites/1rocket");
-    _itemRocket2 = sprite("Sprites/2rocket");
-    _itemRocket3 = sprite("Sprites/3rocket");
-    _itemRocket4 = sprite("Sprites/4rocket");
-    _itemRocket5 = sprite("Sprites/5rocket");
-    _itemRocket6 = sprite("Sprites/6rocket");
-    BombSprite = sprite("Sprites/Bomb");
-    _clockSprite = sprite("Sprites/Layer 113");
+    const CellLooks& l = looks();
+    _imgblock1 = l.plain[0];
+    _imgblock2 = l.plain[1];
+    _imgblock3 = l.plain[2];
+    _imgblock4 = l.plain[3];
+    _imgblock5 = l.plain[4];
+    _imgblock6 = l.plain[5];
+    _star = l.star[0];
+    _star1 = l.star[1];
+    _star2 = l.star[2];
+    _star3 = l.star[3];
+    _star4 = l.star[4];
+    _star5 = l.star[5];
+    _itemRocket1 = l.rocket[0];
+    _itemRocket2 = l.rocket[1];
+    _itemRocket3 = l.rocket[2];
+    _itemRocket4 = l.rocket[3];
+    _itemRocket5 = l.rocket[4];
+    _itemRocket6 = l.rocket[5];
+    BombSprite = l.bomb;
+    _clockSprite = l.clock;
 }
 
 void Block::Start() {

@@ -87,6 +87,7 @@ void BlockShapeSpawner::AddShapeInProbabilityPool(int blockID, int probability) 
 }
 
 void BlockShapeSpawner::FillShapeContainer() {
+    refillPending = false;
     ReorderShapes();
     bool allEmpty = true;
     for (auto* c : ShapeContainers)
@@ -176,6 +177,9 @@ void BlockShapeSpawner::CheckOnBoardShapeStatus() {
         if (ShapeInfo* s = ShapeIn(c)) OnBoardBlockShapes.push_back(s);
     auto* gp = GamePlay::_gameplay;
     if (!gp) return;
+    // The last shape of the tray was placed after the refill that scheduled this check:
+    // the empty tray is about to be dealt again, and that refill checks once more.
+    if (OnBoardBlockShapes.empty() && refillPending) return;
     canExistingBlocksPlaced = gp->CanExistingBlocksPlaced(OnBoardBlockShapes);
     if (!canExistingBlocksPlaced) {
         if (GameController::gameMode == GameMode::CLASSIC) {

@@ -19,6 +19,9 @@ public:
     int shapeBlockPoolCount = 1;
     std::vector<ShapeInfo*> OnBoardBlockShapes;
     bool canExistingBlocksPlaced = true;
+    // A drop was released and its refill has not come yet. A move check that finds the
+    // tray empty then waits for that refill instead of ending the game.
+    bool refillPending = false;
 
     void Awake() override;
     void Start() override;

@@ -154,6 +154,7 @@ void GamePlay::OnPointerUp(eng::PointerEventData&) {
     _checkNoTouch2Block = false;
     if (!highlightingBlocks.empty()) {
         SetImageToPlacingBlocks();
+        if (auto* sp = BlockShapeSpawner::_blockShape) sp->refillPending = true;
         scene().Destroy(currentShape->gameObject());
         currentShape = nullptr;
         ++MoveCount;

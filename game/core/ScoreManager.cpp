@@ -23,7 +23,8 @@ std::string ScoreManager::FormatScore(int value) {
         int left = n - 1 - i;
         if (left > 0 && left % 3 == 0) out += ',';
     }
-    return neg ? "-" + out : out;
+    if (neg) out.insert(out.begin(), '-');
+    return out;
 }
 
 void ScoreManager::Start() {

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <string>
 
 #include "engine/res.hpp"
 
@@ -252,11 +254,6 @@ private:
         d.a = s.a + d.a * k;
     }
 };
-
-void reg(const std::string& path, const Canvas& cv, float dither = 0) {
-    std::string name = path.substr(path.rfind('/') + 1);
-    eng::res::RegisterSprite(path, eng::res::MakeSprite(name, cv.w, cv.h, cv.pixels(dither)));
-}
 
 // ------------------------------------------------------------------ palette ----------
 
@@ -585,7 +582,7 @@ void drawClock(Canvas& cv) {
 
 void drawCell(Canvas& cv) {
     auto slot = [](Vec2 p) { return sdBox(p, kMid, {kTile / 2.f - 4, kTile / 2.f - 4}, 18); };
-    const Color deep = rgb(0x0A0E2A, 0.86f), floor = rgb(0x171E4A, 0.86f);
+    const Color deep = rgb(0x0D1238, 0.92f), floor = rgb(0x1E2763, 0.92f);
     cv.paint(slot, [&](Vec2 p) {
         // Inner shadow along the top and left edges.
         float sh = smoothstep(-8.0f, 1.0f, slot(p - Vec2{3, 4}));
@@ -593,30 +590,33 @@ void drawCell(Canvas& cv) {
         float t = -slot(p);
         float lam = dot(gradient(slot, p), normalize({0.5f, 0.85f}));
         float rim = (1 - smoothstep(0.5f, 2.2f, t)) * clamp01(lam);
-        return mixc(c, rgb(0x3A4690, 0.9f), rim);
+        return mixc(c, rgb(0x4453A8, 0.95f), rim);
     });
 }
 
 void drawBoard(Canvas& cv) {
     const Vec2 c{cv.w / 2.f, cv.h / 2.f};
-    const Vec2 half{cv.w / 2.f - 12, cv.h / 2.f - 12};
-    const float r = 34;
+    const Vec2 half{cv.w / 2.f - 6, cv.h / 2.f - 6};
+    const float r = 30;
     auto box = [=](Vec2 p) { return sdBox(p, c, half, r); };
-    cv.soft([=](Vec2 p) { return sdBox(p, c + Vec2{0, 4}, half, r); }, Color{0, 0, 0, 0.45f}, 9);
+    cv.soft([=](Vec2 p) { return sdBox(p, c + Vec2{0, 2.5f}, half, r); }, Color{0, 0, 0, 0.45f}, 3.5f);
     cv.paint(box, [=](Vec2 p) {
         float v = clamp01((p.y - (c.y - half.y)) / (2 * half.y));
-        return mixc(rgb(0x222A66, 0.94f), rgb(0x181E4E, 0.94f), v);
+        return mixc(rgb(0x111642, 0.95f), rgb(0x0C1036, 0.95f), v);
     });
-    cv.paint([=](Vec2 p) { return std::fabs(box(p) + 3.5f) - 1.6f; }, rgb(0x4C5AB8, 0.8f));
-    cv.paint([=](Vec2 p) { return std::fabs(box(p) + 0.8f) - 0.9f; }, rgb(0x0A0D24, 0.8f));
+    cv.paint([=](Vec2 p) { return std::fabs(box(p) + 3.2f) - 1.5f; }, [=](Vec2 p) {
+        float v = clamp01((p.y - (c.y - half.y)) / (2 * half.y));
+        return mixc(rgb(0x6C7BE6, 0.9f), rgb(0x3E4AA8, 0.9f), v);
+    });
+    cv.paint([=](Vec2 p) { return std::fabs(box(p) + 0.6f) - 0.7f; }, rgb(0x060820, 0.9f));
 }
 
 void drawPanel(Canvas& cv) {
     const Vec2 c{cv.w / 2.f, cv.h / 2.f};
-    const Vec2 half{cv.w / 2.f - 16, cv.h / 2.f - 16};
+    const Vec2 half{cv.w / 2.f - 9, cv.h / 2.f - 9};
     const float r = 44;
     auto box = [=](Vec2 p) { return sdBox(p, c, half, r); };
-    cv.soft([=](Vec2 p) { return sdBox(p, c + Vec2{0, 6}, half, r); }, Color{0, 0, 0, 0.5f}, 12);
+    cv.soft([=](Vec2 p) { return sdBox(p, c + Vec2{0, 3}, half, r); }, Color{0, 0, 0, 0.5f}, 5);
     cv.paint([=](Vec2 p) { return box(p) - 3; }, rgb(0x15164A));
     cv.paint(box, [=](Vec2 p) {
         float v = clamp01((p.y - (c.y - half.y)) / (2 * half.y));
@@ -651,32 +651,37 @@ void drawIconShadowed(Canvas& cv, const std::function<float(Vec2)>& shape) {
     cv.paint(shape, Color{1, 1, 1, 1});
 }
 
+// A gloved hand pointing up; each part is outlined on its own and laid over the one
+// behind it, so the folded fingers stay apart.
 void drawHand(Canvas& cv) {
-    auto finger = [](Vec2 p) { return sdSegment(p, {52, 20}, {52, 84}) - 13; };
-    auto palm = [](Vec2 p) { return sdBox(p, {70, 110}, {34, 30}, 20); };
-    auto k1 = [](Vec2 p) { return sdSegment(p, {76, 84}, {76, 94}) - 11; };
-    auto k2 = [](Vec2 p) { return sdSegment(p, {96, 88}, {96, 98}) - 10.5f; };
-    auto k3 = [](Vec2 p) { return sdSegment(p, {112, 96}, {108, 106}) - 9.5f; };
-    auto thumb = [](Vec2 p) { return sdSegment(p, {42, 112}, {26, 92}) - 11; };
-    auto cuff = [](Vec2 p) { return sdBox(p, {72, 146}, {30, 10}, 6); };
-    auto hand = [=](Vec2 p) { return std::min({finger(p), palm(p), k1(p), k2(p), k3(p), thumb(p)}); };
     const Color outline = rgb(0x242A48);
-    cv.soft([=](Vec2 p) { return std::min(hand(p - Vec2{3, 5}), cuff(p - Vec2{3, 5})) - 3; }, Color{0, 0, 0, 0.35f}, 4);
-    cv.paint([=](Vec2 p) { return cuff(p) - 3.5f; }, outline);
-    cv.paint(cuff, [](Vec2 p) { return mixc(rgb(0x5DB4FF), rgb(0x2D78D8), clamp01((p.y - 136) / 20)); });
-    cv.paint([=](Vec2 p) { return hand(p) - 3.5f; }, outline);
-    cv.paint(hand, [=](Vec2 p) {
-        float shade = clamp01((p.x - 40) / 80) * 0.6f + clamp01((p.y - 90) / 60) * 0.4f;
-        return mixc(rgb(0xFFFFFF), rgb(0xD2D8E6), shade);
-    });
-    // Creases between the folded fingers and along the finger.
-    auto creases = [](Vec2 p) {
-        return std::min({sdSegment(p, {86, 92}, {86, 100}), sdSegment(p, {104, 98}, {104, 106}),
-                         sdSegment(p, {66, 90}, {64, 100})});
+    auto finger = [](Vec2 p) { return sdSegment(p, {50, 18}, {50, 80}) - 12; };
+    auto palm = [](Vec2 p) { return sdBox(p, {70, 110}, {31, 29}, 18); };
+    auto middle = [](Vec2 p) { return sdSegment(p, {70, 80}, {70, 96}) - 11; };
+    auto ring = [](Vec2 p) { return sdSegment(p, {89, 84}, {89, 98}) - 10; };
+    auto pinky = [](Vec2 p) { return sdSegment(p, {105, 92}, {104, 104}) - 8.5f; };
+    auto thumb = [](Vec2 p) { return sdSegment(p, {46, 116}, {30, 96}) - 10.5f; };
+    auto cuff = [](Vec2 p) { return sdBox(p, {71, 146}, {29, 10}, 6); };
+    auto all = [=](Vec2 p) { return std::min({finger(p), palm(p), middle(p), ring(p), pinky(p), thumb(p), cuff(p)}); };
+    cv.soft([=](Vec2 p) { return all(p - Vec2{3, 5}) - 3; }, Color{0, 0, 0, 0.35f}, 4);
+    auto glove = [](Vec2 p) {
+        float shade = clamp01((p.x - 36) / 80) * 0.55f + clamp01((p.y - 80) / 70) * 0.45f;
+        return mixc(rgb(0xFFFFFF), rgb(0xCDD4E6), shade);
     };
-    cv.paint([=](Vec2 p) { return creases(p) - 1.4f; }, rgb(0x9AA3BC));
-    cv.paint([=](Vec2 p) { return sdSegment(p, {46, 18}, {46, 40}) - 2.2f; }, Color{1, 1, 1, 0.9f});
-    cv.paint([=](Vec2 p) { return sdEllipse(p, {52, 14}, {6, 4}); }, rgb(0xE8ECF5));
+    auto part = [&](auto shape, auto fill) {
+        cv.paint([=](Vec2 p) { return shape(p) - 3.2f; }, outline);
+        cv.paint(shape, fill);
+    };
+    part(cuff, [](Vec2 p) { return mixc(rgb(0x5DB4FF), rgb(0x2D78D8), clamp01((p.y - 136) / 20)); });
+    part(palm, glove);
+    part(pinky, glove);
+    part(ring, glove);
+    part(middle, glove);
+    part(thumb, glove);
+    part(finger, glove);
+    // Sheen along the pointing finger and a nail-like glint at its tip.
+    cv.paint([=](Vec2 p) { return sdSegment(p, {44, 20}, {44, 46}) - 2.4f; }, Color{1, 1, 1, 0.95f});
+    cv.paint([=](Vec2 p) { return sdEllipse(p, {50, 13}, {5.5f, 3.5f}); }, rgb(0xE4E9F4));
 }
 
 void drawBackground(Canvas& cv) {
@@ -697,6 +702,70 @@ void drawBackground(Canvas& cv) {
         cv.soft([=](Vec2 p) { return sdCircle(p, {b.x * W, b.y * H}, b.r * W); }, Color{0.7f, 0.75f, 1, b.a}, 2.5f);
 }
 
+// One picture to draw: its resource path, its size and how to paint it.
+struct ArtJob {
+    std::string path;
+    int w, h;
+    std::function<void(Canvas&)> draw;
+    float dither = 0;
+};
+
+std::vector<ArtJob> artJobs() {
+    std::vector<ArtJob> jobs;
+    auto tile = [&](std::string path, std::function<void(Canvas&)> fn) { jobs.push_back({std::move(path), kTile, kTile, std::move(fn)}); };
+    for (int k = 1; k <= 6; ++k) {
+        const Color base = kSquare[static_cast<size_t>(k - 1)];
+        const std::string n = std::to_string(k);
+        tile("Sprites/" + n, [base](Canvas& cv) { drawTile(cv, base); });
+        tile("Sprites/" + n + "star", [base](Canvas& cv) { drawStarSquare(cv, base); });
+        tile("Sprites/" + n + "rocket", [base](Canvas& cv) { drawRocketSquare(cv, base); });
+        tile("ImgBreak/" + n, [base](Canvas& cv) { drawBreakSquare(cv, base); });
+    }
+    tile("Sprites/star", [](Canvas& cv) {
+        drawTile(cv, rgb(0xFFB21C));
+        drawStar(cv, kMid + Vec2{0, 2}, 38, rgb(0xFFFFFF), rgb(0xFFF0C0), rgb(0xD98200), 3.5f);
+    });
+    tile("Sprites/Bomb", drawBomb);
+    tile("Sprites/block block_", [](Canvas& cv) { drawStone(cv, false); });
+    tile("Sprites/rock 2", [](Canvas& cv) { drawStone(cv, true); });
+    tile("Sprites/Layer 113", drawClock);
+
+    tile("UI/cell", drawCell);
+    jobs.push_back({"UI/board", 256, 256, drawBoard});
+    jobs.push_back({"UI/panel", 320, 320, drawPanel});
+    jobs.push_back({"UI/button", 256, 112, drawButton});
+    tile("UI/circle", [](Canvas& cv) { cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 62); }, Color{1, 1, 1, 1}); });
+    tile("UI/star", [](Canvas& cv) { drawStar(cv, {64, 66}, 58, kGoldTop, kGoldBottom, kGoldEdge, 4); });
+    jobs.push_back({"UI/white", 8, 8, [](Canvas& cv) { cv.paint([](Vec2) { return -10.f; }, Color{1, 1, 1, 1}); }});
+    tile("UI/glow", [](Canvas& cv) {
+        cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 64); }, [](Vec2 p) {
+            float r = clamp01(len(p - Vec2{64, 64}) / 64);
+            return Color{1, 1, 1, std::pow(1 - smoothstep(0.0f, 1.0f, r), 1.4f)};
+        });
+    });
+    jobs.push_back({"UI/background", 270, 480, drawBackground, 1.5f});
+    tile("UI/pause", [](Canvas& cv) {
+        drawIconShadowed(cv, [](Vec2 p) { return std::min(sdBox(p, {46, 62}, {11, 36}, 6), sdBox(p, {82, 62}, {11, 36}, 6)); });
+    });
+    tile("UI/home", [](Canvas& cv) {
+        drawIconShadowed(cv, [](Vec2 p) {
+            float roof = sdPolygon(p, {{64, 22}, {108, 62}, {20, 62}}) - 5;
+            float chimney = sdBox(p, {90, 34}, {6, 14}, 2);
+            float body = sdBox(p, {64, 80}, {30, 28}, 5);
+            float door = sdBox(p, {64, 94}, {9, 16}, 3);
+            return std::max(std::min({roof, chimney, body}), -door);
+        });
+    });
+    tile("UI/back", [](Canvas& cv) {
+        drawIconShadowed(cv, [](Vec2 p) {
+            Vec2 a{34, 62};
+            return std::min({sdSegment(p, a, {96, 62}), sdSegment(p, a, {62, 34}), sdSegment(p, a, {62, 90})}) - 9;
+        });
+    });
+    jobs.push_back({"UI/hand", 128, 168, drawHand});
+    return jobs;
+}
+
 }  // namespace
 
 eng::Color SquareColor(int k) {
@@ -705,76 +774,28 @@ eng::Color SquareColor(int k) {
 }
 
 const std::vector<ArtSlice>& ArtNineSlices() {
-    static const std::vector<ArtSlice> slices = {{"UI/panel", 72}, {"UI/board", 60}, {"UI/button", 56}};
+    static const std::vector<ArtSlice> slices = {{"UI/panel", 72}, {"UI/board", 60}, {"UI/button", 50}};
     return slices;
 }
 
+// The pictures are painted once per process, side by side on worker threads (each has
+// its own canvas), and registered again on later calls with the same sprite objects.
 void RegisterGameArt() {
-    for (int k = 1; k <= 6; ++k) {
-        const Color base = kSquare[static_cast<size_t>(k - 1)];
-        const std::string n = std::to_string(k);
-        { Canvas cv(kTile, kTile); drawTile(cv, base); reg("Sprites/" + n, cv); }
-        { Canvas cv(kTile, kTile); drawStarSquare(cv, base); reg("Sprites/" + n + "star", cv); }
-        { Canvas cv(kTile, kTile); drawRocketSquare(cv, base); reg("Sprites/" + n + "rocket", cv); }
-        { Canvas cv(kTile, kTile); drawBreakSquare(cv, base); reg("ImgBreak/" + n, cv); }
-    }
-    {
-        Canvas cv(kTile, kTile);
-        drawTile(cv, rgb(0xFFB21C));
-        drawStar(cv, kMid + Vec2{0, 2}, 38, rgb(0xFFFFFF), rgb(0xFFF0C0), rgb(0xD98200), 3.5f);
-        reg("Sprites/star", cv);
-    }
-    { Canvas cv(kTile, kTile); drawBomb(cv); reg("Sprites/Bomb", cv); }
-    { Canvas cv(kTile, kTile); drawStone(cv, false); reg("Sprites/block block_", cv); }
-    { Canvas cv(kTile, kTile); drawStone(cv, true); reg("Sprites/rock 2", cv); }
-    { Canvas cv(kTile, kTile); drawClock(cv); reg("Sprites/Layer 113", cv); }
-
-    { Canvas cv(kTile, kTile); drawCell(cv); reg("UI/cell", cv); }
-    { Canvas cv(256, 256); drawBoard(cv); reg("UI/board", cv); }
-    { Canvas cv(320, 320); drawPanel(cv); reg("UI/panel", cv); }
-    { Canvas cv(256, 112); drawButton(cv); reg("UI/button", cv); }
-    {
-        Canvas cv(128, 128);
-        cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 62); }, Color{1, 1, 1, 1});
-        reg("UI/circle", cv);
-    }
-    { Canvas cv(128, 128); drawStar(cv, {64, 66}, 58, kGoldTop, kGoldBottom, kGoldEdge, 4); reg("UI/star", cv); }
-    { Canvas cv(8, 8); cv.paint([](Vec2) { return -10.f; }, Color{1, 1, 1, 1}); reg("UI/white", cv); }
-    {
-        Canvas cv(128, 128);
-        cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 64); }, [](Vec2 p) {
-            float r = clamp01(len(p - Vec2{64, 64}) / 64);
-            float a = (1 - r) * (1 - r);
-            return Color{1, 1, 1, a * (0.6f + 0.4f * (1 - r))};
-        });
-        reg("UI/glow", cv);
-    }
-    { Canvas cv(270, 480); drawBackground(cv); reg("UI/background", cv, 1.5f); }
-    {
-        Canvas cv(128, 128);
-        drawIconShadowed(cv, [](Vec2 p) {
-            return std::min(sdBox(p, {46, 62}, {11, 36}, 6), sdBox(p, {82, 62}, {11, 36}, 6));
-        });
-        reg("UI/pause", cv);
-    }
-    {
-        Canvas cv(128, 128);
-        drawIconShadowed(cv, [](Vec2 p) {
-            float roof = sdPolygon(p, {{64, 22}, {108, 62}, {20, 62}}) - 5;
-            float chimney = sdBox(p, {90, 34}, {6, 14}, 2);
-            float body = sdBox(p, {64, 80}, {30, 28}, 5);
-            float door = sdBox(p, {64, 94}, {9, 16}, 3);
-            return std::max(std::min({roof, chimney, body}), -door);
-        });
-        reg("UI/home", cv);
-    }
-    {
-        Canvas cv(128, 128);
-        drawIconShadowed(cv, [](Vec2 p) {
-            Vec2 a{34, 62};
-            return std::min({sdSegment(p, a, {96, 62}), sdSegment(p, a, {62, 34}), sdSegment(p, a, {62, 90})}) - 9;
-        });
-        reg("UI/back", cv);
-    }
-    { Canvas cv(128, 160); drawHand(cv); reg("UI/hand", cv); }
+    static const std::vector<std::pair<std::string, eng::SpritePtr>> sprites = [] {
+        std::vector<ArtJob> jobs = artJobs();
+        std::vector<std::future<std::vector<std::uint32_t>>> done;
+        for (const ArtJob& j : jobs)
+            done.push_back(std::async(std::launch::async, [&j] {
+                Canvas cv(j.w, j.h);
+                j.draw(cv);
+                return cv.pixels(j.dither);
+            }));
+        std::vector<std::pair<std::string, eng::SpritePtr>> out;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            const std::string& path = jobs[i].path;
+            out.emplace_back(path, eng::res::MakeSprite(path.substr(path.rfind('/') + 1), jobs[i].w, jobs[i].h, done[i].get()));
+        }
+        return out;
+    }();
+    for (auto& [path, sprite] : sprites) eng::res::RegisterSprite(path, sprite);
 }

@@ -10,7 +10,8 @@
 #include "engine/math.hpp"
 
 // Draws every sprite and registers it under its resource path ("Sprites/3",
-// "ImgBreak/3", "UI/panel", ...). Safe to call again: the sprites are drawn anew.
+// "ImgBreak/3", "UI/panel", ...). The first call paints them (on worker threads); later
+// calls register the same sprites again, so it is cheap after a resource Clear().
 void RegisterGameArt();
 
 // The six square colours in kind order: 1 red, 2 orange, 3 yellow, 4 green, 5 blue,
@@ -39,4 +40,4 @@ const std::vector<ArtSlice>& ArtNineSlices();
 
 // Where the fingertip of "UI/hand" sits, as a fraction of the sprite's size from its
 // centre (x right, y up): place the hand at target - kHandTip * size.
-inline constexpr eng::Vec2 kHandTip{-0.095f, 0.455f};
+inline constexpr eng::Vec2 kHandTip{-0.109f, 0.464f};

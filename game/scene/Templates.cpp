@@ -22,6 +22,7 @@ const Color kBurst[6] = {{1, .35f, .35f, 1}, {1, .62f, .2f, 1}, {1, .86f, .25f, 
                          {.35f, .9f, .4f, 1}, {.3f, .62f, 1, 1}, {.75f, .45f, 1, 1}};
 MainScene g_main;
 eng::Ref<Object> g_play;
+eng::Ref<Object> g_outOfMoves;
 }  // namespace
 
 namespace ui {
@@ -151,9 +152,10 @@ Object* makePraise(Object* parent, const std::string& word, Color color) {
 // and a button that starts the mode again with a fresh score.
 void showOutOfMoves(GamePlay& gp, int) {
     Object* play = gp.gameObject()->parent() ? gp.gameObject()->parent() : gp.gameObject();
-    if (play->Find("OutOfMoves")) return;
+    if (g_outOfMoves) return;
     Object* shade = ui::image(play, "OutOfMoves", "", {eng::kCanvasWidth, eng::kCanvasHeight}, {0, 0}, {0.02f, 0.02f, 0.08f, 0.72f});
     shade->Get<eng::Image>()->raycastTarget = true;  // blocks touches below
+    g_outOfMoves = shade;
     shade->setWorldPosition({0, 0});
     Object* panel = ui::image(shade, "Panel", "UI/panel", {820, 620}, {0, 60}, {0.16f, 0.14f, 0.34f, 1});
     panel->Get<eng::Image>()->cornerRadius = 48;
@@ -315,3 +317,4 @@ void ClosePlayScreen() {
 }
 
 eng::Object* currentPlayScreen() { return g_play.get(); }
+eng::Object* outOfMovesPopup() { return g_outOfMoves.get(); }

@@ -34,3 +34,5 @@ eng::Object* OpenPlayScreen(GameMode mode);
 // Removes the current play screen (at the end of the frame).
 void ClosePlayScreen();
 eng::Object* currentPlayScreen();
+// The end-of-game placeholder while it is shown, else null.
+eng::Object* outOfMovesPopup();
