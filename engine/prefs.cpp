@@ -279,8 +279,7 @@ struct PrefStore::Impl {
             return false;
         }
         st.reset();
-        if (!exec("PRAGMA synchronous = NORMAL", err, &rc)) return false;
-        return exec("PRAGMA locking_mode = EXCLUSIVE", err, &rc);
+        return exec("PRAGMA synchronous = NORMAL", err, &rc);
     }
 
     static bool run(Stmt& st) {

@@ -56,7 +56,9 @@ protected:
         o.mode = mode;
         std::string err;
         ASSERT_TRUE(app->Init(o, err)) << err;
-        Frames(1);  // the play screen's first frame
+        // Tick until the play screen has taken its first frame.
+        for (int i = 0; i < 30 && !GamePlay::_gameplay; ++i) Frames(1);
+        ASSERT_NE(GamePlay::_gameplay, nullptr) << "the play screen did not open";
     }
     void TearDown() override {
         if (app) app->Shutdown();

@@ -20,7 +20,6 @@ constexpr float kSquare = 50.f;       // a shape's square in the tray, before sc
 constexpr float kSquarePitch = 52.5f;  // lifted to scale 2 this matches the board's 105
 const Color kBurst[6] = {{1, .35f, .35f, 1}, {1, .62f, .2f, 1}, {1, .86f, .25f, 1},
                          {.35f, .9f, .4f, 1}, {.3f, .62f, 1, 1}, {.75f, .45f, 1, 1}};
-MainScene g_main;
 eng::Ref<Object> g_play;
 eng::Ref<Object> g_outOfMoves;
 }  // namespace
@@ -223,7 +222,7 @@ Object* makePlayScreen(Object* parent) {
     gp->MaxAllowedRescuePerGame = data.board.maxAllowedRescuePerGame;
     gp->_checkViewAds = data.board.checkViewAds;
     gp->_checkSLDlassic = true;  // the level bar comes with the level rules
-    gp->effectsLayer = g_main.effects;
+    gp->effectsLayer = mainScene().effects;
     gp->starCounter = starCounter;
 
     Object* tray = eng::Scene::current().Create("Tray", board);
@@ -239,7 +238,7 @@ Object* makePlayScreen(Object* parent) {
     }
 
     // The floating "+N".
-    Object* plus = eng::Scene::current().Create("ScoreAnim", g_main.effects);
+    Object* plus = eng::Scene::current().Create("ScoreAnim", mainScene().effects);
     plus->setSize({300, 100});
     sm->txtAnimatedText = ui::text(plus, "txtAnimatedText", "", 64, {300, 100}, {0, 90}, {1, 0.95f, 0.5f, 1});
     sm->scoreAnimator = plus;
@@ -283,30 +282,10 @@ void RegisterTemplates() {
     GamePlay::onGameOver = showOutOfMoves;
 }
 
-MainScene& mainScene() { return g_main; }
-
-MainScene& BuildMainScene() {
-    auto& sc = eng::Scene::current();
-    g_main = {};
-    g_main.canvas = sc.Create("Canvas");
-    g_main.canvas->setSize({eng::kCanvasWidth, eng::kCanvasHeight});
-    ui::image(g_main.canvas, "Background", "UI/background", {eng::kCanvasWidth, eng::kCanvasHeight}, {0, 0},
-              ui::sprite("UI/background") ? eng::kWhite : Color{0.09f, 0.1f, 0.24f, 1});
-    g_main.controller = sc.Create("GameController", g_main.canvas);
-    g_main.controller->Add<GameController>();
-    g_main.controller->Add<GlobalVariables>();
-    auto* info = g_main.controller->Add<GameInfo>();
-    info->gameModesInfo = {{"Level", GameMode::CLASSIC, 0, true}, {"Time", GameMode::TIMED, 1, true},
-                           {"Blast", GameMode::BLAST, 2, true}};
-    g_main.screens = sc.Create("Screens", g_main.canvas);
-    g_main.effects = sc.Create("Effects", g_main.canvas);
-    return g_main;
-}
-
 eng::Object* OpenPlayScreen(GameMode mode) {
     GameController::gameMode = mode;
     Object* o = eng::res::Instantiate(mode == GameMode::CLASSIC ? "Prefabs/UIScreens/GamePlay" : "Prefabs/UIScreens/GamePlay8",
-                                      g_main.screens);
+                                      mainScene().screens);
     g_play = o;
     return o;
 }

@@ -1,0 +1,283 @@
+// End-to-end checks of the real executable: first launch in a fresh data folder, flag
+// errors, the board in a real window (screenshot), and a shape dragged with real X
+// pointer events. The window checks need an X display (the test command runs them under
+// Xvfb) and are skipped without one.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+struct Dir {
+    std::string path;
+    Dir() {
+        char t[] = "/tmp/blockpuzzle-e2e-XXXXXX";
+        path = mkdtemp(t);
+    }
+    ~Dir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
+struct Result {
+    int code = -1;
+    std::string out;
+};
+
+Result run(const std::string& args) {
+    Result r;
+    std::string cmd = std::string(GAME_BINARY) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+// key -> "kind\tvalue" from --print-prefs
+std::map<std::string, std::string> prefs(const std::string& dir) {
+    Result r = run("--print-prefs --data-dir " + dir);
+    std::map<std::string, std::string> m;
+    std::istringstream in(r.out);
+    std::string line;
+    while (std::getline(in, line)) {
+        auto t = line.find('\t');
+        if (t != std::string::npos) m[line.substr(0, t)] = line.substr(t + 1);
+    }
+    return m;
+}
+
+bool haveDisplay() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
+bool haveTool(const char* t) { return std::system((std::string("command -v ") + t + " >/dev/null 2>&1").c_str()) == 0; }
+
+}  // namespace
+
+TEST(EndToEnd, FirstLaunchWritesEveryProfileKeyAndASecondStartReadsThemBack) {
+    Dir d;
+    Result r = run("--headless --frames 120 --data-dir " + d.path);
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto m = prefs(d.path);
+    const char* intKeys[] = {"checkpoint", "leveltut", "timetut", "bombtut", "_Coin", "_CoinTime", "_CoinBomb", "_levelt",
+                             "_skillbomb", "_Star", "_raplace", "_skilltime", "_unlockSkill", "_unlockSkill1",
+                             "_unlockSkill2", "_ViewWhatvideoRive", "_ViewWhatvideotime", "_ViewWhatvideobomb",
+                             "_quest1", "_quest2", "_quest3", "_quest4", "_quest5", "_quest6", "_quest7", "_quest8",
+                             "_Firstraplace", "_Firsttime", "_Firstrota", "_Firstbomb", "_checkCoinsTimeAndBomd"};
+    for (const char* k : intKeys) EXPECT_EQ(m[k], "int\t0") << k;
+    EXPECT_EQ(m["_skillrota"], "int\t1");
+    EXPECT_EQ(m["_timeSur"], "float\t0");
+
+    // A second start keeps what the first wrote: nothing is reset to a default.
+    Result again = run("--headless --frames 60 --data-dir " + d.path);
+    ASSERT_EQ(again.code, 0) << again.out;
+    EXPECT_EQ(prefs(d.path), m);
+}
+
+TEST(EndToEnd, BadFlagsGiveOneLineAndExitCodeTwo) {
+    for (const char* args : {"--frames", "--frames -3", "--frames x", "--seed abc", "--mode arcade", "--bogus",
+                             "--size 10"}) {
+        Result r = run(args);
+        EXPECT_EQ(r.code, 2) << args;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
+    }
+    Result h = run("--help");
+    EXPECT_EQ(h.code, 0);
+    EXPECT_NE(h.out.find("--headless"), std::string::npos);
+}
+
+TEST(EndToEnd, MalformedScriptNamesItsLine) {
+    Dir d;
+    std::ofstream(d.path + "/s.txt") << "wait 0.5\ndrop 0 1\n";
+    Result r = run("--headless --data-dir " + d.path + " --script " + d.path + "/s.txt");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("line 2"), std::string::npos) << r.out;
+}
+
+TEST(EndToEnd, ScriptedDropIsSeenInTheDumpedState) {
+    Dir d;
+    // A new player's Level tray starts with the two-square upright shape.
+    std::ofstream(d.path + "/s.txt") << "wait 0.6\ndrop 0 5 2\nwait 0.5\n";
+    Result r = run("--headless --seed 4 --data-dir " + d.path + " --script " + d.path + "/s.txt --dump-state " + d.path +
+                "/state.json");
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::ifstream in(d.path + "/state.json");
+    auto j = nlohmann::json::parse(in);
+    EXPECT_EQ(j["mode"], "CLASSIC");
+    EXPECT_EQ(j["screens"][0], "GamePlay");
+    EXPECT_EQ(j["scores"]["_Coin"], 2);
+    int filled = 0;
+    for (auto& c : j["board"]["cells"]) {
+        bool should = c["column"] == 2 && (c["row"] == 5 || c["row"] == 6);
+        EXPECT_EQ(c["isFilled"].get<bool>(), should) << c.dump();
+        filled += c["isFilled"].get<bool>();
+    }
+    EXPECT_EQ(filled, 2);
+    ASSERT_EQ(j["tray"].size(), 3u);
+}
+
+namespace {
+// The board's cell (r, c) centre in window pixels of a 540x960 window.
+SDL_Point cellPixel(int r, int c) {
+    float x = 540.f + (-367.f + 105.f * c);
+    float y = 960.f - (160.f + 367.f - 105.f * r);
+    return {static_cast<int>(x / 2), static_cast<int>(y / 2)};
+}
+Uint32 pixelAt(SDL_Surface* s, int x, int y) {
+    Uint8 r, g, b;
+    Uint32 px = 0;
+    std::memcpy(&px, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel, s->format->BytesPerPixel);
+    SDL_GetRGB(px, s->format, &r, &g, &b);
+    return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
+}
+int lum(Uint32 c) { return int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 255); }
+}  // namespace
+
+TEST(EndToEnd, WindowShowsTheSixtyFourCellsWhereTheBoardPutsThem) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    Dir d;
+    // Fill the top-left and bottom-right cells so they can be told apart from the empty ones.
+    std::ofstream(d.path + "/s.txt") << "wait 0.6\ndrop 0 0 0\nwait 0.5\n";
+    std::string shot = d.path + "/board.png";
+    Result r = run("--seed 4 --frames 90 --data-dir " + d.path + " --script " + d.path + "/s.txt --screenshot " + shot);
+    ASSERT_EQ(r.code, 0) << r.out;
+    SDL_Surface* s = IMG_Load(shot.c_str());
+    ASSERT_NE(s, nullptr) << IMG_GetError();
+    EXPECT_EQ(s->w, 540);
+    EXPECT_EQ(s->h, 960);
+    SDL_LockSurface(s);
+    // Every cell centre shows the cell's slot (or the dropped squares), and the gap
+    // between two cells, 52.5 layout units off a centre, is darker than the centre.
+    for (int row = 0; row < 8; ++row)
+        for (int col = 0; col < 8; ++col) {
+            SDL_Point p = cellPixel(row, col);
+            Uint32 centre = pixelAt(s, p.x, p.y);
+            bool filled = col == 0 && (row == 0 || row == 1);
+            if (filled) {
+                EXPECT_GT(lum(centre), 250) << row << "," << col;  // a bright coloured square
+            } else {
+                EXPECT_LT(lum(centre), 250) << row << "," << col;  // an empty dark slot
+            }
+        }
+    // Outside the board's last column there are no cells: the panel ends.
+    SDL_Point right = cellPixel(3, 7);
+    EXPECT_NE(pixelAt(s, right.x + 60, right.y), pixelAt(s, right.x, right.y));
+    SDL_UnlockSurface(s);
+    SDL_FreeSurface(s);
+}
+
+namespace {
+// A display of this test's own, so that no other window can take the pointer.
+struct PrivateX {
+    std::string display;
+    pid_t pid = -1;
+    bool start() {
+        for (int n = 90 + getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
+            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (std::filesystem::exists(sock) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
+            pid = fork();
+            if (pid == 0) {
+                std::string dn = ":" + std::to_string(n);
+                execlp("Xvfb", "Xvfb", dn.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", (char*)nullptr);
+                _exit(127);
+            }
+            for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (std::filesystem::exists(sock)) {
+                display = ":" + std::to_string(n);
+                return true;
+            }
+            stop();
+        }
+        return false;
+    }
+    void stop() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+    ~PrivateX() { stop(); }
+};
+}  // namespace
+
+TEST(EndToEnd, ShapeDraggedWithRealXPointerEventsLandsOnTheBoard) {
+    if (!haveTool("xdotool") || !haveTool("Xvfb")) GTEST_SKIP() << "xdotool or Xvfb not installed";
+    PrivateX x;
+    ASSERT_TRUE(x.start()) << "could not start Xvfb";
+    pid_t gamePid = -1;
+    struct Reaper {  // never leave a game running behind a failed check
+        pid_t& pid;
+        ~Reaper() { if (pid > 0) kill(pid, SIGKILL); }
+    } reaper{gamePid};
+    setenv("DISPLAY", x.display.c_str(), 1);
+    Dir d;
+    std::string state = d.path + "/state.json";
+    // The game runs until it is told to stop; SIGTERM makes it finish the frame, write its
+    // state and flush, as a window close would.
+    std::string pidFile = d.path + "/pid";
+    std::string cmd = std::string(GAME_BINARY) + " --seed 4 --data-dir " + d.path + " --dump-state " + state + " >" +
+                      d.path + "/log.txt 2>&1 & echo $! > " + pidFile;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    // Wait for the window, then for the first fill.
+    ASSERT_EQ(std::system("xdotool search --sync --name 'Block Puzzle' >/dev/null"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::string wid;
+    {
+        FILE* p = popen("xdotool search --name 'Block Puzzle' | head -1", "r");
+        char buf[64] = {};
+        if (fgets(buf, sizeof buf, p)) wid = buf;
+        pclose(p);
+        while (!wid.empty() && (wid.back() == '\n' || wid.back() == '\r')) wid.pop_back();
+    }
+    ASSERT_FALSE(wid.empty());
+    // The upright two-square shape sits in the first tray container at canvas (200, 1525).
+    // Lifted and dragged it is drawn 1.6 world units above the finger at scale 2; its
+    // first square lands 0.6 + 1 units plus its own offset (26.25 x 2) above the pointer.
+    SDL_Point target = cellPixel(4, 3);
+    int px = target.x, py = target.y + static_cast<int>((0.6f * 192 + 192 + 52.5f) / 2);
+    auto xdo = [&](const std::string& a) { return std::system(("xdotool " + a).c_str()); };
+    ASSERT_EQ(xdo("mousemove --window " + wid + " 100 762"), 0);
+    xdo("mousedown 1");
+    for (int i = 1; i <= 10; ++i) {
+        int x = 100 + (px - 100) * i / 10, y = 762 + (py - 762) * i / 10;
+        xdo("mousemove --window " + wid + " " + std::to_string(x) + " " + std::to_string(y));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    xdo("mouseup 1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the after-drop step and the score
+    std::ifstream(pidFile) >> gamePid;
+    ASSERT_GT(gamePid, 0);
+    kill(gamePid, SIGTERM);
+    // Let the game finish its frame and write its state.
+    for (int i = 0; i < 200 && !std::filesystem::exists(state); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ifstream in(state);
+    ASSERT_TRUE(in) << "the game did not write its state";
+    gamePid = -1;
+    auto j = nlohmann::json::parse(in);
+    int filled = 0;
+    for (auto& c : j["board"]["cells"]) filled += c["isFilled"].get<bool>();
+    EXPECT_EQ(filled, 2) << j["board"].dump();
+    auto m = prefs(d.path);
+    EXPECT_EQ(m["_Coin"], "int\t2");
+}

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the Release benchmarks and runs them, then the whole-process checks: the bot's
+# drops per second and the CPU share of a static board in a window under Xvfb.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+ninja -C build/release blockpuzzle benchmarks
+./build/release/benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+echo "--- bot, 500 games"
+./build/release/blockpuzzle --bot 500 --seed 1 --data-dir "$tmp/bot"
+echo "--- 10 s of the static board in a window under Xvfb"
+xvfb-run -a -s "-screen 0 1280x1024x24" ./build/release/blockpuzzle --frames 600 --data-dir "$tmp/win" --stats
