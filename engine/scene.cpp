@@ -13,6 +13,23 @@ namespace {
 Scene* g_current = nullptr;
 ObjectId g_nextId = 1;
 constexpr double kTimeEpsilon = 1e-6;  // waits of 0.1 s must land on the 6th 1/60 s frame
+
+// The routines running right now, innermost last (a routine may start another). One that
+// is told to stop while it runs is freed once it next suspends, never under its own feet.
+struct RunningRoutine {
+    const Component* comp;
+    void* frame;
+    bool stop;
+};
+std::vector<RunningRoutine> g_running;
+bool isRunning(void* frame) {
+    for (auto& r : g_running)
+        if (r.frame == frame) return true;
+    return false;
+}
+// Depth of tree destruction under way: a Destroy asked for from an OnDestroy waits for
+// the destruction in progress to end instead of freeing objects it is walking.
+int g_destroyDepth = 0;
 }  // namespace
 
 Scene& Scene::current() {
@@ -54,16 +71,23 @@ void Object::markDirty() const {
 
 void Object::propagateActive(bool wasActive) {
     bool now = activeInHierarchy();
-    if (now == wasActive) return;
+    if (now == wasActive || !g_current) return;
+    // Only objects whose own flag is on follow their parent: a hidden child stays hidden
+    // and hears nothing, and neither does anything below it.
     std::vector<Object*> all;
-    collectTree(all);
+    std::vector<Object*> stack{this};
+    while (!stack.empty()) {
+        Object* o = stack.back();
+        stack.pop_back();
+        all.push_back(o);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+            if ((*it)->active_) stack.push_back(it->get());
+    }
     for (Object* o : all) {
-        // Only objects whose own flag is on follow their parent.
-        bool on = o->activeInHierarchy();
-        for (auto& c : o->components_) {
-            if (!g_current) continue;
-            g_current->componentEnabled(c.get(), on);
-        }
+        if (o->destroyed_) continue;
+        size_t n = o->components_.size();  // one added by OnEnable is told on its own
+        for (size_t i = 0; i < n && i < o->components_.size(); ++i)
+            g_current->componentEnabled(o->components_[i].get(), now);
     }
 }
 
@@ -270,7 +294,7 @@ void Scene::Destroy(Object* o) {
     }
     destroyQueue_.push_back(o->id_);
     markDirty();
-    if (!inTick_) flushDestroyed();
+    if (!inTick_ && g_destroyDepth == 0) flushDestroyed();
 }
 
 void Scene::Destroy(Object* o, float delaySeconds) {
@@ -283,13 +307,20 @@ void Scene::Destroy(Object* o, float delaySeconds) {
 
 void Scene::DestroyImmediate(Object* o) {
     if (!o) return;
+    if (g_destroyDepth > 0) {
+        // Asked for from an OnDestroy: freeing now could free what is being walked.
+        Destroy(o);
+        return;
+    }
     std::vector<Object*> all;
     o->collectTree(all);
     for (Object* x : all) x->destroyed_ = true;
     destroyTree(o);
+    if (!inTick_) flushDestroyed();  // what its OnDestroy hooks destroyed in turn
 }
 
 void Scene::destroyTree(Object* o) {
+    ++g_destroyDepth;
     std::vector<Object*> all;
     o->collectTree(all);
     bool wasActive = o->activeInHierarchy();
@@ -302,7 +333,9 @@ void Scene::destroyTree(Object* o) {
             pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c.get()),
                                 pendingStart_.end());
             if (c->inUpdateList_) {
+                // The list must never hold a freed component: null the entry now.
                 c->inUpdateList_ = false;
+                std::replace(updatables_.begin(), updatables_.end(), c.get(), static_cast<Component*>(nullptr));
                 updatablesDirty_ = true;
             }
         }
@@ -314,6 +347,7 @@ void Scene::destroyTree(Object* o) {
         auto keep = std::move(*it);  // destroyed when this scope ends
         v.erase(it);
     }
+    --g_destroyDepth;
     markDirty();
 }
 
@@ -338,8 +372,13 @@ void Scene::Clear() {
         for (Object* x : all) x->destroyed_ = true;
         destroyTree(o);
     }
-    for (auto& r : routines_) if (r.h) r.h.destroy();
-    routines_.clear();
+    for (auto& r : routines_) {
+        if (r.h && !isRunning(r.h.address())) r.h.destroy();
+        r.h = {};
+        r.dead = true;
+    }
+    for (auto& r : g_running) r.stop = true;
+    if (g_running.empty()) routines_.clear();  // else the frame's routine pass drops them
     updatables_.clear();
     updatablesDirty_ = false;
     delayed_.clear();
@@ -432,8 +471,11 @@ void Scene::startRoutine(Component* owner, Routine r) {
 }
 
 void Scene::resume(RoutineSlot& slot) {
+    g_running.push_back({slot.comp, slot.h.address(), false});
     slot.h.resume();
-    if (slot.h.done()) {
+    bool stop = g_running.back().stop;
+    g_running.pop_back();
+    if (stop || slot.h.done()) {
         slot.h.destroy();
         slot.h = {};
         slot.dead = true;
@@ -444,8 +486,12 @@ void Scene::stopRoutines(const Component* owner) {
     for (auto& r : routines_)
         if (r.comp == owner && !r.dead) {
             r.dead = true;
-            if (r.h) { r.h.destroy(); r.h = {}; }
+            if (r.h && !isRunning(r.h.address())) r.h.destroy();
+            r.h = {};
         }
+    // A routine of this owner that is running right now goes when it next suspends.
+    for (auto& r : g_running)
+        if (r.comp == owner) r.stop = true;
 }
 
 // ---- the frame
@@ -479,16 +525,17 @@ void Scene::Tick(float dt, const FrameInput& input) {
     {
         if (updatablesDirty_) {
             updatables_.erase(std::remove_if(updatables_.begin(), updatables_.end(),
-                                             [](Component* c) { return !c->inUpdateList_; }),
+                                             [](Component* c) { return !c || !c->inUpdateList_; }),
                               updatables_.end());
             updatablesDirty_ = false;
         }
         size_t n = updatables_.size();
-        for (size_t i = 0; i < n; ++i) {
+        for (size_t i = 0; i < n && i < updatables_.size(); ++i) {  // Clear empties the list
             Component* c = updatables_[i];
-            if (!c->inUpdateList_) continue;  // destroyed during this loop
+            if (!c || !c->inUpdateList_) continue;  // destroyed during this loop
             if (!c->wantsUpdate_) {
                 c->inUpdateList_ = false;
+                updatables_[i] = nullptr;
                 updatablesDirty_ = true;
                 continue;
             }
@@ -499,19 +546,27 @@ void Scene::Tick(float dt, const FrameInput& input) {
     }
 
     // Delayed calls that are due, in the order they fall due (then the order scheduled).
+    // They stay in the list until they run, so that one of them can still cancel another
+    // that falls due in the same frame; the list is in scheduling order.
     for (int pass = 0; pass < 8; ++pass) {
-        std::vector<Delayed> due;
-        for (auto& d : delayed_)
-            if (!d.cancelled && d.due <= time_ + kTimeEpsilon) { due.push_back(std::move(d)); d.cancelled = true; }
         delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](auto& d) { return d.cancelled; }),
                        delayed_.end());
+        struct Due { double due; std::uint64_t seq; };
+        std::vector<Due> due;
+        for (auto& d : delayed_)
+            if (!d.cancelled && d.due <= time_ + kTimeEpsilon) due.push_back({d.due, d.seq});
         if (due.empty()) break;
-        std::stable_sort(due.begin(), due.end(), [](auto& a, auto& b) {
+        std::stable_sort(due.begin(), due.end(), [](const Due& a, const Due& b) {
             return a.due < b.due - kTimeEpsilon || (std::abs(a.due - b.due) <= kTimeEpsilon && a.seq < b.seq);
         });
-        for (auto& d : due) {
-            if (d.owner && !lookup(d.owner)) continue;
-            d.fn();
+        for (const Due& d : due) {
+            auto it = std::lower_bound(delayed_.begin(), delayed_.end(), d.seq,
+                                       [](const Delayed& x, std::uint64_t seq) { return x.seq < seq; });
+            if (it == delayed_.end() || it->seq != d.seq || it->cancelled) continue;  // cancelled meanwhile
+            it->cancelled = true;  // no longer pending while it runs
+            bool alive = !it->owner || lookup(it->owner);
+            auto fn = std::move(it->fn);  // the call may schedule more and move the list
+            if (alive) fn();
         }
         runStarts();
     }

@@ -8,6 +8,13 @@
 
 namespace eng {
 
+namespace {
+// Elapsed time is summed frame by frame in single precision; over a few seconds of 1/60 s
+// frames that drifts by some microseconds. A tween whose end is this close counts as
+// ended, so that it ends exactly on the frame its duration says (far below a frame).
+constexpr float kEndSlack = 1e-4f;
+}  // namespace
+
 float Evaluate(Ease e, float t) {
     t = std::clamp(t, 0.f, 1.f);
     switch (e) {
@@ -80,28 +87,46 @@ bool Tween::Advance(float dt) {
         if (start_) start_();
     }
     if (isSequence) {
-        bool running = false;
-        for (auto& [at, c] : children) {
-            if (local + 1e-6f < at) { running = true; continue; }
-            if (!c->started_ && c->elapsed_ == 0) {
-                // first tick of this child: give it the time past its start
-                if (c->Advance(local - at)) running = true;
-            } else if (c->Advance(dt)) {
-                running = true;
+        // Each child is brought to the sequence's own clock: its first tick gets the time
+        // past its start, later ticks what the frame added.
+        for (int cycleGuard = 0; cycleGuard < 64; ++cycleGuard) {
+            bool running = false;
+            for (auto& [at, c] : children) {
+                if (local + kEndSlack < at) { running = true; continue; }
+                float step = std::max(0.f, (local - at) - c->elapsed_);
+                if (c->Advance(step)) running = true;
             }
-        }
-        if (onUpdate_) onUpdate_();
-        if (!running && local + 1e-6f >= duration_) {
-            finished_ = true;
-            if (onComplete_) { auto fn = onComplete_; fn(); }
-            return false;
+            if (!running && local + kEndSlack >= duration_ && duration_ > 0 && (loops_ < 0 || loops_ > 1)) {
+                // One cycle done, more to go: rewind the children (they keep the start
+                // values they read the first time) and go on with the time left over.
+                if (loops_ > 1) --loops_;
+                std::vector<Tween*> rewind;
+                for (auto& [at, c] : children) rewind.push_back(c.get());
+                while (!rewind.empty()) {  // nested sequences rewind with their children
+                    Tween* c = rewind.back();
+                    rewind.pop_back();
+                    c->elapsed_ = 0;
+                    c->finished_ = false;
+                    for (auto& [at2, cc] : c->children) rewind.push_back(cc.get());
+                }
+                elapsed_ -= duration_;
+                local = std::max(0.f, elapsed_ - delay_);
+                continue;
+            }
+            if (onUpdate_) onUpdate_();
+            if (!running && local + kEndSlack >= duration_) {
+                finished_ = true;
+                if (onComplete_) { auto fn = onComplete_; fn(); }
+                return false;
+            }
+            return true;
         }
         return true;
     }
     float d = duration_ > 0 ? duration_ : 0;
     int loops = loops_;
     float total = loops < 0 ? -1 : d * static_cast<float>(loops);
-    if (d <= 0 || (total >= 0 && local + 1e-6f >= total)) {
+    if (d <= 0 || (total >= 0 && local + kEndSlack >= total)) {
         apply(yoyo_ && loops % 2 == 0 ? 0.f : 1.f);
         if (onUpdate_) onUpdate_();
         finished_ = true;

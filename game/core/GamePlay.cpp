@@ -230,24 +230,8 @@ void GamePlay::SetImageToPlacingBlocks() {
 
 void GamePlay::CheckBoardStatus() {
     placingShapeBlockCount = static_cast<int>(highlightingBlocks.size());
-    updatedRows.clear();
-    updatedColumns.clear();
-    for (Block* b : highlightingBlocks) {
-        if (std::find(updatedRows.begin(), updatedRows.end(), b->rowID) == updatedRows.end()) updatedRows.push_back(b->rowID);
-        if (std::find(updatedColumns.begin(), updatedColumns.end(), b->columnID) == updatedColumns.end())
-            updatedColumns.push_back(b->columnID);
-    }
-    breakingRows.clear();
-    breakingColumns.clear();
+    findCompletedLines();  // the dropped cells keep their contents when the preview empties
     highlightingBlocks.clear();
-    for (int r : updatedRows) {
-        auto line = GetEntireRow(r);
-        if (!line.empty()) breakingRows.push_back(line);
-    }
-    for (int c : updatedColumns) {
-        auto line = GetEntireColumn(c);
-        if (!line.empty()) breakingColumns.push_back(line);
-    }
     GameMode m = GameController::gameMode;
     if (!breakingRows.empty() || !breakingColumns.empty()) {
         StartCoroutine(BreakAllCompletedLines(breakingRows, breakingColumns, placingShapeBlockCount));
@@ -347,7 +331,7 @@ std::vector<Block*> GamePlay::GetEntireColumn(int columnID) {
     return line;
 }
 
-void GamePlay::onCheckBreakingBlock() {
+void GamePlay::findCompletedLines() {
     updatedRows.clear();
     updatedColumns.clear();
     breakingRows.clear();
@@ -365,6 +349,10 @@ void GamePlay::onCheckBreakingBlock() {
         auto line = GetEntireColumn(c);
         if (!line.empty()) breakingColumns.push_back(line);
     }
+}
+
+void GamePlay::onCheckBreakingBlock() {
+    findCompletedLines();
     if (!breakingRows.empty() || !breakingColumns.empty()) setBreakingSprite(breakingRows, breakingColumns);
 }
 

@@ -107,6 +107,8 @@ public:
     static void (*onStarsChanged)(int total);
 
 private:
+    // The distinct rows and columns of the preview cells, and those of them that are full.
+    void findCompletedLines();
     void showPraise(const std::string& templateName);
     void lineBonus(int lines);
     std::vector<Block*> targetCells(Block* anchor, ShapeInfo* shape) const;

@@ -1,0 +1,246 @@
+// Benchmarks of play on a whole headless game (fresh data folder, fixed seed, 1/60 s
+// frames): the move check on an empty, a half-full and a nearly full board (targets
+// under 5 us each), an idle frame with the board shown (under 50 us), and the frames of
+// a five-line clear (the heaviest under 0.5 ms). Run them on a Release build.
+// Depends on: app (GameApp, drive), game/core, Google Benchmark.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Drive.hpp"
+#include "app/GameApp.hpp"
+#include "engine/prefs.hpp"
+#include "engine/res.hpp"
+#include "game/core/BlockShapeSpawner.hpp"
+#include "game/core/GameMode.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/core/Sfx.hpp"
+
+namespace {
+
+namespace shape {
+constexpr int DominoH = 2, I3V = 5, Square2 = 10, I5H = 13, I5V = 14, Square3 = 28;
+}
+
+// A returning player's game in a temporary data folder, past its first deal.
+class BenchGame {
+public:
+    explicit BenchGame(GameMode mode, std::uint32_t seed = 7) {
+        char tmpl[] = "/tmp/blockpuzzle-bench-XXXXXX";
+        if (!::mkdtemp(tmpl)) return;
+        dir_ = tmpl;
+        {
+            eng::PrefStore pre(dir_ + "/prefs.sqlite");
+            pre.SetInt("leveltut", 1);
+            pre.SetInt("timetut", 1);
+            pre.SetInt("bombtut", 1);
+            pre.Save();
+        }
+        Sfx::clearHistory();
+        app_ = std::make_unique<GameApp>();
+        Options o;
+        o.headless = true;
+        o.dataDir = dir_;
+        o.seed = seed;
+        o.mode = mode;
+        if (!app_->Init(o, error_)) {
+            app_.reset();
+            return;
+        }
+        Frames(72);  // 1.2 s: the board is laid and the tray dealt
+    }
+    ~BenchGame() {
+        if (app_) app_->Shutdown();
+        app_.reset();
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+    bool ok() const { return app_ != nullptr; }
+    const std::string& error() const { return error_; }
+    GameApp& app() { return *app_; }
+
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) app_->Tick({});
+    }
+    GamePlay& gp() { return *GamePlay::_gameplay; }
+    BlockShapeSpawner& spawner() { return *BlockShapeSpawner::_blockShape; }
+    void Fill(int r, int c) { gp().cellAt(r, c)->SetBlockImage(eng::res::LoadSprite("Sprites/1"), 99); }
+
+    // The tray holds exactly these shapes (0: the container stays empty).
+    void SetTray(std::vector<int> ids) {
+        auto& sp = spawner();
+        for (auto* c : sp.ShapeContainers)
+            if (ShapeInfo* s = BlockShapeSpawner::ShapeIn(c)) eng::Scene::current().Destroy(s->gameObject());
+        Frames(1);
+        for (size_t i = 0; i < ids.size() && i < sp.ShapeContainers.size(); ++i)
+            if (ids[i] > 0) sp.CreateShapeWithID(sp.ShapeContainers[i], ids[i]);
+        Frames(1);
+    }
+    std::vector<ShapeInfo*> Tray() {
+        std::vector<ShapeInfo*> out;
+        for (auto* c : spawner().ShapeContainers)
+            if (ShapeInfo* s = BlockShapeSpawner::ShapeIn(c)) out.push_back(s);
+        return out;
+    }
+    // Drops through real pointer events, one a frame; returns false if it could not.
+    bool Drop(int slot, int row, int col) {
+        std::string err;
+        auto ev = drive::DropEvents(slot, row, col, err);
+        for (auto& e : ev) {
+            eng::FrameInput in;
+            in.pointer.push_back(e);
+            app_->Tick(in);
+        }
+        return !ev.empty();
+    }
+
+private:
+    std::string dir_, error_;
+    std::unique_ptr<GameApp> app_;
+};
+
+// ---------------------------------------------------------------- the move check ----
+
+enum Board { Empty, HalfFull, NearlyFull, NearlyFullNoFit };
+
+void BM_CanExistingBlocksPlaced(benchmark::State& state) {
+    const Board board = static_cast<Board>(state.range(0));
+    BenchGame g(GameMode::CLASSIC);
+    if (!g.ok()) {
+        state.SkipWithError(g.error().c_str());
+        return;
+    }
+    bool expected = true;
+    switch (board) {
+        case Empty:
+            g.SetTray({shape::I5H, shape::I5V, shape::Square3});
+            break;
+        case HalfFull:
+            // A checkerboard: 32 holes, none with an empty neighbour, so no tray shape
+            // fits and every hole is tried with every shape.
+            for (int r = 0; r < 8; ++r)
+                for (int c = 0; c < 8; ++c)
+                    if ((r + c) % 2 == 0) g.Fill(r, c);
+            g.SetTray({shape::DominoH, shape::I3V, shape::Square2});
+            expected = false;
+            break;
+        case NearlyFull:
+        case NearlyFullNoFit:
+            // Full but for six lone holes and a 2x2 hole in the last corner: only the
+            // square fits, and only there, at the end of the scan.
+            for (int r = 0; r < 8; ++r)
+                for (int c = 0; c < 8; ++c) g.Fill(r, c);
+            for (auto [r, c] : {std::pair{0, 0}, {1, 3}, {2, 6}, {3, 1}, {4, 4}, {5, 2}, {6, 6}, {6, 7}, {7, 6}, {7, 7}})
+                g.gp().cellAt(r, c)->isFilled = false;
+            if (board == NearlyFull) {
+                g.SetTray({shape::I5H, shape::I5V, shape::Square2});
+            } else {
+                g.SetTray({shape::I5H, shape::I5V, shape::Square3});
+                expected = false;
+            }
+            break;
+    }
+    std::vector<ShapeInfo*> tray = g.Tray();
+    if (tray.size() != 3 || g.gp().CanExistingBlocksPlaced(tray) != expected) {
+        state.SkipWithError("the board was not set up as meant");
+        return;
+    }
+    if (board == NearlyFull && g.gp().CanExistingBlocksPlaced({tray[0], tray[1]})) {
+        state.SkipWithError("the long lines must not fit anywhere");
+        return;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(g.gp().CanExistingBlocksPlaced(tray));
+}
+BENCHMARK(BM_CanExistingBlocksPlaced)
+    ->ArgName("board")
+    ->Arg(Empty)
+    ->Arg(HalfFull)
+    ->Arg(NearlyFull)
+    ->Arg(NearlyFullNoFit)
+    ->Unit(benchmark::kNanosecond);
+
+// ---------------------------------------------------------------- frames ------------
+
+// The play screen with the board and a full tray, nothing moving.
+void BM_IdleFrame(benchmark::State& state) {
+    BenchGame g(GameMode::CLASSIC);
+    if (!g.ok()) {
+        state.SkipWithError(g.error().c_str());
+        return;
+    }
+    g.Frames(120);  // let every slide and fade settle
+    if (g.gp().blockGrid.size() != 64 || g.Tray().size() != 3) {
+        state.SkipWithError("the board or the tray is not shown");
+        return;
+    }
+    for (auto _ : state) g.app().Tick({});
+}
+BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+// One drop completes five rows: the frame on which all five start clearing and the 40
+// after it, timed one by one. Time is the sum of those frames. Counters: the heaviest
+// frame (the frame of the clear whose median over the runs is highest), the median of all
+// frames, and the single slowest frame seen (that one includes the machine's jitter).
+void BM_FiveLineClearFrames(benchmark::State& state) {
+    constexpr int kTimed = 41;
+    std::vector<std::vector<double>> byFrame(kTimed);
+    for (auto _ : state) {
+        BenchGame g(GameMode::CLASSIC);
+        if (!g.ok()) {
+            state.SkipWithError(g.error().c_str());
+            return;
+        }
+        g.SetTray({shape::I5V, 0, 0});
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 7; ++c) g.Fill(r, c);
+        if (!g.Drop(0, 0, 7)) {
+            state.SkipWithError("the drop could not be scripted");
+            return;
+        }
+        g.Frames(5);  // the after-drop step comes 0.1 s after the release
+        double total = 0;
+        for (int i = 0; i < kTimed; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            g.app().Tick({});
+            auto t1 = std::chrono::steady_clock::now();
+            double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+            byFrame[static_cast<size_t>(i)].push_back(us);
+            total += us;
+            if (i == 0 && g.gp().TotalBreakingLines != 5) {
+                state.SkipWithError("the drop did not start five lines on the expected frame");
+                return;
+            }
+        }
+        state.SetIterationTime(total * 1e-6);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    std::vector<double> all;
+    double heaviest = 0;
+    int heaviestAt = 0;
+    for (int i = 0; i < kTimed; ++i) {
+        auto& v = byFrame[static_cast<size_t>(i)];
+        all.insert(all.end(), v.begin(), v.end());
+        double m = median(v);
+        if (m > heaviest) {
+            heaviest = m;
+            heaviestAt = i;
+        }
+    }
+    if (all.empty()) return;
+    state.counters["heaviest_frame_us"] = heaviest;
+    state.counters["heaviest_frame_index"] = heaviestAt;
+    state.counters["median_frame_us"] = median(all);
+    state.counters["slowest_seen_us"] = *std::max_element(all.begin(), all.end());
+}
+BENCHMARK(BM_FiveLineClearFrames)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
