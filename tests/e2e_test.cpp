@@ -115,7 +115,7 @@ TEST(EndToEnd, ScriptedDropIsSeenInTheDumpedState) {
     Dir d;
     // A new player's Level tray starts with the two-square upright shape.
     std::ofstream(d.path + "/s.txt") << "wait 0.6\ndrop 0 5 2\nwait 0.5\n";
-    Result r = run("--headless --seed 4 --data-dir " + d.path + " --script " + d.path + "/s.txt --dump-state " + d.path +
+    Result r = run("--headless --mode level --seed 4 --data-dir " + d.path + " --script " + d.path + "/s.txt --dump-state " + d.path +
                 "/state.json");
     ASSERT_EQ(r.code, 0) << r.out;
     std::ifstream in(d.path + "/state.json");
@@ -156,7 +156,7 @@ TEST(EndToEnd, WindowShowsTheSixtyFourCellsWhereTheBoardPutsThem) {
     // Fill the top-left and bottom-right cells so they can be told apart from the empty ones.
     std::ofstream(d.path + "/s.txt") << "wait 0.6\ndrop 0 0 0\nwait 0.5\n";
     std::string shot = d.path + "/board.png";
-    Result r = run("--seed 4 --frames 90 --data-dir " + d.path + " --script " + d.path + "/s.txt --screenshot " + shot);
+    Result r = run("--mode level --seed 4 --frames 90 --data-dir " + d.path + " --script " + d.path + "/s.txt --screenshot " + shot);
     ASSERT_EQ(r.code, 0) << r.out;
     SDL_Surface* s = IMG_Load(shot.c_str());
     ASSERT_NE(s, nullptr) << IMG_GetError();
@@ -234,7 +234,7 @@ TEST(EndToEnd, ShapeDraggedWithRealXPointerEventsLandsOnTheBoard) {
     // The game runs until it is told to stop; SIGTERM makes it finish the frame, write its
     // state and flush, as a window close would.
     std::string pidFile = d.path + "/pid";
-    std::string cmd = std::string(GAME_BINARY) + " --seed 4 --data-dir " + d.path + " --dump-state " + state + " >" +
+    std::string cmd = std::string(GAME_BINARY) + " --mode level --seed 4 --data-dir " + d.path + " --dump-state " + state + " >" +
                       d.path + "/log.txt 2>&1 & echo $! > " + pidFile;
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     // Wait for the window, then for the first fill.
