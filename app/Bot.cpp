@@ -9,25 +9,138 @@
 #include "game/core/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/persist/GlobalVariables.hpp"
+#include "game/ads/AdManager.hpp"
+#include "game/ads/Admob.hpp"
+#include "game/persist/GamePlayUI.hpp"
 #include "game/scene/Templates.hpp"
+#include "game/shell/StackManager.hpp"
+
+namespace {
+void tap(eng::FrameInput& in, eng::Object* o) {
+    eng::Vec2 p = eng::Camera::WorldToScreenPoint(o->worldPosition());
+    in.pointer.push_back({eng::PointerInput::Down, p});
+    in.pointer.push_back({eng::PointerInput::Up, p});
+}
+eng::Object* shown(eng::Object* root, const std::string& name) {
+    eng::Object* o = root ? root->Find(name) : nullptr;
+    return o && o->activeInHierarchy() ? o : nullptr;
+}
+eng::Object* adOverlay() {
+    for (auto& r : eng::Scene::current().roots())
+        if (!r->destroyed() && r->activeSelf() && r->name() == "AdOverlay") return r.get();
+    return nullptr;
+}
+int runningScore() {
+    auto* gv = GlobalVariables::_globalVariables;
+    if (!gv) return 0;
+    GameMode m = GameController::gameMode;
+    return m == GameMode::TIMED ? gv->_CoinTime : m == GameMode::BLAST ? gv->_CoinBomb : gv->_Coin;
+}
+}  // namespace
+
+bool Bot::settled(const std::string& what, int frames) {
+    if (what != seen_) {
+        seen_ = what;
+        seenFrames_ = 0;
+    }
+    return ++seenFrames_ > frames;
+}
 
 bool Bot::Next(eng::FrameInput& in) {
     if (games_ >= target_) return false;
-    eng::Object* popup = outOfMovesPopup();
-    if (eng::Object* again = popup ? popup->Find("PlayAgain") : nullptr) {
-        auto* gv = GlobalVariables::_globalVariables;
-        GameMode m = GameController::gameMode;
-        if (gv) totalScore_ += m == GameMode::TIMED ? gv->_CoinTime : m == GameMode::BLAST ? gv->_CoinBomb : gv->_Coin;
-        ++games_;
-        if (games_ >= target_) return false;
-        eng::Vec2 p = eng::Camera::WorldToScreenPoint(again->worldPosition());
-        in.pointer.push_back({eng::PointerInput::Down, p});
-        in.pointer.push_back({eng::PointerInput::Up, p});
+    if (handleScreens(in)) return games_ < target_ || !in.pointer.empty();
+    return play(in);
+}
+
+bool Bot::handleScreens(eng::FrameInput& in) {
+    // An advert in front of everything: watch the revive video to its end, or close it
+    // early on every third game; close interstitials when they finish.
+    if (eng::Object* ad = adOverlay()) {
+        auto* status = ad->GetInChildren<eng::Text>();
+        bool finished = false;
+        std::vector<eng::Object*> all;
+        ad->collectTree(all);
+        for (eng::Object* o : all)
+            if (auto* t = o->Get<eng::Text>())
+                if (t->text() == "Reward earned!" || t->text() == "Ad finished") finished = true;
+        (void)status;
+        bool closeEarly = games_ % 3 == 1;
+        if ((finished || (closeEarly && settled("ad", 40))) && settled("ad", 5))
+            if (eng::Object* close = shown(ad, "Close")) tap(in, close);
+        if (!finished && !closeEarly) settled("ad", 0);
         return true;
     }
+    auto* stack = StackManager::instance;
+    // The top live screen (the stack keeps dead entries of screens that removed themselves).
+    eng::Object* top = nullptr;
+    if (stack)
+        for (auto it = stack->WindowStack.rbegin(); it != stack->WindowStack.rend() && !top; ++it) top = it->get();
+    const std::string topName = top ? top->name() : "";
+
+    auto* ui = GamePlayUI::instance;
+    if (ui && ui->_poupRive && ui->_poupRive->activeInHierarchy()) {
+        if (!settled("revive", 30)) return true;
+        // Two games in three take the revive video; the third declines.
+        bool watch = games_ % 3 != 2;
+        if (watch) {
+            // Like a player, wait for the video to be there before asking for it.
+            auto* ads = AdManager::Instance;
+            if (!ads || !ads->AdmobHandler() || !ads->AdmobHandler()->network().IsRewardedLoaded()) return true;
+        }
+        if (eng::Object* b = shown(ui->_poupRive, watch ? "btnWatchVideo" : "btnNoThanks")) {
+            tap(in, b);
+            seen_.clear();  // give the video time to come up before asking again
+        }
+        return true;
+    }
+    if (topName == "GameOver") {
+        if (!countedThisEnd_) {
+            totalScore_ += runningScore();
+            ++games_;
+            countedThisEnd_ = true;
+            if (games_ >= target_) return true;
+        }
+        if (!settled("gameover", 30)) return true;
+        if (eng::Object* ok = shown(top, "btnNewRecordOk")) { tap(in, ok); return true; }
+        const char* choice = games_ % 4 == 3 ? "btnHome" : "btnReplay";
+        if (eng::Object* b = shown(top, choice)) tap(in, b);
+        return true;
+    }
+    countedThisEnd_ = false;
+    if (topName == "SelectMode") {
+        if (!settled("select", 20)) return true;
+        const char* mode = GameController::gameMode == GameMode::BLAST ? "btn-blast"
+                           : GameController::gameMode == GameMode::CLASSIC ? "btn-classic" : "btn-timed";
+        if (eng::Object* b = shown(top, mode)) tap(in, b);
+        return true;
+    }
+    if (topName == "Paused") {
+        if (!settled("paused", 20)) return true;
+        if (eng::Object* b = shown(top, "BtnPauseClose")) tap(in, b);
+        return true;
+    }
+    if (topName != "GamePlay" && topName != "GamePlay8") {
+        // Any other screen (help, main screen in passing): close it the way back does.
+        if (settled("other:" + topName, 60)) in.backKey = true;
+        return true;
+    }
+    seen_.clear();
+    return false;
+}
+
+bool Bot::play(eng::FrameInput& in) {
     auto* gp = GamePlay::_gameplay;
     auto* sp = BlockShapeSpawner::_blockShape;
     if (!gp || !sp || gp->_checkNoTouch2Block || gp->IsInvoking("CheckBoardStatus")) return true;
+    if (gp->MoveCount == 0) pausedThisGame_ = false;
+    if (!pausedThisGame_ && gp->MoveCount == 6) {
+        // Pause once a game, after a few drops, and resume.
+        pausedThisGame_ = true;
+        if (eng::Object* p = shown(gp->gameObject()->parent(), "btnPause")) {
+            tap(in, p);
+            return true;
+        }
+    }
 
     // Every placement of every touchable shape; the bot prefers the ones that clear the
     // most lines, as a player would, and picks among equals at random.

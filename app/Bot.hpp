@@ -1,5 +1,8 @@
 // A player that plays whole games by itself through the real pointer path: it picks a
-// tray shape that fits and drops it where it fits, then plays again when a game ends.
+// tray shape that fits and drops it where it fits (preferring drops that clear lines),
+// and goes through the app around play as a player does: now and then it pauses and
+// resumes, at the revive offer it watches the video to the end, closes it early or
+// declines, and on the game-over screen it replays or goes home and picks the mode again.
 #pragma once
 #include <cstdint>
 #include <random>
@@ -17,10 +20,20 @@ public:
     double meanScore() const { return games_ ? double(totalScore_) / games_ : 0; }
 
 private:
+    bool handleScreens(eng::FrameInput& in);
+    bool play(eng::FrameInput& in);
+    // True once the same screen has been up for `frames` frames (taps wait for popups
+    // to finish opening).
+    bool settled(const std::string& what, int frames);
+
     std::mt19937 rng_;
     int target_;
     int games_ = 0;
     long drops_ = 0;
     long long totalScore_ = 0;
     long idleFrames_ = 0;
+    std::string seen_;
+    int seenFrames_ = 0;
+    bool countedThisEnd_ = false;
+    bool pausedThisGame_ = false;
 };

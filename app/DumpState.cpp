@@ -10,6 +10,8 @@
 #include "game/core/GamePlay.hpp"
 #include "game/persist/GlobalVariables.hpp"
 #include "game/scene/Templates.hpp"
+#include "game/shell/ShellScreens.hpp"
+#include "game/shell/StackManager.hpp"
 
 using nlohmann::json;
 
@@ -19,13 +21,12 @@ std::string DumpState(const GameApp& app) {
     j["frame"] = sc.frameCount();
     j["time"] = sc.time();
     j["mode"] = GameModeName(GameController::gameMode);
-    json screens = json::array();
-    if (auto* s = mainScene().screens)
-        for (auto it = s->children().rbegin(); it != s->children().rend(); ++it)
-            if (!(*it)->destroyed() && (*it)->activeSelf()) screens.push_back((*it)->name());
+    json screens = json::array();  // the stack's live entries, top first
+    if (auto* sm = StackManager::instance)
+        for (const auto& n : sm->ScreenNames()) screens.push_back(n);
     j["screens"] = screens;
     json popups = json::array();
-    if (auto* o = outOfMovesPopup(); o && o->activeInHierarchy()) popups.push_back("OutOfMoves");
+    for (const auto& n : ShownPopups()) popups.push_back(n);
     j["popups"] = popups;
     auto* gp = GamePlay::_gameplay;
     j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;

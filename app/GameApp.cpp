@@ -1,3 +1,6 @@
+// The game as a process: the data folder and store, the art, the scene data, the main
+// scene and the shell's screens; start-up ends on the mode selection, or, with a mode
+// given, goes on as that mode's button does. Depends on the engine, game/scene, the shell.
 #include "app/GameApp.hpp"
 
 #include <cstdlib>
@@ -14,6 +17,9 @@
 #include "game/scene/Art.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/scene/Templates.hpp"
+#include "game/shell/SelectMode.hpp"
+#include "game/shell/ShellScreens.hpp"
+#include "game/shell/StackManager.hpp"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +28,25 @@ std::string GameApp::DefaultDataDir() {
     if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/blockpuzzle";
     return ".blockpuzzle";
 }
+
+namespace {
+// --mode: what the selection screen's button of that mode does.
+void StartOnMode(GameMode mode) {
+    SelectMode* sel = nullptr;
+    if (auto* sm = StackManager::instance)
+        for (auto it = sm->WindowStack.rbegin(); it != sm->WindowStack.rend() && !sel; ++it)
+            if (*it) sel = (*it)->Get<SelectMode>();
+    if (!sel) {
+        SelectMode::StartMode(mode);
+        return;
+    }
+    switch (mode) {
+        case GameMode::TIMED: sel->OnTimedButtonPressed(); break;
+        case GameMode::BLAST: sel->OnBlastButtonPressed(); break;
+        default: sel->OnClassicButtonPressed(); break;
+    }
+}
+}  // namespace
 
 bool GameApp::Init(const Options& o, std::string& error) {
     std::string dir = o.dataDir.empty() ? DefaultDataDir() : o.dataDir;
@@ -58,8 +83,9 @@ bool GameApp::Init(const Options& o, std::string& error) {
         artDrawn = true;
     }
     RegisterTemplates();
-    BuildMainScene();
-    OpenPlayScreen(o.mode.value_or(GameMode::CLASSIC));
+    RegisterShellScreens();
+    BuildMainScene();  // ends on the mode selection
+    if (o.mode) StartOnMode(*o.mode);
     return true;
 }
 

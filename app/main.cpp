@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -15,8 +16,11 @@
 #include "app/Drive.hpp"
 #include "app/GameApp.hpp"
 #include "app/Options.hpp"
+#include "engine/audio.hpp"
 #include "engine/host.hpp"
+#include "engine/sdl/MixerAudio.hpp"
 #include "engine/sdl/SdlWindow.hpp"
+#include "engine/synth.hpp"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -74,6 +78,9 @@ int main(int argc, char** argv) {
         // Level mode waits at a reached target for the level rules; the bot plays the
         // countdown mode unless told otherwise.
         if (!o.mode) o.mode = GameMode::TIMED;
+        // The stand-in ad network takes wall-clock time to load; the bot's frames take
+        // next to none, so its adverts load at once unless the caller says otherwise.
+        setenv("BLOCKPUZZLE_ADS_LOAD_DELAY", "0", 0);
     }
 
     std::signal(SIGINT, onSignal);
@@ -86,7 +93,11 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The window build plays sound: make every sound before the first frame needs it.
+    // Headless runs stay on the silent device.
+    if (!o.headless) eng::synth::Preload();
     GameApp app;
+    std::unique_ptr<eng::AudioDevice> audio;  // the window build's sound device, for the whole run
     if (!app.Init(o, error)) {
         std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
         return 1;
@@ -139,6 +150,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "blockpuzzle: cannot open a window (no display? try --headless)\n");
             return 1;
         }
+        audio = eng::sdl::OpenMixerAudio();
+        eng::Audio::setCurrent(audio.get());
         using clock = std::chrono::steady_clock;
         const auto tick = std::chrono::microseconds(16667);
         auto next = clock::now();
@@ -178,6 +191,8 @@ int main(int argc, char** argv) {
         rc = 1;
     }
     app.Shutdown();
+    eng::Audio::setCurrent(nullptr);
+    audio.reset();
     if (o.stats) printStats(st);
     return rc;
 }

@@ -1039,7 +1039,7 @@ struct RescueCase {
     bool rescue;
 };
 void PrintTo(const RescueCase& k, std::ostream* os) { *os << "allowed " << k.maxAllowed << ", done " << k.done; }
-class OutOfMoves : public CoreTest, public ::testing::WithParamInterface<RescueCase> {
+class OutOfMovesVerdict : public CoreTest, public ::testing::WithParamInterface<RescueCase> {
 protected:
     static int rescues, overs, reason;
     void (*savedRescue)(GamePlay&, int) = nullptr;
@@ -1050,9 +1050,9 @@ protected:
         CoreTest::TearDown();
     }
 };
-int OutOfMoves::rescues, OutOfMoves::overs, OutOfMoves::reason;
+int OutOfMovesVerdict::rescues, OutOfMovesVerdict::overs, OutOfMovesVerdict::reason;
 
-TEST_P(OutOfMoves, RescueWhileTheAllowanceLastsElseGameOverAtOnce) {
+TEST_P(OutOfMovesVerdict, RescueWhileTheAllowanceLastsElseGameOverAtOnce) {
     const auto k = GetParam();
     StartGame(GameMode::TIMED);
     Seconds(1.2);
@@ -1076,7 +1076,7 @@ TEST_P(OutOfMoves, RescueWhileTheAllowanceLastsElseGameOverAtOnce) {
     EXPECT_TRUE(gp()._checkNoTouch2Block);
 }
 
-INSTANTIATE_TEST_SUITE_P(Allowance, OutOfMoves,
+INSTANTIATE_TEST_SUITE_P(Allowance, OutOfMovesVerdict,
                          ::testing::Values(RescueCase{-1, 0, true}, RescueCase{-1, 7, true}, RescueCase{0, 0, false},
                                            RescueCase{1, 0, true}, RescueCase{1, 1, false}, RescueCase{2, 1, true}));
 

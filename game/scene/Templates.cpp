@@ -1,4 +1,6 @@
-// Templates and the main scene, built in code.
+// Templates built in code: cells, shapes, the board panel, praise overlays and the play
+// screens (with the end-of-game parts of GamePlayUI). Depends on the art, the scene
+// data and the game's components.
 #include "game/scene/Templates.hpp"
 
 #include "engine/res.hpp"
@@ -8,6 +10,8 @@
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/ScoreManager.hpp"
+#include "game/persist/GameOverScreens.hpp"
+#include "game/persist/GamePlayUI.hpp"
 #include "game/persist/GlobalVariables.hpp"
 #include "game/scene/SceneData.hpp"
 
@@ -21,7 +25,6 @@ constexpr float kSquarePitch = 52.5f;  // lifted to scale 2 this matches the boa
 const Color kBurst[6] = {{1, .35f, .35f, 1}, {1, .62f, .2f, 1}, {1, .86f, .25f, 1},
                          {.35f, .9f, .4f, 1}, {.3f, .62f, 1, 1}, {.75f, .45f, 1, 1}};
 eng::Ref<Object> g_play;
-eng::Ref<Object> g_outOfMoves;
 }  // namespace
 
 namespace ui {
@@ -147,45 +150,12 @@ Object* makePraise(Object* parent, const std::string& word, Color color) {
     return root;
 }
 
-// The placeholder end of a game until the rescue and game-over screens exist: a banner
-// and a button that starts the mode again with a fresh score.
-void showOutOfMoves(GamePlay& gp, int) {
-    Object* play = gp.gameObject()->parent() ? gp.gameObject()->parent() : gp.gameObject();
-    if (g_outOfMoves) return;
-    Object* shade = ui::image(play, "OutOfMoves", "", {eng::kCanvasWidth, eng::kCanvasHeight}, {0, 0}, {0.02f, 0.02f, 0.08f, 0.72f});
-    shade->Get<eng::Image>()->raycastTarget = true;  // blocks touches below
-    g_outOfMoves = shade;
-    shade->setWorldPosition({0, 0});
-    Object* panel = ui::image(shade, "Panel", "UI/panel", {820, 620}, {0, 60}, {0.16f, 0.14f, 0.34f, 1});
-    panel->Get<eng::Image>()->cornerRadius = 48;
-    ui::text(panel, "Title", "OUT OF MOVE", 92, {780, 140}, {0, 170}, {1, 0.85f, 0.3f, 1});
-    auto* gv = GlobalVariables::_globalVariables;
-    int score = 0;
-    if (gv) score = GameController::gameMode == GameMode::TIMED ? gv->_CoinTime
-                    : GameController::gameMode == GameMode::BLAST ? gv->_CoinBomb : gv->_Coin;
-    ui::text(panel, "Score", "Score " + std::to_string(score), 70, {780, 110}, {0, 30});
-    auto* again = ui::button(panel, "PlayAgain", "Play again", {520, 140}, {0, -170}, {0.3f, 0.78f, 0.45f, 1});
-    again->AddListener([] {
-        if (auto* g = GlobalVariables::_globalVariables) {
-            switch (GameController::gameMode) {
-                case GameMode::TIMED: g->Add_CoinResettime(0); break;
-                case GameMode::BLAST: g->Add_CoinResetbomb(0); break;
-                default: g->Add_CoinReset(0); break;
-            }
-        }
-        GameMode m = GameController::gameMode;
-        ClosePlayScreen();
-        OpenPlayScreen(m);
-    });
-    panel->setLocalScale(0.6f);
-    eng::DOScale(panel, 1.f, 0.3f)->SetEase(eng::Ease::OutBack);
-}
-
 Object* makePlayScreen(Object* parent) {
     const auto& data = SceneData::current();
     GameMode mode = GameController::gameMode;
     Object* screen = eng::Scene::current().Create(mode == GameMode::CLASSIC ? "GamePlay" : "GamePlay8", parent);
     screen->setSize({eng::kCanvasWidth, eng::kCanvasHeight});
+    screen->tag = "gameplay";
 
     // Heads-up: score in the middle, best score or level at the sides.
     Object* hud = eng::Scene::current().Create("HUD", screen);
@@ -249,6 +219,23 @@ Object* makePlayScreen(Object* parent) {
         void OnDestroy() override { if (other) eng::Scene::current().Destroy(other.get()); }
     };
     screen->Add<Owned>()->other = plus;
+
+    // The interface controller: banner, revive offer, pause and quit, layout anchors.
+    GamePlayUI* gui = AddGamePlayUI(screen, hud);
+    Object* bottom = eng::Scene::current().Create("Bottom", screen);  // the skills bar's place
+    bottom->setLocalPosition({0, -860});
+    bottom->setSize({1080, 160});
+    gui->_BlockShapePanel = tray;
+    gui->_Bottom = bottom;
+    gui->_levelgo = &sm->txtlevel->object();
+    auto anchor = [screen](const char* name, Vec2 at) {
+        Object* a = eng::Scene::current().Create(name, screen);
+        a->setLocalPosition(at);
+        return a;
+    };
+    gui->_pos = anchor("pos", {0, 560});
+    gui->_posBottom = anchor("posBottom", {0, -600});
+    gui->_posBottomSkill = anchor("posBottomSkill", {0, -880});
     return screen;
 }
 
@@ -278,8 +265,8 @@ void RegisterTemplates() {
     });
     eng::res::RegisterTemplate("Prefabs/UIScreens/GamePlay", makePlayScreen);
     eng::res::RegisterTemplate("Prefabs/UIScreens/GamePlay8", makePlayScreen);
-    GamePlay::onShowRescue = showOutOfMoves;
-    GamePlay::onGameOver = showOutOfMoves;
+    RegisterGameOverTemplates();
+    EndOfGame::InstallHooks();
 }
 
 eng::Object* OpenPlayScreen(GameMode mode) {
@@ -296,4 +283,9 @@ void ClosePlayScreen() {
 }
 
 eng::Object* currentPlayScreen() { return g_play.get(); }
-eng::Object* outOfMovesPopup() { return g_outOfMoves.get(); }
+eng::Object* outOfMovesPopup() {
+    auto* ui = GamePlayUI::instance;
+    if (ui && ui->_poupRive && ui->_poupRive->activeInHierarchy()) return ui->_poupRive;
+    eng::Object* over = eng::Scene::current().Find("GameOver");
+    return over && over->activeInHierarchy() ? over : nullptr;
+}

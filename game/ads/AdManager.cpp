@@ -1,0 +1,34 @@
+// The ad manager.
+#include "game/ads/AdManager.hpp"
+
+AdManager* AdManager::Instance = nullptr;
+AdManager* AdManager::_ads = nullptr;
+
+AdManager::AdManager() : eng::Component(true) {}
+AdManager::~AdManager() = default;
+
+void AdManager::Awake() {
+    _admob = std::make_unique<Admob>(this, GameConfig::FromEnvironment());
+    Instance = _ads = this;
+    RegisterAdmobListener("AdManager", this);
+}
+
+void AdManager::Update() {
+    if (_admob) _admob->DrainEvents();
+}
+
+void AdManager::OnDestroy() {
+    if (Instance == this) Instance = _ads = nullptr;
+    _admob.reset();
+}
+
+void AdManager::ShowFullAd() {
+    if (_admob) _admob->ShowAd();
+}
+bool AdManager::ShowRewardedAd() { return _admob && _admob->ShowRewardedAd(); }
+void AdManager::RegisterAdmobListener(const std::string& key, IAdInterface* listener) {
+    if (_admob) _admob->RegisterAdmobListener(key, listener);
+}
+void AdManager::unregisterAdmobListener(const std::string& key) {
+    if (_admob) _admob->unregisterAdmobListener(key);
+}

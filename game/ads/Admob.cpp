@@ -1,0 +1,82 @@
+// The ad network adapter.
+#include "game/ads/Admob.hpp"
+
+#include "engine/log.hpp"
+
+using eng::ads::AdEvent;
+using eng::ads::AdEventType;
+using eng::ads::AdFormat;
+
+Admob::Admob(AdManager* owner, GameConfig config) : adManager(owner), config_(std::move(config)) {
+    net_ = std::make_unique<eng::ads::AdNetwork>(config_.network);
+    net_->Initialize([](bool ok) { eng::log::Info(std::string("ads: initialised: ") + (ok ? "yes" : "no")); });
+    net_->SetListener([this](const AdEvent& e) { onNetworkEvent(e); });
+    LoadInterstitialAd();
+    LoadRewardedAd();
+}
+
+Admob::~Admob() { net_.reset(); }  // stops the network's thread before the queue goes
+
+void Admob::RegisterAdmobListener(const std::string& key, IAdInterface* listener) {
+    unregisterAdmobListener(key);
+    keyListener = key;
+    listenerContainer[key] = listener;
+    _listener = listener;
+}
+
+void Admob::unregisterAdmobListener(const std::string& key) {
+    listenerContainer.erase(key);
+    _listener = nullptr;
+}
+
+void Admob::ShowAd() {
+    if (net_->IsInterstitialLoaded()) net_->ShowInterstitial();
+    else LoadInterstitialAd();
+}
+
+bool Admob::ShowRewardedAd() {
+    if (net_->IsRewardedLoaded()) {
+        net_->ShowRewarded();
+        return true;
+    }
+    LoadRewardedAd();
+    return false;
+}
+
+void Admob::LoadInterstitialAd() { net_->LoadInterstitial(); }
+void Admob::LoadRewardedAd() { net_->LoadRewarded(); }
+
+void Admob::onNetworkEvent(const AdEvent& e) {
+    switch (e.format) {
+        case AdFormat::Interstitial:
+            if (e.type == AdEventType::Closed) net_->LoadInterstitial();
+            break;
+        case AdFormat::Rewarded:
+            // A failed load is not retried: the next ShowRewardedAd asks again.
+            if (e.type == AdEventType::Rewarded) {
+                queue_.Post([this] { HandleRewardBasedVideoRewarded(); });
+            } else if (e.type == AdEventType::Closed) {
+                net_->LoadRewarded();
+                queue_.Post([this] { HandleRewardBasedVideoClosed(); });
+            }
+            break;
+        case AdFormat::Banner:
+            if (e.type == AdEventType::Closed)
+                queue_.Post([this] {
+                    if (onBannerClosed) onBannerClosed();
+                });
+            break;
+    }
+}
+
+int Admob::DrainEvents() { return queue_.Drain(); }
+
+void Admob::HandleRewardBasedVideoRewarded() {
+    auto it = listenerContainer.find(keyListener);
+    if (it != listenerContainer.end() && it->second) it->second->onRewardedVideo();
+}
+
+void Admob::HandleRewardBasedVideoClosed() {
+    auto it = listenerContainer.find(keyListener);
+    if (it != listenerContainer.end() && it->second) it->second->onAdClosed();
+}

@@ -1,0 +1,145 @@
+// The banner and the reward dispatch.
+#include "game/ads/AdmobController.hpp"
+
+#include "engine/components.hpp"
+#include "game/core/GameMode.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/persist/GamePlayUI.hpp"
+#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/SavedGameResets.hpp"
+#include "game/shell/StackManager.hpp"
+
+AdmobController* AdmobController::instance = nullptr;
+AdmobController* AdmobController::_ad = nullptr;
+void (*AdmobController::addSecondsToCountdown)(float) = nullptr;
+
+namespace {
+eng::ads::AdNetwork* network() {
+    auto* am = AdManager::Instance;
+    return am && am->AdmobHandler() ? &am->AdmobHandler()->network() : nullptr;
+}
+void hideRevivePopup() {
+    if (auto* ui = GamePlayUI::instance)
+        if (ui->_poupRive) ui->_poupRive->SetActive(false);
+}
+}  // namespace
+
+void AdmobController::Awake() { instance = _ad = this; }
+
+void AdmobController::OnDestroy() {
+    if (auto* am = AdManager::Instance)
+        if (auto* admob = am->AdmobHandler()) admob->onBannerClosed = nullptr;
+    if (instance == this) instance = _ad = nullptr;
+}
+
+void AdmobController::Start() {
+    instance = _ad = this;
+    if (auto* am = AdManager::Instance)
+        if (auto* admob = am->AdmobHandler()) admob->onBannerClosed = [this] { HandleBannerClosed(); };
+    LoadAndShowBanner(0);
+    Invoke("ShowBanner", 3.0f, [this] { ShowBanner(); });
+}
+
+void AdmobController::LoadAndShowBanner(float delay) { StartCoroutine(BannerRoutine(delay)); }
+
+eng::Routine AdmobController::BannerRoutine(float delay) {
+    co_await eng::Wait(delay);
+    auto* net = network();
+    if (!net) co_return;
+    net->DestroyBanner();
+    // The stand-in's banner is the adaptive full-width strip at the bottom.
+    net->LoadBanner();
+}
+
+void AdmobController::ShowBanner() {
+    if (auto* net = network()) net->ShowBanner();
+}
+void AdmobController::HideBanner() {
+    if (auto* net = network()) net->HideBanner();
+}
+eng::Object* AdmobController::bannerView() const {
+    auto* net = network();
+    return net ? net->bannerObject() : nullptr;
+}
+
+// The player came back from the banner's page: let go of a shape held when it opened.
+void AdmobController::HandleBannerClosed() {
+    if (auto* gp = GamePlay::_gameplay) {
+        eng::PointerEventData e;
+        gp->OnPointerUp(e);
+    }
+}
+
+void AdmobController::ShowCloseVideo() { StartCoroutine(CloseVideoRoutine()); }
+
+eng::Routine AdmobController::CloseVideoRoutine() {
+    co_await eng::Wait(1.0);
+    GameMode m = GameController::gameMode;
+    bool playMode = m == GameMode::CLASSIC || m == GameMode::TIMED || m == GameMode::BLAST;
+    if (_plusskill != plusSkill::rive || !playMode) co_return;
+    hideRevivePopup();
+    if (auto* ui = GamePlayUI::instance) ui->SDShowGameOver(GameOverReason::OUT_OF_MOVES);
+}
+
+void AdmobController::ShowFinishReward() { StartCoroutine(FinishRewardRoutine()); }
+
+eng::Routine AdmobController::FinishRewardRoutine() {
+    co_await eng::Wait(0.3);
+    switch (_plusskill) {
+        case plusSkill::rive: GrantRevive(); break;
+        // The skill charges (exchange, time, rota, bomb) come with the skills bar and its
+        // shop, the quest progress (Q1 to Q5) with the quest list; until then a finished
+        // video for them grants nothing. Q6 to Q8 never grant anything.
+        default: break;
+    }
+}
+
+// A new play screen of the same mode with an empty board; the score and level stay.
+void AdmobController::GrantRevive() {
+    _gameplay.clear();
+    for (eng::Object* o : scene().FindAllWithTag("gameplay")) _gameplay.emplace_back(o);
+    hideRevivePopup();
+    auto* sm = StackManager::instance;
+    auto* gv = GlobalVariables::_globalVariables;
+    switch (GameController::gameMode) {
+        case GameMode::CLASSIC:
+            GameController::gameMode = GameMode::CLASSIC;
+            if (sm) {
+                sm->CloseGameplay88();
+                sm->LoadGamePlayFromModeSelection();
+            }
+            if (gv) gv->Add_ViewWhatvideoRive(10);
+            SavedGame::ResetSaveAds();
+            scene().setTimeScale(1);
+            break;
+        case GameMode::TIMED:
+            GameController::gameMode = GameMode::TIMED;
+            if (sm) {
+                sm->CloseGameplay88();
+                sm->LoadGamePlayFromModeSelection88();
+            }
+            if (addSecondsToCountdown) addSecondsToCountdown(60);
+            if (gv) gv->Add_ViewWhatvideoRiveTime(10);
+            SavedGame::ResetSaveAds();
+            scene().setTimeScale(1);
+            break;
+        case GameMode::BLAST:
+            GameController::gameMode = GameMode::BLAST;
+            if (sm) {
+                sm->CloseGameplay88();
+                sm->LoadGamePlayFromModeSelection88();
+            }
+            if (gv) gv->Add_ViewWhatvideoRiveBomd(10);
+            SavedGame::ResetSaveAds();
+            scene().setTimeScale(1);
+            break;
+        default: break;
+    }
+    for (auto& r : _gameplay)
+        if (r) scene().Destroy(r.get());
+}
+
+void InstallAds(eng::Object* obj) {
+    obj->Add<AdManager>();
+    obj->Add<AdmobController>();
+}

@@ -1,0 +1,53 @@
+// The ad service of the game. This header gathers it: `plusSkill`, the listener
+// interface `IAdInterface`, the manager `AdManager` (game/ads/AdManager.hpp) and the
+// controller `AdmobController` here, which loads the banner at start and shows it after
+// 3 seconds, and grants what a rewarded video was watched for (`_plusskill`): 0.3 seconds
+// after a finished video the reward, 1 second after one closed early the declined revive.
+// Only the revive is granted so far; the skill and quest kinds do nothing yet.
+// Limits: one live instance (the main scene's controller object); main thread only.
+// Depends on: engine/scene, game/ads/AdManager, and for the revive the screen stack, the
+// play screen's GamePlayUI, the profile and the saved-game resets.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/scene.hpp"
+#include "game/ads/AdManager.hpp"
+#include "game/ads/IAdInterface.hpp"
+#include "game/ads/plusSkill.hpp"
+
+class AdmobController : public eng::Component {
+public:
+    static AdmobController* instance;
+    static AdmobController* _ad;  // the same, by its other name
+
+    enum class AdPosition { Bottom, Top };
+    AdPosition bannerPosition = AdPosition::Bottom;  // the stand-in network puts it at the bottom
+    plusSkill _plusskill = plusSkill::exchange;
+    std::vector<eng::Ref<eng::Object>> _gameplay;  // collected by the revive
+
+    // Adds seconds to the closing Time-mode countdown when a revive is granted; set by
+    // the countdown while one runs (none yet: then nothing is added).
+    static void (*addSecondsToCountdown)(float seconds);
+
+    void LoadAndShowBanner(float delay);
+    void ShowBanner();
+    void HideBanner();
+    eng::Object* bannerView() const;  // the banner strip, or null
+    void ShowFinishReward();
+    void ShowCloseVideo();
+    void HandleBannerClosed();
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+private:
+    eng::Routine BannerRoutine(float delay);
+    eng::Routine FinishRewardRoutine();
+    eng::Routine CloseVideoRoutine();
+    void GrantRevive();
+};
+
+// Adds AdManager and AdmobController to obj (the main scene's controller object).
+void InstallAds(eng::Object* obj);

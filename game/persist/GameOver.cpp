@@ -1,0 +1,208 @@
+// The game-over screen: shows the score and the best score, stores a new best (Time and
+// Blast: a score equal to the stored best is a new record too), and leaves the game by
+// Home or Replay, discarding it. Also the out-of-moves label of the screen.
+// Limits: the leaderboard upload of a new best is the postNewBest hook, a no-op until
+// the leaderboard client exists; the ranks popup does not exist yet.
+// Depends on the profile, the preference store, the stack, audio and UIMain.
+#include "game/persist/GameOver.hpp"
+
+#include "engine/host.hpp"
+#include "engine/log.hpp"
+#include "engine/prefs.hpp"
+#include "game/core/BlockShapeSpawner.hpp"
+#include "game/core/LevelTable.hpp"
+#include "game/persist/GameControllerContent.hpp"
+#include "game/persist/GameOverSupport.hpp"
+#include "game/persist/GamePlayUI.hpp"
+#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/OutOfMoves.hpp"
+#include "game/persist/SavedGameResets.hpp"
+#include "game/shell/AudioManager.hpp"
+#include "game/shell/UIMain.hpp"
+
+using GCC = GameControllerContent;
+using gameover::mode;
+
+void (*GameOver::postNewBest)(const char*, int) = [](const char*, int) {};
+
+namespace {
+void show(eng::Object* o, bool on) {
+    if (o) o->SetActive(on);
+}
+void setNumber(eng::Text* t, int v) {
+    if (t) t->setText(std::to_string(v));
+}
+void reviveFlagsOff() {
+    if (auto* gv = gameover::profile()) {
+        gv->Add_ViewWhatvideoRive(0);
+        gv->Add_ViewWhatvideoRiveTime(0);
+        gv->Add_ViewWhatvideoRiveBomd(0);
+    }
+}
+}  // namespace
+
+void GameOver::Start() {
+    _gameplay.clear();
+    for (eng::Object* o : scene().FindAllWithTag("gameplay")) _gameplay.emplace_back(o);
+}
+
+void GameOver::OnEnable() {
+    auto* gv = gameover::profile();
+    if (!gv) return;
+    switch (mode()) {
+        case GameMode::CLASSIC: SetLevelScore(gv->_Coin); break;
+        case GameMode::TIMED:
+            if (GamePlayUI::stopWarningSound) GamePlayUI::stopWarningSound();
+            SetLevelScore(gv->_CoinTime);
+            if (GamePlayUI::pauseCountdown) GamePlayUI::pauseCountdown();
+            break;
+        case GameMode::BLAST: SetLevelScore(gv->_CoinBomb); break;
+        default: break;
+    }
+    reviveFlagsOff();
+}
+
+void GameOver::SetLevelScore(int score) {
+    // The leaderboard record starts from the stored identity with its scores at 0; only
+    // a new Time or Blast best is sent (postNewBest).
+    setNumber(txtScore, score);
+    const char* key = nullptr;
+    if (mode() == GameMode::CLASSIC) {
+        key = GCC::BEST_SCORE_LEVEL_PREF;
+        if (score >= eng::PlayerPrefs::GetInt(key, score)) eng::PlayerPrefs::SetInt(key, score);
+        show(_MainContent, true);
+        show(_newRecord, false);
+        if (auto* am = AudioManager::instance) am->GameOver();
+    } else if (mode() == GameMode::TIMED || mode() == GameMode::BLAST) {
+        key = mode() == GameMode::TIMED ? GCC::BEST_SCORE_SURVIVAL_PREF : GCC::BEST_SCORE_BOMB_PREF;
+        if (score < eng::PlayerPrefs::GetInt(key, score)) {
+            show(_MainContent, true);
+            show(_newRecord, false);
+        } else {
+            show(_MainContent, false);
+            show(_newRecord, true);
+            setNumber(txtBestScore2, score);
+            eng::PlayerPrefs::SetInt(key, score);
+            if (postNewBest) postNewBest(key, score);
+            if (auto* am = AudioManager::instance) am->NewRecord2();
+        }
+    } else {
+        return;
+    }
+    setNumber(txtBestScore, eng::PlayerPrefs::GetInt(key, score));
+    setNumber(txtScore, score);
+}
+
+void GameOver::CloseNewRecord() {
+    if (auto* am = AudioManager::instance) am->GameOver();
+    show(_MainContent, true);
+    show(_newRecord, false);
+}
+
+void GameOver::destroyGameplay() {
+    for (auto& o : _gameplay)
+        if (o) scene().Destroy(o.get());
+    _gameplay.clear();
+}
+
+void GameOver::OnHomeButtonPressed() {
+    gameover::click();
+    gameover::closeTopWindow();
+    gameover::closeGameplay();
+    if (auto* am = AudioManager::instance) am->StartBGMusic();
+    if (mode() == GameMode::TIMED)
+        if (auto* gv = gameover::profile()) gv->Add_Timesur60(60);
+    SavedGame::ResetSave();
+    destroyGameplay();
+}
+
+void GameOver::OnReplayButtonPressed() {
+    gameover::click();
+    auto* gv = gameover::profile();
+    gameover::closeGameplay88();
+    gameover::reopenGameplay();
+    if (gv) {
+        switch (mode()) {
+            case GameMode::CLASSIC:
+                gv->Add_CoinReset(0);
+                gv->SetCheckPointLevelBasic(gv->_levelCheckPoint);
+                break;
+            case GameMode::TIMED:
+                gv->Add_CoinResettime(0);
+                gv->Add_Timesur60(60);
+                break;
+            case GameMode::BLAST: gv->Add_CoinResetbomb(0); break;
+            default: break;
+        }
+    }
+    SavedGame::ResetSaveBackGameover();
+    destroyGameplay();
+}
+
+void GameOver::ResetSaveBlock() { SavedGame::ResetSave(); }
+
+void GameOver::Rate() {
+    gameover::click();
+    if (auto* ui = UIMain::_UImain) ui->ShowRate();
+}
+
+void GameOver::ShowPoupSeting() {
+    gameover::click();
+    if (auto* ui = UIMain::_UImain) ui->ShowSettings(true);
+}
+
+void GameOver::ShowPoupRanks() {
+    gameover::click();
+    if (auto* ui = UIMain::_UImain; ui && ui->_Ranks) ui->_Ranks->SetActive(true);
+}
+
+void GameOver::ClosepoupGameOver() {
+    gameover::click();
+    if (_anim) _anim->Play("Close");
+    SavedGame::ResetSaveBackGameover();
+}
+
+void GameOver::Share() {
+    eng::host::ShareText("I scored " + (txtScore ? txtScore->text() : std::string("0")) +
+                         " in Block Puzzle. Can you beat it?");
+}
+
+void GameOver::discardOnLeave() {
+    SavedGame::ResetSaveBackGameover();
+    if (mode() == GameMode::TIMED)
+        if (auto* gv = gameover::profile()) gv->Add_Timesur60(60);
+    reviveFlagsOff();
+}
+
+void GameOver::OnApplicationPause(bool paused) {
+    if (paused && object().activeInHierarchy()) discardOnLeave();
+}
+
+void GameOver::OnApplicationQuit() {
+    if (object().activeInHierarchy()) discardOnLeave();
+}
+
+// ------------------------------------------------------------ out-of-moves label ----
+
+
+void OutOfMoves::OnEnable() {
+    if (!_outofmoves) return;
+    auto* sp = BlockShapeSpawner::_blockShape;
+    const bool fits = sp && sp->canExistingBlocksPlaced;
+    auto* gv = gameover::profile();
+    const bool belowTarget = gv && gv->_Coin < LevelTable::current().target(gv->_txtlevel);
+    switch (mode()) {
+        case GameMode::CLASSIC:
+            if (!fits && belowTarget) _outofmoves->setText("OUT OF MOVES");
+            break;
+        case GameMode::TIMED:
+            if (gv && gv->_timeSur <= 0) _outofmoves->setText("TIME UP");
+            else if (!fits && belowTarget) _outofmoves->setText("OUT OF MOVES");
+            break;
+        case GameMode::BLAST:
+            _outofmoves->setText(!fits && belowTarget ? "OUT OF MOVES" : "BOMB BLAST");
+            break;
+        default: break;
+    }
+}
+

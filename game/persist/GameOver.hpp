@@ -1,0 +1,43 @@
+// The game-over screen: score, best score, the new-record panel and the buttons that
+// leave the game (Home, Replay) or open popups (Rate, Settings, Ranks, Share). Stores the
+// best scores. Depends on the profile, the screen stack, the audio service and UIMain
+// when they exist.
+#pragma once
+#include <vector>
+
+#include "engine/components.hpp"
+
+class GameOver : public eng::Component {
+public:
+    eng::Text* txtScore = nullptr;
+    eng::Text* txtBestScore = nullptr;
+    eng::Text* txtBestScore2 = nullptr;
+    eng::Object* _newRecord = nullptr;
+    eng::Object* _MainContent = nullptr;
+    eng::Animator* _anim = nullptr;
+    std::vector<eng::Ref<eng::Object>> _gameplay;
+
+    void Start() override;
+    void OnEnable() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+
+    void SetLevelScore(int score);
+    void CloseNewRecord();
+    void OnHomeButtonPressed();  // also what the back key does on "GameOver"
+    void OnReplayButtonPressed();
+    void ResetSaveBlock();
+    void Rate();
+    void ShowPoupSeting();
+    void ShowPoupRanks();
+    void ClosepoupGameOver();
+    void Share();
+
+    // The leaderboard upload of a new Time or Blast best; a no-op until the leaderboard
+    // client exists. Receives the preference key and the score.
+    static void (*postNewBest)(const char* key, int score);
+
+private:
+    void discardOnLeave();
+    void destroyGameplay();
+};

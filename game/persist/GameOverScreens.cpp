@@ -1,0 +1,196 @@
+// The end-of-game screens built in code: the game-over screen (title, reason, score,
+// best score, the new-record panel with its glow, Replay, Home, Rate, Settings, Share),
+// the explosion of a bomb blast, and the play screen's banner, revive popup and pause /
+// quit buttons. Layout units of the 1080x1920 canvas, origin at the centre, y up.
+// Depends on the ui helpers (game/scene/Templates.hpp), GameOver, GamePlayUI, PopupRive,
+// OutOfMoves and the art's "UI/..." sprites.
+#include "game/persist/GameOverScreens.hpp"
+
+#include <cmath>
+
+#include "engine/res.hpp"
+#include "engine/tween.hpp"
+#include "game/persist/GameOver.hpp"
+#include "game/persist/GamePlayUI.hpp"
+#include "game/persist/OutOfMoves.hpp"
+#include "game/persist/PopupRive.hpp"
+#include "game/scene/Templates.hpp"
+
+using eng::Color;
+using eng::Object;
+using eng::Vec2;
+
+namespace {
+
+const Color kShade{0.02f, 0.02f, 0.08f, 0.72f};
+const Color kPanel{0.16f, 0.14f, 0.34f, 1};
+const Color kGold{1, 0.85f, 0.3f, 1};
+const Color kGreen{0.3f, 0.78f, 0.45f, 1};
+const Color kBlue{0.3f, 0.55f, 0.95f, 1};
+const Color kGrey{0.45f, 0.45f, 0.55f, 1};
+
+Object* shade(Object* parent) {
+    Object* o = ui::image(parent, "Shade", "", {eng::kCanvasWidth, eng::kCanvasHeight}, {0, 0}, kShade);
+    o->Get<eng::Image>()->raycastTarget = true;  // nothing below reacts while it is up
+    return o;
+}
+
+Object* panel(Object* parent, Vec2 size, Vec2 pos) {
+    Object* p = ui::image(parent, "Panel", "UI/panel", size, pos, kPanel);
+    p->Get<eng::Image>()->cornerRadius = 48;
+    return p;
+}
+
+// A pill button whose label is an icon when the art has one.
+eng::Button* iconButton(Object* parent, const std::string& name, const std::string& icon, Vec2 size, Vec2 pos,
+                        Color color) {
+    eng::Button* b = ui::button(parent, name, "", size, pos, color);
+    if (ui::sprite(icon)) ui::image(b->gameObject(), "Icon", icon, {size.y * 0.6f, size.y * 0.6f}, {0, 0});
+    return b;
+}
+
+// "Open": the panel grows in; "Close": it shrinks away.
+eng::Animator* openClose(Object* root, Object* content) {
+    auto* anim = root->Add<eng::Animator>();
+    eng::Ref<Object> c(content);
+    anim->AddState("Open", [c](Object&, float t) {
+        if (t > 0 || !c) return;
+        eng::DOKill(c.get());
+        c->setLocalScale(0.6f);
+        eng::DOScale(c.get(), 1.f, 0.3f)->SetEase(eng::Ease::OutBack);
+    });
+    anim->AddState("Close", [c](Object&, float t) {
+        if (t > 0 || !c) return;
+        eng::DOKill(c.get());
+        eng::DOScale(c.get(), 0.f, 0.2f)->SetEase(eng::Ease::InBack);
+    });
+    return anim;
+}
+
+Object* makeGameOver(Object* parent) {
+    auto& sc = eng::Scene::current();
+    Object* root = sc.Create("GameOver", parent);
+    root->setSize({eng::kCanvasWidth, eng::kCanvasHeight});
+    root->SetActive(false);  // shown once wired, so that its first showing sees every part
+    shade(root);
+    Object* box = panel(root, {900, 1300}, {0, 60});
+    ui::text(box, "Title", "GAME OVER", 110, {860, 150}, {0, 530}, kGold)->outline = {0.1f, 0.05f, 0.2f, 0.8f};
+    auto* reason = ui::text(box, "txtReason", "GAME OVER", 52, {860, 80}, {0, 420}, {0.8f, 0.82f, 1, 1});
+    reason->object().Add<OutOfMoves>()->_outofmoves = reason;
+
+    auto* go = root->Add<GameOver>();
+
+    Object* main = sc.Create("MainContent", box);
+    main->setSize({860, 520});
+    main->setLocalPosition({0, 130});
+    ui::text(main, "ScoreCaption", "SCORE", 48, {600, 70}, {0, 170}, {0.75f, 0.78f, 0.95f, 1});
+    go->txtScore = ui::text(main, "txtScore", "0", 140, {800, 170}, {0, 60});
+    ui::image(main, "BestIcon", "UI/star", {70, 70}, {-95, -100}, kGold);
+    ui::text(main, "BestCaption", "BEST", 48, {200, 70}, {15, -100}, {1, 0.9f, 0.6f, 1});
+    go->txtBestScore = ui::text(main, "txtBestScore", "0", 80, {600, 110}, {0, -200}, {1, 0.9f, 0.6f, 1});
+    go->_MainContent = main;
+
+    Object* rec = sc.Create("NewRecord", box);
+    rec->setSize({860, 520});
+    rec->setLocalPosition({0, 130});
+    Object* glow = ui::image(rec, "Glow", "UI/glow", {860, 560}, {0, 10}, {1, 0.8f, 0.3f, 0.7f});
+    auto* pulse = glow->Add<eng::Animator>();
+    pulse->AddState("Pulse", [](Object& o, float t) { o.setLocalScale(1.f + 0.06f * std::sin(t * 4.f)); });
+    pulse->Play("Pulse");
+    ui::image(rec, "Crown", "UI/star", {120, 120}, {0, 200}, kGold);
+    ui::text(rec, "RecordCaption", "NEW RECORD!", 96, {860, 120}, {0, 90}, kGold)->outline = {0.3f, 0.1f, 0, 0.8f};
+    go->txtBestScore2 = ui::text(rec, "txtBestScore2", "0", 150, {800, 180}, {0, -60});
+    auto* ok = ui::button(rec, "btnNewRecordOk", "OK", {260, 100}, {0, -200}, kBlue);
+    rec->SetActive(false);
+    go->_newRecord = rec;
+
+    eng::Ref<GameOver> self(go);
+    auto bind = [self](eng::Button* b, void (GameOver::*fn)()) {
+        b->AddListener([self, fn] {
+            if (self) (self.get()->*fn)();
+        });
+    };
+    bind(ok, &GameOver::CloseNewRecord);
+    bind(ui::button(box, "btnReplay", "REPLAY", {560, 150}, {0, -300}, kGreen), &GameOver::OnReplayButtonPressed);
+    bind(iconButton(box, "btnHome", "UI/home", {190, 120}, {-300, -480}, kBlue), &GameOver::OnHomeButtonPressed);
+    bind(iconButton(box, "btnRate", "UI/star", {190, 120}, {-100, -480}, kBlue), &GameOver::Rate);
+    eng::Button* settings = ui::button(box, "btnSettings", "\u2699", {190, 120}, {100, -480}, kBlue);
+    settings->gameObject()->Find("Label")->Get<eng::Text>()->fontSize = 70;
+    bind(settings, &GameOver::ShowPoupSeting);
+    eng::Button* share = ui::button(box, "btnShare", "SHARE", {190, 120}, {300, -480}, kBlue);
+    share->gameObject()->Find("Label")->Get<eng::Text>()->fontSize = 38;
+    bind(share, &GameOver::Share);
+
+    go->_anim = openClose(root, box);
+    go->_anim->Play("Open");
+    root->SetActive(true);
+    return root;
+}
+
+Object* makeExplosion(Object* parent) {
+    Object* o = eng::Scene::current().Create("ExplosionBombBlash", parent);
+    o->setSize({900, 900});
+    for (int k = 0; k < 3; ++k) {
+        Object* burst = eng::Scene::current().Create("Burst" + std::to_string(k), o);
+        auto* fx = burst->Add<eng::ParticleEffect>();
+        const Color cs[3] = {{1, 0.55f, 0.15f, 1}, {1, 0.85f, 0.3f, 1}, {0.9f, 0.25f, 0.1f, 1}};
+        fx->color = cs[k];
+        fx->count = 40;
+        fx->speed = 700.f + 250.f * static_cast<float>(k);
+        fx->lifetime = 0.9f;
+        fx->size = 34;
+        fx->Play();
+    }
+    eng::Scene::current().Destroy(o, 1.5f);
+    return o;
+}
+
+}  // namespace
+
+void RegisterGameOverTemplates() {
+    eng::res::RegisterTemplate("Prefabs/UIScreens/GameOver", makeGameOver);
+    eng::res::RegisterTemplate("Prefabs/ExplosionBombBlash", makeExplosion);
+}
+
+GamePlayUI* AddGamePlayUI(Object* screen, Object* hud) {
+    auto& sc = eng::Scene::current();
+    auto* ui = screen->Add<GamePlayUI>();
+    eng::Ref<GamePlayUI> self(ui);
+
+    // Pause and quit in the heads-up bar.
+    iconButton(hud, "btnPause", "UI/pause", {120, 120}, {440, 195}, kBlue)->AddListener([self] {
+        if (self) self->OnPauseButtonPressed();
+    });
+    iconButton(hud, "btnQuit", "UI/home", {120, 120}, {-440, 195}, kBlue)->AddListener([self] {
+        if (self) self->OnQuitButtonPressed();
+    });
+
+    // The banner across the board.
+    Object* alert = ui::image(screen, "AlertWindow", "UI/panel", {1080, 240}, {0, 160}, {0.1f, 0.08f, 0.22f, 0.92f});
+    ui->txtAlertText = ui::text(alert, "txtAlertText", "", 110, {1040, 200}, {0, 0}, kGold);
+    ui->txtAlertText->outline = {0.3f, 0.1f, 0, 0.8f};
+    alert->SetActive(false);
+    ui->alertWindow = alert;
+
+    // The revive offer, hidden until the end of a game.
+    Object* pop = sc.Create("PopupRive", screen);
+    pop->setSize({eng::kCanvasWidth, eng::kCanvasHeight});
+    pop->SetActive(false);
+    shade(pop);
+    Object* box = panel(pop, {860, 900}, {0, 60});
+    ui::text(box, "Title", "REVIVE", 100, {800, 130}, {0, 330}, kGold)->outline = {0.1f, 0.05f, 0.2f, 0.8f};
+    ui::image(box, "Heart", "UI/star", {150, 150}, {0, 170}, kGold);
+    auto* pr = pop->Add<PopupRive>();
+    pr->_txtpoupRevie = ui::text(box, "txtpoupRevie", "", 54, {780, 180}, {0, -10}, {0.9f, 0.92f, 1, 1});
+    pr->_Clock = ui::sprite("Sprites/Layer 113");
+    eng::Ref<PopupRive> popup(pr);
+    ui::button(box, "btnWatchVideo", "WATCH VIDEO", {600, 150}, {0, -200}, kGreen)->AddListener([popup] {
+        if (popup) popup->ShoWVideoPopupRive();
+    });
+    ui::button(box, "btnNoThanks", "NO, THANKS", {440, 110}, {0, -360}, kGrey)->AddListener([popup] {
+        if (popup) popup->ClosepoupRive();
+    });
+    pr->_anim = openClose(pop, box);
+    ui->_poupRive = pop;
+    return ui;
+}

@@ -1,0 +1,250 @@
+// The play screen's interface controller: the end-of-game sequence (0.5 s to the revive
+// offer, or 0.5 s to the wipe of the board and the banner, 1.5 s more to the game-over
+// screen), the play controller's game over with its interstitial, the tall layout, the
+// mode icons, the pause and quit buttons and the banner.
+// Limits: one live instance per play screen; the Time-mode countdown is reached through
+// the hooks of GamePlayUI, unset until the Time-mode display exists.
+// Depends on the play core, the profile, the stack, the input gate, audio and ads.
+#include "game/persist/GamePlayUI.hpp"
+
+#include "engine/host.hpp"
+#include "engine/res.hpp"
+#include "engine/tween.hpp"
+#include "game/ads/AdmobController.hpp"
+#include "game/core/Block.hpp"
+#include "game/core/GameBoardGenerator.hpp"
+#include "game/core/GameMode.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/persist/GameOverSupport.hpp"
+#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/PopupRive.hpp"
+#include "game/shell/AudioManager.hpp"
+#include "game/shell/InputManager.hpp"
+#include "game/shell/StackManager.hpp"
+
+GamePlayUI* GamePlayUI::instance = nullptr;
+GamePlayUI* GamePlayUI::_gameplayui = nullptr;
+void (*GamePlayUI::pauseCountdown)() = nullptr;
+void (*GamePlayUI::showEndTimeLabel)() = nullptr;
+void (*GamePlayUI::stopWarningSound)() = nullptr;
+
+using gameover::mode;
+
+namespace {
+
+void show(eng::Object* o, bool on) {
+    if (o) o->SetActive(on);
+}
+
+// The wipe of one occupied cell before the game-over screen: the first clear burst,
+// counters hidden, the square shrinks away; stars on it are not collected.
+void ClearBlockWhenBombBlast(Block& b) {
+    b.SetParClearBlock(0);
+    if (b.txtCounterclock) b.txtCounterclock->object().SetActive(false);
+    if (b.txtCounter) b.txtCounter->object().SetActive(false);
+    if (b.blockImage) {
+        eng::Object* img = &b.blockImage->object();
+        eng::Ref<Block> self(&b);
+        eng::DOScale(img, 0.f, 0.5f)->OnComplete([self, img] {
+            if (!self) return;
+            img->setLocalScale(1.f);
+            if (self->blockID == -1) {
+                self->blockImage->setColor({1, 1, 1, 0});
+                self->blockImage->setSprite(nullptr);
+            }
+        });
+    }
+    b.isFilled = false;
+    if (mode() == GameMode::BLAST || mode() == GameMode::CHALLENGE) b.RemoveCounter();
+    b.ResetBlock();
+}
+
+// The explosion over the board when a bomb ended the game.
+void onSpawnBombBlashFX(GamePlay& gp) {
+    eng::Object* fx = eng::res::Instantiate("Prefabs/ExplosionBombBlash", gp.gameObject());
+    if (fx) {
+        fx->setLocalScale(1.f);
+        if (auto* gen = GameBoardGenerator::_gameboard; gen && gen->BoardContent)
+            fx->setWorldPosition(gen->BoardContent->worldPosition());
+    }
+    if (auto* am = AudioManager::instance) am->noBombSound();
+}
+
+}  // namespace
+
+void GamePlayUI::Start() {
+    instance = this;
+    _gameplayui = this;
+    // The tall layout, before the screen's first frame is drawn.
+    eng::host::Screen s = eng::host::screen();
+    if (s.width > 0 && static_cast<float>(s.height) / static_cast<float>(s.width) >= kTallRatio) {
+        if (_sldLevelMode && _pos) _sldLevelMode->setWorldPosition(_pos->worldPosition());
+        if (_BlockShapePanel && _posBottom) _BlockShapePanel->setWorldPosition(_posBottom->worldPosition());
+        if (_Bottom && _posBottomSkill) _Bottom->setWorldPosition(_posBottomSkill->worldPosition());
+    }
+    switch (mode()) {
+        case GameMode::CLASSIC:
+            show(_IconReplace, true);
+            show(_IconTime, false);
+            break;
+        case GameMode::TIMED:
+            show(_IconReplace, false);
+            show(_IconTime, true);
+            show(_levelgo, false);
+            show(_sldTime, true);
+            break;
+        default:
+            show(_IconReplace, true);
+            show(_IconTime, false);
+            show(_levelgo, false);
+            show(_sldTime, false);
+            break;
+    }
+}
+
+void GamePlayUI::OnDestroy() {
+    if (instance == this) instance = nullptr;
+    if (_gameplayui == this) _gameplayui = nullptr;
+}
+
+// ------------------------------------------------------------ end of a game ---------
+
+void GamePlayUI::ShowRescue(GameOverReason reason) {
+    currentGameOverReson = reason;
+    StartCoroutine(ShowRescueScreen(reason));
+    if (auto* gp = GamePlay::_gameplay) {
+        gp->_endgame = true;
+        gp->_checkNoTouch2Block = true;
+    }
+}
+
+eng::Routine GamePlayUI::ShowRescueScreen(GameOverReason reason) {
+    if ((mode() == GameMode::TIMED || mode() == GameMode::CHALLENGE) && pauseCountdown) pauseCountdown();
+    co_await eng::Wait(0.5);
+    if (_checkGameOverMode) co_return;
+    _checkGameOverMode = true;
+    auto* gv = gameover::profile();
+    auto offer = [this] { show(_poupRive, true); };
+    switch (mode()) {
+        case GameMode::CLASSIC:
+            if (!gv || gv->_ViewWhatvideoRive != 0) {
+                SDShowGameOver(reason);
+            } else {
+                gv->Add_ViewWhatvideoRive(10);
+                offer();
+            }
+            break;
+        case GameMode::TIMED:
+            if (showEndTimeLabel) showEndTimeLabel();
+            if (!gv || gv->_ViewWhatvideoRiveTime != 0) {
+                SDShowGameOver(reason);
+            } else {
+                if (auto* gp = GamePlay::_gameplay) gp->_checkNoTouch2Block = true;
+                gv->Add_ViewWhatvideoRiveTime(10);
+                offer();
+            }
+            break;
+        case GameMode::BLAST:
+            if (!gv || gv->_ViewWhatvideoRiveBomb != 0) {
+                SDShowGameOver(reason);
+            } else {
+                gv->Add_ViewWhatvideoRiveBomd(10);
+                offer();
+            }
+            break;
+        default:
+            break;
+    }
+    const char* banner = "OUT OF MOVE";
+    const char* question = "No more move!\n Do you want to revive ?";
+    if (reason == GameOverReason::TIME_OVER) {
+        banner = "TIME UP";
+        question = "Time Up!\nDo you want to revive ?";
+    } else if (reason == GameOverReason::BOMB_COUNTER_ZERO) {
+        banner = "BOMB BLAST";
+        question = "Bomb Blast!\nDo you want to revive ?";
+    }
+    if (txtAlertText) txtAlertText->setText(banner);
+    if (_poupRive)
+        if (auto* pr = _poupRive->Get<PopupRive>(); pr && pr->_txtpoupRevie) pr->_txtpoupRevie->setText(question);
+}
+
+void GamePlayUI::SDShowGameOver(GameOverReason reason) {
+    if (auto* gp = GamePlay::_gameplay; gp && gp->_checkViewAds) return;
+    StartCoroutine(ShowGameover(reason));
+}
+
+eng::Routine GamePlayUI::ShowGameover(GameOverReason reason) {
+    co_await eng::Wait(0.5);
+    show(alertWindow, true);
+    if (auto* gp = GamePlay::_gameplay) {
+        for (Block* b : gp->blockGrid)
+            if (b->isFilled) ClearBlockWhenBombBlast(*b);
+        if (reason == GameOverReason::BOMB_COUNTER_ZERO) onSpawnBombBlashFX(*gp);
+    }
+    co_await eng::Wait(1.5);
+    show(alertWindow, false);
+    if (auto* gp = GamePlay::_gameplay) EndOfGame::OnGameOver(*gp);
+}
+
+// ------------------------------------------------------------ buttons ---------------
+
+void GamePlayUI::OnPauseButtonPressed() {
+    auto* gp = GamePlay::_gameplay;
+    if (gp && gp->_checkNoTouch2Block) return;
+    switch (mode()) {
+        case GameMode::BLAST:
+            if (gp && gp->_NomovePauseBlast) return;
+            [[fallthrough]];
+        case GameMode::CLASSIC:
+            gameover::click();
+            gameover::openScreen("Paused");
+            break;
+        default: {
+            auto* gv = gameover::profile();
+            if (!gv || gv->_timeSur <= 2.0f) return;
+            gameover::click();
+            gameover::openScreen("Paused");
+            if (pauseCountdown) pauseCountdown();
+            break;
+        }
+    }
+}
+
+void GamePlayUI::OnQuitButtonPressed() {
+    if (!GateInput()) return;
+    gameover::click();
+    gameover::closeGameplay();
+    // Closing the play area alone would leave no screen at all: go home.
+    if (auto* sm = StackManager::instance; sm && sm->ScreenNames().empty()) sm->SpawnUIScreen("MainScreen", true);
+}
+
+void GamePlayUI::ShowAlert() {
+    show(alertWindow, true);
+    if (!IsInvoking("CloseAlert")) Invoke("CloseAlert", 2.f, [this] { CloseAlert(); });
+}
+
+void GamePlayUI::CloseAlert() { show(alertWindow, false); }
+
+// ------------------------------------------------------------ play controller -------
+
+namespace EndOfGame {
+
+void OnGameOver(GamePlay& gp) {
+    gameover::openScreen("GameOver");
+    gp.StartCoroutine(ShowInterstitialAd());
+}
+
+eng::Routine ShowInterstitialAd() {
+    co_await eng::Wait(0.5);
+    if (auto* ads = AdManager::Instance) ads->ShowFullAd();
+}
+
+void InstallHooks() {
+    GamePlay::onShowRescue = [](GamePlay&, int reason) {
+        if (auto* ui = GamePlayUI::instance) ui->ShowRescue(static_cast<GameOverReason>(reason));
+    };
+    GamePlay::onGameOver = [](GamePlay& gp, int) { OnGameOver(gp); };
+}
+
+}  // namespace EndOfGame

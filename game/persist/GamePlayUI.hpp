@@ -1,0 +1,68 @@
+// The play screen's interface controller: the end-of-game sequence (banner, revive offer,
+// clearing of the board, game-over screen), the tall-screen layout, the mode icons and
+// the pause and quit buttons. One per play screen. Depends on the play core (GamePlay,
+// GameMode), the profile, the screen stack, the input gate and the audio service when
+// they exist.
+#pragma once
+#include "engine/components.hpp"
+#include "game/persist/GameOverReason.hpp"
+
+class GamePlayUI : public eng::Component {
+public:
+    static GamePlayUI* instance;     // the play screen's interface controller
+    static GamePlayUI* _gameplayui;  // same object, the name the rules of play use
+
+    eng::Object* alertWindow = nullptr;  // the end-of-game banner
+    eng::Text* txtAlertText = nullptr;   // its text
+    GameOverReason currentGameOverReson = GameOverReason::OUT_OF_MOVES;
+    eng::Object* _IconReplace = nullptr;
+    eng::Object* _IconTime = nullptr;
+    eng::Object* _levelgo = nullptr;
+    eng::Object* _sldTime = nullptr;
+    eng::Object* _sldLevelMode = nullptr;
+    eng::Object* _poupRive = nullptr;  // revive popup (carries PopupRive)
+    eng::Object* _BlockShapePanel = nullptr;
+    eng::Object* _Bottom = nullptr;
+    eng::Object* _pos = nullptr;
+    eng::Object* _posBottom = nullptr;
+    eng::Object* _posBottomSkill = nullptr;
+    // Effect templates other rules spawn (star flight, time flight).
+    eng::Object* _starFly = nullptr;
+    eng::Object* _timeFly = nullptr;
+    bool _checkGameOverMode = false;
+
+    // Screen height over width from which the tall layout is used.
+    static constexpr float kTallRatio = 1.87f;
+
+    // The Time-mode display plugs in here (the countdown lives with the Time-mode rules);
+    // each is skipped while unset.
+    static void (*pauseCountdown)();     // stops the countdown
+    static void (*showEndTimeLabel)();   // hides the running time, shows the end-of-game time
+    static void (*stopWarningSound)();   // the last-seconds warning
+
+    void Start() override;
+    void OnDestroy() override;
+
+    void ShowRescue(GameOverReason reason);
+    void SDShowGameOver(GameOverReason reason);
+    void OnPauseButtonPressed();  // also what the back key does on the play screens
+    void OnQuitButtonPressed();
+    void ShowAlert();
+    void CloseAlert();
+
+private:
+    eng::Routine ShowRescueScreen(GameOverReason reason);
+    eng::Routine ShowGameover(GameOverReason reason);
+};
+
+class GamePlay;
+
+// The play controller's end of a game: opens "GameOver" through the screen stack and
+// asks for an interstitial 0.5 s later (a routine owned by the play controller).
+namespace EndOfGame {
+void OnGameOver(GamePlay& gp);
+eng::Routine ShowInterstitialAd();
+// Sets GamePlay::onShowRescue / onGameOver to the sequence above. Called when the
+// templates are registered.
+void InstallHooks();
+}  // namespace EndOfGame

@@ -1,0 +1,109 @@
+// The revive offer. The watch button asks for a rewarded video of kind rive; a video
+// watched to the end grants the revive through the ad controller, one closed early
+// counts as a declined offer a second later. The close button declines.
+// Limits: one listener object serves every popup: it forwards the ad service's calls to
+// the popup that is alive, so the service never holds a dead popup.
+// Depends on AdManager / AdmobController, GamePlayUI, the profile and the resets.
+#include "game/persist/PopupRive.hpp"
+
+#include "engine/log.hpp"
+#include "game/ads/AdmobController.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/persist/GameOverSupport.hpp"
+#include "game/persist/GamePlayUI.hpp"
+#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/SavedGameResets.hpp"
+
+using gameover::mode;
+
+void (*PopupRive::stopClock)(Block&) = nullptr;
+
+namespace {
+struct RiveListener : IAdInterface {
+    eng::Ref<PopupRive> target;
+    void onRewardedVideo() override {
+        if (target) target->onRewardedVideo();
+    }
+    void onAdClosed() override {
+        if (target) target->onAdClosed();
+    }
+};
+RiveListener& listener() {
+    static RiveListener l;
+    return l;
+}
+}  // namespace
+
+bool PopupRive::shown() const { return object().activeInHierarchy(); }
+
+void PopupRive::OnEnable() {
+    if (_anim) _anim->Play("Open");
+    if (mode() != GameMode::TIMED || !_Clock || !stopClock) return;
+    // The clocks on the board stop while the offer is up.
+    if (auto* gp = GamePlay::_gameplay)
+        for (Block* b : gp->blockGrid)
+            if (b->blockImage && b->blockImage->sprite() == _Clock) stopClock(*b);
+}
+
+void PopupRive::ShoWVideoPopupRive() {
+    scene().setTimeScale(1);
+    if (auto* ac = AdmobController::instance) ac->_plusskill = plusSkill::rive;
+    listener().target = this;
+    if (auto* ads = AdManager::Instance) {
+        ads->RegisterAdmobListener("rewarded_vd", &listener());
+        ads->ShowRewardedAd();
+    }
+}
+
+void PopupRive::onRewardedVideo() {
+    eng::log::Info("xxxx onRewardedVideo");
+    watchedVideoDone = true;
+}
+
+void PopupRive::onAdClosed() {
+    eng::log::Info("xxxx onAdClosed");
+    auto* ac = AdmobController::instance;
+    if (watchedVideoDone) {
+        watchedVideoDone = false;
+        if (ac) ac->ShowFinishReward();
+    } else if (ac) {
+        ac->ShowCloseVideo();
+    }
+}
+
+void PopupRive::ClosepoupRive() {
+    gameover::click();
+    scene().setTimeScale(1);
+    object().SetActive(false);
+    if (auto* ui = GamePlayUI::instance) ui->SDShowGameOver(GameOverReason::BOMB_COUNTER_ZERO);
+    if (mode() == GameMode::TIMED)
+        if (auto* gv = gameover::profile()) gv->Add_Timesur60(60);
+}
+
+void PopupRive::discardOnLeave() {
+    eng::log::Info("OnApplicationQuit");
+    auto* ac = AdmobController::instance;
+    if (!ac || ac->_plusskill != plusSkill::rive) {
+        SavedGame::ResetSaveBackGameover();
+        // The game is gone, so the offer made for it is gone too: the next game of the
+        // mode may offer the revive again.
+        if (auto* gv = gameover::profile()) {
+            if (mode() == GameMode::CLASSIC) gv->Add_ViewWhatvideoRive(0);
+            else if (mode() == GameMode::TIMED) gv->Add_ViewWhatvideoRiveTime(0);
+            else if (mode() == GameMode::BLAST) gv->Add_ViewWhatvideoRiveBomd(0);
+        }
+    }
+    SavedGame::ResetSaveAds();
+    if (mode() == GameMode::TIMED)
+        if (auto* gv = gameover::profile()) gv->Add_Timesur60(60);
+}
+
+void PopupRive::OnApplicationPause(bool paused) {
+    if (!shown()) return;
+    if (paused) discardOnLeave();
+    else ClosepoupRive();
+}
+
+void PopupRive::OnApplicationQuit() {
+    if (shown()) discardOnLeave();
+}

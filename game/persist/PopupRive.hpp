@@ -1,0 +1,33 @@
+// The revive offer: a popup on the play screen asking whether to watch a rewarded video
+// for a new board with the score kept. Listens to the ad service under "rewarded_vd".
+// Depends on the ad service (AdManager, AdmobController) and GamePlayUI.
+#pragma once
+#include "engine/components.hpp"
+
+class Block;
+
+class PopupRive : public eng::Component {
+public:
+    eng::Animator* _anim = nullptr;
+    eng::SpritePtr _Clock;  // the clock item's sprite
+    eng::Text* _txtpoupRevie = nullptr;
+    bool watchedVideoDone = false;
+
+    // Stops the clock of a cell showing `_Clock` and clears its clock item; set by the
+    // clock items once they exist (until then nothing happens to such cells).
+    static void (*stopClock)(Block& cell);
+
+    void OnEnable() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+
+    void ShoWVideoPopupRive();  // watch button
+    void ClosepoupRive();       // close (decline) button
+    void onRewardedVideo();
+    void onAdClosed();
+
+    bool shown() const;
+
+private:
+    void discardOnLeave();
+};

@@ -1,0 +1,18 @@
+// The discards of a mode's game used by the end of a game, the revive and the pause and
+// settings screens. The saved boards themselves are not written yet, so these do what
+// the profile part of each discard does (running score, level) and leave the board
+// hooks empty. They act on the current mode (Level, Time, Blast; nothing otherwise).
+// Depends on the profile and the ad controller's reward kind.
+#pragma once
+
+namespace SavedGame {
+// Discards the current mode's game (score 0, Level back to the check point); does
+// nothing while the last reward asked for is the revive.
+void ResetSave();
+// The same without the revive exception.
+void ResetSaveBackGameover();
+// Empties the current mode's saved board; score and level stay.
+void ResetSaveAds();
+// The saved board's own part of the discards; unset until saved games exist.
+extern void (*clearSavedBoard)();
+}  // namespace SavedGame

@@ -1,0 +1,126 @@
+// The audio service: switches, events and the named effects.
+#include "game/shell/AudioManager.hpp"
+
+#include <algorithm>
+
+#include "engine/prefs.hpp"
+#include "engine/synth.hpp"
+#include "game/core/Sfx.hpp"
+#include "game/shell/BackgroundMusic.hpp"
+
+AudioManager* AudioManager::instance = nullptr;
+StatusEvent AudioManager::OnSoundStatusChangedEvent;
+StatusEvent AudioManager::OnMusicStatusChangedEvent;
+
+namespace {
+constexpr const char* kSoundKey = "isSoundEnabled";
+constexpr const char* kMusicKey = "isMusicEnabled";
+
+// Play calls effects by a few names of its own; the rest are the synth's names.
+void playByName(AudioManager& am, const std::string& name) {
+    if (name == "Nomoremove") am.Nomoremove();
+    else if (name == "SoundRocket") am.SoundRocket();
+    else am.PlaySound(name);
+}
+}  // namespace
+
+int StatusEvent::Add(std::function<void(bool)> fn) {
+    int id = next_++;
+    subs_.emplace_back(id, std::move(fn));
+    return id;
+}
+void StatusEvent::Remove(int id) {
+    subs_.erase(std::remove_if(subs_.begin(), subs_.end(), [id](const auto& s) { return s.first == id; }), subs_.end());
+}
+void StatusEvent::Invoke(bool state) const {
+    auto now = subs_;  // a subscriber may subscribe or leave while it is told
+    for (auto& s : now) s.second(state);
+}
+
+void AudioManager::Awake() {
+    using eng::synth::Get;
+    clickSound = Get("button");
+    _nobomb = Get("bomb");
+    _combo = Get("combo");
+    levelcomplete = Get("levelComplete");
+    beginlevel = Get("beginLevel");
+    nomoremove = Get("nomoremove");
+    _gameoverSound = Get("gameOver");
+    _newRecord2 = Get("newRecord");
+    _SoundRocket = Get("rocket");
+    _SoundTime = Get("clock");
+    gameOverSound = Get("gameOver");
+    instance = this;
+    Sfx::setPlayer([](const std::string& name) {
+        if (AudioManager::instance) playByName(*AudioManager::instance, name);
+    });
+}
+
+void AudioManager::OnEnable() { initAudioStatus(); }
+
+void AudioManager::OnDestroy() {
+    if (instance != this) return;
+    instance = nullptr;
+    Sfx::setPlayer(nullptr);
+}
+
+void AudioManager::initAudioStatus() {
+    isSoundEnabled = eng::PlayerPrefs::GetInt(kSoundKey, 0) == 0;
+    isMusicEnabled = eng::PlayerPrefs::GetInt(kMusicKey, 0) == 0;
+    if (!isSoundEnabled) OnSoundStatusChangedEvent.Invoke(false);
+    if (!isMusicEnabled) OnMusicStatusChangedEvent.Invoke(false);
+}
+
+void AudioManager::ToggleSoundStatus() {
+    // The stored number is the previous flag: 1 exactly when sound is now off.
+    eng::PlayerPrefs::SetInt(kSoundKey, isSoundEnabled ? 1 : 0);
+    eng::PlayerPrefs::Save();
+    isSoundEnabled = !isSoundEnabled;
+    OnSoundStatusChangedEvent.Invoke(isSoundEnabled);
+}
+
+void AudioManager::ToggleMusicStatus() {
+    eng::PlayerPrefs::SetInt(kMusicKey, isMusicEnabled ? 1 : 0);
+    eng::PlayerPrefs::Save();
+    isMusicEnabled = !isMusicEnabled;
+    OnMusicStatusChangedEvent.Invoke(isMusicEnabled);
+}
+
+void AudioManager::playGuarded(const eng::Sound& clip) {
+    if (!clickSound.empty() && isSoundEnabled) eng::Audio::current().PlayOneShot(clip);
+}
+void AudioManager::PlaySound(const eng::Sound& clip) {
+    if (isSoundEnabled) eng::Audio::current().PlayOneShot(clip);
+}
+void AudioManager::PlaySound(const std::string& clip) { PlaySound(eng::synth::Get(clip)); }
+
+void AudioManager::PlayButtonClickSound() { playGuarded(clickSound); }
+void AudioManager::noBombSound() { playGuarded(_nobomb); }
+void AudioManager::LevelComplete() { playGuarded(levelcomplete); }
+void AudioManager::BeginLevel() { playGuarded(beginlevel); }
+void AudioManager::Nomoremove() { playGuarded(nomoremove); }
+void AudioManager::GameOver() { playGuarded(_gameoverSound); }
+void AudioManager::NewRecord2() { playGuarded(_newRecord2); }
+void AudioManager::SoundRocket() { playGuarded(_SoundRocket); }
+void AudioManager::SoundTime() { playGuarded(_SoundTime); }
+void AudioManager::PlayGameOverSound() { PlaySound(gameOverSound); }
+void AudioManager::ComboSound() { PlaySound(_combo); }
+
+void AudioManager::StartBGMusic() {
+    if (auto* m = BackgroundMusic::_instance) m->StartBGMusic();
+}
+void AudioManager::PauseBGMusic() {
+    if (auto* m = BackgroundMusic::_instance) m->PauseBGMusic();
+}
+void AudioManager::ResumeBGMusic() {
+    if (auto* m = BackgroundMusic::_instance) m->ResumeBGMusic();
+}
+
+void PlayClick() {
+    if (AudioManager::instance) AudioManager::instance->PlayButtonClickSound();
+}
+
+void InstallAudio(eng::Object* obj) {
+    obj->Add<AudioManager>();
+    obj->Add<BackgroundMusic>();
+}

@@ -1,0 +1,69 @@
+// The background music.
+#include "game/shell/BackgroundMusic.hpp"
+
+#include "engine/synth.hpp"
+#include "game/shell/AudioManager.hpp"
+
+BackgroundMusic* BackgroundMusic::_instance = nullptr;
+
+namespace {
+constexpr const char* kMain = "musicMenu";
+constexpr const char* kGameplay = "musicGame";
+bool musicOn() { return !AudioManager::instance || AudioManager::instance->isMusicEnabled; }
+}  // namespace
+
+const eng::Sound& BackgroundMusic::BGMusicMain() const { return eng::synth::Get(kMain); }
+const eng::Sound& BackgroundMusic::BGMusicGameplay() const { return eng::synth::Get(kGameplay); }
+
+void BackgroundMusic::Awake() { CurrentAudioSource = &eng::Audio::current(); }
+
+// The app may install its device after the scene is built; follow the current one.
+eng::AudioDevice& BackgroundMusic::source() {
+    CurrentAudioSource = &eng::Audio::current();
+    return *CurrentAudioSource;
+}
+
+void BackgroundMusic::Start() {
+    _instance = this;
+    Invoke("StartBGMusic", 1.0f, [this] { StartBGMusic(); });
+}
+
+void BackgroundMusic::OnEnable() {
+    sub_ = AudioManager::OnMusicStatusChangedEvent.Add([this](bool on) { OnMusicStatusChangedEvent(on); });
+}
+void BackgroundMusic::OnDisable() {
+    AudioManager::OnMusicStatusChangedEvent.Remove(sub_);
+    sub_ = 0;
+}
+void BackgroundMusic::OnDestroy() {
+    AudioManager::OnMusicStatusChangedEvent.Remove(sub_);
+    if (_instance == this) _instance = nullptr;
+}
+
+// Sets the source's tune; starts it looping when music is on and nothing plays.
+void BackgroundMusic::setClipAndPlay(const std::string& name) {
+    clip_ = name;
+    auto& src = source();
+    if (musicOn() && !src.musicPlaying()) src.PlayMusic(eng::synth::Get(clip_), true);
+}
+
+void BackgroundMusic::StartBGMusic() { setClipAndPlay(kMain); }
+void BackgroundMusic::SetOnSoundPlay() { setClipAndPlay(kGameplay); }
+
+void BackgroundMusic::PauseBGMusic() {
+    auto& src = source();
+    if (src.musicPlaying()) src.PauseMusic();
+}
+
+void BackgroundMusic::ResumeBGMusic() {
+    auto& src = source();
+    if (src.musicPlaying()) return;
+    // A paused tune goes on where it was; otherwise the set tune starts.
+    if (!src.musicName().empty() && src.musicName() == clip_) src.ResumeMusic();
+    if (!src.musicPlaying() && !clip_.empty()) src.PlayMusic(eng::synth::Get(clip_), true);
+}
+
+void BackgroundMusic::OnMusicStatusChangedEvent(bool isMusicEnabled) {
+    if (isMusicEnabled) ResumeBGMusic();
+    else PauseBGMusic();
+}

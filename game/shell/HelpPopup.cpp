@@ -1,0 +1,21 @@
+// Closing the first-play help.
+#include "game/shell/HelpPopup.hpp"
+
+#include "game/core/GameMode.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/shell/AudioManager.hpp"
+#include "game/shell/StackManager.hpp"
+
+void (*HelpPopup::onResumeCountdown)(bool) = nullptr;
+
+void HelpPopup::OnCloseButtonPressed() {
+    PlayClick();
+    if (StackManager::instance) StackManager::instance->OnCloseButtonPressed();
+    // The countdown resumes; in Time mode it is also shown, gets 60 seconds and the clock
+    // cells thaw. The countdown does not exist yet: the hook carries it.
+    if (onResumeCountdown) onResumeCountdown(GameController::gameMode == GameMode::TIMED);
+}
+
+void HelpPopup::OnDestroy() {
+    if (GamePlay::_gameplay) GamePlay::_gameplay->OnHelpPopupClosed();
+}

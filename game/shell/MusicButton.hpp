@@ -1,0 +1,22 @@
+// The music toggle of the settings popup: a round button whose icon shows whether music
+// is on; a gated tap plays the click and flips the switch.
+// Limits: needs AudioManager for the switch (without one it shows "on" and does nothing).
+// Depends on: engine/components, game/shell/AudioManager, game/shell/InputManager.
+#pragma once
+#include "engine/components.hpp"
+
+class MusicButton : public eng::Component {
+public:
+    eng::Button* btnMusic = nullptr;
+    eng::Image* btnMusicImage = nullptr;
+    eng::SpritePtr musicOnSprite, musicOffSprite;
+
+    void Start() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
+    void OnMusicStatusChanged(bool state);
+
+private:
+    int sub_ = 0;
+};

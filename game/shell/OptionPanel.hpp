@@ -1,0 +1,15 @@
+// The options panel of the selection screen: opens the "Settings" screen (and the shop and
+// language screens, which do not exist yet: opening them does nothing). Every button goes
+// through the input gate. Depends on the stack, GameController / GameInfo, the audio.
+#pragma once
+#include "engine/scene.hpp"
+
+class OptionPanel : public eng::Component {
+public:
+    void OnSettingsButtonPressed();
+    void OnMessagesButtonPressed();
+    void OnRateButtonPressed();
+    void OnShopButtonPressed();
+    void OnSelectLanguageButtonPressed();
+    void OnShareButtonPressed();
+};

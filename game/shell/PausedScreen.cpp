@@ -1,0 +1,111 @@
+// The pause screen.
+#include "game/shell/PausedScreen.hpp"
+
+#include "engine/prefs.hpp"
+#include "engine/tween.hpp"
+#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/SavedGameResets.hpp"
+#include "game/shell/AudioManager.hpp"
+#include "game/shell/PopupAnimation.hpp"
+#include "game/shell/StackManager.hpp"
+
+PausedScreen* PausedScreen::instance = nullptr;
+void (*PausedScreen::SaveGameOfMode)(GameMode) = nullptr;
+void (*PausedScreen::onCountdownResume)() = nullptr;
+
+void PausedScreen::OnEnable() {
+    instance = this;
+    popupfx::Play(_animPopupPause, "Open", false);
+    _gameplay.clear();
+    for (eng::Object* o : scene().FindAllWithTag("gameplay")) _gameplay.emplace_back(o);
+}
+
+void PausedScreen::OnDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void PausedScreen::OnHomeButtonPressed() {
+    hasGameExit = true;
+    PlayClick();
+    auto* sm = StackManager::instance;
+    if (!sm) return;
+    sm->OnCloseButtonPressed();  // this screen goes
+    // CloseGameplayPause, step by step: the play screen goes and the main screen opens.
+    sm->CloseGameplay();
+    bool opened = !sm->WindowStack.empty();
+    if (opened) sm->SpawnUIScreen("MainScreen", true);
+    // The play screen is still there until the end of the frame: the save sees the board.
+    if (SaveGameOfMode) SaveGameOfMode(GameController::gameMode);
+    // Mended: the main screen is opened once. Opening it again here (as the home button
+    // used to) spawned a second selection screen over the first.
+    if (!opened) sm->SpawnUIScreen("MainScreen", true);
+    sm->CloseGameplay88();
+    for (auto& r : _gameplay)
+        if (r) scene().Destroy(r.get());
+}
+
+void PausedScreen::OnResetButtonPressed() {
+    PlayClick();
+    auto* sm = StackManager::instance;
+    auto* gv = GlobalVariables::_globalVariables;
+    switch (GameController::gameMode) {
+        case GameMode::TIMED:
+            if (sm) sm->CloseGameplay88(), sm->LoadGamePlayFromModeSelection88();
+            if (gv) gv->Add_CoinResettime(0), gv->Add_Timesur60(60);
+            break;
+        case GameMode::BLAST:
+            if (sm) sm->CloseGameplay88(), sm->LoadGamePlayFromModeSelection88();
+            if (gv) gv->Add_CoinResetbomb(0);
+            break;
+        default:
+            if (sm) sm->CloseGameplay88(), sm->LoadGamePlayFromModeSelection();
+            if (gv) gv->Add_CoinReset(0);
+            break;
+    }
+    SavedGame::ResetSaveBackGameover();
+    if (gv) {
+        gv->Add_ViewWhatvideoRive(0);
+        gv->Add_ViewWhatvideoRiveTime(0);
+        gv->Add_ViewWhatvideoRiveBomd(0);
+    }
+    for (auto& r : _gameplay)
+        if (r) scene().Destroy(r.get());
+}
+
+void PausedScreen::OnHomeResetSaveBlock() {
+    GameMode m = GameController::gameMode;
+    auto* gv = GlobalVariables::_globalVariables;
+    if ((m == GameMode::CLASSIC && gv && gv->_txtlevel >= 2) || m == GameMode::TIMED || m == GameMode::BLAST)
+        scene().setTimeScale(1);
+    if (m == GameMode::TIMED && gv) {
+        eng::PrefStore::current().SetFloat("_timeSur", gv->_timeSur);
+        eng::PrefStore::current().Save();
+        scene().setTimeScale(1);
+    }
+    if (AudioManager::instance) AudioManager::instance->StartBGMusic();
+}
+
+void PausedScreen::OnCloseButtonPressed() {
+    PlayClick();
+    object().SetActive(false);
+}
+
+void PausedScreen::ClosepoupPause() {
+    PlayClick();
+    scene().setTimeScale(1);
+    popupfx::Play(_animPopupPause, "Close", false);
+    if (GameController::gameMode == GameMode::TIMED && onCountdownResume) onCountdownResume();
+}
+
+void PausedScreen::Close() {
+    ClosepoupPause();
+    if (auto* sm = StackManager::instance)
+        if (sm->PeekWindow() == gameObject()) sm->PopWindow();
+    if (auto* pa = object().Get<PopupAnimation>(); pa && pa->UseBackgroundFadeEffect)
+        popupfx::Play(pa->BlackLayFadeAnimator, "FadeOut", true);
+    // The screen goes at the end of its closing animation (real time, like the animation).
+    eng::Ref<eng::Object> self = gameObject();
+    eng::DOBlank(gameObject(), 0.2f)->SetUpdate(true).OnComplete([self] {
+        if (self) eng::Scene::current().Destroy(self.get());
+    });
+}

@@ -1,0 +1,34 @@
+// The pause screen: Close returns to play, Home keeps the game and goes to the main
+// screen, Reset starts the mode again with score 0. Saved games do not exist yet: the
+// save is a hook. Depends on the stack, the profile, GameController, the
+// audio and the popup animation.
+#pragma once
+#include <vector>
+
+#include "engine/components.hpp"
+#include "game/core/GameMode.hpp"
+
+class PausedScreen : public eng::Component {
+public:
+    static PausedScreen* instance;  // the screen in front, if any
+    bool hasGameExit = false;
+    eng::Animator* _animPopupPause = nullptr;
+    std::vector<eng::Ref<eng::Object>> _gameplay;
+
+    void OnEnable() override;
+    void OnDestroy() override;
+    void OnHomeButtonPressed();
+    void OnResetButtonPressed();
+    void OnHomeResetSaveBlock();
+    void OnCloseButtonPressed();
+    void ClosepoupPause();
+    // The Close button and the back key: ClosepoupPause, then the screen leaves the stack
+    // at once and is destroyed at the end of its closing animation.
+    void Close();
+
+    // Writes the saved game of the mode (on Home); unset (nothing is saved) until saved
+    // games exist.
+    static void (*SaveGameOfMode)(GameMode mode);
+    // Resumes the Time-mode countdown (clears its _runTime flag); empty until it exists.
+    static void (*onCountdownResume)();
+};

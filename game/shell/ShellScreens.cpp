@@ -1,0 +1,301 @@
+// The shell's screens and popups, drawn in code. Every screen root is built hidden: the
+// stack shows it (so the components hear OnEnable once their fields are set). Object
+// names are unique across the screens, since taps and tests find buttons by name.
+#include "game/shell/ShellScreens.hpp"
+
+#include <algorithm>
+
+#include "engine/res.hpp"
+#include "game/persist/GamePlayUI.hpp"
+#include "game/scene/Templates.hpp"
+#include "game/shell/AudioManager.hpp"
+#include "game/shell/HelpPopup.hpp"
+#include "game/shell/MainScreen.hpp"
+#include "game/shell/OptionPanel.hpp"
+#include "game/shell/PausedScreen.hpp"
+#include "game/shell/PopupAnimation.hpp"
+#include "game/shell/QuitconfirmGame.hpp"
+#include "game/shell/Rate.hpp"
+#include "game/shell/SelectMode.hpp"
+#include "game/shell/SettingsScreen.hpp"
+#include "game/shell/Settingss.hpp"
+#include "game/shell/StackManager.hpp"
+#include "game/shell/UIMain.hpp"
+
+using eng::Color;
+using eng::Object;
+using eng::Vec2;
+
+namespace {
+const Color kPanel{0.16f, 0.14f, 0.34f, 1};
+const Color kGreen{0.3f, 0.78f, 0.45f, 1};
+const Color kBlue{0.3f, 0.55f, 0.95f, 1};
+const Color kOrange{1, 0.6f, 0.25f, 1};
+const Color kPink{0.92f, 0.38f, 0.62f, 1};
+const Color kGrey{0.45f, 0.47f, 0.62f, 1};
+const Color kGold{1, 0.85f, 0.3f, 1};
+constexpr float kShade = 0.72f;
+const Vec2 kCanvas{eng::kCanvasWidth, eng::kCanvasHeight};
+
+// The dark layer of a shown popup fades in each time the popup is shown.
+struct FadeOnShow : eng::Component {
+    eng::Animator* fade = nullptr;
+    void OnEnable() override { popupfx::Play(fade, "FadeIn", true); }
+};
+
+Object* root(Object* parent, const std::string& name) {
+    Object* o = eng::Scene::current().Create(name, parent);
+    o->SetActive(false);
+    o->setSize(kCanvas);
+    return o;
+}
+
+Object* shade(Object* parent, const std::string& name) {
+    Object* s = ui::image(parent, name, "", kCanvas, {0, 0}, {0.02f, 0.02f, 0.08f, kShade});
+    s->Get<eng::Image>()->raycastTarget = true;  // touches stop here
+    return s;
+}
+
+Object* panel(Object* parent, const std::string& name, Vec2 size, Vec2 pos) {
+    Object* p = ui::image(parent, name, "UI/panel", size, pos, ui::sprite("UI/panel") ? eng::kWhite : kPanel);
+    p->Get<eng::Image>()->cornerRadius = 48;
+    p->Get<eng::Image>()->raycastTarget = true;
+    popupfx::AddPanelAnimator(p);
+    return p;
+}
+
+// A popup screen: dark layer, panel and the popup animation that pops the panel in.
+Object* popupPanel(Object* screen, Vec2 size, Vec2 pos, const std::string& title) {
+    Object* s = shade(screen, screen->name() + "-Shade");
+    auto* fade = popupfx::AddFadeAnimator(s, kShade);
+    Object* p = panel(screen, screen->name() + "-Panel", size, pos);
+    auto* pa = screen->Add<PopupAnimation>();
+    pa->BlackLayImage = s->Get<eng::Image>();
+    pa->BlackLayFadeAnimator = fade;
+    pa->WindowContent = p;
+    pa->Configure();
+    if (!title.empty()) ui::text(p, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, kGold);
+    return p;
+}
+
+eng::Button* button(Object* parent, const std::string& name, const std::string& label, Vec2 size, Vec2 pos, Color c,
+                    const std::string& icon = "") {
+    auto* b = ui::button(parent, name, label, size, pos, c);
+    if (!icon.empty() && ui::sprite(icon)) {
+        float side = size.y * 0.62f;
+        float x = label.empty() ? 0 : -size.x / 2 + size.y * 0.55f;
+        ui::image(b->gameObject(), "Icon", icon, {side, side}, {x, 0});
+        if (!label.empty())
+            if (Object* l = b->gameObject()->Find("Label")) l->setLocalPosition({size.y * 0.3f, 0});
+    }
+    return b;
+}
+
+// A round button with its caption under it.
+eng::Button* roundButton(Object* parent, const std::string& name, const std::string& icon, const std::string& caption,
+                         Vec2 pos, Color c, const std::string& glyph = "") {
+    Object* o = ui::image(parent, name, ui::sprite("UI/circle") ? "UI/circle" : "UI/button", {150, 150}, pos, c);
+    o->Get<eng::Image>()->raycastTarget = true;
+    o->Get<eng::Image>()->cornerRadius = 75;
+    if (!icon.empty() && ui::sprite(icon)) ui::image(o, "Icon", icon, {84, 84}, {0, 0});
+    else ui::text(o, "Glyph", glyph.empty() ? caption.substr(0, 1) : glyph, 76, {150, 150}, {0, 4});
+    ui::text(o, "Caption", caption, 38, {240, 60}, {0, -112}, {0.85f, 0.88f, 1, 1});
+    return o->Add<eng::Button>();
+}
+
+std::string modeIcon(GameMode m) {
+    const char* path = m == GameMode::CLASSIC ? "UI/star" : m == GameMode::TIMED ? "Sprites/Layer 113" : "Sprites/Bomb";
+    return ui::sprite(path) ? path : "UI/star";
+}
+
+Object* makeMainScreen(Object* parent) {
+    Object* s = root(parent, "MainScreen");
+    ui::image(s, "MainScreen-Background", "UI/background", kCanvas, {0, 0});
+    auto* ms = s->Add<MainScreen>();
+    button(s, "BtnPlay", "PLAY", {560, 170}, {0, -200}, kGreen)->AddListener([ms] { ms->OnPlayButtonPressed(); });
+    return s;
+}
+
+Object* makeSelectMode(Object* parent) {
+    Object* s = root(parent, "SelectMode");
+    s->tag = "MainScene";
+    auto* sel = s->Add<SelectMode>();
+    auto* opt = s->Add<OptionPanel>();
+
+    // Title.
+    Object* title = eng::Scene::current().Create("Title", s);
+    title->setLocalPosition({0, 640});
+    ui::image(title, "TitleGlow", "UI/glow", {900, 420}, {0, 0}, {0.55f, 0.45f, 1, 0.45f});
+    auto* t1 = ui::text(title, "TitleBlock", "BLOCK", 150, {900, 170}, {0, 70}, kGold);
+    t1->outline = {0.1f, 0.05f, 0.25f, 0.8f};
+    auto* t2 = ui::text(title, "TitlePuzzle", "PUZZLE", 130, {900, 150}, {0, -70}, {0.6f, 0.85f, 1, 1});
+    t2->outline = {0.1f, 0.05f, 0.25f, 0.8f};
+    ui::image(title, "TitleStarL", "UI/star", {90, 90}, {-390, 80});
+    ui::image(title, "TitleStarR", "UI/star", {90, 90}, {390, 80});
+
+    // The three modes.
+    Object* content = eng::Scene::current().Create("mainContent", s);
+    content->setLocalPosition({0, 60});
+    sel->mainContent = content;
+    struct ModeButton { const char* name; const char* label; const char* hint; GameMode mode; Color color; float y; };
+    const ModeButton modes[] = {
+        {"btn-classic", "LEVEL", "reach the target score", GameMode::CLASSIC, kGreen, 250},
+        {"btn-timed", "TIME", "beat the clock", GameMode::TIMED, kBlue, 0},
+        {"btn-blast", "BLAST", "clear the bombs", GameMode::BLAST, kOrange, -250},
+    };
+    for (const auto& m : modes) {
+        auto* b = button(content, m.name, m.label, {780, 200}, {0, m.y}, m.color, modeIcon(m.mode));
+        if (Object* l = b->gameObject()->Find("Label")) {
+            l->setLocalPosition({60, 22});
+            l->Get<eng::Text>()->fontSize = 80;
+        }
+        ui::text(b->gameObject(), "Hint", m.hint, 36, {560, 50}, {60, -52}, {1, 1, 1, 0.85f});
+        GameMode mode = m.mode;
+        b->AddListener([sel, mode] {
+            if (mode == GameMode::CLASSIC) sel->OnClassicButtonPressed();
+            else if (mode == GameMode::TIMED) sel->OnTimedButtonPressed();
+            else sel->OnBlastButtonPressed();
+        });
+    }
+    sel->SetUpModeSelection();
+
+    // The popup buttons.
+    Object* row = eng::Scene::current().Create("PopupButtons", s);
+    row->setLocalPosition({0, -620});
+    roundButton(row, "BtnSettings", "", "Settings", {-360, 0}, kGrey, "\u2699")->AddListener([sel] { sel->ShowSetting(); });
+    roundButton(row, "BtnRate", "UI/star", "Rate", {-120, 0}, kPink)->AddListener([sel] { sel->ShowPoupRate(); });
+    roundButton(row, "BtnShare", "", "Share", {120, 0}, kBlue, "\u2197")->AddListener([sel] { sel->Share(); });
+    roundButton(row, "BtnMore", "", "More", {360, 0}, kGrey, "\u2630")->AddListener([opt] { opt->OnSettingsButtonPressed(); });
+    return s;
+}
+
+Object* makePaused(Object* parent) {
+    Object* s = root(parent, "Paused");
+    Object* p = popupPanel(s, {820, 900}, {0, 40}, "PAUSED");
+    auto* ps = s->Add<PausedScreen>();
+    ps->_animPopupPause = p->Get<eng::Animator>();
+    ui::image(p, "PausedIcon", "UI/pause", {120, 120}, {0, 210});
+    button(p, "BtnPauseClose", "RESUME", {560, 140}, {0, 40}, kGreen)->AddListener([ps] { ps->Close(); });
+    auto* home = button(p, "BtnPauseHome", "HOME", {560, 140}, {0, -130}, kBlue, "UI/home");
+    home->AddListener([ps] { ps->OnHomeButtonPressed(); });
+    home->AddListener([ps] { ps->OnHomeResetSaveBlock(); });
+    button(p, "BtnPauseReset", "RESTART", {560, 140}, {0, -300}, kOrange)->AddListener([ps] { ps->OnResetButtonPressed(); });
+    return s;
+}
+
+Object* makeQuitConfirm(Object* parent) {
+    Object* s = root(parent, "Quit-Confirm-Game");
+    Object* p = popupPanel(s, {820, 600}, {0, 40}, "QUIT?");
+    auto* q = s->Add<QuitconfirmGame>();
+    ui::text(p, "Question", "Leave the game?", 56, {740, 90}, {0, 60});
+    button(p, "BtnStay", "STAY", {320, 130}, {-180, -150}, kGreen)->AddListener([q] { q->OnStayButtonPressed(); });
+    button(p, "BtnQuit", "QUIT", {320, 130}, {180, -150}, kPink)->AddListener([q] { q->OnQuitButtonPressed(); });
+    return s;
+}
+
+Object* makeHelpClassic(Object* parent) {
+    Object* s = root(parent, "Help-Classic");
+    Object* p = popupPanel(s, {880, 980}, {0, 40}, "HOW TO PLAY");
+    auto* h = s->Add<HelpPopup>();
+    const char* lines[] = {"Drag a shape onto the board.", "Fill a whole row or column", "to clear it.",
+                           "Three lines at once give stars.", "No room for any shape:", "the game is over."};
+    float y = 230;
+    for (const char* l : lines) {
+        ui::text(p, "HelpLine", l, 46, {800, 70}, {0, y}, {0.9f, 0.92f, 1, 1});
+        y -= 72;
+    }
+    button(p, "BtnHelpClose", "GOT IT", {480, 140}, {0, -360}, kGreen)->AddListener([h] { h->OnCloseButtonPressed(); });
+    return s;
+}
+
+Object* makeSettingsScreen(Object* parent) {
+    Object* s = root(parent, "Settings");
+    Object* p = popupPanel(s, {860, 760}, {0, 40}, "OPTIONS");
+    auto* st = s->Add<Settings>();
+    button(p, "BtnSettingsRate", "RATE THE GAME", {600, 140}, {0, 80}, kPink, "UI/star")->AddListener([st] { st->OnRateButtonPressed(); });
+    button(p, "BtnSettingsBack", "BACK", {600, 140}, {0, -120}, kGrey, "UI/back")->AddListener([st] { st->OnCloseButtonPressed(); });
+    return s;
+}
+
+// The long-lived popups: a dark layer and a panel, shown and hidden in place.
+Object* popupRoot(Object* layer, const std::string& name, Vec2 size, const std::string& title, Object*& panelOut) {
+    Object* s = root(layer, name);
+    Object* sh = shade(s, name + "-Shade");
+    s->Add<FadeOnShow>()->fade = popupfx::AddFadeAnimator(sh, kShade);
+    panelOut = panel(s, name + "-Panel", size, {0, 40});
+    ui::text(panelOut, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, kGold);
+    return s;
+}
+
+Object* makeSettingsPopup(Object* layer) {
+    Object* p = nullptr;
+    Object* s = popupRoot(layer, "PopupSettings", {840, 960}, "SETTINGS", p);
+    auto* st = s->Add<Settingss>();
+    st->_anim = p->Get<eng::Animator>();
+    MakeSoundButton(p, {-150, 200});
+    MakeMusicButton(p, {150, 200});
+    button(p, "BtnPolicy", "PRIVACY POLICY", {600, 130}, {0, -10}, kBlue)->AddListener([st] { st->Polycy(); });
+    button(p, "BtnQuitGame", "QUIT", {600, 130}, {0, -180}, kPink)->AddListener([st] { st->QuitGame(); });
+    button(p, "BtnSettingsClose", "CLOSE", {600, 130}, {0, -350}, kGrey, "UI/back")->AddListener([st] { st->OnCloseButtonPressed(); });
+    return s;
+}
+
+Object* makeRatePopup(Object* layer) {
+    Object* p = nullptr;
+    Object* s = popupRoot(layer, "PopupRate", {860, 760}, "RATE US", p);
+    auto* r = s->Add<Rate>();
+    ui::text(p, "RateQuestion", "Do you enjoy the game?", 50, {780, 80}, {0, 150});
+    for (int k = 0; k < 5; ++k) {
+        Vec2 pos{(static_cast<float>(k) - 2) * 150.f, 20};
+        Object* star = ui::image(p, "RateStar" + std::to_string(k), "UI/star", {120, 120}, pos, {0.35f, 0.35f, 0.5f, 1});
+        star->Get<eng::Image>()->raycastTarget = true;
+        Object* lit = ui::image(star, "Lit", "UI/star", {120, 120}, {0, 0});
+        r->_starRate.push_back(lit);
+        star->Add<eng::Button>()->AddListener([r, k] { r->RateApp(k); });
+    }
+    button(p, "BtnRateSubmit", "SUBMIT", {340, 130}, {-190, -200}, kGreen)->AddListener([r] { r->RateSucess(); });
+    button(p, "BtnRateClose", "LATER", {340, 130}, {190, -200}, kGrey)->AddListener([r] { r->ClosePoupRate(); });
+    return s;
+}
+
+bool isPopupScreen(const std::string& n) {
+    return n == "Paused" || n == "Quit-Confirm-Game" || n == "Settings" || n.rfind("Help-", 0) == 0;
+}
+}  // namespace
+
+void RegisterShellScreens() {
+    eng::res::RegisterTemplate("Prefabs/UIScreens/MainScreen", makeMainScreen);
+    eng::res::RegisterTemplate("Prefabs/UIScreens/SelectMode", makeSelectMode);
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Paused", makePaused);
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Quit-Confirm-Game", makeQuitConfirm);
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Help-Classic", makeHelpClassic);
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Settings", makeSettingsScreen);
+}
+
+void BuildShellPopups(Object* layer) {
+    auto* ui = UIMain::_UImain;
+    Object* settings = makeSettingsPopup(layer);
+    Object* rate = makeRatePopup(layer);
+    if (ui) {
+        ui->_poupSettings = settings;
+        ui->_poupRate = rate;
+    }
+}
+
+std::vector<std::string> ShownPopups() {
+    std::vector<std::string> out;
+    if (auto* ui = UIMain::_UImain) {
+        // The later sibling is in front.
+        std::vector<Object*> shown;
+        for (Object* o : {ui->_poupSettings, ui->_poupRate, ui->_Quest, ui->_Ranks, ui->_poupDksdSkill})
+            if (o && !o->destroyed() && o->activeInHierarchy()) shown.push_back(o);
+        std::sort(shown.begin(), shown.end(), [](Object* a, Object* b) { return a->siblingIndex() > b->siblingIndex(); });
+        for (Object* o : shown) out.push_back(o->name());
+    }
+    if (auto* g = GamePlayUI::instance; g && g->_poupRive && !g->_poupRive->destroyed() && g->_poupRive->activeInHierarchy())
+        out.push_back(g->_poupRive->name());
+    if (auto* sm = StackManager::instance)
+        for (const std::string& n : sm->ScreenNames())
+            if (isPopupScreen(n)) out.push_back(n);
+    return out;
+}

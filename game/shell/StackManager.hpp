@@ -1,0 +1,53 @@
+// The screen stack: opens full screens from their templates by name
+// ("Prefabs/UIScreens/<name>"), keeps them last-in-first-out, takes them away again and
+// decides by the name of the top screen what the back key means. Entries are weak
+// references: a destroyed screen reads as an absent entry. One live instance (the main
+// scene's); depends on the engine's scene and resources and on the input gate.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/scene.hpp"
+
+
+class StackManager : public eng::Component {
+public:
+    static StackManager* instance;            // the one live instance (main scene)
+    std::vector<eng::Ref<eng::Object>> WindowStack;  // back() is the top; dead entries read as null
+    eng::Ref<eng::Object> _gameplay;          // found by tag "gameplay"
+    eng::Object* _setting = nullptr;
+    eng::Object* parentOfScreens = nullptr;   // where screens are spawned (the UI canvas)
+
+    eng::Object* SpawnUIScreen(const std::string& name, bool doAddToStack);
+    eng::Object* SpawnUIScreen88(const std::string& name, bool doAddToStack);
+    void PushWindow(eng::Object* window);
+    eng::Object* PopWindow();
+    eng::Object* PeekWindow();
+    void OnBackButtonPressed();
+    void OnCloseButtonPressed();
+    void LoadGamePlayFromModeSelection();
+    void LoadGamePlayFromModeSelection88();
+    void LoadGamePlay();
+    void LoadGamePlay88();
+    void CloseGameplay();
+    void CloseGameplayPause();
+    void CloseGameplay88();
+    void DestroyGamePlay();
+    void RestartGamePlay();
+    std::vector<std::string> ScreenNames() const;  // live entries, top first
+
+    // Takes a screen away for good: its closing animation when it has one, else destroys it.
+    static void RemoveScreen(eng::Object* screen);
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    // The back key, routed by the name of the live top screen; see BackKey.cpp.
+    static bool OnBackKey();
+
+private:
+    int backHandler_ = 0;
+    eng::Object* spawn(const std::string& name, bool doAddToStack, bool hideSetting);
+    void popAndDestroyTwo();
+};

@@ -1,0 +1,27 @@
+// UIMain: the long-lived hub of the selection screen's popups (settings, rating) and the
+// per-game skill counters that the skills read. Lives on the main scene's controller for
+// the whole run. Depends on the stack, the profile and the popups built in ShellScreens.
+#pragma once
+#include "engine/scene.hpp"
+
+class UIMain : public eng::Component {
+public:
+    static UIMain* _UImain;
+    eng::Object* _demoposParStar = nullptr;   // effects layer (= mainScene().effects)
+    int _dksdSkillEX = 4, _dksdSkilltime = 4, _dksdSkillRota = 4, _dksdSkillBomb = 4;
+    eng::Object* _poupSettings = nullptr;     // settings popup (Settingss)
+    eng::Object* _poupRate = nullptr;         // rating popup
+    eng::Object* _Quest = nullptr;            // quest popup (none yet)
+    eng::Object* _Ranks = nullptr;            // leaderboard popup (none yet)
+    eng::Object* _poupDksdSkill = nullptr;    // skill used up popup (none yet)
+    bool _checkSettingIngameover = false;
+    int _idofMe = 0;
+
+    void ShowSettings(bool fromGameOver);     // shows the settings popup; sets _checkSettingIngameover
+    void ShowRate();
+    void ResetSkillCounters();                // the four per-game counters back to 4
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+};

@@ -1,0 +1,509 @@
+// Scenario tests of the app shell on the headless backend, through real pointer events
+// and the back key: the screen stack, the back-key table, the input gate, the mode
+// selection, the pause screen and the popups.
+#include <nlohmann/json.hpp>
+
+#include "GameFixture.hpp"
+#include "engine/host.hpp"
+#include "engine/input.hpp"
+#include "game/persist/GameOver.hpp"
+#include "game/persist/GamePlayUI.hpp"
+#include "game/shell/InputManager.hpp"
+#include "game/shell/PausedScreen.hpp"
+#include "game/shell/PopupAnimation.hpp"
+#include "game/shell/Rate.hpp"
+#include "game/shell/SelectMode.hpp"
+#include "game/shell/Share.hpp"
+#include "game/shell/ShellScreens.hpp"
+#include "game/shell/StackManager.hpp"
+#include "game/shell/UIMain.hpp"
+
+namespace {
+using Names = std::vector<std::string>;
+
+class ShellTest : public GameFixture {
+protected:
+    // The app as a player starts it: no --mode, on the selection screen.
+    void Launch() {
+        app = std::make_unique<GameApp>();
+        Options o;
+        o.headless = true;
+        o.dataDir = dir.path;
+        o.seed = 7;
+        std::string err;
+        eng::host::Reset();
+        ASSERT_TRUE(app->Init(o, err)) << err;
+        Frames(1);
+    }
+    // A running game of `mode` started as --mode starts it, tray dealt.
+    void Play(GameMode mode) {
+        eng::host::Reset();
+        StartGame(mode);
+        Seconds(1.2);
+    }
+    // Ends the game with no revive offer and waits for the game-over screen.
+    void ReachGameOver() {
+        gp().MaxAllowedRescuePerGame = 0;
+        for (Block* b : gp().blockGrid)
+            if (!b->isFilled) Fill(b->rowID, b->columnID, 2);
+        spawner().CheckOnBoardShapeStatus();
+        for (int i = 0; i < 600 && !(stack().PeekWindow() && stack().PeekWindow()->name() == "GameOver"); ++i) Frames(1);
+        ASSERT_EQ(screens().front(), "GameOver");
+    }
+    StackManager& stack() { return *StackManager::instance; }
+    Names screens() { return stack().ScreenNames(); }
+    eng::Scene& sc() { return eng::Scene::current(); }
+    bool shown(const std::string& name) { return sc().Find(name) != nullptr; }
+    bool Tap(const std::string& name) {
+        std::string err;
+        auto ev = drive::TapEvents(name, err);
+        EXPECT_FALSE(ev.empty()) << err;
+        for (auto& e : ev) {
+            eng::FrameInput in;
+            in.pointer.push_back(e);
+            app->Tick(in);
+        }
+        return !ev.empty();
+    }
+    void Back() {
+        eng::FrameInput in;
+        in.backKey = true;
+        app->Tick(in);
+    }
+    // Lets the input gate open again after a gated tap or a back action.
+    void Settle() { Seconds(0.3); }
+    int countOf(const std::string& name) {
+        int n = 0;
+        for (const auto& s : screens()) n += s == name;
+        return n;
+    }
+};
+
+struct ModeCase {
+    const char* button;
+    GameMode mode;
+    const char* screen;
+};
+class ShellModes : public ShellTest, public ::testing::WithParamInterface<ModeCase> {};
+
+}  // namespace
+
+TEST_F(ShellTest, StartsOnTheSelectionScreenWithTheThreeModes) {
+    Launch();
+    EXPECT_EQ(screens(), Names{"SelectMode"});
+    for (const char* b : {"btn-classic", "btn-timed", "btn-blast", "BtnSettings", "BtnRate", "BtnShare"})
+        EXPECT_TRUE(shown(b)) << b;
+    EXPECT_FALSE(shown("MainScreen"));
+    nlohmann::json j = nlohmann::json::parse(DumpState(*app));
+    EXPECT_EQ(j["screens"], nlohmann::json::array({"SelectMode"}));
+    EXPECT_EQ(j["popups"], nlohmann::json::array());
+}
+
+TEST_F(ShellTest, AnInactiveModeHidesItsButton) {
+    Launch();
+    GameInfo::instance->gameModesInfo[1].isActive = false;
+    stack().SpawnUIScreen("SelectMode", true);
+    Frames(1);
+    eng::Object* top = stack().PeekWindow();
+    ASSERT_NE(top, nullptr);
+    EXPECT_FALSE(top->Find("mainContent/btn-timed")->activeSelf());
+    EXPECT_TRUE(top->Find("mainContent/btn-classic")->activeSelf());
+    EXPECT_TRUE(top->Find("mainContent/btn-blast")->activeSelf());
+}
+
+TEST_P(ShellModes, ModeButtonOpensItsPlayScreenAndPauseLeadsBack) {
+    const ModeCase& c = GetParam();
+    Launch();
+    UIMain::_UImain->_dksdSkillEX = 1;
+    UIMain::_UImain->_dksdSkillBomb = 0;
+    profile().Add_CoinPlayTimeBlomb(0);
+    ASSERT_TRUE(Tap(c.button));
+    Frames(1);
+    EXPECT_EQ(GameController::gameMode, c.mode);
+    EXPECT_EQ(screens(), Names{c.screen});
+    EXPECT_FALSE(shown("SelectMode"));
+    ASSERT_NE(GamePlay::_gameplay, nullptr);
+    EXPECT_EQ(UIMain::_UImain->_dksdSkillEX, 4);
+    EXPECT_EQ(UIMain::_UImain->_dksdSkillBomb, 4);
+    // Time and Blast mark the profile; Level leaves the flag alone.
+    EXPECT_EQ(profile()._checkCoinsTimeAndBomd, c.mode == GameMode::CLASSIC ? 0 : 1);
+    Seconds(1.2);
+    Settle();
+
+    // Back on the play screen pauses (Time and Blast included) and keeps the play screen.
+    Back();
+    EXPECT_EQ(screens(), (Names{"Paused", c.screen}));
+    Settle();
+    ASSERT_TRUE(Tap("BtnPauseClose"));
+    EXPECT_EQ(sc().timeScale(), 1.f);
+    EXPECT_EQ(screens(), Names{c.screen});
+    Seconds(0.25);
+    EXPECT_FALSE(shown("Paused"));
+
+    // Pause again; Home keeps the board for later and opens one selection screen.
+    Settle();
+    Back();
+    Settle();
+    ASSERT_TRUE(Tap("BtnPauseHome"));
+    Frames(1);
+    EXPECT_EQ(screens(), Names{"SelectMode"});
+    EXPECT_EQ(countOf("SelectMode"), 1);
+    EXPECT_TRUE(sc().FindAllWithTag("gameplay").empty());
+    EXPECT_EQ(GamePlay::_gameplay, nullptr);
+    EXPECT_EQ(sc().timeScale(), 1.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ShellModes,
+                         ::testing::Values(ModeCase{"btn-classic", GameMode::CLASSIC, "GamePlay"},
+                                           ModeCase{"btn-timed", GameMode::TIMED, "GamePlay8"},
+                                           ModeCase{"btn-blast", GameMode::BLAST, "GamePlay8"}),
+                         [](const auto& info) { return std::string(GameModeName(info.param.mode)); });
+
+
+TEST_P(ShellModes, ResetStartsTheModeAgainWithScoreZero) {
+    const ModeCase& c = GetParam();
+    Play(c.mode);
+    eng::Object* oldPlay = stack().PeekWindow();
+    GamePlay* oldGp = GamePlay::_gameplay;
+    profile().Add_CoinReset(30);
+    profile().Add_CoinResettime(40);
+    profile().Add_CoinResetbomb(50);
+    profile().Add_ViewWhatvideoRive(10);
+    profile().Add_Timesur60(12);
+    Settle();
+    Back();
+    Settle();
+    ASSERT_TRUE(Tap("BtnPauseReset"));
+    Frames(1);
+    EXPECT_EQ(screens(), Names{c.screen});
+    EXPECT_NE(stack().PeekWindow(), oldPlay);
+    ASSERT_NE(GamePlay::_gameplay, nullptr);
+    EXPECT_NE(GamePlay::_gameplay, oldGp);
+    EXPECT_EQ(sc().FindAllWithTag("gameplay").size(), 1u);
+    int score = c.mode == GameMode::CLASSIC ? profile()._Coin : c.mode == GameMode::TIMED ? profile()._CoinTime : profile()._CoinBomb;
+    EXPECT_EQ(score, 0);
+    EXPECT_EQ(profile()._ViewWhatvideoRive, 0);
+    EXPECT_FLOAT_EQ(profile()._timeSur, c.mode == GameMode::TIMED ? 60.f : 12.f);
+}
+
+TEST_F(ShellTest, ModeFlagOpensThePlayScreenLikeTheModeButton) {
+    Play(GameMode::BLAST);
+    EXPECT_EQ(screens(), Names{"GamePlay8"});
+    EXPECT_EQ(profile()._checkCoinsTimeAndBomd, 1);
+    EXPECT_EQ(stack().WindowStack.size(), 2u);  // the first home screen stays as a dead entry
+}
+
+// The back key, by the screen on top.
+class BackKey : public ShellTest {
+public:
+    using ShellTest::Launch;
+    using ShellTest::Play;
+    using ShellTest::ReachGameOver;
+    using ShellTest::stack;
+    using ShellTest::Settle;
+    using ShellTest::Back;
+    using GameFixture::profile;
+};
+
+TEST_F(BackKey, EachTopScreenHasItsOwnBackAction) {
+    struct Case {
+        std::string top;
+        std::function<void(BackKey&)> setUp;
+        Names after;
+        std::function<void(BackKey&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"SelectMode", [](BackKey& t) { t.Launch(); }, {"SelectMode"},
+         [](BackKey&) { EXPECT_TRUE(eng::host::quitRequested()); }},
+        {"SelectMode with the quest popup", [](BackKey& t) { t.Launch(); SelectMode::_instance->_checkQuitHome = true; },
+         {"SelectMode"}, [](BackKey&) { EXPECT_FALSE(eng::host::quitRequested()); }},
+        {"GamePlay", [](BackKey& t) { t.Play(GameMode::CLASSIC); }, {"Paused", "GamePlay"}, nullptr},
+        {"GamePlay8 (Time)", [](BackKey& t) { t.Play(GameMode::TIMED); t.profile().Add_Timesur60(60); },
+         {"Paused", "GamePlay8"}, nullptr},
+        // The pause button's own guard: no pause with 2 seconds or less on the clock.
+        {"GamePlay8 (Time, 2 s left)", [](BackKey& t) { t.Play(GameMode::TIMED); t.profile().Add_Timesur60(2); },
+         {"GamePlay8"}, nullptr},
+        {"GamePlay8 (Blast)", [](BackKey& t) { t.Play(GameMode::BLAST); }, {"Paused", "GamePlay8"}, nullptr},
+        {"Paused",
+         [](BackKey& t) {
+             t.Play(GameMode::CLASSIC);
+             t.stack().SpawnUIScreen("Paused", true);
+             eng::Scene::current().setTimeScale(0);
+             t.Settle();
+         },
+         {"GamePlay"}, [](BackKey&) { EXPECT_EQ(eng::Scene::current().timeScale(), 1.f); }},
+        {"GameOver",
+         [](BackKey& t) {
+             t.Play(GameMode::CLASSIC);
+             t.profile().Add_CoinReset(25);
+             t.ReachGameOver();
+             t.Settle();
+         },
+         {"SelectMode"},
+         [](BackKey& t) {
+             EXPECT_TRUE(eng::Scene::current().FindAllWithTag("gameplay").empty());
+             EXPECT_EQ(t.profile()._Coin, 0);  // the game is discarded
+         }},
+        {"MainScreen",
+         [](BackKey& t) {
+             t.Launch();
+             eng::Object* home = eng::Scene::current().Create("MainScreen");  // a home screen that stays
+             t.stack().PushWindow(home);
+         },
+         {"Quit-Confirm-Game", "MainScreen", "SelectMode"}, nullptr},
+        {"Settings (any other screen)",
+         [](BackKey& t) {
+             t.Launch();
+             t.stack().SpawnUIScreen("Settings", true);
+             t.Settle();
+         },
+         {"SelectMode"}, [](BackKey&) { EXPECT_FALSE(InputManager::isTouchAvailable); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.top);
+        if (app) app->Shutdown();
+        app.reset();
+        c.setUp(*this);
+        if (HasFatalFailure()) return;
+        Back();
+        Frames(1);
+        EXPECT_EQ(screens(), c.after);
+        if (c.check) c.check(*this);
+    }
+}
+
+TEST_F(ShellTest, RemovedPopupGoesAfterItsCloseAnimationEvenWithTimeStopped) {
+    Launch();
+    eng::Object* q = stack().SpawnUIScreen("Quit-Confirm-Game", true);
+    eng::Ref<eng::Object> ref = q;
+    eng::Object* panel = q->Find("Quit-Confirm-Game-Panel");
+    ASSERT_NE(panel, nullptr);
+    sc().setTimeScale(0);
+    Frames(1);
+    EXPECT_EQ(panel->Get<eng::Animator>()->state(), "Open");
+    Seconds(0.35);
+    EXPECT_FLOAT_EQ(panel->localScale().x, 1.f);  // popped in on real time
+    Back();
+    EXPECT_EQ(panel->Get<eng::Animator>()->state(), "Close");
+    EXPECT_EQ(screens(), Names{"SelectMode"});
+    Frames(9);
+    EXPECT_TRUE(ref);
+    Frames(3);
+    EXPECT_FALSE(ref);  // 0.2 s later
+    sc().setTimeScale(1);
+}
+
+TEST_F(ShellTest, TwoTapsWithinAQuarterSecondActOnce) {
+    Launch();
+    int opened = 0;
+    eng::host::setActions({[&](const std::string&) { ++opened; }, nullptr});
+    ASSERT_TRUE(Tap("BtnMore"));
+    EXPECT_EQ(countOf("Settings"), 1);
+    Settle();
+    ASSERT_TRUE(Tap("BtnSettingsRate"));  // the gate closes on the release
+    EXPECT_EQ(opened, 1);
+    Frames(13);
+    ASSERT_TRUE(Tap("BtnSettingsRate"));  // pressed 0.233 s later: refused
+    EXPECT_EQ(opened, 1);
+    ASSERT_TRUE(Tap("BtnSettingsRate"));  // pressed 0.267 s after the first release
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(eng::host::lastOpenedUrl(), ShellSettings::StoreURL());
+    eng::host::setActions({});
+}
+
+TEST_F(ShellTest, GateOpensExactlyAfterTheDelayOfTheLastClosing) {
+    Launch();
+    auto& gate = *InputManager::instance;
+    EXPECT_TRUE(gate.canInput(0.25f, true));
+    EXPECT_FALSE(gate.canInput(0.25f, true));
+    Frames(10);
+    gate.DisableTouchForDelay(0.25f);  // restarts the timer
+    Frames(14);
+    EXPECT_FALSE(InputManager::isTouchAvailable);
+    Frames(1);
+    EXPECT_TRUE(InputManager::isTouchAvailable);
+    EXPECT_TRUE(gate.canInput(0.25f, false));
+    EXPECT_TRUE(InputManager::isTouchAvailable);  // asked without closing
+    gate.DisableTouch();
+    Seconds(1);
+    EXPECT_FALSE(InputManager::isTouchAvailable);  // no timer
+    gate.EnableTouch();
+    EXPECT_TRUE(InputManager::isTouchAvailable);
+}
+
+TEST_F(ShellTest, PushWindowSkipsAScreenAlreadyOnTheStackSpawnDoesNot) {
+    Launch();
+    // The home screen pushes itself and is pushed again by the spawn: two dead entries.
+    ASSERT_EQ(stack().WindowStack.size(), 3u);
+    EXPECT_EQ(screens(), Names{"SelectMode"});
+    eng::Object* sel = stack().WindowStack[1].get();
+    ASSERT_NE(sel, nullptr);
+    stack().PushWindow(sel);
+    EXPECT_EQ(stack().WindowStack.size(), 3u);
+    eng::Object* other = sc().Create("Other");
+    stack().PushWindow(other);
+    stack().PushWindow(other);
+    EXPECT_EQ(stack().WindowStack.size(), 4u);
+    EXPECT_EQ(stack().PeekWindow(), other);
+    EXPECT_EQ(stack().PopWindow(), other);
+    stack().WindowStack.clear();
+    EXPECT_EQ(stack().PopWindow(), nullptr);
+    EXPECT_EQ(stack().PeekWindow(), nullptr);
+    stack().OnBackButtonPressed();  // empty: only the gate closes
+    EXPECT_FALSE(InputManager::isTouchAvailable);
+}
+
+TEST_F(ShellTest, SettingsPopupQuitFromTheGameOverScreenGivesOneSelectionScreen) {
+    Play(GameMode::TIMED);
+    profile().Add_Timesur60(20);
+    ReachGameOver();
+    UIMain::_UImain->ShowSettings(true);
+    Frames(1);
+    nlohmann::json j = nlohmann::json::parse(DumpState(*app));
+    EXPECT_EQ(j["popups"][0], "PopupSettings");
+    Settle();
+    ASSERT_TRUE(Tap("BtnQuitGame"));
+    Frames(1);
+    EXPECT_EQ(screens(), Names{"SelectMode"});
+    EXPECT_TRUE(sc().FindAllWithTag("gameplay").empty());
+    EXPECT_FALSE(shown("PopupSettings"));
+    EXPECT_FLOAT_EQ(profile()._timeSur, 60.f);
+    EXPECT_FALSE(eng::host::quitRequested());
+}
+
+TEST_F(ShellTest, SettingsPopupQuitFromTheSelectionScreenLeavesTheApp) {
+    Launch();
+    ASSERT_TRUE(Tap("BtnSettings"));
+    EXPECT_TRUE(shown("PopupSettings"));
+    EXPECT_FALSE(UIMain::_UImain->_checkSettingIngameover);
+    ASSERT_TRUE(Tap("BtnQuitGame"));
+    EXPECT_TRUE(eng::host::quitRequested());
+}
+
+TEST_F(ShellTest, SettingsPopupClosesAndOpensThePrivacyPage) {
+    Launch();
+    ASSERT_TRUE(Tap("BtnSettings"));
+    ASSERT_TRUE(Tap("BtnPolicy"));
+    EXPECT_EQ(eng::host::lastOpenedUrl(), ShellSettings::PrivacyURL());
+    ASSERT_TRUE(Tap("BtnSettingsClose"));
+    EXPECT_FALSE(shown("PopupSettings"));
+    EXPECT_TRUE(shown("btn-classic"));
+}
+
+TEST_F(ShellTest, RatingOpensTheStoreOnlyFromTheThirdStar) {
+    for (int star = 0; star < 5; ++star) {
+        SCOPED_TRACE(star);
+        if (app) app->Shutdown();
+        app.reset();
+        Launch();
+        ASSERT_TRUE(Tap("BtnRate"));
+        ASSERT_TRUE(shown("PopupRate"));
+        ASSERT_TRUE(Tap("RateStar" + std::to_string(star)));
+        auto* rate = sc().Find("PopupRate")->Get<Rate>();
+        for (int k = 0; k < 5; ++k) EXPECT_EQ(rate->_starRate[static_cast<size_t>(k)]->activeSelf(), k <= star) << k;
+        EXPECT_EQ(rate->_starRatenumber, star >= 2 ? 3 : 1);
+        ASSERT_TRUE(Tap("BtnRateSubmit"));
+        EXPECT_FALSE(shown("PopupRate"));
+        EXPECT_EQ(eng::host::lastOpenedUrl(), star >= 2 ? ShellSettings::StoreURL() : "");
+    }
+}
+
+TEST_F(ShellTest, ShareHandsTheStorePageToTheShareSheet) {
+    Launch();
+    ASSERT_TRUE(Tap("BtnShare"));
+    EXPECT_NE(eng::host::lastSharedText().find(ShellSettings::StoreURL()), std::string::npos);
+    EXPECT_EQ(MakeShareRequest().chooserTitle, "Share your high score");
+}
+
+TEST_F(ShellTest, AddressesFromTheEnvironmentOpenOnlyWhenTheyAreWebPages) {
+    setenv("BLOCKPUZZLE_STORE_URL", "market://details?id=x", 1);
+    setenv("BLOCKPUZZLE_PRIVACY_URL", "https://example.org/p", 1);
+    EXPECT_EQ(ShellSettings::PrivacyURL(), "https://example.org/p");
+    eng::host::Reset();
+    EXPECT_FALSE(ShellSettings::OpenWebPage(ShellSettings::StoreURL()));
+    EXPECT_EQ(eng::host::lastOpenedUrl(), "");
+    unsetenv("BLOCKPUZZLE_STORE_URL");
+    unsetenv("BLOCKPUZZLE_PRIVACY_URL");
+    EXPECT_EQ(ShellSettings::StoreURL().rfind("https://", 0), 0u);
+}
+
+TEST_F(ShellTest, QuitQuestionStaysOrEndsTheAppHalfASecondLater) {
+    Launch();
+    stack().SpawnUIScreen("Quit-Confirm-Game", true);
+    Frames(1);
+    ASSERT_TRUE(Tap("BtnStay"));
+    EXPECT_EQ(screens(), Names{"SelectMode"});
+    Settle();
+    stack().SpawnUIScreen("Quit-Confirm-Game", true);
+    Frames(1);
+    ASSERT_TRUE(Tap("BtnQuit"));
+    EXPECT_EQ(screens(), Names{"SelectMode"});
+    Frames(28);
+    EXPECT_FALSE(eng::host::quitRequested());
+    Frames(2);
+    EXPECT_TRUE(eng::host::quitRequested());
+}
+
+TEST_F(ShellTest, QuittingFromTheSelectionScreenEndsEveryReviveOffer) {
+    Launch();
+    profile().Add_ViewWhatvideoRive(10);
+    profile().Add_ViewWhatvideoRiveTime(10);
+    profile().Add_ViewWhatvideoRiveBomd(10);
+    app->Shutdown();
+    EXPECT_EQ(profile()._ViewWhatvideoRive, 0);
+    EXPECT_EQ(profile()._ViewWhatvideoRiveTime, 0);
+    EXPECT_EQ(profile()._ViewWhatvideoRiveBomb, 0);
+}
+
+TEST_F(ShellTest, PauseScreenIsListedAsAPopup) {
+    Play(GameMode::CLASSIC);
+    Back();
+    nlohmann::json j = nlohmann::json::parse(DumpState(*app));
+    EXPECT_EQ(j["screens"], nlohmann::json::array({"Paused", "GamePlay"}));
+    EXPECT_EQ(j["popups"], nlohmann::json::array({"Paused"}));
+}
+
+namespace {
+int g_saves = 0;
+int g_boardSeenBySave = -1;
+GameMode g_savedMode = GameMode::SELECMODE;
+int g_helpClosed = 0;
+}  // namespace
+
+TEST_F(ShellTest, PauseHomeSavesWhileTheBoardIsStillThere) {
+    g_saves = 0;
+    g_boardSeenBySave = -1;
+    PausedScreen::SaveGameOfMode = [](GameMode m) {
+        ++g_saves;
+        g_savedMode = m;
+        g_boardSeenBySave = GamePlay::_gameplay ? static_cast<int>(GamePlay::_gameplay->blockGrid.size()) : 0;
+    };
+    Play(GameMode::TIMED);
+    profile().Add_Timesur60(60);
+    Back();
+    Settle();
+    ASSERT_TRUE(Tap("BtnPauseHome"));
+    PausedScreen::SaveGameOfMode = nullptr;
+    EXPECT_EQ(g_saves, 1);
+    EXPECT_EQ(g_savedMode, GameMode::TIMED);
+    EXPECT_EQ(g_boardSeenBySave, 64);
+    Frames(1);
+    EXPECT_EQ(screens(), Names{"SelectMode"});
+    EXPECT_EQ(eng::PrefStore::current().GetFloat("_timeSur"), 60.f);
+}
+
+TEST_F(ShellTest, ClosingTheHelpScreenTakesItOffTheStackAndTellsPlay) {
+    g_helpClosed = 0;
+    auto old = GamePlay::onHelpClosed;
+    GamePlay::onHelpClosed = [](GamePlay&) { ++g_helpClosed; };
+    Play(GameMode::CLASSIC);
+    stack().SpawnUIScreen("Help-Classic", true);
+    Frames(1);
+    EXPECT_EQ(screens(), (Names{"Help-Classic", "GamePlay"}));
+    ASSERT_TRUE(Tap("BtnHelpClose"));
+    EXPECT_EQ(screens(), Names{"GamePlay"});
+    Seconds(0.25);
+    EXPECT_FALSE(shown("Help-Classic"));
+    EXPECT_EQ(g_helpClosed, 1);
+    GamePlay::onHelpClosed = old;
+}
