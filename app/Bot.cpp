@@ -47,8 +47,9 @@ bool Bot::settled(const std::string& what, int frames) {
 }
 
 bool Bot::Next(eng::FrameInput& in) {
+    if (finishing_) return !settled("gameover", 30);
     if (games_ >= target_) return false;
-    if (handleScreens(in)) return games_ < target_ || !in.pointer.empty();
+    if (handleScreens(in)) return true;
     return play(in);
 }
 
@@ -98,7 +99,10 @@ bool Bot::handleScreens(eng::FrameInput& in) {
             totalScore_ += runningScore();
             ++games_;
             countedThisEnd_ = true;
-            if (games_ >= target_) return true;
+            if (games_ >= target_) {
+                finishing_ = true;
+                return true;
+            }
         }
         if (!settled("gameover", 30)) return true;
         if (eng::Object* ok = shown(top, "btnNewRecordOk")) { tap(in, ok); return true; }
@@ -108,7 +112,7 @@ bool Bot::handleScreens(eng::FrameInput& in) {
     }
     countedThisEnd_ = false;
     if (topName == "SelectMode") {
-        if (!settled("select", 20)) return true;
+        if (!pickMode_ || !settled("select", 20)) return true;
         const char* mode = GameController::gameMode == GameMode::BLAST ? "btn-blast"
                            : GameController::gameMode == GameMode::CLASSIC ? "btn-classic" : "btn-timed";
         if (eng::Object* b = shown(top, mode)) tap(in, b);
@@ -119,6 +123,7 @@ bool Bot::handleScreens(eng::FrameInput& in) {
         if (eng::Object* b = shown(top, "BtnPauseClose")) tap(in, b);
         return true;
     }
+    if (topName == "GamePlay" || topName == "GamePlay8") pickMode_ = true;
     if (topName != "GamePlay" && topName != "GamePlay8") {
         // Any other screen (help, main screen in passing): close it the way back does.
         if (settled("other:" + topName, 60)) in.backKey = true;

@@ -12,7 +12,10 @@
 
 class Bot {
 public:
-    explicit Bot(std::uint32_t seed, int games) : rng_(seed), target_(games) {}
+    // Without `pickFirstMode` the bot leaves the selection screen to the player until
+    // its first game has started.
+    Bot(std::uint32_t seed, int games, bool pickFirstMode = true)
+        : rng_(seed), target_(games), pickMode_(pickFirstMode) {}
     // Fills this frame's input; returns false once the games are played.
     bool Next(eng::FrameInput& in);
     int games() const { return games_; }
@@ -36,4 +39,6 @@ private:
     int seenFrames_ = 0;
     bool countedThisEnd_ = false;
     bool pausedThisGame_ = false;
+    bool pickMode_ = true;
+    bool finishing_ = false;  // the last game is over: let its screen settle, then stop
 };

@@ -27,6 +27,7 @@ const char* UsageText() {
            "  --dump-state FILE   write the game's state as JSON at exit\n"
            "  --screenshot FILE   write a PNG of the last frame at exit\n"
            "  --bot GAMES         play GAMES whole games by itself (headless), then report\n"
+           "  --watch             with --bot: play in a window; pick the first mode by hand\n"
            "  --print-prefs       print every key of the preference store and exit\n"
            "  --stats             at exit print frames ticked and drawn, CPU time, peak memory\n"
            "  --size WxH          window size in pixels (default 540x960)\n"
@@ -88,6 +89,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!v) return std::nullopt;
             if (!parseLong(v, n) || n < 1 || n > 1000000) { error = "--bot: not a number of games: " + std::string(v); return std::nullopt; }
             o.botGames = static_cast<int>(n);
+        } else if (a == "--watch") {
+            o.watch = true;
         } else if (a == "--size") {
             const char* v = value("WIDTHxHEIGHT");
             if (!v) return std::nullopt;
@@ -104,6 +107,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             error = "unknown option: " + a + " (see --help)";
             return std::nullopt;
         }
+    }
+    if (o.watch && o.botGames == 0) {
+        error = "--watch goes with --bot";
+        return std::nullopt;
     }
     return o;
 }

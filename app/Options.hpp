@@ -17,6 +17,7 @@ struct Options {
     std::string dumpState;
     std::optional<GameMode> mode;
     int botGames = 0;
+    bool watch = false;  // with --bot: play in a window, the first mode picked by hand
     int width = 540, height = 960;
     bool help = false;
 };

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (o.printPrefs) return printPrefs(o);
-    if (o.botGames > 0) {
+    if (o.botGames > 0 && !o.watch) {
         o.headless = true;
         // Level mode waits at a reached target for the level rules; the bot plays the
         // countdown mode unless told otherwise.
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<Bot> bot;
-    if (o.botGames > 0) bot = std::make_unique<Bot>(o.seed.value_or(1), o.botGames);
+    if (o.botGames > 0) bot = std::make_unique<Bot>(o.seed.value_or(1), o.botGames, /*pickFirstMode=*/!o.watch || o.mode);
 
     Stats st;
     int rc = 0;

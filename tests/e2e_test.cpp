@@ -69,6 +69,17 @@ std::map<std::string, std::string> prefs(const std::string& dir) {
 bool haveDisplay() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
 bool haveTool(const char* t) { return std::system((std::string("command -v ") + t + " >/dev/null 2>&1").c_str()) == 0; }
 
+// Starts the game as a direct child (so that it can be waited for), its output in `log`.
+pid_t spawnGame(const std::string& args, const std::string& log) {
+    std::string cmd = "exec " + std::string(GAME_BINARY) + " " + args + " >" + log + " 2>&1";
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
 }  // namespace
 
 TEST(EndToEnd, FirstLaunchWritesEveryProfileKeyAndASecondStartReadsThemBack) {
@@ -226,17 +237,20 @@ TEST(EndToEnd, ShapeDraggedWithRealXPointerEventsLandsOnTheBoard) {
     pid_t gamePid = -1;
     struct Reaper {  // never leave a game running behind a failed check
         pid_t& pid;
-        ~Reaper() { if (pid > 0) kill(pid, SIGKILL); }
+        ~Reaper() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
     } reaper{gamePid};
     setenv("DISPLAY", x.display.c_str(), 1);
     Dir d;
     std::string state = d.path + "/state.json";
     // The game runs until it is told to stop; SIGTERM makes it finish the frame, write its
     // state and flush, as a window close would.
-    std::string pidFile = d.path + "/pid";
-    std::string cmd = std::string(GAME_BINARY) + " --mode level --seed 4 --data-dir " + d.path + " --dump-state " + state + " >" +
-                      d.path + "/log.txt 2>&1 & echo $! > " + pidFile;
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    gamePid = spawnGame("--mode level --seed 4 --data-dir " + d.path + " --dump-state " + state, d.path + "/log.txt");
+    ASSERT_GT(gamePid, 0);
     // Wait for the window, then for the first fill.
     ASSERT_EQ(std::system("xdotool search --sync --name 'Block Puzzle' >/dev/null"), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
@@ -265,19 +279,86 @@ TEST(EndToEnd, ShapeDraggedWithRealXPointerEventsLandsOnTheBoard) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     xdo("mouseup 1");
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the after-drop step and the score
-    std::ifstream(pidFile) >> gamePid;
-    ASSERT_GT(gamePid, 0);
     kill(gamePid, SIGTERM);
-    // Let the game finish its frame and write its state.
-    for (int i = 0; i < 200 && !std::filesystem::exists(state); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The game finishes its frame, writes its state and exits.
+    int status = 0;
+    ASSERT_EQ(waitpid(gamePid, &status, 0), gamePid);
+    gamePid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     std::ifstream in(state);
     ASSERT_TRUE(in) << "the game did not write its state";
-    gamePid = -1;
     auto j = nlohmann::json::parse(in);
     int filled = 0;
     for (auto& c : j["board"]["cells"]) filled += c["isFilled"].get<bool>();
     EXPECT_EQ(filled, 2) << j["board"].dump();
     auto m = prefs(d.path);
     EXPECT_EQ(m["_Coin"], "int\t2");
+}
+
+TEST(EndToEnd, ModePickedWithRealXInputIsPlayedToTheGameOverScreen) {
+    if (!haveTool("xdotool") || !haveTool("Xvfb")) GTEST_SKIP() << "xdotool or Xvfb not installed";
+    PrivateX x;
+    ASSERT_TRUE(x.start()) << "could not start Xvfb";
+    setenv("DISPLAY", x.display.c_str(), 1);
+    Dir d;
+    std::string state = d.path + "/state.json", shot = d.path + "/over.png";
+    // The bot plays in the window once a mode has been picked on the selection screen;
+    // the pick is a real X click. It stops on the game-over screen of its first game.
+    pid_t gamePid = spawnGame("--bot 1 --watch --seed 3 --data-dir " + d.path + " --dump-state " + state +
+                                  " --screenshot " + shot,
+                              d.path + "/log.txt");
+    ASSERT_GT(gamePid, 0);
+    struct Reaper {
+        pid_t& pid;
+        ~Reaper() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } reaper{gamePid};
+    ASSERT_EQ(std::system("xdotool search --sync --name 'Block Puzzle' >/dev/null"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // the selection screen settles
+    std::string wid;
+    {
+        FILE* p = popen("xdotool search --name 'Block Puzzle' | head -1", "r");
+        char buf[64] = {};
+        if (fgets(buf, sizeof buf, p)) wid = buf;
+        pclose(p);
+        while (!wid.empty() && (wid.back() == '\n' || wid.back() == '\r')) wid.pop_back();
+    }
+    ASSERT_FALSE(wid.empty());
+    // "TIME" is the middle mode button, at the canvas centre plus 60 up: (540, 900).
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + wid + " 270 450 click 1").c_str()), 0);
+    // The game runs at 60 frames a second: a game, its revive offer and the game-over
+    // sequence take well under two minutes.
+    int status = 0;
+    for (int i = 0; i < 1800; ++i) {
+        if (waitpid(gamePid, &status, WNOHANG) == gamePid) {
+            gamePid = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_EQ(gamePid, -1) << "the game did not reach its game-over screen";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream in(state);
+    ASSERT_TRUE(in);
+    auto j = nlohmann::json::parse(in);
+    EXPECT_EQ(j["mode"], "TIMED");
+    ASSERT_FALSE(j["screens"].empty());
+    EXPECT_EQ(j["screens"][0], "GameOver");
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    auto m = prefs(d.path);
+    // The game-over screen stored the Time-mode best.
+    EXPECT_NE(m["best_score_survival"], "");
+    EXPECT_NE(m["best_score_survival"], "int\t0");
+}
+
+TEST(EndToEnd, TwoHundredBotGamesThroughEveryScreenRunClean) {
+    // In the sanitizer build any leak or stale access ends the run with an error.
+    Dir d;
+    Result r = run("--bot 200 --seed 9 --data-dir " + d.path);
+    ASSERT_EQ(r.code, 0) << r.out.substr(0, 4000);
+    EXPECT_NE(r.out.find("games: 200"), std::string::npos) << r.out.substr(0, 2000);
 }
