@@ -124,7 +124,10 @@ private:
                 return a.due < b.due || (a.due == b.due && a.seq < b.seq);
             });
             if (next->due > Clock::now()) {
-                wake_.wait_until(lock, next->due);
+                // A copy: the wait lets go of the lock, and a job posted meanwhile may move
+                // the vector's storage.
+                const Clock::time_point due = next->due;
+                wake_.wait_until(lock, due);
                 continue;
             }
             Job job = std::move(*next);

@@ -126,6 +126,22 @@ TEST_F(AdsTest, LoadOutcomeFollowsTheSettings) {
     }
 }
 
+// Requests made while the worker sleeps until an earlier load is due: under the sanitizer
+// build a wait on a moved job would be a use after free.
+TEST_F(AdsTest, LoadsRequestedWhileTheWorkerWaitsAreAllDelivered) {
+    AdSettings s;
+    s.loadDelaySeconds = 0.05f;
+    Make(s);
+    ASSERT_TRUE(net->LoadBanner());
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // the worker is waiting now
+    ASSERT_TRUE(net->LoadInterstitial());
+    ASSERT_TRUE(net->LoadRewarded());
+    Settle();
+    EXPECT_EQ(Types(AdFormat::Banner), std::vector<T>{T::Loaded});
+    EXPECT_EQ(Types(AdFormat::Interstitial), std::vector<T>{T::Loaded});
+    EXPECT_EQ(Types(AdFormat::Rewarded), std::vector<T>{T::Loaded});
+}
+
 TEST_F(AdsTest, FillRateIsAShareOfRequests) {
     AdSettings s = quick();
     s.loadDelaySeconds = 0;

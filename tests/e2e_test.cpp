@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 
+#include "PrivateX.hpp"
+
 namespace {
 
 struct Dir {
@@ -194,41 +196,6 @@ TEST(EndToEnd, WindowShowsTheSixtyFourCellsWhereTheBoardPutsThem) {
     SDL_FreeSurface(s);
 }
 
-namespace {
-// A display of this test's own, so that no other window can take the pointer.
-struct PrivateX {
-    std::string display;
-    pid_t pid = -1;
-    bool start() {
-        for (int n = 90 + getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
-            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            if (std::filesystem::exists(sock) || std::filesystem::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-            pid = fork();
-            if (pid == 0) {
-                std::string dn = ":" + std::to_string(n);
-                execlp("Xvfb", "Xvfb", dn.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", (char*)nullptr);
-                _exit(127);
-            }
-            for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (std::filesystem::exists(sock)) {
-                display = ":" + std::to_string(n);
-                return true;
-            }
-            stop();
-        }
-        return false;
-    }
-    void stop() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        pid = -1;
-    }
-    ~PrivateX() { stop(); }
-};
-}  // namespace
 
 TEST(EndToEnd, ShapeDraggedWithRealXPointerEventsLandsOnTheBoard) {
     if (!haveTool("xdotool") || !haveTool("Xvfb")) GTEST_SKIP() << "xdotool or Xvfb not installed";

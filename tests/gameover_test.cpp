@@ -19,9 +19,20 @@ bool shown(const std::string& name) { return sc().Find(name) != nullptr; }
 class GameOverTest : public GameFixture {
 protected:
     // A running game of `mode` with its tray dealt and checked.
+    // The ad network has answered its first requests, so what is loaded when the game ends
+    // does not hang on the wall clock.
     void Play(GameMode mode) {
         StartGame(mode);
         Seconds(1.2);
+        AdsSettle();
+    }
+    // The game-over panel grown in and the interstitial that follows it closed, so that
+    // taps reach the panel's buttons.
+    void GameOverPanelUp() {
+        Seconds(0.6);
+        ASSERT_TRUE(net().overlayShown()) << "the interstitial follows the game over";
+        net().CloseOverlay();
+        AdsSettle();
     }
     GamePlayUI& ui() { return *GamePlayUI::instance; }
     bool Tap(const std::string& name) {
@@ -292,7 +303,7 @@ TEST_F(GameOverTest, NewRecordPanelClosesToTheNormalPanel) {
     NoMoveLeft();
     ASSERT_NE(gameOver(), nullptr);
     ASSERT_TRUE(gameOver()->_newRecord->activeSelf());
-    Seconds(0.5);
+    GameOverPanelUp();
     ASSERT_TRUE(Tap("btnNewRecordOk"));
     EXPECT_TRUE(gameOver()->_MainContent->activeSelf());
     EXPECT_FALSE(gameOver()->_newRecord->activeSelf());
@@ -327,7 +338,7 @@ TEST_F(GameOverTest, HomeLeavesThePlayScreenAndDiscardsTheGame) {
     gp().MaxAllowedRescuePerGame = 0;
     NoMoveLeft();
     ASSERT_NE(gameOver(), nullptr);
-    Seconds(0.5);  // the panel has grown in
+    GameOverPanelUp();
     ASSERT_TRUE(Tap("btnHome"));
     Frames(2);
     EXPECT_EQ(gameOver(), nullptr);
@@ -345,7 +356,7 @@ TEST_F(GameOverTest, HomeKeepsTheGameWhileTheLastRewardAskedForIsTheRevive) {
     profile().Add_CoinReset(12);
     gp().MaxAllowedRescuePerGame = 0;
     NoMoveLeft();
-    Seconds(0.5);
+    GameOverPanelUp();
     ASSERT_TRUE(Tap("btnHome"));
     Frames(2);
     EXPECT_EQ(gameOver(), nullptr) << "home still leaves";
@@ -409,7 +420,7 @@ TEST_F(GameOverTest, TallScreensMoveTheTrayAndTheBottomBarToTheirAnchors) {
         eng::host::setScreen({1000, h});
         gp().MaxAllowedRescuePerGame = 0;
         NoMoveLeft();
-        Seconds(0.5);
+        GameOverPanelUp();
         ASSERT_TRUE(Tap("btnReplay"));
         Frames(3);
         GamePlayUI& u = ui();

@@ -18,6 +18,7 @@
 #include "engine/sdl/Renderer.hpp"
 #include "engine/sdl/SdlWindow.hpp"
 #include "game/scene/Art.hpp"
+#include "PrivateX.hpp"
 
 using namespace eng;
 
@@ -515,10 +516,12 @@ TEST_F(RenderTest, SamplePopup) {
 
 class WindowTest : public ::testing::Test {
 protected:
+    PrivateX x;  // focus and pointer events of this test's window only
     Scene scene;
     std::unique_ptr<sdl::SdlWindow> win;
     void SetUp() override {
         Scene::setCurrent(&scene);
+        if (std::system("command -v Xvfb >/dev/null 2>&1") == 0 && x.start()) setenv("DISPLAY", x.display.c_str(), 1);
         if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
         win = std::make_unique<sdl::SdlWindow>("render test", 540, 960);
         if (!win->ok()) GTEST_SKIP() << "no window";
