@@ -397,6 +397,19 @@ PrefStore::~PrefStore() {
     if (g_current == this) g_current = nullptr;
 }
 
+// A value the file already holds (stored, of the same kind, bit for bit, and no change of
+// the key waiting to be saved): writing it again would only cost a commit.
+bool PrefStore::unchanged(const std::string& key, const Value& v) const {
+    if (dirty_.count(key) || impl_->clearAll) return false;
+    auto it = values_.find(key);
+    if (it == values_.end() || it->second.index() != v.index()) return false;
+    if (auto* f = std::get_if<float>(&v)) {
+        float old = std::get<float>(it->second);
+        return std::memcmp(&old, f, sizeof old) == 0;
+    }
+    return it->second == v;
+}
+
 bool PrefStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }
 
 std::int32_t PrefStore::GetInt(const std::string& key, std::int32_t def) const {
@@ -421,16 +434,19 @@ std::string PrefStore::GetString(const std::string& key, const std::string& def)
 }
 
 void PrefStore::SetInt(const std::string& key, std::int32_t v) {
+    if (unchanged(key, Value(v))) return;
     values_[key] = v;
     dirty_[key] = Value(v);
 }
 
 void PrefStore::SetFloat(const std::string& key, float v) {
+    if (unchanged(key, Value(v))) return;
     values_[key] = v;
     dirty_[key] = Value(v);
 }
 
 void PrefStore::SetString(const std::string& key, const std::string& v) {
+    if (unchanged(key, Value(v))) return;
     values_[key] = v;
     dirty_[key] = Value(v);
 }

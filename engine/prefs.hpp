@@ -51,6 +51,8 @@ public:
     static void setCurrent(PrefStore* s);
 
 private:
+    bool unchanged(const std::string& key, const Value& v) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string path_;

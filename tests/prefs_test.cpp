@@ -202,6 +202,46 @@ TEST(PrefStore, OnlyFlushedChangesSurviveAReopen) {
     EXPECT_EQ(after.Keys(), std::vector<std::string>{"only"});
 }
 
+// The game writes many values it already holds (a score of 0 over 0); those cost no
+// commit, and a value set back over an unsaved change, a sign of zero, a kind or a wipe
+// still reach the disk.
+TEST(PrefStore, RewritingTheHeldValueCommitsNothingButEveryRealChangeIsSaved) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    {
+        PrefStore s(path);
+        s.SetInt("a", 1);
+        s.SetFloat("zero", 0.f);
+        s.SetInt("kind", 3);
+        s.SetString("wiped", "x");
+        ASSERT_TRUE(s.Save());
+        const auto wal = fs::file_size(path + "-wal");
+        s.SetInt("a", 1);
+        s.SetString("wiped", "x");
+        ASSERT_TRUE(s.Save());
+        EXPECT_EQ(fs::file_size(path + "-wal"), wal) << "a commit for nothing";
+
+        s.SetInt("a", 2);
+        s.SetInt("a", 1);  // back to the stored value while 2 waits: still a change to save
+        s.SetFloat("zero", -0.f);
+        s.SetFloat("kind", 3.f);
+        ASSERT_TRUE(s.Save());
+        EXPECT_GT(fs::file_size(path + "-wal"), wal);
+    }
+    {
+        PrefStore s(path);
+        EXPECT_EQ(s.GetInt("a"), 1);
+        EXPECT_TRUE(std::signbit(s.GetFloat("zero")));
+        EXPECT_EQ(s.KindOf("kind"), PrefStore::Kind::Float);
+        s.DeleteAll();
+        s.SetInt("a", 1);  // the wipe goes to disk with the key written again
+        ASSERT_TRUE(s.Save());
+    }
+    PrefStore s(path);
+    EXPECT_EQ(s.Keys(), std::vector<std::string>{"a"});
+    EXPECT_EQ(s.GetInt("a"), 1);
+}
+
 TEST(PrefStore, SaveWithNothingChangedStillCountsAsAFlush) {
     TempDir dir;
     PrefStore s(dir.file("prefs.db"));
