@@ -12,4 +12,4 @@ trap 'rm -rf "$tmp"' EXIT
 echo "--- bot, 500 games"
 ./build/release/blockpuzzle --bot 500 --seed 1 --data-dir "$tmp/bot"
 echo "--- 10 s of the static board in a window under Xvfb"
-xvfb-run -a -s "-screen 0 1280x1024x24" ./build/release/blockpuzzle --frames 600 --data-dir "$tmp/win" --stats
+xvfb-run -a -s "-screen 0 1280x1024x24" ./build/release/blockpuzzle --mode level --frames 600 --data-dir "$tmp/win" --stats

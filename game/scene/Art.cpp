@@ -146,7 +146,16 @@ public:
     void paint(const D& sdf, const F& col) {
         static constexpr std::array<Vec2, 4> kSub{{{0.375f, 0.125f}, {0.875f, 0.375f}, {0.125f, 0.625f}, {0.625f, 0.875f}}};
         forBlocks(sdf, 1.2f, [&](int x, int y) {
-            if (sdf(Vec2{x + 0.5f, y + 0.5f}) > 1.2f) return;
+            const Vec2 centre{x + 0.5f, y + 0.5f};
+            const float d = sdf(centre);
+            if (d > 1.2f) return;
+            if (d < -1.f) {
+                // Well inside: every sample is covered, and one colour at the centre
+                // stands for them (the colours are smooth at this scale).
+                Color c = col(centre);
+                over(x, y, {c.r * c.a, c.g * c.a, c.b * c.a, c.a});
+                return;
+            }
             Px acc;
             for (Vec2 s : kSub) {
                 Vec2 p{x + s.x, y + s.y};
@@ -343,6 +352,23 @@ void drawStar(Canvas& cv, Vec2 c, float outer, Color top, Color bottom, Color ed
     // A small highlight on the upper left.
     cv.paint([&](Vec2 p) { return sdEllipse(p, c + Vec2{-outer * 0.18f, -outer * 0.28f}, {outer * 0.13f, outer * 0.08f}); },
              Color{1, 1, 1, 0.55f});
+}
+
+// The best-score crown: a gold band with three points, a jewel on each tip.
+void drawCrown(Canvas& cv) {
+    const std::vector<Vec2> pts{{18, 98}, {14, 40}, {42, 66}, {64, 24}, {86, 66}, {114, 40}, {110, 98}};
+    auto body = [&](Vec2 p) { return sdPolygon(p, pts) - 3; };
+    auto band = [](Vec2 p) { return sdBox(p, {64, 100}, {48, 10}, 4); };
+    auto crown = [&](Vec2 p) { return std::min(body(p), band(p)); };
+    cv.soft([&](Vec2 p) { return crown(p - Vec2{0, 3}) - 4; }, Color{0, 0, 0, 0.35f}, 3);
+    cv.paint([&](Vec2 p) { return crown(p) - 4; }, kGoldEdge);
+    cv.paint(crown, [](Vec2 p) { return mixc(kGoldTop, kGoldBottom, clamp01((p.y - 24) / 86)); });
+    cv.paint(band, [](Vec2 p) { return darken(mixc(kGoldTop, kGoldBottom, clamp01((p.y - 90) / 20)), 0.08f); });
+    for (Vec2 tip : {Vec2{14, 40}, Vec2{64, 24}, Vec2{114, 40}}) {
+        cv.paint([tip](Vec2 p) { return sdCircle(p, tip, 9); }, kGoldEdge);
+        cv.paint([tip](Vec2 p) { return sdCircle(p, tip, 6.5f); }, rgb(0xFF5A6E));
+    }
+    cv.paint([](Vec2 p) { return sdCircle(p, {64, 100}, 6); }, rgb(0x5AB8FF));
 }
 
 void drawStarSquare(Canvas& cv, Color base) {
@@ -736,6 +762,7 @@ std::vector<ArtJob> artJobs() {
     jobs.push_back({"UI/button", 256, 112, drawButton});
     tile("UI/circle", [](Canvas& cv) { cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 62); }, Color{1, 1, 1, 1}); });
     tile("UI/star", [](Canvas& cv) { drawStar(cv, {64, 66}, 58, kGoldTop, kGoldBottom, kGoldEdge, 4); });
+    tile("UI/crown", drawCrown);
     jobs.push_back({"UI/white", 8, 8, [](Canvas& cv) { cv.paint([](Vec2) { return -10.f; }, Color{1, 1, 1, 1}); }});
     tile("UI/glow", [](Canvas& cv) {
         cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 64); }, [](Vec2 p) {

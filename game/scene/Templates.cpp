@@ -150,6 +150,19 @@ Object* makePraise(Object* parent, const std::string& word, Color color) {
     return root;
 }
 
+// Keeps a label on the profile's star count; stars are added when a collected one lands.
+struct StarCount : eng::Component {
+    StarCount() : eng::Component(true) {}
+    eng::Text* label = nullptr;
+    int shown = -1;
+    void Update() override {
+        auto* gv = GlobalVariables::_globalVariables;
+        if (!gv || !label || gv->_Star == shown) return;
+        shown = gv->_Star;
+        label->setText(std::to_string(shown));
+    }
+};
+
 Object* makePlayScreen(Object* parent) {
     const auto& data = SceneData::current();
     GameMode mode = GameController::gameMode;
@@ -162,9 +175,8 @@ Object* makePlayScreen(Object* parent) {
     hud->setLocalPosition({0, 700});
     auto* sm = hud->Add<ScoreManager>();
     sm->txtScore = ui::text(hud, "txtScore", "0", 120, {700, 150}, {0, -10});
-    Object* bestIcon = ui::image(hud, "BestIcon", "UI/star", {64, 64}, {-420, 60}, {1, 0.84f, 0.3f, 1});
-    (void)bestIcon;
-    sm->highScore = ui::text(hud, "highScore", "", 48, {260, 70}, {-270, 60}, {1, 0.9f, 0.6f, 1});
+    Object* bestIcon = ui::image(hud, "BestIcon", "UI/crown", {64, 64}, {-440, 60}, {1, 1, 1, 1});
+    sm->highScore = ui::text(hud, "highScore", "", 48, {260, 70}, {-250, 60}, {1, 0.9f, 0.6f, 1});
     sm->highScore->align = eng::Text::Align::Left;
     sm->txtlevel = ui::text(hud, "txtlevel", "", 48, {200, 70}, {330, 60}, {0.8f, 0.85f, 1, 1});
     sm->_txtdkLevlv = ui::text(hud, "txtTarget", "", 40, {300, 60}, {330, 10}, {0.75f, 0.78f, 0.95f, 1});
@@ -174,9 +186,13 @@ Object* makePlayScreen(Object* parent) {
         ui::text(hud, "LevelCaption", "LEVEL", 32, {200, 50}, {330, 110}, {0.7f, 0.75f, 0.95f, 1});
     } else {
         sm->txtlevel->object().SetActive(false);
-        ui::text(hud, "BestCaption", "BEST", 32, {200, 50}, {-330, 110}, {0.95f, 0.85f, 0.6f, 1});
+        ui::text(hud, "BestCaption", "BEST", 32, {200, 50}, {-350, 115}, {0.95f, 0.85f, 0.6f, 1});
     }
-    Object* starCounter = ui::image(hud, "StarCounter", "UI/star", {70, 70}, {-420, -80}, {1, 0.84f, 0.3f, 1});
+    // The player's stars: where a collected star flies to, with the count beside it.
+    Object* starCounter = ui::image(hud, "StarCounter", "UI/star", {70, 70}, {-440, -80}, {1, 0.84f, 0.3f, 1});
+    auto* starText = ui::text(hud, "txtStar", "", 44, {200, 60}, {-300, -80}, {1, 0.95f, 0.8f, 1});
+    starText->align = eng::Text::Align::Left;
+    starText->object().Add<StarCount>()->label = starText;
 
     // The play controller and the board generator share one object; the tray sits
     // below it so that touches on the shapes reach the controller.
@@ -245,8 +261,8 @@ void RegisterTemplates() {
     eng::res::RegisterTemplate("Prefabs/Block", makeCell);
     eng::res::RegisterTemplate("Prefabs/BoardPanel", [](Object* parent) {
         const auto& bc = SceneData::current().board;
-        float side = (bc.columns * (bc.cellSide + bc.blockSpace) + 40) / 0.87f;
-        float tall = (bc.rows * (bc.cellSide + bc.blockSpace) + 40) / 0.87f;
+        float side = (bc.columns * (bc.cellSide + bc.blockSpace) + 70) / 0.87f;
+        float tall = (bc.rows * (bc.cellSide + bc.blockSpace) + 70) / 0.87f;
         Object* o = ui::image(parent, "BoardPanel", "UI/board", {side, tall}, {0, 0}, {1, 1, 1, 1});
         o->Get<eng::Image>()->cornerRadius = 40;
         return o;
