@@ -57,14 +57,9 @@ bool Bot::handleScreens(eng::FrameInput& in) {
     // An advert in front of everything: watch the revive video to its end, or close it
     // early on every third game; close interstitials when they finish.
     if (eng::Object* ad = adOverlay()) {
-        auto* status = ad->GetInChildren<eng::Text>();
-        bool finished = false;
-        std::vector<eng::Object*> all;
-        ad->collectTree(all);
-        for (eng::Object* o : all)
-            if (auto* t = o->Get<eng::Text>())
-                if (t->text() == "Reward earned!" || t->text() == "Ad finished") finished = true;
-        (void)status;
+        eng::Object* statusObj = ad->Find("Panel/Status");
+        auto* status = statusObj ? statusObj->Get<eng::Text>() : nullptr;
+        const bool finished = status && (status->text() == "Reward earned!" || status->text() == "Ad finished");
         bool closeEarly = games_ % 3 == 1;
         if ((finished || (closeEarly && settled("ad", 40))) && settled("ad", 5))
             if (eng::Object* close = shown(ad, "Close")) tap(in, close);

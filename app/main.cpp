@@ -81,6 +81,10 @@ int main(int argc, char** argv) {
         // The stand-in ad network takes wall-clock time to load; the bot's frames take
         // next to none, so its adverts load at once unless the caller says otherwise.
         setenv("BLOCKPUZZLE_ADS_LOAD_DELAY", "0", 0);
+        // Short adverts: the bot watches every revive video to its end, and the minutes
+        // of game time in adverts are of no interest to a run of a thousand games.
+        setenv("BLOCKPUZZLE_ADS_VIDEO_SECONDS", "1", 0);
+        setenv("BLOCKPUZZLE_ADS_INTERSTITIAL_SECONDS", "0.5", 0);
     }
 
     std::signal(SIGINT, onSignal);
