@@ -329,3 +329,22 @@ TEST(EndToEnd, TwoHundredBotGamesThroughEveryScreenRunClean) {
     ASSERT_EQ(r.code, 0) << r.out.substr(0, 4000);
     EXPECT_NE(r.out.find("games: 200"), std::string::npos) << r.out.substr(0, 2000);
 }
+
+TEST(EndToEnd, TheSameSeedGivesTheBotTheSameGames) {
+    // Everything but the drops per second (wall clock) must match.
+    auto games = [](int seed) {
+        Dir d;
+        Result r = run("--bot 30 --seed " + std::to_string(seed) + " --data-dir " + d.path);
+        EXPECT_EQ(r.code, 0) << r.out.substr(0, 2000);
+        std::istringstream in(r.out);
+        std::string line, kept;
+        while (std::getline(in, line))
+            if (line.rfind("games:", 0) == 0 || line.rfind("drops:", 0) == 0 || line.rfind("mean score:", 0) == 0)
+                kept += line + "\n";
+        return kept;
+    };
+    const std::string first = games(4);
+    ASSERT_NE(first.find("games: 30"), std::string::npos) << first;
+    EXPECT_EQ(games(4), first);
+    EXPECT_NE(games(5), first) << "another seed, other games";
+}
