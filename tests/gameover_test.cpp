@@ -7,6 +7,7 @@
 #include "engine/prefs.hpp"
 #include "game/ads/AdmobController.hpp"
 #include "game/shell/StackManager.hpp"
+#include "game/shell/UIMain.hpp"
 #include "game/persist/GameOver.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/PopupRive.hpp"
@@ -316,8 +317,11 @@ TEST_F(GameOverTest, ReplayStartsAFreshGameOfTheSameMode) {
     NoMoveLeft();
     ASSERT_NE(gameOver(), nullptr);
     GamePlay* old = &gp();
+    ASSERT_NE(UIMain::_UImain, nullptr);
+    UIMain::_UImain->_dksdSkillBomb = 1;  // three uses spent in the lost game
     ASSERT_TRUE(Tap("btnReplay"));
     Frames(2);
+    EXPECT_EQ(UIMain::_UImain->_dksdSkillBomb, 4) << "a new game gives every skill four uses";
     EXPECT_EQ(gameOver(), nullptr);
     ASSERT_NE(GamePlay::_gameplay, nullptr);
     EXPECT_NE(GamePlay::_gameplay, old);
