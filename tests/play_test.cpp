@@ -148,6 +148,7 @@ TEST_P(LineBonus, ScoresBonusPlusSquaresWithStarsSoundAndPraise) {
     EXPECT_EQ(profile()._Coin - before, k.bonus + placed);
     EXPECT_EQ(profile()._Star - starsBefore, k.stars);
     EXPECT_EQ(countSound(k.sound), 1);
+    EXPECT_EQ(countSound("ComboSound"), k.praise ? 1 : 0) << "the praise comes with the combo sound";
     for (const char* p : {"Nice", "Awesome", "Amazing", "Fantastic"})
         EXPECT_EQ(eng::Scene::current().Find(p) != nullptr, k.praise && std::string(k.praise) == p) << p;
 }

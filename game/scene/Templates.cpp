@@ -10,6 +10,7 @@
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/ScoreManager.hpp"
+#include "game/core/SoundCombo.hpp"
 #include "game/persist/GameOverScreens.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/GlobalVariables.hpp"
@@ -142,6 +143,7 @@ Object* makePraise(Object* parent, const std::string& word, Color color) {
     Object* glow = ui::image(root, "Glow", "UI/glow", {760, 300}, {0, 0}, {color.r, color.g, color.b, 0.55f});
     auto* t = ui::text(root, "Text", word + "!", 130, {900, 220}, {0, 0}, color);
     t->outline = {0.1f, 0.05f, 0.2f, 0.8f};
+    root->Add<SoundCombo>();
     root->setLocalScale(0.3f);
     eng::DOScale(root, 1.f, 0.35f)->SetEase(eng::Ease::OutBack);
     eng::DOFade(t, 0.f, 0.6f)->SetDelay(1.3f);

@@ -20,6 +20,7 @@ constexpr const char* kMusicKey = "isMusicEnabled";
 void playByName(AudioManager& am, const std::string& name) {
     if (name == "Nomoremove") am.Nomoremove();
     else if (name == "SoundRocket") am.SoundRocket();
+    else if (name == "ComboSound") am.ComboSound();
     else am.PlaySound(name);
 }
 }  // namespace
