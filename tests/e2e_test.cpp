@@ -71,6 +71,19 @@ std::map<std::string, std::string> prefs(const std::string& dir) {
 bool haveDisplay() { return std::getenv("DISPLAY") && *std::getenv("DISPLAY"); }
 bool haveTool(const char* t) { return std::system((std::string("command -v ") + t + " >/dev/null 2>&1").c_str()) == 0; }
 
+// The X window id of the game's window, once it is mapped; empty when there is none.
+std::string gameWindowId() {
+    if (std::system("xdotool search --sync --name 'Block Puzzle' >/dev/null") != 0) return "";
+    std::string wid;
+    FILE* p = popen("xdotool search --name 'Block Puzzle' | head -1", "r");
+    if (!p) return "";
+    char buf[64] = {};
+    if (fgets(buf, sizeof buf, p)) wid = buf;
+    pclose(p);
+    while (!wid.empty() && (wid.back() == '\n' || wid.back() == '\r')) wid.pop_back();
+    return wid;
+}
+
 // Starts the game as a direct child (so that it can be waited for), its output in `log`.
 pid_t spawnGame(const std::string& args, const std::string& log) {
     std::string cmd = "exec " + std::string(GAME_BINARY) + " " + args + " >" + log + " 2>&1";
@@ -221,14 +234,7 @@ TEST(EndToEnd, ShapeDraggedWithRealXPointerEventsLandsOnTheBoard) {
     // Wait for the window, then for the first fill.
     ASSERT_EQ(std::system("xdotool search --sync --name 'Block Puzzle' >/dev/null"), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    std::string wid;
-    {
-        FILE* p = popen("xdotool search --name 'Block Puzzle' | head -1", "r");
-        char buf[64] = {};
-        if (fgets(buf, sizeof buf, p)) wid = buf;
-        pclose(p);
-        while (!wid.empty() && (wid.back() == '\n' || wid.back() == '\r')) wid.pop_back();
-    }
+    const std::string wid = gameWindowId();
     ASSERT_FALSE(wid.empty());
     // The upright two-square shape sits in the first tray container at canvas (200, 1525).
     // Lifted and dragged it is drawn 1.6 world units above the finger at scale 2; its
@@ -286,14 +292,7 @@ TEST(EndToEnd, ModePickedWithRealXInputIsPlayedToTheGameOverScreen) {
     } reaper{gamePid};
     ASSERT_EQ(std::system("xdotool search --sync --name 'Block Puzzle' >/dev/null"), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // the selection screen settles
-    std::string wid;
-    {
-        FILE* p = popen("xdotool search --name 'Block Puzzle' | head -1", "r");
-        char buf[64] = {};
-        if (fgets(buf, sizeof buf, p)) wid = buf;
-        pclose(p);
-        while (!wid.empty() && (wid.back() == '\n' || wid.back() == '\r')) wid.pop_back();
-    }
+    const std::string wid = gameWindowId();
     ASSERT_FALSE(wid.empty());
     // "TIME" is the middle mode button, at the canvas centre plus 60 up: (540, 900).
     ASSERT_EQ(std::system(("xdotool mousemove --window " + wid + " 270 450 click 1").c_str()), 0);
