@@ -516,7 +516,8 @@ bool AdNetwork::Impl::show(AdFormat f, const std::shared_ptr<Impl>& self) {
 
 AdNetwork::AdNetwork(AdSettings settings) : impl_(std::make_shared<Impl>(std::move(settings))) {}
 
-AdNetwork::~AdNetwork() { impl_->worker.Stop(); }
+AdNetwork::~AdNetwork() { Shutdown(); }
+void AdNetwork::Shutdown() { impl_->worker.Stop(); }
 
 AdSettings AdNetwork::settings() const {
     std::lock_guard<std::mutex> lock(impl_->m);

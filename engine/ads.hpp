@@ -74,6 +74,9 @@ class AdNetwork {
 public:
     explicit AdNetwork(AdSettings settings = {});
     ~AdNetwork();  // stops the worker; events not yet delivered are dropped
+    // Stops the worker now, waiting for an event being delivered: after it no listener
+    // call is running or will run. Later requests are ignored.
+    void Shutdown();
     AdNetwork(const AdNetwork&) = delete;
     AdNetwork& operator=(const AdNetwork&) = delete;
 

@@ -5,6 +5,8 @@
 // Depends on: engine/ads, engine/scene, engine/input, GoogleTest.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -140,6 +142,26 @@ TEST_F(AdsTest, LoadsRequestedWhileTheWorkerWaitsAreAllDelivered) {
     EXPECT_EQ(Types(AdFormat::Banner), std::vector<T>{T::Loaded});
     EXPECT_EQ(Types(AdFormat::Interstitial), std::vector<T>{T::Loaded});
     EXPECT_EQ(Types(AdFormat::Rewarded), std::vector<T>{T::Loaded});
+}
+
+// What the game's ad wrapper relies on when it goes: once Shutdown returns, the listener
+// (which reaches into the wrapper) is neither running nor called again.
+TEST_F(AdsTest, ShutdownWaitsForTheEventBeingDeliveredAndEndsTheRest) {
+    Make(quick());
+    std::atomic<bool> inListener{false}, listenerDone{false};
+    onWorker = [&](const AdEvent&) {
+        inListener = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        listenerDone = true;
+    };
+    ASSERT_TRUE(net->LoadInterstitial());
+    while (!inListener) std::this_thread::yield();
+    net->Shutdown();
+    EXPECT_TRUE(listenerDone) << "Shutdown returned while the listener ran";
+    listenerDone = false;
+    net->LoadRewarded();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_FALSE(listenerDone) << "an event after Shutdown";
 }
 
 TEST_F(AdsTest, FillRateIsAShareOfRequests) {

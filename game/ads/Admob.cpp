@@ -15,7 +15,12 @@ Admob::Admob(AdManager* owner, GameConfig config) : adManager(owner), config_(st
     LoadRewardedAd();
 }
 
-Admob::~Admob() { net_.reset(); }  // stops the network's thread before the queue goes
+// The network's thread stops (and its listener, which reaches into this object, is done)
+// while the network is still there to be asked, before the queue goes.
+Admob::~Admob() {
+    net_->Shutdown();
+    net_.reset();
+}
 
 void Admob::RegisterAdmobListener(const std::string& key, IAdInterface* listener) {
     unregisterAdmobListener(key);
