@@ -1,6 +1,7 @@
 // Scenario tests of play through real pointer events on the headless backend.
 #include "GameFixture.hpp"
 
+#include "engine/input.hpp"
 #include "engine/prefs.hpp"
 
 using namespace shapes;
@@ -226,6 +227,61 @@ TEST_F(GameFixture, ShapeOutsideTheBoardOrOverAFilledCellGoesBack) {
     EXPECT_EQ(filledCount(), 1);
     EXPECT_EQ(gp().MoveCount, 0);
     EXPECT_EQ(countSound("blockNotPlaced"), 2);
+}
+
+// The player may lift the next shape within the 0.1 s before a drop's after-drop step.
+TEST_F(GameFixture, NextShapeDroppedBeforeTheAfterDropStepKeepsTheFirstDrop) {
+    StartGame(GameMode::CLASSIC);
+    Seconds(1.2);
+    SetTray({I3H, Square2, 0});
+    const int before = profile()._Coin;
+    ASSERT_TRUE(Drop(0, 0, 0));
+    ASSERT_TRUE(Drop(1, 5, 5));  // four frames later: the first step is still pending
+    Seconds(0.5);
+    EXPECT_EQ(filledCount(), 7);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(cell(0, c)->blockID, I3H) << c;
+    for (auto [r, c] : {std::pair{5, 5}, {5, 6}, {6, 5}, {6, 6}}) EXPECT_EQ(cell(r, c)->blockID, Square2) << r << "," << c;
+    EXPECT_EQ(profile()._Coin, before + 3 + 4) << "each drop scores its own squares once";
+}
+
+TEST_F(GameFixture, ShapeHeldOverTheBoardDuringTheAfterDropStepLeavesNoCellBehind) {
+    StartGame(GameMode::CLASSIC);
+    Seconds(1.2);
+    SetTray({I3H, Square2, 0});
+    ASSERT_TRUE(Drop(0, 0, 0));
+    std::string err;
+    auto ev = drive::DropEvents(1, 5, 5, err);
+    ASSERT_FALSE(ev.empty()) << err;
+    ev.pop_back();  // held over (5, 5), not released
+    for (auto& e : ev) {
+        eng::FrameInput in;
+        in.pointer.push_back(e);
+        app->Tick(in);
+    }
+    Seconds(0.2);  // the first drop's step runs under the preview
+    eng::FrameInput back;
+    const eng::Vec2 tray = eng::Camera::WorldToScreenPoint(spawner().ShapeContainers[1]->worldPosition());
+    back.pointer = {{eng::PointerInput::Move, tray}, {eng::PointerInput::Up, tray}};
+    app->Tick(back);
+    Seconds(0.5);
+    EXPECT_EQ(filledCount(), 3) << "only the dropped bar";
+    for (Block* b : gp().blockGrid) EXPECT_FALSE(b->isFilled && b->blockID < 0) << b->rowID << "," << b->columnID;
+}
+
+// A move check that an earlier refill scheduled must not judge a board whose last drop
+// has not cleared its lines yet.
+TEST_F(GameFixture, MoveCheckDueBeforeADropsLinesClearLeavesTheGameRunning) {
+    StartGame(GameMode::TIMED);
+    Seconds(1.2);
+    SetTray({Single, I3H, 0});
+    for (Block* b : gp().blockGrid)
+        if (!(b->rowID == 0 && b->columnID == 7)) Fill(b->rowID, b->columnID);
+    spawner().FillShapeContainer();  // its check is due in 0.2 s
+    ASSERT_TRUE(Drop(0, 0, 7));      // row 0 and column 7: the bar fits once they clear
+    Seconds(1.5);
+    EXPECT_FALSE(gp()._endgame);
+    EXPECT_FALSE(gp()._checkNoTouch2Block);
+    EXPECT_TRUE(spawner().canExistingBlocksPlaced);
 }
 
 TEST_F(GameFixture, LevelModeRefillsOnlyAnEmptyTrayBlastRefillsEveryContainer) {

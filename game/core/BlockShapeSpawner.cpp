@@ -177,9 +177,10 @@ void BlockShapeSpawner::CheckOnBoardShapeStatus() {
         if (ShapeInfo* s = ShapeIn(c)) OnBoardBlockShapes.push_back(s);
     auto* gp = GamePlay::_gameplay;
     if (!gp) return;
-    // The last shape of the tray was placed after the refill that scheduled this check:
-    // the empty tray is about to be dealt again, and that refill checks once more.
-    if (OnBoardBlockShapes.empty() && refillPending) return;
+    // A shape was placed after the refill that scheduled this check: its lines are not
+    // cleared yet, so the board is not the one to judge. Its own refill checks again
+    // 0.2 s after it.
+    if (refillPending) return;
     canExistingBlocksPlaced = gp->CanExistingBlocksPlaced(OnBoardBlockShapes);
     if (!canExistingBlocksPlaced) {
         if (GameController::gameMode == GameMode::CLASSIC) {

@@ -42,6 +42,7 @@ void GamePlay::Start() {
     scene().targetFrameRate = 60;
     if (auto* gen = object().Get<GameBoardGenerator>()) gen->GenerateBoard();
     highlightingBlocks.clear();
+    placedBlocks.clear();
     WhatToHit = "block";
     GameMode m = GameController::gameMode;
     if ((m == GameMode::TIMED || m == GameMode::CHALLENGE) && timeSlider) timeSlider->SetActive(true);
@@ -154,6 +155,11 @@ void GamePlay::OnPointerUp(eng::PointerEventData&) {
     _checkNoTouch2Block = false;
     if (!highlightingBlocks.empty()) {
         SetImageToPlacingBlocks();
+        // The dropped cells leave the preview at once, so that the next shape's preview
+        // cannot take them back before the after-drop step.
+        placedBlocks.push_back(std::move(highlightingBlocks));
+        highlightingBlocks.clear();
+        hittingBlock = nullptr;
         if (auto* sp = BlockShapeSpawner::_blockShape) sp->refillPending = true;
         scene().Destroy(currentShape->gameObject());
         currentShape = nullptr;
@@ -229,12 +235,24 @@ void GamePlay::SetImageToPlacingBlocks() {
 }
 
 void GamePlay::CheckBoardStatus() {
-    placingShapeBlockCount = static_cast<int>(highlightingBlocks.size());
-    findCompletedLines();  // the dropped cells keep their contents when the preview empties
-    highlightingBlocks.clear();
+    if (placedBlocks.empty()) return;
+    const std::vector<Block*> placed = std::move(placedBlocks.front());
+    placedBlocks.pop_front();
+    placingShapeBlockCount = static_cast<int>(placed.size());
+    // A shape held meanwhile keeps its own preview lines.
+    auto previewRows = breakingRows, previewColumns = breakingColumns;
+    auto previewUpdatedRows = updatedRows, previewUpdatedColumns = updatedColumns;
+    findCompletedLines(placed);
+    auto rows = breakingRows, columns = breakingColumns;
+    if (currentShape) {
+        breakingRows = std::move(previewRows);
+        breakingColumns = std::move(previewColumns);
+        updatedRows = std::move(previewUpdatedRows);
+        updatedColumns = std::move(previewUpdatedColumns);
+    }
     GameMode m = GameController::gameMode;
-    if (!breakingRows.empty() || !breakingColumns.empty()) {
-        StartCoroutine(BreakAllCompletedLines(breakingRows, breakingColumns, placingShapeBlockCount));
+    if (!rows.empty() || !columns.empty()) {
+        StartCoroutine(BreakAllCompletedLines(std::move(rows), std::move(columns), placingShapeBlockCount));
     } else {
         if (auto* sp = BlockShapeSpawner::_blockShape) sp->FillShapeContainer();
         if (auto* sm = ScoreManager::_scoremanager) sm->AddScore(placingShapeBlockCount, true);
@@ -331,12 +349,12 @@ std::vector<Block*> GamePlay::GetEntireColumn(int columnID) {
     return line;
 }
 
-void GamePlay::findCompletedLines() {
+void GamePlay::findCompletedLines(const std::vector<Block*>& cells) {
     updatedRows.clear();
     updatedColumns.clear();
     breakingRows.clear();
     breakingColumns.clear();
-    for (Block* b : highlightingBlocks) {
+    for (Block* b : cells) {
         if (std::find(updatedRows.begin(), updatedRows.end(), b->rowID) == updatedRows.end()) updatedRows.push_back(b->rowID);
         if (std::find(updatedColumns.begin(), updatedColumns.end(), b->columnID) == updatedColumns.end())
             updatedColumns.push_back(b->columnID);
@@ -352,7 +370,7 @@ void GamePlay::findCompletedLines() {
 }
 
 void GamePlay::onCheckBreakingBlock() {
-    findCompletedLines();
+    findCompletedLines(highlightingBlocks);
     if (!breakingRows.empty() || !breakingColumns.empty()) setBreakingSprite(breakingRows, breakingColumns);
 }
 

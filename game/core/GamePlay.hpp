@@ -2,6 +2,7 @@
 // pointer input on the tray into moves (lift, drag with preview, drop or return), runs
 // the after-drop step, clears completed lines and decides when no move is left.
 #pragma once
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ public:
     ShapeInfo* currentShape = nullptr;
     eng::Object* hittingBlock = nullptr;
     std::vector<Block*> highlightingBlocks;
+    // The cells of each drop still waiting for its after-drop step, oldest first: the
+    // player may lift the next shape (and preview it) before the step runs.
+    std::deque<std::vector<Block*>> placedBlocks;
     std::string blockPlaceSound = "blockPlace", blockSelectSound = "blockSelect", blockNotPlacedSound = "blockNotPlaced";
     std::string lineClear1 = "lineClear1", lineClear2 = "lineClear2", lineClear3 = "lineClear3", lineClear4 = "lineClear4";
     int MaxAllowedRescuePerGame = 1;
@@ -107,8 +111,8 @@ public:
     static void (*onStarsChanged)(int total);
 
 private:
-    // The distinct rows and columns of the preview cells, and those of them that are full.
-    void findCompletedLines();
+    // The distinct rows and columns of `cells`, and those of them that are full.
+    void findCompletedLines(const std::vector<Block*>& cells);
     void showPraise(const std::string& templateName);
     void lineBonus(int lines);
     std::vector<Block*> targetCells(Block* anchor, ShapeInfo* shape) const;
