@@ -19,6 +19,7 @@
 #include "engine/audio.hpp"
 #include "engine/host.hpp"
 #include "engine/sdl/MixerAudio.hpp"
+#include "engine/sdl/DesktopHost.hpp"
 #include "engine/sdl/SdlWindow.hpp"
 #include "engine/synth.hpp"
 
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "blockpuzzle: cannot open a window (no display? try --headless)\n");
             return 1;
         }
+        eng::sdl::InstallDesktopHostActions();
         audio = eng::sdl::OpenMixerAudio();
         eng::Audio::setCurrent(audio.get());
         using clock = std::chrono::steady_clock;
@@ -183,6 +185,7 @@ int main(int argc, char** argv) {
                 rc = 1;
             }
         }
+        eng::host::setActions({});  // the clipboard and the opener go with the window
     }
 
     if (bot) {

@@ -15,6 +15,8 @@
 #include "engine/components.hpp"
 #include "engine/res.hpp"
 #include "engine/scene.hpp"
+#include "engine/host.hpp"
+#include "engine/sdl/DesktopHost.hpp"
 #include "engine/sdl/Renderer.hpp"
 #include "engine/sdl/SdlWindow.hpp"
 #include "game/scene/Art.hpp"
@@ -640,6 +642,16 @@ TEST_F(WindowTest, BackKeyFocusAndClose) {
     q.type = SDL_QUIT;
     SDL_PushEvent(&q);
     EXPECT_FALSE(win->Poll(in));
+}
+
+TEST_F(WindowTest, SharingPutsTheTextOnTheClipboard) {
+    sdl::InstallDesktopHostActions();
+    host::ShareText("I scored 1,234 in Block Puzzle!");
+    char* clip = SDL_GetClipboardText();
+    ASSERT_NE(clip, nullptr);
+    EXPECT_STREQ(clip, "I scored 1,234 in Block Puzzle!");
+    SDL_free(clip);
+    host::setActions({});
 }
 
 TEST_F(WindowTest, PresentDrawsTheSceneAndSkipsUnchangedFrames) {
