@@ -159,6 +159,31 @@ TEST(EndToEnd, ScriptedDropIsSeenInTheDumpedState) {
     ASSERT_EQ(j["tray"].size(), 3u);
 }
 
+TEST(EndToEnd, ScriptedTapsGoFromTheSelectionThroughPauseBackHome) {
+    Dir d;
+    std::ofstream(d.path + "/s.txt") << "wait 1\n"
+                                        "tap btn-timed\n"
+                                        "wait 1.5\n"
+                                        "tap btnPause\n"
+                                        "wait 0.6\n"
+                                        "tap BtnPauseHome\n"
+                                        "wait 1\n";
+    Result r = run("--headless --seed 4 --data-dir " + d.path + " --script " + d.path + "/s.txt --dump-state " + d.path +
+                   "/state.json");
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::ifstream in(d.path + "/state.json");
+    auto j = nlohmann::json::parse(in);
+    EXPECT_EQ(j["mode"], "TIMED");
+    EXPECT_EQ(j["screens"], nlohmann::json::array({"SelectMode"})) << j["screens"].dump();
+    EXPECT_EQ(j["popups"], nlohmann::json::array());
+
+    // A name that is not shown stops the run with its line.
+    std::ofstream(d.path + "/bad.txt") << "wait 0.5\ntap btnNoSuchButton\n";
+    r = run("--headless --data-dir " + d.path + " --script " + d.path + "/bad.txt");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find("line 2"), std::string::npos) << r.out;
+}
+
 namespace {
 // The board's cell (r, c) centre in window pixels of a 540x960 window.
 SDL_Point cellPixel(int r, int c) {
@@ -346,4 +371,45 @@ TEST(EndToEnd, TheSameSeedGivesTheBotTheSameGames) {
     ASSERT_NE(first.find("games: 30"), std::string::npos) << first;
     EXPECT_EQ(games(4), first);
     EXPECT_NE(games(5), first) << "another seed, other games";
+}
+
+TEST(EndToEnd, EscapeFromRealXPausesTheGameAndAgainResumesIt) {
+    if (!haveTool("xdotool") || !haveTool("Xvfb")) GTEST_SKIP() << "xdotool or Xvfb not installed";
+    PrivateX x;
+    ASSERT_TRUE(x.start()) << "could not start Xvfb";
+    setenv("DISPLAY", x.display.c_str(), 1);
+    Dir d;
+    auto playAndPress = [&](int presses) {
+        std::string state = d.path + "/state" + std::to_string(presses) + ".json";
+        pid_t pid = spawnGame("--mode level --seed 4 --data-dir " + d.path + " --dump-state " + state, d.path + "/log.txt");
+        EXPECT_GT(pid, 0);
+        struct Reaper {
+            pid_t& pid;
+            ~Reaper() {
+                if (pid > 0) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, nullptr, 0);
+                }
+            }
+        } reaper{pid};
+        const std::string wid = gameWindowId();
+        EXPECT_FALSE(wid.empty());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        for (int i = 0; i < presses; ++i) {
+            EXPECT_EQ(std::system(("xdotool windowfocus --sync " + wid + " key Escape").c_str()), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the pause screen's pop-in
+        }
+        kill(pid, SIGTERM);
+        int status = 0;
+        EXPECT_EQ(waitpid(pid, &status, 0), pid);
+        pid = -1;
+        std::ifstream in(state);
+        return in ? nlohmann::json::parse(in) : nlohmann::json();
+    };
+    auto paused = playAndPress(1);
+    ASSERT_FALSE(paused.is_null());
+    EXPECT_EQ(paused["screens"][0], "Paused") << paused["screens"].dump();
+    auto resumed = playAndPress(2);
+    ASSERT_FALSE(resumed.is_null());
+    EXPECT_EQ(resumed["screens"][0], "GamePlay") << resumed["screens"].dump();
 }
