@@ -115,7 +115,11 @@ bool Bot::handleScreens(eng::FrameInput& in) {
     }
     if (topName == "Paused") {
         if (!settled("paused", 20)) return true;
-        if (eng::Object* b = shown(top, "BtnPauseClose")) tap(in, b);
+        // Mostly back to the game; now and then start the game again, or go home and
+        // pick the mode anew.
+        const int k = pauses_++;
+        const char* choice = k % 7 == 6 ? "BtnPauseHome" : k % 5 == 4 ? "BtnPauseReset" : "BtnPauseClose";
+        if (eng::Object* b = shown(top, choice)) tap(in, b);
         return true;
     }
     if (topName == "GamePlay" || topName == "GamePlay8") pickMode_ = true;

@@ -40,5 +40,6 @@ private:
     bool countedThisEnd_ = false;
     bool pausedThisGame_ = false;
     bool pickMode_ = true;
-    bool finishing_ = false;  // the last game is over: let its screen settle, then stop
+    bool finishing_ = false;
+    int pauses_ = 0;  // the last game is over: let its screen settle, then stop
 };

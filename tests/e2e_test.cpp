@@ -347,11 +347,16 @@ TEST(EndToEnd, ModePickedWithRealXInputIsPlayedToTheGameOverScreen) {
 }
 
 TEST(EndToEnd, TwoHundredBotGamesThroughEveryScreenRunClean) {
-    // In the sanitizer build any leak or stale access ends the run with an error.
-    Dir d;
-    Result r = run("--bot 200 --seed 9 --data-dir " + d.path);
-    ASSERT_EQ(r.code, 0) << r.out.substr(0, 4000);
-    EXPECT_NE(r.out.find("games: 200"), std::string::npos) << r.out.substr(0, 2000);
+    // In the sanitizer build any leak or stale access ends the run with an error. The bot
+    // goes through pause (resume, reset, home and the selection again), the revive video
+    // watched or closed early, the refusal, the game-over screen, replay and home.
+    for (const char* mode : {"time", "blast"}) {
+        SCOPED_TRACE(mode);
+        Dir d;
+        Result r = run(std::string("--bot 100 --seed 9 --mode ") + mode + " --data-dir " + d.path);
+        ASSERT_EQ(r.code, 0) << r.out.substr(0, 4000);
+        EXPECT_NE(r.out.find("games: 100"), std::string::npos) << r.out.substr(0, 2000);
+    }
 }
 
 TEST(EndToEnd, TheSameSeedGivesTheBotTheSameGames) {
