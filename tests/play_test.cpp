@@ -268,6 +268,49 @@ TEST_F(GameFixture, ShapeHeldOverTheBoardDuringTheAfterDropStepLeavesNoCellBehin
     for (Block* b : gp().blockGrid) EXPECT_FALSE(b->isFilled && b->blockID < 0) << b->rowID << "," << b->columnID;
 }
 
+TEST_F(GameFixture, ShapeLiftedWhileItSlidesInFollowsTheFinger) {
+    StartGame(GameMode::CLASSIC);
+    Seconds(1.2);
+    SetTray({Single, 0, 0});  // dealt from 800 to the right, 0.3 s to arrive
+    std::string err;
+    auto ev = drive::DropEvents(0, 4, 4, err);
+    ASSERT_FALSE(ev.empty()) << err;
+    ev.pop_back();
+    for (auto& e : ev) {
+        eng::FrameInput in;
+        in.pointer.push_back(e);
+        app->Tick(in);
+    }
+    const eng::Vec2 at = shapeIn(0)->object().worldPosition();
+    Seconds(0.3);
+    EXPECT_FLOAT_EQ(shapeIn(0)->object().worldPosition().x, at.x);
+    EXPECT_FLOAT_EQ(shapeIn(0)->object().worldPosition().y, at.y);
+}
+
+TEST_F(GameFixture, ShapeHeldWhileTheTraySlidesTogetherStaysUnderTheFinger) {
+    StartGame(GameMode::CLASSIC);
+    Seconds(1.2);
+    SetTray({Single, Single, Single});
+    Seconds(0.4);  // dealt and slid in
+    ASSERT_TRUE(Drop(0, 0, 0));
+    ShapeInfo* held = shapeIn(1);
+    std::string err;
+    auto ev = drive::DropEvents(1, 5, 5, err);
+    ASSERT_FALSE(ev.empty()) << err;
+    ev.pop_back();
+    for (auto& e : ev) {
+        eng::FrameInput in;
+        in.pointer.push_back(e);
+        app->Tick(in);
+    }
+    const eng::Vec2 at = held->object().worldPosition();
+    Seconds(0.4);  // the after-drop step slides the tray together
+    EXPECT_EQ(shapeIn(1), held) << "the held shape keeps its container";
+    EXPECT_NE(shapeIn(0), nullptr) << "the last shape slid into the first container";
+    EXPECT_FLOAT_EQ(held->object().worldPosition().x, at.x);
+    EXPECT_FLOAT_EQ(held->object().worldPosition().y, at.y);
+}
+
 // A move check that an earlier refill scheduled must not judge a board whose last drop
 // has not cleared its lines yet.
 TEST_F(GameFixture, MoveCheckDueBeforeADropsLinesClearLeavesTheGameRunning) {

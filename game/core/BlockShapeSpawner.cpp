@@ -103,8 +103,10 @@ void BlockShapeSpawner::FillShapeContainer() {
 
 void BlockShapeSpawner::ReorderShapes() {
     std::vector<eng::Object*> empty;
+    const ShapeInfo* held = GamePlay::_gameplay ? GamePlay::_gameplay->currentShape : nullptr;
     for (auto* c : ShapeContainers) {
         ShapeInfo* s = ShapeIn(c);
+        if (s && s == held) continue;  // under the player's finger: it stays in its container
         if (s && !empty.empty()) {
             eng::Object* to = empty.front();
             empty.erase(empty.begin());

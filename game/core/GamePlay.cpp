@@ -112,6 +112,9 @@ void GamePlay::OnPointerDown(eng::PointerEventData& e) {
     _checkNoTouch2Block = true;
     if (hit->childCount() > 0) {
         currentShape = shape;
+        // A shape still sliding into the tray (or back to it) stops where it is: from
+        // now on it follows the finger.
+        eng::DOKill(hit);
         float s = GameController::gameMode == GameMode::CLASSIC ? 1.9f : 2.f;
         hit->setLocalScale(s);
         hit->setWorldPosition(hit->worldPosition() + Vec2{0, 1.5f * U});
