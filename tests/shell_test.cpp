@@ -202,6 +202,7 @@ public:
     using ShellTest::stack;
     using ShellTest::Settle;
     using ShellTest::Back;
+    using ShellTest::Tap;
     using GameFixture::profile;
 };
 
@@ -506,4 +507,100 @@ TEST_F(ShellTest, ClosingTheHelpScreenTakesItOffTheStackAndTellsPlay) {
     EXPECT_FALSE(shown("Help-Classic"));
     EXPECT_EQ(g_helpClosed, 1);
     GamePlay::onHelpClosed = old;
+}
+
+// The back key while a popup of the selection hub is shown closes that popup, as its own
+// close button does, and nothing else: the screen under it stays and the app stays open.
+TEST_F(BackKey, ClosesAShownSettingsOrRatingPopupFirst) {
+    struct Case {
+        std::string name;
+        std::function<void(BackKey&)> setUp;  // ends with the popup shown
+        const char* popup;
+        Names after;
+    };
+    auto overGameOver = [](const char* button) {
+        return [button](BackKey& t) {
+            t.Play(GameMode::CLASSIC);
+            t.ReachGameOver();
+            t.Settle();
+            ASSERT_TRUE(t.Tap(button));
+        };
+    };
+    auto overSelection = [](const char* button) {
+        return [button](BackKey& t) {
+            t.Launch();
+            ASSERT_TRUE(t.Tap(button));
+        };
+    };
+    const std::vector<Case> cases = {
+        {"settings over GameOver", overGameOver("btnSettings"), "PopupSettings", {"GameOver", "GamePlay"}},
+        {"rating over GameOver", overGameOver("btnRate"), "PopupRate", {"GameOver", "GamePlay"}},
+        {"settings over SelectMode", overSelection("BtnSettings"), "PopupSettings", {"SelectMode"}},
+        {"rating over SelectMode", overSelection("BtnRate"), "PopupRate", {"SelectMode"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (app) app->Shutdown();
+        app.reset();
+        c.setUp(*this);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(shown(c.popup));
+        Back();
+        Frames(1);
+        EXPECT_FALSE(shown(c.popup));
+        EXPECT_EQ(ShownPopups(), Names{});
+        EXPECT_EQ(screens(), c.after);
+        EXPECT_FALSE(UIMain::_UImain->_checkSettingIngameover);
+        EXPECT_FALSE(eng::host::quitRequested());
+        if (c.after.front() == "GameOver") {
+            // The next back key is the game-over screen's own again: home, one selection
+            // screen and no popup over it.
+            Back();
+            Frames(1);
+            EXPECT_EQ(screens(), Names{"SelectMode"});
+            EXPECT_EQ(ShownPopups(), Names{});
+            EXPECT_TRUE(sc().FindAllWithTag("gameplay").empty());
+        }
+    }
+}
+
+// A second tap on the pause screen while it plays its 0.2 s closing animation. RESUME
+// does not close the input gate, so a player can reach HOME, RESTART or RESUME again
+// within the animation; the screen has left by then and the tap does nothing. (The other
+// order cannot be tapped: HOME's back action closes the gate for 0.25 s, longer than the
+// animation.)
+TEST_F(ShellTest, PauseButtonsDoNothingWhileThePauseScreenCloses) {
+    struct Case {
+        const char* second;
+        int framesBetween;  // after the RESUME tap, before the second press
+    };
+    const Case cases[] = {{"BtnPauseHome", 0}, {"BtnPauseHome", 9}, {"BtnPauseReset", 0}, {"BtnPauseClose", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.second) + " after " + std::to_string(c.framesBetween) + " frames");
+        if (app) app->Shutdown();
+        app.reset();
+        Play(GameMode::CLASSIC);
+        eng::Object* play = stack().PeekWindow();
+        GamePlay* game = GamePlay::_gameplay;
+        Settle();
+        Back();
+        Settle();
+        ASSERT_EQ(screens(), (Names{"Paused", "GamePlay"}));
+        ASSERT_TRUE(Tap("BtnPauseClose"));
+        EXPECT_EQ(screens(), Names{"GamePlay"});
+        Frames(c.framesBetween);
+        ASSERT_TRUE(shown(c.second));  // still on screen, shrinking
+        ASSERT_TRUE(Tap(c.second));
+        Seconds(0.25);
+        EXPECT_EQ(screens(), Names{"GamePlay"});
+        EXPECT_EQ(stack().PeekWindow(), play);
+        EXPECT_EQ(GamePlay::_gameplay, game);  // not restarted, not closed
+        EXPECT_FALSE(shown("Paused"));
+        EXPECT_EQ(PausedScreen::instance, nullptr);
+        EXPECT_EQ(sc().timeScale(), 1.f);
+        // The game goes on: the back key pauses it again, once.
+        Settle();
+        Back();
+        EXPECT_EQ(screens(), (Names{"Paused", "GamePlay"}));
+    }
 }

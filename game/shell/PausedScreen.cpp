@@ -24,7 +24,23 @@ void PausedScreen::OnDestroy() {
     if (instance == this) instance = nullptr;
 }
 
+// Mended: after Close the screen stays on view for its 0.2 s closing animation, and its
+// buttons used to stay live. A HOME tapped then saw the play screen on top, opened a
+// second pause screen and left it behind the selection screen; RESTART started the mode
+// again over a game that had just resumed. Leaving makes the buttons untouchable (the
+// click being handled still runs all its listeners, so HOME's save step follows) and the
+// handlers do nothing afterwards.
+void PausedScreen::leave() {
+    leaving_ = true;
+    std::vector<eng::Object*> all;
+    object().collectTree(all);
+    for (eng::Object* o : all)
+        if (auto* b = o->Get<eng::Button>()) b->interactable = false;
+}
+
 void PausedScreen::OnHomeButtonPressed() {
+    if (leaving_) return;
+    leave();
     hasGameExit = true;
     PlayClick();
     auto* sm = StackManager::instance;
@@ -45,6 +61,8 @@ void PausedScreen::OnHomeButtonPressed() {
 }
 
 void PausedScreen::OnResetButtonPressed() {
+    if (leaving_) return;
+    leave();
     PlayClick();
     auto* sm = StackManager::instance;
     auto* gv = GlobalVariables::_globalVariables;
@@ -98,6 +116,8 @@ void PausedScreen::ClosepoupPause() {
 }
 
 void PausedScreen::Close() {
+    if (leaving_) return;
+    leave();
     ClosepoupPause();
     if (auto* sm = StackManager::instance)
         if (sm->PeekWindow() == gameObject()) sm->PopWindow();

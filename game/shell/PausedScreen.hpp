@@ -31,4 +31,8 @@ public:
     static void (*SaveGameOfMode)(GameMode mode);
     // Resumes the Time-mode countdown (clears its _runTime flag); empty until it exists.
     static void (*onCountdownResume)();
+
+private:
+    bool leaving_ = false;  // Close, Home or Reset has run: the buttons do nothing more
+    void leave();
 };

@@ -22,6 +22,8 @@ void Settingss::OnCloseButtonPressed() {
     popupfx::Play(_anim, "Close", false);
     object().SetActive(false);
     PlayClick();
+    // Closed, the popup no longer counts as opened from the game-over screen.
+    if (UIMain::_UImain) UIMain::_UImain->_checkSettingIngameover = false;
 }
 
 void Settingss::QuitGame() {

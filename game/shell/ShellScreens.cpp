@@ -277,8 +277,8 @@ void BuildShellPopups(Object* layer) {
     Object* settings = makeSettingsPopup(layer);
     Object* rate = makeRatePopup(layer);
     if (ui) {
-        ui->_poupSettings = settings;
-        ui->_poupRate = rate;
+        ui->_poupSeting = settings;
+        ui->_Rate = rate;
     }
 }
 
@@ -287,7 +287,7 @@ std::vector<std::string> ShownPopups() {
     if (auto* ui = UIMain::_UImain) {
         // The later sibling is in front.
         std::vector<Object*> shown;
-        for (Object* o : {ui->_poupSettings, ui->_poupRate, ui->_Quest, ui->_Ranks, ui->_poupDksdSkill})
+        for (Object* o : {ui->_poupSeting, ui->_Rate, ui->_Quest, ui->_Ranks, ui->_poupDksdSkill})
             if (o && !o->destroyed() && o->activeInHierarchy()) shown.push_back(o);
         std::sort(shown.begin(), shown.end(), [](Object* a, Object* b) { return a->siblingIndex() > b->siblingIndex(); });
         for (Object* o : shown) out.push_back(o->name());

@@ -9,6 +9,7 @@
 #include "game/shell/PausedScreen.hpp"
 #include "game/shell/SelectMode.hpp"
 #include "game/shell/PopupAnimation.hpp"
+#include "game/shell/UIMain.hpp"
 
 StackManager* StackManager::instance = nullptr;
 
@@ -160,7 +161,11 @@ std::vector<std::string> StackManager::ScreenNames() const {
     return out;
 }
 
-// The back key. By the name of the live top screen:
+// The back key. A shown settings or rating popup is closed first, as its close button
+// does, and nothing else happens: the screen under it keeps its own back action for the
+// next press. (Mended: on "GameOver" the back key ran the screen's Home and left the
+// settings popup over the selection screen, still marked as opened from the game-over
+// screen; its QUIT then emptied the stack.) Otherwise, by the name of the live top screen:
 //   "SelectMode"             the selection screen's rule: quit unless the quest popup is open
 //   "GamePlay", "GamePlay8"  what the pause button does (with its guards). Mended: the
 //                            Time and Blast screen no longer falls to the generic step,
@@ -171,6 +176,7 @@ std::vector<std::string> StackManager::ScreenNames() const {
 bool StackManager::OnBackKey() {
     StackManager* sm = instance;
     if (!sm) return false;
+    if (UIMain::_UImain && UIMain::_UImain->CloseShownPopup()) return true;
     eng::Object* top = nullptr;
     for (auto it = sm->WindowStack.rbegin(); it != sm->WindowStack.rend() && !top; ++it) top = it->get();
     if (named(top, "SelectMode")) {

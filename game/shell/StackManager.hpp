@@ -43,7 +43,8 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-    // The back key, routed by the name of the live top screen; see BackKey.cpp.
+    // The back key: closes a shown settings or rating popup, else goes by the name of
+    // the live top screen.
     static bool OnBackKey();
 
 private:

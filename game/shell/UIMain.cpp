@@ -3,6 +3,8 @@
 
 #include "engine/prefs.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/shell/Rate.hpp"
+#include "game/shell/Settingss.hpp"
 
 UIMain* UIMain::_UImain = nullptr;
 
@@ -28,17 +30,33 @@ void UIMain::OnDestroy() {
 
 void UIMain::ShowSettings(bool fromGameOver) {
     _checkSettingIngameover = fromGameOver;
-    if (_poupSettings) {
-        _poupSettings->SetActive(true);
-        _poupSettings->SetAsLastSibling();
+    if (_poupSeting) {
+        _poupSeting->SetActive(true);
+        _poupSeting->SetAsLastSibling();
     }
 }
 
 void UIMain::ShowRate() {
-    if (_poupRate) {
-        _poupRate->SetActive(true);
-        _poupRate->SetAsLastSibling();
+    if (_Rate) {
+        _Rate->SetActive(true);
+        _Rate->SetAsLastSibling();
     }
+}
+
+bool UIMain::CloseShownPopup() {
+    auto isShown = [](eng::Object* o) { return o && !o->destroyed() && o->activeInHierarchy(); };
+    eng::Object* front = nullptr;  // the later sibling is in front
+    for (eng::Object* o : {_poupSeting, _Rate})
+        if (isShown(o) && (!front || o->siblingIndex() > front->siblingIndex())) front = o;
+    if (!front) return false;
+    if (front == _poupSeting) {
+        if (auto* s = front->Get<Settingss>()) s->OnCloseButtonPressed();
+        else front->SetActive(false);
+    } else {
+        if (auto* r = front->Get<Rate>()) r->ClosePoupRate();
+        else front->SetActive(false);
+    }
+    return true;
 }
 
 void UIMain::ResetSkillCounters() { _dksdSkillEX = _dksdSkilltime = _dksdSkillRota = _dksdSkillBomb = 4; }

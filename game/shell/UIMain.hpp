@@ -9,8 +9,8 @@ public:
     static UIMain* _UImain;
     eng::Object* _demoposParStar = nullptr;   // effects layer (= mainScene().effects)
     int _dksdSkillEX = 4, _dksdSkilltime = 4, _dksdSkillRota = 4, _dksdSkillBomb = 4;
-    eng::Object* _poupSettings = nullptr;     // settings popup (Settingss)
-    eng::Object* _poupRate = nullptr;         // rating popup
+    eng::Object* _poupSeting = nullptr;       // settings popup (Settingss)
+    eng::Object* _Rate = nullptr;             // rating popup (Rate)
     eng::Object* _Quest = nullptr;            // quest popup (none yet)
     eng::Object* _Ranks = nullptr;            // leaderboard popup (none yet)
     eng::Object* _poupDksdSkill = nullptr;    // skill used up popup (none yet)
@@ -19,6 +19,9 @@ public:
 
     void ShowSettings(bool fromGameOver);     // shows the settings popup; sets _checkSettingIngameover
     void ShowRate();
+    // The back key's first step: closes the settings or rating popup in front, as its own
+    // close button does; false when neither is shown.
+    bool CloseShownPopup();
     void ResetSkillCounters();                // the four per-game counters back to 4
 
     void Awake() override;
