@@ -607,19 +607,24 @@ void Scene::Tick(float dt, const FrameInput& input) {
     inTick_ = false;
 }
 
-void Scene::SendApplicationPause(bool paused) {
+// The app's pause and quit reach every component outside the frame. What a handler
+// destroys goes at the end of the walk, as at the end of a frame, so that the walk never
+// meets a freed object; components added meanwhile are told too.
+void Scene::broadcast(const std::function<void(Component&)>& tell) {
     std::vector<Object*> all;
     collectAll(all);
+    const bool was = inTick_;
+    inTick_ = true;
     for (Object* o : all)
-        if (!o->destroyed_)
-            for (auto& c : o->components_) c->OnApplicationPause(paused);
+        for (size_t i = 0; !o->destroyed_ && i < o->components_.size(); ++i) tell(*o->components_[i]);
+    inTick_ = was;
+    if (!inTick_) flushDestroyed();
+}
+void Scene::SendApplicationPause(bool paused) {
+    broadcast([paused](Component& c) { c.OnApplicationPause(paused); });
 }
 void Scene::SendApplicationQuit() {
-    std::vector<Object*> all;
-    collectAll(all);
-    for (Object* o : all)
-        if (!o->destroyed_)
-            for (auto& c : o->components_) c->OnApplicationQuit();
+    broadcast([](Component& c) { c.OnApplicationQuit(); });
 }
 
 }  // namespace eng

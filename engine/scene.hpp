@@ -350,6 +350,7 @@ private:
     void flushDestroyed();
     void destroyTree(Object* o);
     void collectAll(std::vector<Object*>& out) const;
+    void broadcast(const std::function<void(Component&)>& tell);
 
     std::vector<std::unique_ptr<Object>> roots_;
     std::unordered_map<ObjectId, Object*> live_;

@@ -229,6 +229,32 @@ TEST_F(EngineLifecycle, OnDestroyThatDestroysTheParentRunsEachHookOnce) {
     }
 }
 
+// An app pause handler that destroys the next object of the tree, and its parent.
+struct DestroysOnPause : eng::Component {
+    Object* victim = nullptr;
+    int* told = nullptr;
+    void OnApplicationPause(bool) override {
+        ++*told;
+        if (victim) scene().Destroy(victim);
+        victim = nullptr;
+    }
+};
+
+TEST_F(EngineLifecycle, AppPauseOutsideAFrameFreesWhatItsHandlersDestroyOnlyAfterTheWalk) {
+    int told = 0;
+    Object* a = scene->Create("a");
+    Object* b = scene->Create("b");
+    Object* child = scene->Create("child", b);
+    a->Add<DestroysOnPause>()->told = &told;
+    a->Get<DestroysOnPause>()->victim = b;
+    child->Add<DestroysOnPause>()->told = &told;
+    Ref<Object> gone(b);
+    scene->SendApplicationPause(true);  // under the sanitizer, a walk into freed memory fails here
+    EXPECT_EQ(told, 1) << "a destroyed object hears nothing more";
+    EXPECT_FALSE(gone) << "freed once the walk is over";
+    EXPECT_EQ(scene->Find("a"), a);
+}
+
 struct FindCase {
     const char* what;
     std::function<Object*(eng::Scene&)> find;
