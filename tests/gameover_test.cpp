@@ -8,6 +8,7 @@
 #include "game/ads/AdmobController.hpp"
 #include "game/shell/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
+#include "game/persist/GameControllerContent.hpp"
 #include "game/persist/GameOver.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/PopupRive.hpp"
@@ -367,22 +368,67 @@ TEST_F(GameOverTest, HomeKeepsTheGameWhileTheLastRewardAskedForIsTheRevive) {
     EXPECT_EQ(profile()._Coin, 12);
 }
 
-TEST_F(GameOverTest, AppGoingAwayWhileTheOfferIsUpDiscardsTheGameAndTheOffer) {
-    Play(GameMode::TIMED);
-    profile().Add_CoinResettime(9);
+// The app going to the background, or quitting, while the revive offer is up discards the
+// game, and the offer with it (the next game of the mode may offer again), unless the
+// reward last asked for is the revive itself.
+struct LeaveCase {
+    const char* name;
+    GameMode mode;
+    bool quit;        // else to the background and back
+    bool reviveAsked;
+};
+
+class LeaveDuringOffer : public GameOverTest, public ::testing::WithParamInterface<LeaveCase> {
+protected:
+    int& score() {
+        auto& p = profile();
+        return GetParam().mode == GameMode::TIMED ? p._CoinTime : GetParam().mode == GameMode::BLAST ? p._CoinBomb : p._Coin;
+    }
+    int& offerFlag() {
+        auto& p = profile();
+        return GetParam().mode == GameMode::TIMED  ? p._ViewWhatvideoRiveTime
+               : GetParam().mode == GameMode::BLAST ? p._ViewWhatvideoRiveBomb
+                                                    : p._ViewWhatvideoRive;
+    }
+};
+
+TEST_P(LeaveDuringOffer, DiscardsTheGameAndItsOfferUnlessTheReviveWasAskedFor) {
+    const LeaveCase k = GetParam();
+    Play(k.mode);
+    if (k.mode == GameMode::TIMED) profile().Add_CoinResettime(9);
+    else if (k.mode == GameMode::BLAST) profile().Add_CoinResetbomb(9);
+    else profile().Add_CoinReset(9);
     NoMoveLeft();
     Seconds(0.5);
     ASSERT_TRUE(shown("PopupRive"));
-    ASSERT_EQ(profile()._ViewWhatvideoRiveTime, 10);
-    sc().SendApplicationPause(true);
-    EXPECT_EQ(profile()._CoinTime, 0);
-    EXPECT_EQ(profile()._timeSur, 60.f);
-    EXPECT_EQ(profile()._ViewWhatvideoRiveTime, 0) << "the discarded game's offer goes with it";
+    ASSERT_EQ(offerFlag(), 10);
+    if (k.reviveAsked) AdmobController::instance->_plusskill = plusSkill::rive;
+    if (k.quit) sc().SendApplicationQuit();
+    else sc().SendApplicationPause(true);
+    EXPECT_EQ(score(), k.reviveAsked ? 9 : 0);
+    EXPECT_EQ(offerFlag(), k.reviveAsked ? 10 : 0) << "the discarded game's offer goes with it";
+    if (k.mode == GameMode::TIMED) {
+        EXPECT_EQ(profile()._timeSur, 60.f);
+    }
+    // On disk, not only in memory: the next start offers the revive again.
+    const char* key = k.mode == GameMode::TIMED   ? GameControllerContent::WATCHVIDEOTIME_GAME
+                      : k.mode == GameMode::BLAST ? GameControllerContent::WATCHVIDEOBOMB_GAME
+                                                  : GameControllerContent::WATCHVIDEOREVI_GAME;
+    EXPECT_EQ(eng::PrefStore(dir.path + "/prefs.sqlite").GetInt(key, -1), k.reviveAsked ? 10 : 0);
+    if (k.quit) return;
     sc().SendApplicationPause(false);  // back: the offer counts as declined
     EXPECT_FALSE(shown("PopupRive"));
     Seconds(2);
     EXPECT_NE(gameOver(), nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, LeaveDuringOffer,
+                         ::testing::Values(LeaveCase{"TimeToTheBackground", GameMode::TIMED, false, false},
+                                           LeaveCase{"LevelToTheBackground", GameMode::CLASSIC, false, false},
+                                           LeaveCase{"BlastQuits", GameMode::BLAST, true, false},
+                                           LeaveCase{"TimeQuits", GameMode::TIMED, true, false},
+                                           LeaveCase{"ReviveAskedKeepsTheGame", GameMode::TIMED, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameOverTest, PauseIsRefusedOnceTheGameEndsAndWhileABombIsAtZero) {
     Play(GameMode::BLAST);
