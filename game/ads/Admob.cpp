@@ -40,10 +40,8 @@ void Admob::ShowAd() {
 }
 
 bool Admob::ShowRewardedAd() {
-    if (net_->IsRewardedLoaded()) {
-        net_->ShowRewarded();
-        return true;
-    }
+    // Loaded is not enough: the network refuses while another advert is on screen.
+    if (net_->IsRewardedLoaded()) return net_->ShowRewarded();
     LoadRewardedAd();
     return false;
 }
