@@ -79,9 +79,12 @@ bool Bot::handleScreens(eng::FrameInput& in) {
         // Two games in three take the revive video; the third declines.
         bool watch = games_ % 3 != 2;
         if (watch) {
-            // Like a player, wait for the video to be there before asking for it.
+            // Like a player, wait a little for the video to be there before asking for
+            // it; offline, say no thanks.
             auto* ads = AdManager::Instance;
-            if (!ads || !ads->AdmobHandler() || !ads->AdmobHandler()->network().IsRewardedLoaded()) return true;
+            const bool loaded = ads && ads->AdmobHandler() && ads->AdmobHandler()->network().IsRewardedLoaded();
+            if (!loaded && !settled("revive", 150)) return true;
+            watch = loaded;
         }
         if (eng::Object* b = shown(ui->_poupRive, watch ? "btnWatchVideo" : "btnNoThanks")) {
             tap(in, b);

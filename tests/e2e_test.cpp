@@ -418,3 +418,13 @@ TEST(EndToEnd, EscapeFromRealXPausesTheGameAndAgainResumesIt) {
     ASSERT_FALSE(resumed.is_null());
     EXPECT_EQ(resumed["screens"][0], "GamePlay") << resumed["screens"].dump();
 }
+
+TEST(EndToEnd, OfflineTheBotPlaysWithoutAdvertsAndDeclinesTheRevive) {
+    // No advert ever loads: no banner, no interstitial, and a revive offer without a video.
+    setenv("BLOCKPUZZLE_ADS_LOAD", "0", 1);
+    Dir d;
+    Result r = run("--bot 6 --seed 3 --data-dir " + d.path);
+    unsetenv("BLOCKPUZZLE_ADS_LOAD");
+    ASSERT_EQ(r.code, 0) << r.out.substr(0, 4000);
+    EXPECT_NE(r.out.find("games: 6"), std::string::npos) << r.out.substr(0, 2000);
+}
