@@ -172,6 +172,13 @@ TEST_F(GameOverTest, WatchingTheVideoToTheEndRevivesWithAnEmptyBoardAndTheScoreK
     EXPECT_FALSE(shown("PopupRive"));
     ASSERT_NE(gameOver(), nullptr);
     EXPECT_EQ(gameOver()->txtScore->text(), "44");
+    // Home leaves the revived game behind: the revive asked for earlier spares nothing.
+    GameOverPanelUp();
+    ASSERT_TRUE(Tap("btnHome"));
+    Frames(2);
+    EXPECT_EQ(gameOver(), nullptr);
+    EXPECT_EQ(profile()._Coin, 0);
+    EXPECT_EQ(eng::PrefStore(dir.path + "/prefs.sqlite").GetInt("_Coin", -1), 0);
 }
 
 TEST_F(GameOverTest, VideoClosedEarlyCountsAsDeclinedOneSecondLaterWithoutExplosion) {
@@ -352,20 +359,6 @@ TEST_F(GameOverTest, HomeLeavesThePlayScreenAndDiscardsTheGame) {
     EXPECT_EQ(profile()._Coin, 0);
     EXPECT_EQ(profile()._txtlevel, 3) << "back to the check point";
     EXPECT_TRUE(shown("SelectMode"));
-}
-
-TEST_F(GameOverTest, HomeKeepsTheGameWhileTheLastRewardAskedForIsTheRevive) {
-    Play(GameMode::CLASSIC);
-    ASSERT_NE(AdmobController::instance, nullptr);
-    AdmobController::instance->_plusskill = plusSkill::rive;
-    profile().Add_CoinReset(12);
-    gp().MaxAllowedRescuePerGame = 0;
-    NoMoveLeft();
-    GameOverPanelUp();
-    ASSERT_TRUE(Tap("btnHome"));
-    Frames(2);
-    EXPECT_EQ(gameOver(), nullptr) << "home still leaves";
-    EXPECT_EQ(profile()._Coin, 12);
 }
 
 // The app going to the background, or quitting, while the revive offer is up discards the

@@ -112,7 +112,10 @@ void GameOver::OnHomeButtonPressed() {
     if (auto* am = AudioManager::instance) am->StartBGMusic();
     if (mode() == GameMode::TIMED)
         if (auto* gv = gameover::profile()) gv->Add_Timesur60(60);
-    SavedGame::ResetSave();
+    // Mended: the reset that spares a game while its revive video runs kept the lost
+    // game (and its score, for the next game of the mode) whenever a revive had been
+    // taken earlier in the run. Past the game over there is nothing left to revive.
+    SavedGame::ResetSaveBackGameover();
     destroyGameplay();
 }
 
