@@ -79,12 +79,13 @@ bool Bot::handleScreens(eng::FrameInput& in) {
         // Two games in three take the revive video; the third declines.
         bool watch = games_ % 3 != 2;
         if (watch) {
-            // Like a player, wait a little for the video to be there before asking for
-            // it; offline, say no thanks.
+            // Only with a video to watch; offline, no thanks. The network's answer
+            // decides, not how soon it comes (its thread may lag behind the frames), so
+            // that a seed always plays the same games.
             auto* ads = AdManager::Instance;
-            const bool loaded = ads && ads->AdmobHandler() && ads->AdmobHandler()->network().IsRewardedLoaded();
-            if (!loaded && !settled("revive", 150)) return true;
-            watch = loaded;
+            eng::ads::AdNetwork* net = ads && ads->AdmobHandler() ? &ads->AdmobHandler()->network() : nullptr;
+            if (net) net->WaitIdle(5.0);
+            watch = net && net->IsRewardedLoaded();
         }
         if (eng::Object* b = shown(ui->_poupRive, watch ? "btnWatchVideo" : "btnNoThanks")) {
             tap(in, b);
