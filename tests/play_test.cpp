@@ -103,6 +103,11 @@ TEST_F(GameFixture, RowAndColumnAtOnceCountAsTwoLinesAndShareOneClear) {
     EXPECT_EQ(profile()._Coin, before + 25 + 1);
     EXPECT_EQ(countSound("lineClear2"), 1);
     EXPECT_NE(eng::Scene::current().Find("Nice"), nullptr);
+    // A cleared cell bursts in its colour (the first of the six), the others stay dark.
+    eng::Object* burst = cell(3, 0)->object().Find("parClear1");
+    ASSERT_NE(burst, nullptr);
+    EXPECT_TRUE(burst->activeSelf());
+    EXPECT_EQ(cell(3, 0)->object().Find("parClear2"), nullptr);
     Seconds(1.0);
     EXPECT_EQ(filledCount(), 0);
     // The praise goes after 2 s.

@@ -159,6 +159,9 @@ bool Block::haveNoItem() const {
 }
 
 void Block::SetParClearBlock(int a) {
+    if (a >= 0 && static_cast<size_t>(a) < _parClearBlock.size() && !_parClearBlock[static_cast<size_t>(a)] &&
+        makeClearBurst)
+        _parClearBlock[static_cast<size_t>(a)] = makeClearBurst(*this, a);
     for (size_t i = 0; i < _parClearBlock.size(); ++i) {
         eng::Object* p = _parClearBlock[i];
         if (!p) continue;

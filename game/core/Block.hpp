@@ -2,6 +2,7 @@
 // The sprite on the main image is the cell's kind ("3", "3star", "block block_", ...);
 // saved games and tutorial boards store a cell by that name.
 #pragma once
+#include <functional>
 #include <array>
 #include <string>
 #include <vector>
@@ -32,7 +33,10 @@ public:
     eng::ParticleEffect* _parBlock = nullptr;
     eng::ParticleEffect* _parBombObject = nullptr;
     eng::SpritePtr BombSprite, _clockSprite;
-    std::vector<eng::Object*> _parClearBlock;  // one burst per colour
+    std::vector<eng::Object*> _parClearBlock;  // one burst per colour; null until first needed
+    // Makes the cell's clear burst of colour k (0..5) when it is first shown, so that a
+    // board of cells that mostly never clear builds quickly.
+    std::function<eng::Object*(Block&, int k)> makeClearBurst;
     eng::Object* _parSparkFire = nullptr;
     eng::Animator* m_animator = nullptr;
     int hashEmty = 0;

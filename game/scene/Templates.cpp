@@ -85,15 +85,17 @@ Object* makeCell(Object* parent) {
     block->txtCounter->object().SetActive(false);
     block->txtCounterclock = ui::text(cell, "txtCounterclock", "", 40, {S, S}, {0, 0});
     block->txtCounterclock->object().SetActive(false);
-    for (int k = 0; k < 6; ++k) {
-        Object* burst = eng::Scene::current().Create("parClear" + std::to_string(k + 1), cell);
+    // The six clear bursts, one per colour, are made when first shown.
+    block->_parClearBlock.assign(6, nullptr);
+    block->makeClearBurst = [S](Block& b, int k) {
+        Object* burst = eng::Scene::current().Create("parClear" + std::to_string(k + 1), b.gameObject());
         burst->setSize({S, S});
         auto* fx = burst->Add<eng::ParticleEffect>();
         fx->color = kBurst[k];
         fx->count = 12;
         burst->SetActive(false);
-        block->_parClearBlock.push_back(burst);
-    }
+        return burst;
+    };
     Object* sparkle = eng::Scene::current().Create("parBlock", cell);
     auto* fx = sparkle->Add<eng::ParticleEffect>();
     fx->color = {1, 1, 1, 0.9f};
