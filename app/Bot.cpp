@@ -157,7 +157,10 @@ bool Bot::play(eng::FrameInput& in) {
     int bestLines = -1;
     const int rows = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalRows : 0;
     const int cols = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalColumns : 0;
-    std::vector<char> filled(gp->blockGrid.size());
+    // The board as it stands, then per placement the rows and columns it would fill.
+    std::vector<char> base(gp->blockGrid.size()), filled;
+    for (size_t k = 0; k < base.size(); ++k) base[k] = gp->blockGrid[k]->isFilled;
+    const bool grid = rows * cols == static_cast<int>(base.size());
     for (size_t i = 0; i < sp->ShapeContainers.size(); ++i) {
         ShapeInfo* s = BlockShapeSpawner::ShapeIn(sp->ShapeContainers[i]);
         if (!s || !s->firstBlock.block) continue;
@@ -166,8 +169,8 @@ bool Bot::play(eng::FrameInput& in) {
         for (Block* b : gp->blockGrid) {
             if (b->isFilled || !gp->CheckShapeCanPlace(b, s)) continue;
             int lines = 0;
-            if (rows * cols == static_cast<int>(filled.size())) {
-                for (size_t k = 0; k < filled.size(); ++k) filled[k] = gp->blockGrid[k]->isFilled;
+            if (grid) {
+                filled = base;
                 for (auto& sq : s->ShapeBlocks)
                     filled[static_cast<size_t>((b->rowID + sq.rowID - s->firstBlock.rowID) * cols + b->columnID +
                                                sq.columnID - s->firstBlock.columnID)] = 1;

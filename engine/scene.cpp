@@ -72,6 +72,12 @@ void Object::markDirty() const {
 void Object::propagateActive(bool wasActive) {
     bool now = activeInHierarchy();
     if (now == wasActive || !g_current) return;
+    if (children_.empty()) {  // most objects: no tree to walk
+        size_t n = components_.size();  // one added by OnEnable is told on its own
+        for (size_t i = 0; i < n && i < components_.size() && !destroyed_; ++i)
+            g_current->componentEnabled(components_[i].get(), now);
+        return;
+    }
     // Only objects whose own flag is on follow their parent: a hidden child stays hidden
     // and hears nothing, and neither does anything below it.
     std::vector<Object*> all;
