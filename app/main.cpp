@@ -98,9 +98,6 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    // The window build plays sound: make every sound before the first frame needs it.
-    // Headless runs stay on the silent device.
-    if (!o.headless) eng::synth::Preload();
     GameApp app;
     std::unique_ptr<eng::AudioDevice> audio;  // the window build's sound device, for the whole run
     if (!app.Init(o, error)) {
@@ -157,6 +154,9 @@ int main(int argc, char** argv) {
         }
         eng::sdl::InstallDesktopHostActions();
         audio = eng::sdl::OpenMixerAudio();
+        // With a sound device, make every sound before the first frame needs it; the
+        // silent one (headless, or no device) never asks for samples.
+        if (std::string(audio->backendName()) != "silent") eng::synth::Preload();
         eng::Audio::setCurrent(audio.get());
         using clock = std::chrono::steady_clock;
         const auto tick = std::chrono::microseconds(16667);

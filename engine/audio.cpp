@@ -4,15 +4,52 @@
 #include "engine/audio.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 namespace eng {
 
+struct Sound::Maker {
+    std::once_flag once;
+    std::function<std::vector<std::int16_t>()> make;
+    std::shared_ptr<const std::vector<std::int16_t>> pcm;
+    std::atomic<bool> done{false};
+    const std::shared_ptr<const std::vector<std::int16_t>>& get() {
+        std::call_once(once, [this] {
+            pcm = std::make_shared<const std::vector<std::int16_t>>(make());
+            make = nullptr;
+            done = true;
+        });
+        return pcm;
+    }
+};
+
 Sound::Sound(std::string n, std::vector<std::int16_t> interleaved)
-    : name(std::move(n)), pcm(std::make_shared<const std::vector<std::int16_t>>(std::move(interleaved))) {}
+    : name(std::move(n)), pcm_(std::make_shared<const std::vector<std::int16_t>>(std::move(interleaved))) {}
+
+Sound Sound::Deferred(std::string n, std::function<std::vector<std::int16_t>()> make) {
+    Sound s;
+    s.name = std::move(n);
+    s.maker_ = std::make_shared<Maker>();
+    s.maker_->make = std::move(make);
+    return s;
+}
+
+std::shared_ptr<const std::vector<std::int16_t>> Sound::data() const {
+    if (maker_) return maker_->get();
+    return pcm_;
+}
+
+bool Sound::empty() const {
+    auto d = data();
+    return !d || d->empty();
+}
+
+bool Sound::made() const { return !maker_ || maker_->done; }
 
 const std::vector<std::int16_t>& Sound::samples() const {
     static const std::vector<std::int16_t> kNone;
-    return pcm ? *pcm : kNone;
+    const auto& d = maker_ ? maker_->get() : pcm_;
+    return d ? *d : kNone;
 }
 
 void AudioDevice::SetSfxVolume(float v) {

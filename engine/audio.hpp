@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,15 +22,25 @@ struct Sound {
     static constexpr int kChannels = 2;
 
     std::string name;
-    std::shared_ptr<const std::vector<std::int16_t>> pcm;  // null for an empty sound
 
     Sound() = default;
     Sound(std::string n, std::vector<std::int16_t> interleaved);
+    // A sound whose samples are made by `make` the first time anything asks for them
+    // (a silent device never does); every copy shares them. `make` must give samples.
+    static Sound Deferred(std::string n, std::function<std::vector<std::int16_t>()> make);
 
-    bool empty() const { return !pcm || pcm->empty(); }
+    bool empty() const;
     const std::vector<std::int16_t>& samples() const;  // an empty vector when empty()
+    // The samples, kept alive by the pointer (null when empty()).
+    std::shared_ptr<const std::vector<std::int16_t>> data() const;
+    bool made() const;  // the samples exist (always for a sound that is not deferred)
     std::size_t frames() const { return samples().size() / kChannels; }
     double seconds() const { return static_cast<double>(frames()) / kSampleRate; }
+
+private:
+    struct Maker;
+    std::shared_ptr<const std::vector<std::int16_t>> pcm_;  // null for an empty or deferred sound
+    std::shared_ptr<Maker> maker_;                           // deferred sounds only
 };
 
 // What the game plays sounds through. Mute and volume apply at once, also to what is

@@ -1058,8 +1058,9 @@ Sound Generate(const std::string& name) {
     return bounce(name, it->second());
 }
 
-const Sound& Get(const std::string& name) {
-    std::lock_guard<std::mutex> lock(g_cacheMutex);
+namespace {
+// The cached sound of a known name: made the first time its samples are asked for.
+const Sound& cachedLocked(const std::string& name) {
     auto& c = cache();
     auto it = c.find(name);
     if (it != c.end()) return it->second;
@@ -1069,7 +1070,14 @@ const Sound& Get(const std::string& name) {
         none.name = name;
         return c.emplace(name, std::move(none)).first->second;
     }
-    return c.emplace(name, Generate(name)).first->second;
+    return c.emplace(name, Sound::Deferred(name, [name] { return std::vector<std::int16_t>(Generate(name).samples()); }))
+        .first->second;
+}
+}  // namespace
+
+const Sound& Get(const std::string& name) {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    return cachedLocked(name);
 }
 
 std::vector<Sound> GenerateAll() {
@@ -1084,16 +1092,17 @@ std::vector<Sound> GenerateAll() {
 }
 
 void Preload() {
-    bool missing = false;
+    std::vector<Sound> effects, music;
     {
         std::lock_guard<std::mutex> lock(g_cacheMutex);
-        for (const auto& n : EffectNames()) missing = missing || !cache().count(n);
-        for (const auto& n : MusicNames()) missing = missing || !cache().count(n);
+        for (const auto& n : EffectNames()) effects.push_back(cachedLocked(n));
+        for (const auto& n : MusicNames()) music.push_back(cachedLocked(n));
     }
-    if (!missing) return;
-    std::vector<Sound> all = GenerateAll();
-    std::lock_guard<std::mutex> lock(g_cacheMutex);
-    for (auto& s : all) cache().emplace(s.name, std::move(s));  // keeps any made meanwhile
+    // Copies share the samples: making them here makes them for the cache.
+    std::vector<std::future<void>> loops;
+    for (const Sound& m : music) loops.push_back(std::async(std::launch::async, [m] { (void)m.samples(); }));
+    for (const Sound& e : effects) (void)e.samples();
+    for (auto& f : loops) f.get();
 }
 
 bool WriteWav(const Sound& s, const std::string& path) {

@@ -88,18 +88,19 @@ private:
     };
 
     Mix_Chunk* chunk(const Sound& s) {
-        if (s.empty()) return nullptr;
-        const void* key = s.pcm.get();
+        auto pcm = s.data();
+        if (!pcm || pcm->empty()) return nullptr;
+        const void* key = pcm.get();
         auto it = chunks_.find(key);
         if (it != chunks_.end()) return it->second.chunk;
         // SDL_mixer only reads the buffer; the cast is for its C signature.
-        auto* bytes = reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(s.pcm->data()));
-        Mix_Chunk* c = Mix_QuickLoad_RAW(bytes, static_cast<Uint32>(s.pcm->size() * sizeof(std::int16_t)));
+        auto* bytes = reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(pcm->data()));
+        Mix_Chunk* c = Mix_QuickLoad_RAW(bytes, static_cast<Uint32>(pcm->size() * sizeof(std::int16_t)));
         if (!c) {
             log::Error("audio: cannot prepare sound '" + s.name + "': " + Mix_GetError());
             return nullptr;
         }
-        chunks_.emplace(key, Entry{s.pcm, c});
+        chunks_.emplace(key, Entry{pcm, c});
         return c;
     }
 

@@ -4,6 +4,8 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "engine/log.hpp"
 
@@ -30,6 +32,21 @@ struct ForeignAllocations {
 
 // ------------------------------------------------------------------ window -----------
 
+namespace {
+// True when the renderer draws through an OpenGL that the processor emulates.
+bool onSoftwareGl(SDL_Renderer* r) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(r, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const char* n = reinterpret_cast<const char*>(name);
+    return std::strstr(n, "llvmpipe") || std::strstr(n, "softpipe") || std::strstr(n, "Software Rasterizer") ||
+           std::strstr(n, "swrast");
+}
+}  // namespace
+
 SdlWindow::SdlWindow(const std::string& title, int width, int height) {
     // Touches arrive as finger events; the mouse events SDL would synthesise from them
     // are dropped below, and mice do not produce touches.
@@ -48,6 +65,12 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
         return;
     }
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ && !std::getenv("SDL_RENDER_DRIVER") && onSoftwareGl(renderer_)) {
+        // No graphics card (a virtual machine, a virtual X server): OpenGL would run on
+        // the processor, and SDL's own 2D drawing does the same work for less.
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
     if (!renderer_) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         software_ = renderer_ != nullptr;

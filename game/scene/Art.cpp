@@ -371,10 +371,8 @@ void drawCrown(Canvas& cv) {
     cv.paint([](Vec2 p) { return sdCircle(p, {64, 100}, 6); }, rgb(0x5AB8FF));
 }
 
-void drawStarSquare(Canvas& cv, Color base) {
-    drawTile(cv, base);
-    drawStar(cv, kMid + Vec2{0, 2}, 38, rgb(0xFFF7C8), rgb(0xFFC62E), rgb(0xFFFFFF), 4.5f);
-}
+// A star square: the plain square of its colour with a star on it.
+void drawStarOnSquare(Canvas& cv) { drawStar(cv, kMid + Vec2{0, 2}, 38, rgb(0xFFF7C8), rgb(0xFFC62E), rgb(0xFFFFFF), 4.5f); }
 
 // A little rocket pointing up and to the right, with a flame.
 void drawRocket(Canvas& cv, Vec2 c, float scale, float angle) {
@@ -410,10 +408,8 @@ void drawRocket(Canvas& cv, Vec2 c, float scale, float angle) {
     cv.paint(S([](Vec2 q) { return sdCircle(q, {-1.8f, -7}, 1.6f); }), Color{1, 1, 1, 0.9f});
 }
 
-void drawRocketSquare(Canvas& cv, Color base) {
-    drawTile(cv, base);
-    drawRocket(cv, kMid + Vec2{-1, 1}, 1.12f, 45);
-}
+// A rocket square: the plain square of its colour with a rocket on it.
+void drawRocketOnSquare(Canvas& cv) { drawRocket(cv, kMid + Vec2{-1, 1}, 1.12f, 45); }
 
 // Break look: the square lit up and splitting into shards.
 void drawBreakSquare(Canvas& cv, Color base) {
@@ -734,6 +730,9 @@ struct ArtJob {
     int w, h;
     std::function<void(Canvas&)> draw;
     float dither = 0;
+    // More pictures painted over a copy of this one (a square with a star or a rocket on
+    // it), so that the shared part is painted once.
+    std::vector<std::pair<std::string, std::function<void(Canvas&)>>> over = {};
 };
 
 std::vector<ArtJob> artJobs() {
@@ -743,8 +742,7 @@ std::vector<ArtJob> artJobs() {
         const Color base = kSquare[static_cast<size_t>(k - 1)];
         const std::string n = std::to_string(k);
         tile("Sprites/" + n, [base](Canvas& cv) { drawTile(cv, base); });
-        tile("Sprites/" + n + "star", [base](Canvas& cv) { drawStarSquare(cv, base); });
-        tile("Sprites/" + n + "rocket", [base](Canvas& cv) { drawRocketSquare(cv, base); });
+        jobs.back().over = {{"Sprites/" + n + "star", drawStarOnSquare}, {"Sprites/" + n + "rocket", drawRocketOnSquare}};
         tile("ImgBreak/" + n, [base](Canvas& cv) { drawBreakSquare(cv, base); });
     }
     tile("Sprites/star", [](Canvas& cv) {
@@ -810,17 +808,29 @@ const std::vector<ArtSlice>& ArtNineSlices() {
 void RegisterGameArt() {
     static const std::vector<std::pair<std::string, eng::SpritePtr>> sprites = [] {
         std::vector<ArtJob> jobs = artJobs();
-        std::vector<std::future<std::vector<std::uint32_t>>> done;
+        // Each job gives its picture, then the ones painted over it, in that order.
+        std::vector<std::future<std::vector<std::vector<std::uint32_t>>>> done;
         for (const ArtJob& j : jobs)
             done.push_back(std::async(std::launch::async, [&j] {
                 Canvas cv(j.w, j.h);
                 j.draw(cv);
-                return cv.pixels(j.dither);
+                std::vector<std::vector<std::uint32_t>> pics{cv.pixels(j.dither)};
+                for (const auto& [path, paint] : j.over) {
+                    Canvas copy = cv;
+                    paint(copy);
+                    pics.push_back(copy.pixels(j.dither));
+                }
+                return pics;
             }));
         std::vector<std::pair<std::string, eng::SpritePtr>> out;
+        auto add = [&out](const std::string& path, int w, int h, std::vector<std::uint32_t> px) {
+            out.emplace_back(path, eng::res::MakeSprite(path.substr(path.rfind('/') + 1), w, h, std::move(px)));
+        };
         for (size_t i = 0; i < jobs.size(); ++i) {
-            const std::string& path = jobs[i].path;
-            out.emplace_back(path, eng::res::MakeSprite(path.substr(path.rfind('/') + 1), jobs[i].w, jobs[i].h, done[i].get()));
+            auto pics = done[i].get();
+            add(jobs[i].path, jobs[i].w, jobs[i].h, std::move(pics[0]));
+            for (size_t k = 0; k < jobs[i].over.size(); ++k)
+                add(jobs[i].over[k].first, jobs[i].w, jobs[i].h, std::move(pics[k + 1]));
         }
         return out;
     }();
