@@ -74,8 +74,12 @@ bool Bot::handleScreens(eng::FrameInput& in) {
     const std::string topName = top ? top->name() : "";
 
     auto* ui = GamePlayUI::instance;
-    if (ui && ui->_poupRive && ui->_poupRive->activeInHierarchy()) {
-        if (!settled("revive", 30)) return true;
+    const bool offerUp = ui && ui->_poupRive && ui->_poupRive->activeInHierarchy();
+    if (!offerUp) answeredOffer_ = false;
+    if (offerUp) {
+        // Answered once: the offer stays up until the reward (or the game over) comes,
+        // later or sooner as the advert's thread delivers its close.
+        if (answeredOffer_ || !settled("revive", 30)) return true;
         // Two games in three take the revive video; the third declines.
         bool watch = games_ % 3 != 2;
         if (watch) {
@@ -89,7 +93,7 @@ bool Bot::handleScreens(eng::FrameInput& in) {
         }
         if (eng::Object* b = shown(ui->_poupRive, watch ? "btnWatchVideo" : "btnNoThanks")) {
             tap(in, b);
-            seen_.clear();  // give the video time to come up before asking again
+            answeredOffer_ = true;
         }
         return true;
     }

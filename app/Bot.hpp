@@ -40,6 +40,7 @@ private:
     bool countedThisEnd_ = false;
     bool pausedThisGame_ = false;
     bool pickMode_ = true;
-    bool finishing_ = false;
-    int pauses_ = 0;  // the last game is over: let its screen settle, then stop
+    bool finishing_ = false;      // the last game is over: let its screen settle, then stop
+    int pauses_ = 0;              // pauses so far, which choose resume, restart or home
+    bool answeredOffer_ = false;  // the revive offer on screen has had its tap
 };
