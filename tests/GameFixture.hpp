@@ -119,6 +119,21 @@ protected:
         }
         return !ev.empty();
     }
+    // Lifts the shape in `slot` and holds it where it would land on (row, col), without
+    // letting go.
+    bool Hold(int slot, int row, int col) {
+        std::string err;
+        auto ev = drive::DropEvents(slot, row, col, err);
+        EXPECT_FALSE(ev.empty()) << err;
+        if (ev.empty()) return false;
+        ev.pop_back();  // the release
+        for (auto& e : ev) {
+            eng::FrameInput in;
+            in.pointer.push_back(e);
+            app->Tick(in);
+        }
+        return true;
+    }
     int filledCount() {
         int n = 0;
         for (Block* b : gp().blockGrid) n += b->isFilled ? 1 : 0;

@@ -84,6 +84,17 @@ std::string gameWindowId() {
     return wid;
 }
 
+// Never leaves a game running behind a failed check: kills and waits for the child.
+struct Reaper {
+    pid_t& pid;
+    ~Reaper() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 // Starts the game as a direct child (so that it can be waited for), its output in `log`.
 pid_t spawnGame(const std::string& args, const std::string& log) {
     std::string cmd = "exec " + std::string(GAME_BINARY) + " " + args + " >" + log + " 2>&1";
@@ -240,15 +251,7 @@ TEST(EndToEnd, ShapeDraggedWithRealXPointerEventsLandsOnTheBoard) {
     PrivateX x;
     ASSERT_TRUE(x.start()) << "could not start Xvfb";
     pid_t gamePid = -1;
-    struct Reaper {  // never leave a game running behind a failed check
-        pid_t& pid;
-        ~Reaper() {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{gamePid};
+    Reaper reaper{gamePid};
     setenv("DISPLAY", x.display.c_str(), 1);
     Dir d;
     std::string state = d.path + "/state.json";
@@ -306,15 +309,7 @@ TEST(EndToEnd, ModePickedWithRealXInputIsPlayedToTheGameOverScreen) {
                                   " --screenshot " + shot,
                               d.path + "/log.txt");
     ASSERT_GT(gamePid, 0);
-    struct Reaper {
-        pid_t& pid;
-        ~Reaper() {
-            if (pid > 0) {
-                kill(pid, SIGKILL);
-                waitpid(pid, nullptr, 0);
-            }
-        }
-    } reaper{gamePid};
+    Reaper reaper{gamePid};
     ASSERT_EQ(std::system("xdotool search --sync --name 'Block Puzzle' >/dev/null"), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // the selection screen settles
     const std::string wid = gameWindowId();
@@ -388,15 +383,7 @@ TEST(EndToEnd, EscapeFromRealXPausesTheGameAndAgainResumesIt) {
         std::string state = d.path + "/state" + std::to_string(presses) + ".json";
         pid_t pid = spawnGame("--mode level --seed 4 --data-dir " + d.path + " --dump-state " + state, d.path + "/log.txt");
         EXPECT_GT(pid, 0);
-        struct Reaper {
-            pid_t& pid;
-            ~Reaper() {
-                if (pid > 0) {
-                    kill(pid, SIGKILL);
-                    waitpid(pid, nullptr, 0);
-                }
-            }
-        } reaper{pid};
+        Reaper reaper{pid};
         const std::string wid = gameWindowId();
         EXPECT_FALSE(wid.empty());
         std::this_thread::sleep_for(std::chrono::milliseconds(2000));

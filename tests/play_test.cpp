@@ -254,15 +254,7 @@ TEST_F(GameFixture, ShapeHeldOverTheBoardDuringTheAfterDropStepLeavesNoCellBehin
     Seconds(1.2);
     SetTray({I3H, Square2, 0});
     ASSERT_TRUE(Drop(0, 0, 0));
-    std::string err;
-    auto ev = drive::DropEvents(1, 5, 5, err);
-    ASSERT_FALSE(ev.empty()) << err;
-    ev.pop_back();  // held over (5, 5), not released
-    for (auto& e : ev) {
-        eng::FrameInput in;
-        in.pointer.push_back(e);
-        app->Tick(in);
-    }
+    ASSERT_TRUE(Hold(1, 5, 5));
     Seconds(0.2);  // the first drop's step runs under the preview
     eng::FrameInput back;
     const eng::Vec2 tray = eng::Camera::WorldToScreenPoint(spawner().ShapeContainers[1]->worldPosition());
@@ -277,15 +269,7 @@ TEST_F(GameFixture, ShapeLiftedWhileItSlidesInFollowsTheFinger) {
     StartGame(GameMode::CLASSIC);
     Seconds(1.2);
     SetTray({Single, 0, 0});  // dealt from 800 to the right, 0.3 s to arrive
-    std::string err;
-    auto ev = drive::DropEvents(0, 4, 4, err);
-    ASSERT_FALSE(ev.empty()) << err;
-    ev.pop_back();
-    for (auto& e : ev) {
-        eng::FrameInput in;
-        in.pointer.push_back(e);
-        app->Tick(in);
-    }
+    ASSERT_TRUE(Hold(0, 4, 4));
     const eng::Vec2 at = shapeIn(0)->object().worldPosition();
     Seconds(0.3);
     EXPECT_FLOAT_EQ(shapeIn(0)->object().worldPosition().x, at.x);
@@ -299,15 +283,7 @@ TEST_F(GameFixture, ShapeHeldWhileTheTraySlidesTogetherStaysUnderTheFinger) {
     Seconds(0.4);  // dealt and slid in
     ASSERT_TRUE(Drop(0, 0, 0));
     ShapeInfo* held = shapeIn(1);
-    std::string err;
-    auto ev = drive::DropEvents(1, 5, 5, err);
-    ASSERT_FALSE(ev.empty()) << err;
-    ev.pop_back();
-    for (auto& e : ev) {
-        eng::FrameInput in;
-        in.pointer.push_back(e);
-        app->Tick(in);
-    }
+    ASSERT_TRUE(Hold(1, 5, 5));
     const eng::Vec2 at = held->object().worldPosition();
     Seconds(0.4);  // the after-drop step slides the tray together
     EXPECT_EQ(shapeIn(1), held) << "the held shape keeps its container";
