@@ -386,7 +386,7 @@ TEST(EndToEnd, EscapeFromRealXPausesTheGameAndAgainResumesIt) {
         Reaper reaper{pid};
         const std::string wid = gameWindowId();
         EXPECT_FALSE(wid.empty());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // the play screen is up and dealt
         for (int i = 0; i < presses; ++i) {
             EXPECT_EQ(std::system(("xdotool windowfocus --sync " + wid + " key Escape").c_str()), 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the pause screen's pop-in
