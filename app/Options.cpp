@@ -38,8 +38,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
+        // A flag's value: present, not empty, and not the next flag (a forgotten value
+        // must not turn "--headless" into a folder name).
         auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
+            if (i + 1 >= argc || !*argv[i + 1] || std::strncmp(argv[i + 1], "--", 2) == 0) {
                 error = a + " needs " + what;
                 return nullptr;
             }
@@ -94,9 +96,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--size") {
             const char* v = value("WIDTHxHEIGHT");
             if (!v) return std::nullopt;
-            int w = 0, h = 0;
+            int w = 0, h = 0, used = 0;
             char x = 0;
-            if (std::sscanf(v, "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 90 || h < 160 || w > 8000 || h > 8000) {
+            if (std::sscanf(v, "%d%c%d%n", &w, &x, &h, &used) != 3 || x != 'x' || v[used] != '\0' || w < 90 || h < 160 ||
+                w > 8000 || h > 8000) {
                 error = "--size: expected WIDTHxHEIGHT, got " + std::string(v);
                 return std::nullopt;
             }

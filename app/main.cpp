@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -39,16 +40,42 @@ void printStats(const Stats& s) {
                 static_cast<long>(ru.ru_maxrss));
 }
 
+// Tabs, line breaks and backslashes of a key or text, written as \t, \n, \r and \\ so
+// that every entry stays one line of three fields.
+std::string escaped(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c == '\t') out += "\\t";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\\') out += "\\\\";
+        else out += c;
+    }
+    return out;
+}
+
+// Reads the store without touching it: no file is made, and a damaged one stays where it is.
 int printPrefs(const Options& o) {
     std::string dir = o.dataDir.empty() ? GameApp::DefaultDataDir() : o.dataDir;
-    eng::PrefStore store(dir + "/prefs.sqlite");
-    for (const auto& k : store.Keys()) {
-        auto kind = store.KindOf(k);
+    std::string error;
+    auto store = eng::PrefStore::ReadOnly(dir + "/prefs.sqlite", error);
+    if (!store) {
+        std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+        return 1;
+    }
+    for (const auto& k : store->Keys()) {
+        auto kind = store->KindOf(k);
         if (!kind) continue;
+        const std::string key = escaped(k);
         switch (*kind) {
-            case eng::PrefStore::Kind::Int: std::printf("%s\tint\t%d\n", k.c_str(), store.GetInt(k)); break;
-            case eng::PrefStore::Kind::Float: std::printf("%s\tfloat\t%g\n", k.c_str(), static_cast<double>(store.GetFloat(k))); break;
-            case eng::PrefStore::Kind::Text: std::printf("%s\ttext\t%s\n", k.c_str(), store.GetString(k).c_str()); break;
+            case eng::PrefStore::Kind::Int: std::printf("%s\tint\t%d\n", key.c_str(), store->GetInt(k)); break;
+            // Nine significant digits give back the very float.
+            case eng::PrefStore::Kind::Float:
+                std::printf("%s\tfloat\t%.9g\n", key.c_str(), static_cast<double>(store->GetFloat(k)));
+                break;
+            case eng::PrefStore::Kind::Text:
+                std::printf("%s\ttext\t%s\n", key.c_str(), escaped(store->GetString(k)).c_str());
+                break;
         }
     }
     return 0;
@@ -74,6 +101,17 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (o.printPrefs) return printPrefs(o);
+    if (!o.dataDir.empty()) {
+        // A data folder given on the command line is a value like any other: one that
+        // cannot be used is a bad value.
+        std::error_code ec;
+        std::filesystem::create_directories(o.dataDir, ec);
+        if (ec || !std::filesystem::is_directory(o.dataDir)) {
+            std::fprintf(stderr, "blockpuzzle: --data-dir: cannot use %s as a folder%s%s\n", o.dataDir.c_str(),
+                         ec ? ": " : "", ec ? ec.message().c_str() : "");
+            return 2;
+        }
+    }
     if (o.botGames > 0 && !o.watch) {
         o.headless = true;
         // Level mode waits at a reached target for the level rules; the bot plays the

@@ -132,11 +132,15 @@ struct PrefStore::Impl {
 
     // Opens the file and loads it into `values`. NotOurs means the file is there but is
     // not a sound store of ours; Failed means it could not be reached at all.
-    OpenResult open(const std::string& path, std::map<std::string, Value>& values, std::string& err) {
+    // Read-only: nothing is created, laid out or changed.
+    OpenResult open(const std::string& path, std::map<std::string, Value>& values, std::string& err,
+                    bool readOnly = false) {
         close();
         values.clear();
         int rc = sqlite3_open_v2(path.c_str(), &db,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                                 (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                                     SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
         if (rc != SQLITE_OK) {
             err = dbError("cannot open the file");
             close();
@@ -154,7 +158,15 @@ struct PrefStore::Impl {
         if (!pragmaInt("PRAGMA user_version", version, err, rc)) return fail(rc);
         if (!pragmaInt("SELECT count(*) FROM sqlite_master", objects, err, rc)) return fail(rc);
 
-        if (appId == 0 && version == 0 && objects == 0) {
+        if (readOnly && appId == 0 && version == 0 && objects == 0) return OpenResult::Ok;  // nothing stored yet
+        if (readOnly && (appId != kApplicationId || version != kSchemaVersion)) {
+            err = "application id " + std::to_string(appId) + ", schema version " + std::to_string(version);
+            close();
+            return OpenResult::NotOurs;
+        }
+        if (readOnly) {
+            // a store of ours: read it as it stands
+        } else if (appId == 0 && version == 0 && objects == 0) {
             // A new (or empty) file: lay out our table. WAL must be chosen outside a
             // transaction; the schema, id and version land together or not at all.
             if (!setJournal(err, rc)) return fail(rc);
@@ -252,6 +264,7 @@ struct PrefStore::Impl {
         if (skipped > 0)
             log::Error("preferences: skipped " + std::to_string(skipped) + " unreadable entr" +
                        (skipped == 1 ? "y" : "ies") + " in " + path);
+        if (readOnly) return OpenResult::Ok;
 
         if (!prepare(begin, "BEGIN IMMEDIATE", err, &rc) || !prepare(commit, "COMMIT", err, &rc) ||
             !prepare(rollback, "ROLLBACK", err, &rc) ||
@@ -357,6 +370,20 @@ bool moveAside(const std::string& path, std::string& movedTo, std::string& err) 
 }  // namespace
 
 PrefStore::PrefStore() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<PrefStore> PrefStore::ReadOnly(const std::string& path, std::string& error) {
+    auto store = std::make_unique<PrefStore>();
+    store->path_ = path;
+    if (!std::filesystem::exists(path)) return store;  // nothing stored yet
+    std::string err;
+    OpenResult r = store->impl_->open(path, store->values_, err, /*readOnly=*/true);
+    store->impl_->close();  // the copy in memory is all a reader needs
+    if (r != OpenResult::Ok) {
+        error = "preferences at \"" + path + "\" cannot be read: " + err;
+        return nullptr;
+    }
+    return store;
+}
 
 PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()), path_(path) {
     namespace fs = std::filesystem;

@@ -23,6 +23,11 @@ public:
     explicit PrefStore(const std::string& path);
     // A store that lives in memory only (tests, tools).
     PrefStore();
+    // What the file at `path` holds, read without creating, changing or moving anything
+    // (for inspection while the game may be running). Empty when there is no file yet;
+    // null, with `error` set, when the file cannot be read as a store of ours. The copy
+    // lives in memory: saving it writes nothing.
+    static std::unique_ptr<PrefStore> ReadOnly(const std::string& path, std::string& error);
     ~PrefStore();
     PrefStore(const PrefStore&) = delete;
     PrefStore& operator=(const PrefStore&) = delete;

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "PrivateX.hpp"
+#include "engine/prefs.hpp"
 
 namespace {
 
@@ -129,15 +130,56 @@ TEST(EndToEnd, FirstLaunchWritesEveryProfileKeyAndASecondStartReadsThemBack) {
 }
 
 TEST(EndToEnd, BadFlagsGiveOneLineAndExitCodeTwo) {
-    for (const char* args : {"--frames", "--frames -3", "--frames x", "--seed abc", "--mode arcade", "--bogus",
-                             "--size 10"}) {
+    Dir d;
+    const std::string aFile = d.path + "/file";
+    std::ofstream(aFile) << "x";
+    // A forgotten value must not take the next flag for it (no folder named "--headless").
+    for (std::string args : std::initializer_list<std::string>{"--frames", "--frames -3", "--frames x", "--seed abc", "--mode arcade", "--bogus",
+                             "--size 10", "--size 540x960junk", "--data-dir --headless", "--screenshot ''",
+                             "--script --frames 3", "--data-dir " + aFile + " --headless --frames 1"}) {
         Result r = run(args);
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
     }
+    EXPECT_FALSE(std::filesystem::exists("--headless"));
     Result h = run("--help");
     EXPECT_EQ(h.code, 0);
     EXPECT_NE(h.out.find("--headless"), std::string::npos);
+}
+
+// The listing only reads: it makes no folder, moves no damaged file, and gives every
+// value back exactly, one entry a line.
+TEST(EndToEnd, PrintPrefsReadsWithoutTouchingAndKeepsEveryValueExact) {
+    Dir d;
+    const std::string none = d.path + "/none";
+    Result r = run("--print-prefs --data-dir " + none);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(none));
+
+    const std::string good = d.path + "/good";
+    std::filesystem::create_directories(good);
+    {
+        eng::PrefStore s(good + "/prefs.sqlite");
+        s.SetFloat("_timeSur", 47.283337f);
+        s.SetString("u_name", "Ann\tthe\nBold \\o/");
+        s.SetInt("_Coin", -12);
+        ASSERT_TRUE(s.Save());
+    }
+    r = run("--print-prefs --data-dir " + good);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "_Coin\tint\t-12\n_timeSur\tfloat\t47.2833366\nu_name\ttext\tAnn\\tthe\\nBold \\\\o/\n");
+    EXPECT_EQ(std::stof("47.2833366"), 47.283337f);
+
+    const std::string bad = d.path + "/bad";
+    std::filesystem::create_directories(bad);
+    std::ofstream(bad + "/prefs.sqlite") << std::string(200, 'x');
+    r = run("--print-prefs --data-dir " + bad);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find("cannot be read"), std::string::npos) << r.out;
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(bad)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1) << "the damaged file stays where it is, alone";
 }
 
 TEST(EndToEnd, MalformedScriptNamesItsLine) {
