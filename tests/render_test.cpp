@@ -630,11 +630,15 @@ TEST_F(WindowTest, BackKeyFocusAndClose) {
     ASSERT_TRUE(win->Poll(in));
     EXPECT_FALSE(in.backKey);
 
+    // Losing the focus to another window is not going to the background; minimising is.
     windowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    win->Poll(in);
+    EXPECT_EQ(win->appStateChange(), 0);
+    windowEvent(SDL_WINDOWEVENT_MINIMIZED);
     win->Poll(in);
     EXPECT_EQ(win->appStateChange(), -1);
     EXPECT_EQ(win->appStateChange(), 0);
-    windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    windowEvent(SDL_WINDOWEVENT_RESTORED);
     win->Poll(in);
     EXPECT_EQ(win->appStateChange(), 1);
 

@@ -125,10 +125,11 @@ bool SdlWindow::Poll(FrameInput& out) {
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_CLOSE: open = false; break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                    // Out of sight is the desktop's background. A window that only lost
+                    // the keyboard focus (another window clicked) stays in the foreground:
+                    // going to the background ends a game on its game-over screen.
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_HIDDEN: foreground_ = false; break;
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
                     case SDL_WINDOWEVENT_RESTORED:
                     case SDL_WINDOWEVENT_SHOWN: foreground_ = true; needsRepaint_ = true; break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
