@@ -215,40 +215,51 @@ TweenPtr DOMove(Object* o, Vec2 to, float duration) {
 TweenPtr DOScale(Object* o, Vec2 to, float duration) {
     auto from = std::make_shared<Vec2>();
     Ref<Object> r(o);
-    return make(o, duration, [r, from] { if (r) *from = r->localScale(); },
-                [r, from, to](float e) { if (r) r->setLocalScale(lerp(*from, to, e)); });
+    auto t = make(o, duration, [r, from] { if (r) *from = r->localScale(); },
+                  [r, from, to](float e) { if (r) r->setLocalScale(lerp(*from, to, e)); });
+    t->distance = (to - o->localScale()).length();  // at speed: scale units a second
+    return t;
 }
 TweenPtr DOScale(Object* o, float to, float duration) { return DOScale(o, Vec2{to, to}, duration); }
 TweenPtr DOFade(Image* img, float alpha, float duration) {
     auto from = std::make_shared<float>();
     Ref<Image> r(img);
-    return make(img->gameObject(), duration, [r, from] { if (r) *from = r->color().a; },
-                [r, from, alpha](float e) {
-                    if (!r) return;
-                    Color c = r->color();
-                    c.a = lerp(*from, alpha, e);
-                    r->setColor(c);
-                });
+    auto t = make(img->gameObject(), duration, [r, from] { if (r) *from = r->color().a; },
+                  [r, from, alpha](float e) {
+                      if (!r) return;
+                      Color c = r->color();
+                      c.a = lerp(*from, alpha, e);
+                      r->setColor(c);
+                  });
+    t->distance = std::fabs(alpha - img->color().a);
+    return t;
 }
 TweenPtr DOFade(Text* txt, float alpha, float duration) {
     auto from = std::make_shared<float>();
     Ref<Text> r(txt);
-    return make(txt->gameObject(), duration, [r, from] { if (r) *from = r->color().a; },
-                [r, from, alpha](float e) {
-                    if (!r) return;
-                    Color c = r->color();
-                    c.a = lerp(*from, alpha, e);
-                    r->setColor(c);
-                });
+    auto t = make(txt->gameObject(), duration, [r, from] { if (r) *from = r->color().a; },
+                  [r, from, alpha](float e) {
+                      if (!r) return;
+                      Color c = r->color();
+                      c.a = lerp(*from, alpha, e);
+                      r->setColor(c);
+                  });
+    t->distance = std::fabs(alpha - txt->color().a);
+    return t;
 }
 TweenPtr DOColor(Image* img, Color to, float duration) {
     auto from = std::make_shared<Color>();
     Ref<Image> r(img);
-    return make(img->gameObject(), duration, [r, from] { if (r) *from = r->color(); },
-                [r, from, to](float e) { if (r) r->setColor(lerp(*from, to, e)); });
+    auto t = make(img->gameObject(), duration, [r, from] { if (r) *from = r->color(); },
+                  [r, from, to](float e) { if (r) r->setColor(lerp(*from, to, e)); });
+    const Color c = img->color();
+    t->distance = std::max({std::fabs(to.r - c.r), std::fabs(to.g - c.g), std::fabs(to.b - c.b), std::fabs(to.a - c.a)});
+    return t;
 }
 TweenPtr DOValue(Object* owner, float from, float to, float duration, std::function<void(float)> set) {
-    return make(owner, duration, nullptr, [from, to, set = std::move(set)](float e) { set(lerp(from, to, e)); });
+    auto t = make(owner, duration, nullptr, [from, to, set = std::move(set)](float e) { set(lerp(from, to, e)); });
+    t->distance = std::fabs(to - from);
+    return t;
 }
 TweenPtr DOBlank(Object* owner, float duration) { return make(owner, duration, nullptr, nullptr); }
 

@@ -811,6 +811,27 @@ TEST_F(EngineTween, SpeedBasedTakesDistanceOverSpeed) {
     EXPECT_EQ(o->localPosition().y, 600.f);
 }
 
+// Speed is units of what the tween changes per second: scale, alpha, or the value.
+TEST_F(EngineTween, SpeedBasedScaleFadeAndValueTakeTheirChangeOverSpeed) {
+    Object* o = scene->Create("o");
+    auto* img = o->Add<eng::Image>();
+    float v = 0;
+    auto scale = eng::DOScale(o, 3.f, 2.f);  // from 1 to 3 in x and y: 2.83 at 2 a second
+    scale->SetSpeedBased();
+    auto fade = eng::DOFade(img, 0.f, 0.5f);  // from alpha 1 to 0 at 0.5 a second: 2 s
+    fade->SetSpeedBased();
+    auto value = eng::DOValue(o, 10.f, 40.f, 60.f, [&v](float x) { v = x; });  // 30 at 60 a second
+    value->SetSpeedBased();
+    EXPECT_NEAR(scale->duration(), std::sqrt(8.f) / 2.f, 1e-5);
+    EXPECT_FLOAT_EQ(fade->duration(), 2.f);
+    EXPECT_FLOAT_EQ(value->duration(), 0.5f);
+    Frames(1);
+    EXPECT_LT(o->localScale().x, 1.1f) << "not at its end on the first frame";
+    Frames(29);
+    EXPECT_FLOAT_EQ(v, 40.f);
+    EXPECT_GT(img->color().a, 0.f);
+}
+
 TEST_F(EngineTween, LoopsRestartOrGoBackAndForth) {
     struct Sample { int frame; float x; };
     struct Case {
