@@ -54,13 +54,14 @@ void Button::OnPointerClick(PointerEventData&) {
     for (auto& h : handlers) h();
 }
 void Button::OnPointerDown(PointerEventData&) {
+    if (!pressed_) restScale_ = object().localScale();
     pressed_ = true;
-    object().setLocalScale(object().localScale() * 0.95f);
+    object().setLocalScale(restScale_ * 0.95f);
 }
 void Button::OnPointerUp(PointerEventData&) {
     if (!pressed_) return;
     pressed_ = false;
-    object().setLocalScale(object().localScale() * (1 / 0.95f));
+    object().setLocalScale(restScale_);
 }
 
 void Slider::setValue(float v) {

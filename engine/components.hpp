@@ -73,6 +73,7 @@ public:
 
 private:
     bool pressed_ = false;
+    Vec2 restScale_{1, 1};  // the scale before the press, given back on release
 };
 
 // A horizontal value bar; the fill child (if any) is scaled to the value.

@@ -186,8 +186,11 @@ TEST_F(EngineInput, ClickOnlyWhenDownAndUpLandOnTheSameButton) {
     EXPECT_FLOAT_EQ(ok->localScale().x, 0.95f);
     EXPECT_TRUE(okButton->pressed());
     okButton->interactable = false;
+    ok->setLocalScale(0.9f);  // something else scales the button while it is held
     Send(PointerInput::Up, {0, 0});
     EXPECT_EQ(okClicks, 0) << "a button that is not interactable does not click";
+    EXPECT_FLOAT_EQ(ok->localScale().x, 1.f) << "the release gives back the scale from before the press";
+    okButton->interactable = true;
 
     // A button that goes between down and up neither clicks nor breaks the release.
     Send(PointerInput::Down, {0, 300});
