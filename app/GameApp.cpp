@@ -75,6 +75,11 @@ bool GameApp::Init(const Options& o, std::string& error) {
     eng::InputSystem::instance().Reset();
     eng::InputSystem::instance().Attach(*scene_);
     eng::host::setScreen({o.width, o.height});
+    // The desktop has no reachability probe: the game counts as online unless told it is
+    // not (to try the rating and advert paths without a network).
+    const char* offline = std::getenv("BLOCKPUZZLE_OFFLINE");
+    eng::host::setReachability(offline && std::string(offline) == "1" ? eng::host::Reachability::NotReachable
+                                                                       : eng::host::Reachability::ViaLocalAreaNetwork);
 
     static bool artDrawn = false;  // the art is drawn once a process
     if (!artDrawn) {

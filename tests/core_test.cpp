@@ -181,6 +181,18 @@ TEST_F(CoreTest, ControllerSwitchesTheLogOffAndCapsTheResolution) {
     }
 }
 
+TEST_F(CoreTest, OfflineByTheEnvironmentTheControllerSeesNoInternet) {
+    for (const char* v : {"1", "0"}) {
+        SCOPED_TRACE(v);
+        setenv("BLOCKPUZZLE_OFFLINE", v, 1);
+        StartGame(GameMode::CLASSIC);
+        unsetenv("BLOCKPUZZLE_OFFLINE");
+        ASSERT_NE(GameController::instance, nullptr);
+        EXPECT_EQ(GameController::instance->isInternetAvailable(), std::string(v) == "0");
+        TearDown();
+    }
+}
+
 TEST_F(CoreTest, QuitGameEndsTheAppHalfASecondLater) {
     StartGame(GameMode::CLASSIC);
     eng::host::Reset();

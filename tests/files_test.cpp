@@ -1,6 +1,7 @@
-// Tests of whole-file text in the data folder: round trip, replacing, names that would
-// leave the folder, a folder made on demand, and that no temporary file is left behind.
-// Depends on: engine/files, GoogleTest.
+// Tests of whole-file text in the data folder (round trip, replacing, names that would
+// leave the folder, a folder made on demand, no temporary file left behind) and of the
+// host's filter on the addresses it opens.
+// Depends on: engine/files, engine/host, GoogleTest.
 #include "engine/files.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/host.hpp"
 #include "engine/log.hpp"
 
 namespace fs = std::filesystem;
@@ -89,4 +91,29 @@ TEST_F(Files, AFolderThatCannotBeMadeFailsTheWrite) {
     EXPECT_FALSE(files::WriteAllText("/PlayerSave.json", "{}"));
     EXPECT_NE(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(files::ReadAllText("/PlayerSave.json"), std::nullopt);
+}
+
+// Only web addresses leave the game; anything else (a file, a script, a command) is refused
+// before it reaches the desktop's opener.
+TEST(Host, OnlyHttpAndHttpsAddressesAreOpened) {
+    struct Case {
+        const char* url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://example.com/app", true}, {"http://example.com", true},  {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},    {"HTTP://example.com", false}, {"", false},
+        {" http://example.com", false},    {"ftp://example.com", false},  {"httpx://example.com", false},
+    };
+    std::vector<std::string> reached;
+    eng::host::Actions a;
+    a.openUrl = [&](const std::string& u) { reached.push_back(u); };
+    eng::host::setActions(a);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.url);
+        reached.clear();
+        EXPECT_EQ(eng::host::OpenURL(k.url), k.opened);
+        EXPECT_EQ(reached.size(), k.opened ? 1u : 0u);
+    }
+    eng::host::setActions({});
 }
