@@ -126,9 +126,7 @@ void Block::ResetBlock() {
     blockID = -1;
     if (auto* gp = GamePlay::_gameplay) {
         gp->_rkBlockList.clear();
-        gp->_rkBlockList2.clear();
-        for (Block* b : gp->blockGrid)
-            if (b->isFilled && b->haveNoItem()) gp->_rkBlockList2.push_back(b);
+        gp->getFilledBocks();
     }
     if (_parSparkFire) _parSparkFire->SetActive(false);
     if (m_animator) m_animator->Play("EmtyAnim");

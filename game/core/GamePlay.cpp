@@ -268,6 +268,12 @@ void GamePlay::CheckBoardStatus() {
 
 // ---------------------------------------------------------------- move check --------
 
+void GamePlay::getFilledBocks() {
+    _rkBlockList2.clear();
+    for (Block* b : blockGrid)
+        if (b->isFilled && b->haveNoItem()) _rkBlockList2.push_back(b);
+}
+
 bool GamePlay::CheckShapeCanPlace(Block* placingBlock, ShapeInfo* shape) {
     if (!shape || shape->ShapeBlocks.empty()) return true;
     const ShapeBlock& f = shape->firstBlock;

@@ -80,6 +80,9 @@ public:
 
     // Move availability.
     bool CanExistingBlocksPlaced(const std::vector<ShapeInfo*>& OnBoardBlockShapes);
+    // Rebuilds _rkBlockList2: the occupied cells without an item, in grid order (the
+    // item step draws from them).
+    void getFilledBocks();
     bool CheckShapeCanPlace(Block* placingBlock, ShapeInfo* placingBlockShape);
     void CheckCanExistingBlocksPlaced(const std::vector<ShapeInfo*>& OnBoardBlockShapes);
     void OnUnableToPlaceShape();
