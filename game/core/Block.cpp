@@ -246,7 +246,7 @@ void Block::StarMove() {
     fly->setLocalScale(1.f);
     auto t = eng::DOMove(fly, target->worldPosition(), 3.5f * eng::kUnitsPerWorld);
     t->SetSpeedBased();
-    t->SetEase(eng::Ease::InOutQuad);
+    t->SetEase(curve);
     eng::Ref<eng::Object> f(fly);
     t->OnComplete([f, collect] {
         collect();

@@ -2,12 +2,13 @@
 // The sprite on the main image is the cell's kind ("3", "3star", "block block_", ...);
 // saved games and tutorial boards store a cell by that name.
 #pragma once
-#include <functional>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/components.hpp"
+#include "engine/tween.hpp"
 
 class GamePlay;
 
@@ -27,6 +28,7 @@ public:
     eng::SpritePtr _star, _star1, _star2, _star3, _star4, _star5;
     eng::SpritePtr _imgblock1, _imgblock2, _imgblock3, _imgblock4, _imgblock5, _imgblock6;
     eng::SpritePtr _itemRocket1, _itemRocket2, _itemRocket3, _itemRocket4, _itemRocket5, _itemRocket6;
+    eng::Ease curve = eng::Ease::InOutQuad;  // the easing of a collected star's flight
     eng::Object* _clearRocketgo = nullptr;
     eng::Object* _clearRocketgo2 = nullptr;
     bool _checknoRocket = false;
