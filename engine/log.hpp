@@ -1,4 +1,4 @@
-// Diagnostic log. The game switches it off at start (as the shipped game does); tests and
+// Diagnostic log. The game switches it off at start, as a release build does; tests and
 // tools can switch it back on. Errors that a player or maintainer must see go to stderr
 // through `Error` whatever the switch says.
 #pragma once

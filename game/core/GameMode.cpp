@@ -73,7 +73,7 @@ void GameController::QuitGameWithDelay() { eng::host::Quit(); }
 
 namespace Extentions {
 int TryParseInt(const std::string& text, int defaultResult) {
-    (void)defaultResult;  // the shipped game reads 0 for anything unreadable
+    (void)defaultResult;  // every caller passes 0, and anything unreadable reads as 0
     if (text.empty()) return 0;
     std::size_t i = 0;
     if (text[0] == '-' || text[0] == '+') i = 1;
