@@ -14,6 +14,7 @@
 #include "game/persist/GamePlayUI.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/shell/StackManager.hpp"
+#include "game/shell/UIMain.hpp"
 
 namespace {
 void tap(eng::FrameInput& in, eng::Object* o) {
@@ -107,13 +108,27 @@ bool Bot::handleScreens(eng::FrameInput& in) {
                 return true;
             }
         }
+        // Every fifth game looks at the settings from here and leaves them with the back key.
+        eng::Object* settings = UIMain::_UImain ? UIMain::_UImain->_poupSeting : nullptr;
+        if (settings && settings->activeInHierarchy()) {
+            if (settled("settings", 20)) in.backKey = true;
+            return true;
+        }
         if (!settled("gameover", 30)) return true;
         if (eng::Object* ok = shown(top, "btnNewRecordOk")) { tap(in, ok); return true; }
+        if (games_ % 5 == 4 && !sawSettings_) {
+            if (eng::Object* b = shown(top, "btnSettings")) {
+                tap(in, b);
+                sawSettings_ = true;
+                return true;
+            }
+        }
         const char* choice = games_ % 4 == 3 ? "btnHome" : "btnReplay";
         if (eng::Object* b = shown(top, choice)) tap(in, b);
         return true;
     }
     countedThisEnd_ = false;
+    sawSettings_ = false;
     if (topName == "SelectMode") {
         if (!pickMode_ || !settled("select", 20)) return true;
         const char* mode = GameController::gameMode == GameMode::BLAST ? "btn-blast"

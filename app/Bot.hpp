@@ -43,4 +43,5 @@ private:
     bool finishing_ = false;      // the last game is over: let its screen settle, then stop
     int pauses_ = 0;              // pauses so far, which choose resume, restart or home
     bool answeredOffer_ = false;  // the revive offer on screen has had its tap
+    bool sawSettings_ = false;    // this game-over screen's settings visit is done
 };

@@ -386,7 +386,8 @@ TEST(EndToEnd, ModePickedWithRealXInputIsPlayedToTheGameOverScreen) {
 TEST(EndToEnd, TwoHundredBotGamesThroughEveryScreenRunClean) {
     // In the sanitizer build any leak or stale access ends the run with an error. The bot
     // goes through pause (resume, reset, home and the selection again), the revive video
-    // watched or closed early, the refusal, the game-over screen, replay and home.
+    // watched or closed early, the refusal, the game-over screen with its settings popup
+    // left by the back key, replay and home.
     for (const char* mode : {"time", "blast"}) {
         SCOPED_TRACE(mode);
         Dir d;
