@@ -221,32 +221,26 @@ TweenPtr DOScale(Object* o, Vec2 to, float duration) {
     return t;
 }
 TweenPtr DOScale(Object* o, float to, float duration) { return DOScale(o, Vec2{to, to}, duration); }
-TweenPtr DOFade(Image* img, float alpha, float duration) {
+namespace {
+// A fade of anything with a colour (an image or a text label).
+template <class Graphic>
+TweenPtr fade(Graphic* g, float alpha, float duration) {
     auto from = std::make_shared<float>();
-    Ref<Image> r(img);
-    auto t = make(img->gameObject(), duration, [r, from] { if (r) *from = r->color().a; },
+    Ref<Graphic> r(g);
+    auto t = make(g->gameObject(), duration, [r, from] { if (r) *from = r->color().a; },
                   [r, from, alpha](float e) {
                       if (!r) return;
                       Color c = r->color();
                       c.a = lerp(*from, alpha, e);
                       r->setColor(c);
                   });
-    t->distance = std::fabs(alpha - img->color().a);
+    t->distance = std::fabs(alpha - g->color().a);
     return t;
 }
-TweenPtr DOFade(Text* txt, float alpha, float duration) {
-    auto from = std::make_shared<float>();
-    Ref<Text> r(txt);
-    auto t = make(txt->gameObject(), duration, [r, from] { if (r) *from = r->color().a; },
-                  [r, from, alpha](float e) {
-                      if (!r) return;
-                      Color c = r->color();
-                      c.a = lerp(*from, alpha, e);
-                      r->setColor(c);
-                  });
-    t->distance = std::fabs(alpha - txt->color().a);
-    return t;
-}
+}  // namespace
+
+TweenPtr DOFade(Image* img, float alpha, float duration) { return fade(img, alpha, duration); }
+TweenPtr DOFade(Text* txt, float alpha, float duration) { return fade(txt, alpha, duration); }
 TweenPtr DOColor(Image* img, Color to, float duration) {
     auto from = std::make_shared<Color>();
     Ref<Image> r(img);
