@@ -182,6 +182,35 @@ TEST(EndToEnd, PrintPrefsReadsWithoutTouchingAndKeepsEveryValueExact) {
     EXPECT_EQ(files, 1) << "the damaged file stays where it is, alone";
 }
 
+// Damaged scene data stops the start with one line that names the file and the fault.
+TEST(EndToEnd, DamagedSceneDataStopsTheStartWithItsFileAndFault) {
+    struct Case {
+        const char* file;
+        std::string content;  // empty: the file is missing
+        const char* says;
+    };
+    const Case cases[] = {
+        {"shapes.json", "{\"shapes\": [", "not valid JSON"},
+        {"levels.json", "", "cannot open"},
+        {"shapes.json", "{\"shapes\": [{\"id\": 1, \"cells\": []}]}", "has no cells"},
+        {"board.json", "{\"rows\": \"eight\"}", "board.json"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.file) + ": " + k.says);
+        Dir assets, data;
+        for (const char* f : {"shapes.json", "levels.json", "board.json"})
+            std::filesystem::copy_file(std::string(BLOCKPUZZLE_ASSETS) + "/" + f, assets.path + "/" + f);
+        std::filesystem::remove(assets.path + "/" + k.file);
+        if (!k.content.empty()) std::ofstream(assets.path + "/" + k.file) << k.content;
+        setenv("BLOCKPUZZLE_ASSETS", assets.path.c_str(), 1);
+        Result r = run("--headless --frames 5 --data-dir " + data.path);
+        unsetenv("BLOCKPUZZLE_ASSETS");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.out.find(k.says), std::string::npos) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    }
+}
+
 TEST(EndToEnd, MalformedScriptNamesItsLine) {
     Dir d;
     std::ofstream(d.path + "/s.txt") << "wait 0.5\ndrop 0 1\n";

@@ -46,6 +46,7 @@ bool SceneData::Load(const std::string& dir) {
     if (!readJson(dir + "/shapes.json", js, error) || !readJson(dir + "/levels.json", jl, error) ||
         !readJson(dir + "/board.json", jb, error))
         return false;
+    const char* reading = "shapes.json";  // named in the error, whichever fault it is
     try {
         std::set<int> ids;
         for (const auto& e : js.at("shapes")) {
@@ -70,10 +71,12 @@ bool SceneData::Load(const std::string& dir) {
         for (int need : {1, 3, 7})
             if (!ids.count(need)) throw std::runtime_error("the catalogue has no shape with id " + std::to_string(need));
 
+        reading = "levels.json";
         auto& lt = LevelTable::current();
         lt._levelMode = jl.at("targets").get<std::vector<int>>();
         lt._checkPoint = jl.value("checkPoints", std::vector<int>{});
-        if (lt._levelMode.empty()) throw std::runtime_error("levels.json has no targets");
+        if (lt._levelMode.empty()) throw std::runtime_error("no targets");
+        reading = "board.json";
 
         board.rows = jb.value("rows", 8);
         board.columns = jb.value("columns", 8);
@@ -82,9 +85,9 @@ bool SceneData::Load(const std::string& dir) {
         board.maxAllowedRescuePerGame = jb.value("maxAllowedRescuePerGame", 1);
         board.checkViewAds = jb.value("checkViewAds", false);
         if (board.rows < 1 || board.columns < 1 || board.rows > 20 || board.columns > 20)
-            throw std::runtime_error("board.json: rows and columns must be 1 to 20");
+            throw std::runtime_error("rows and columns must be 1 to 20");
     } catch (const std::exception& e) {
-        error = "scene data in " + dir + ": " + e.what();
+        error = "scene data " + dir + "/" + reading + ": " + e.what();
         return false;
     }
     return true;
