@@ -42,6 +42,10 @@ TEST_F(GameFixture, DropFillsCellsAndScoresItsSquares) {
     Seconds(1.2);
     SetTray({I3H, Single, Single});
     int before = profile()._Coin;
+    std::string err;
+    const auto events = drive::DropEvents(0, 2, 3, err);
+    ASSERT_FALSE(events.empty()) << err;
+    const eng::Vec2 releasedAt = events.back().position;
     ASSERT_TRUE(Drop(0, 2, 3));
     // The release fills the cells at once, with the shape's id and look.
     for (int c = 3; c < 6; ++c) {
@@ -57,6 +61,13 @@ TEST_F(GameFixture, DropFillsCellsAndScoresItsSquares) {
     EXPECT_EQ(profile()._Coin, before + 3);
     EXPECT_EQ(eng::PrefStore::current().GetInt("_Coin"), before + 3);  // stored at once
     EXPECT_EQ(countSound("blockPlace"), 1);
+    // "+3" floats up from where the finger let go.
+    auto& sm = *ScoreManager::_scoremanager;
+    ASSERT_TRUE(sm.scoreAnimator->activeSelf());
+    EXPECT_EQ(sm.txtAnimatedText->text(), "+3");
+    const eng::Vec2 at = eng::Camera::WorldToScreenPoint(sm.scoreAnimator->worldPosition());
+    EXPECT_NEAR(at.x, releasedAt.x, 0.5f);
+    EXPECT_NEAR(at.y, releasedAt.y, 0.5f);
 }
 
 TEST_F(GameFixture, AfterDropStepRunsExactlyATenthOfASecondLater) {
