@@ -4,7 +4,7 @@
 #include "engine/audio.hpp"
 
 #include <algorithm>
-#include <atomic>
+#include <mutex>
 
 namespace eng {
 
@@ -12,12 +12,10 @@ struct Sound::Maker {
     std::once_flag once;
     std::function<std::vector<std::int16_t>()> make;
     std::shared_ptr<const std::vector<std::int16_t>> pcm;
-    std::atomic<bool> done{false};
     const std::shared_ptr<const std::vector<std::int16_t>>& get() {
         std::call_once(once, [this] {
             pcm = std::make_shared<const std::vector<std::int16_t>>(make());
             make = nullptr;
-            done = true;
         });
         return pcm;
     }
@@ -44,7 +42,6 @@ bool Sound::empty() const {
     return !d || d->empty();
 }
 
-bool Sound::made() const { return !maker_ || maker_->done; }
 
 const std::vector<std::int16_t>& Sound::samples() const {
     static const std::vector<std::int16_t> kNone;

@@ -7,9 +7,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +32,6 @@ struct Sound {
     const std::vector<std::int16_t>& samples() const;  // an empty vector when empty()
     // The samples, kept alive by the pointer (null when empty()).
     std::shared_ptr<const std::vector<std::int16_t>> data() const;
-    bool made() const;  // the samples exist (always for a sound that is not deferred)
     std::size_t frames() const { return samples().size() / kChannels; }
     double seconds() const { return static_cast<double>(frames()) / kSampleRate; }
 

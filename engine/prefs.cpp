@@ -158,15 +158,8 @@ struct PrefStore::Impl {
         if (!pragmaInt("PRAGMA user_version", version, err, rc)) return fail(rc);
         if (!pragmaInt("SELECT count(*) FROM sqlite_master", objects, err, rc)) return fail(rc);
 
-        if (readOnly && appId == 0 && version == 0 && objects == 0) return OpenResult::Ok;  // nothing stored yet
-        if (readOnly && (appId != kApplicationId || version != kSchemaVersion)) {
-            err = "application id " + std::to_string(appId) + ", schema version " + std::to_string(version);
-            close();
-            return OpenResult::NotOurs;
-        }
-        if (readOnly) {
-            // a store of ours: read it as it stands
-        } else if (appId == 0 && version == 0 && objects == 0) {
+        if (appId == 0 && version == 0 && objects == 0) {
+            if (readOnly) return OpenResult::Ok;  // nothing stored yet
             // A new (or empty) file: lay out our table. WAL must be chosen outside a
             // transaction; the schema, id and version land together or not at all.
             if (!setJournal(err, rc)) return fail(rc);
@@ -189,7 +182,7 @@ struct PrefStore::Impl {
                   " (expected " + std::to_string(kApplicationId) + ", " + std::to_string(kSchemaVersion) + ")";
             close();
             return OpenResult::NotOurs;
-        } else {
+        } else if (!readOnly) {  // a reader takes the store as it stands
             if (!setJournal(err, rc)) return fail(rc);
             Stmt check;
             if (!prepare(check, "PRAGMA quick_check", err, &rc)) return fail(rc);

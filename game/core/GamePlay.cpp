@@ -242,16 +242,12 @@ void GamePlay::CheckBoardStatus() {
     const std::vector<Block*> placed = std::move(placedBlocks.front());
     placedBlocks.pop_front();
     placingShapeBlockCount = static_cast<int>(placed.size());
+    std::vector<std::vector<Block*>> rows, columns;
+    findCompletedLines(placed, rows, columns);
     // A shape held meanwhile keeps its own preview lines.
-    auto previewRows = breakingRows, previewColumns = breakingColumns;
-    auto previewUpdatedRows = updatedRows, previewUpdatedColumns = updatedColumns;
-    findCompletedLines(placed);
-    auto rows = breakingRows, columns = breakingColumns;
-    if (currentShape) {
-        breakingRows = std::move(previewRows);
-        breakingColumns = std::move(previewColumns);
-        updatedRows = std::move(previewUpdatedRows);
-        updatedColumns = std::move(previewUpdatedColumns);
+    if (!currentShape) {
+        breakingRows = rows;
+        breakingColumns = columns;
     }
     GameMode m = GameController::gameMode;
     if (!rows.empty() || !columns.empty()) {
@@ -358,11 +354,12 @@ std::vector<Block*> GamePlay::GetEntireColumn(int columnID) {
     return line;
 }
 
-void GamePlay::findCompletedLines(const std::vector<Block*>& cells) {
+void GamePlay::findCompletedLines(const std::vector<Block*>& cells, std::vector<std::vector<Block*>>& rows,
+                                  std::vector<std::vector<Block*>>& columns) {
     updatedRows.clear();
     updatedColumns.clear();
-    breakingRows.clear();
-    breakingColumns.clear();
+    rows.clear();
+    columns.clear();
     for (Block* b : cells) {
         if (std::find(updatedRows.begin(), updatedRows.end(), b->rowID) == updatedRows.end()) updatedRows.push_back(b->rowID);
         if (std::find(updatedColumns.begin(), updatedColumns.end(), b->columnID) == updatedColumns.end())
@@ -370,16 +367,16 @@ void GamePlay::findCompletedLines(const std::vector<Block*>& cells) {
     }
     for (int r : updatedRows) {
         auto line = GetEntireRow(r);
-        if (!line.empty()) breakingRows.push_back(line);
+        if (!line.empty()) rows.push_back(line);
     }
     for (int c : updatedColumns) {
         auto line = GetEntireColumn(c);
-        if (!line.empty()) breakingColumns.push_back(line);
+        if (!line.empty()) columns.push_back(line);
     }
 }
 
 void GamePlay::onCheckBreakingBlock() {
-    findCompletedLines(highlightingBlocks);
+    findCompletedLines(highlightingBlocks, breakingRows, breakingColumns);
     if (!breakingRows.empty() || !breakingColumns.empty()) setBreakingSprite(breakingRows, breakingColumns);
 }
 

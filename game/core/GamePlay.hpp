@@ -114,8 +114,10 @@ public:
     static void (*onStarsChanged)(int total);
 
 private:
-    // The distinct rows and columns of `cells`, and those of them that are full.
-    void findCompletedLines(const std::vector<Block*>& cells);
+    // The distinct rows and columns of `cells` (into updatedRows / updatedColumns), and
+    // those of them that are full (into `rows` and `columns`).
+    void findCompletedLines(const std::vector<Block*>& cells, std::vector<std::vector<Block*>>& rows,
+                            std::vector<std::vector<Block*>>& columns);
     void showPraise(const std::string& templateName);
     void lineBonus(int lines);
     std::vector<Block*> targetCells(Block* anchor, ShapeInfo* shape) const;
