@@ -70,26 +70,57 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // One thread running jobs at their due time, earliest first, then in posting order.
+// Due times are seconds on one of two clocks: the wall clock, or a game clock that only
+// moves when the main thread calls Advance (which then waits until the jobs due by the
+// new time have run, so they land on a known frame).
 class Worker {
 public:
     Worker() : thread_([this] { run(); }) {}
     ~Worker() { Stop(); }
 
+    void UseGameClock(double now) {
+        std::lock_guard<std::mutex> lock(m_);
+        gameClock_ = true;
+        gameNow_ = now;
+    }
+    bool gameClock() const {
+        std::lock_guard<std::mutex> lock(m_);
+        return gameClock_;
+    }
+
     void Post(double delaySeconds, std::function<void()> fn) {
-        auto due = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                      std::chrono::duration<double>(std::max(0.0, delaySeconds)));
         {
             std::lock_guard<std::mutex> lock(m_);
             if (stop_) return;
-            jobs_.push_back(Job{due, seq_++, std::move(fn)});
+            jobs_.push_back(Job{nowLocked() + std::max(0.0, delaySeconds), seq_++, std::move(fn)});
         }
         wake_.notify_all();
     }
 
+    // Game clock only: moves it to `now` (never back) and returns once every job due by
+    // then has run, jobs those jobs posted for the same moment included.
+    bool Advance(double now, double timeoutSeconds) {
+        std::unique_lock<std::mutex> lock(m_);
+        if (!gameClock_) return true;
+        gameNow_ = std::max(gameNow_, now);
+        ++advancing_;
+        wake_.notify_all();
+        bool ok = idle_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                 [this] { return stop_ || (!busy_ && !anyDueLocked()); });
+        --advancing_;
+        return ok;
+    }
+
+    // Waits until everything held has run, including jobs not yet due (on the game clock
+    // they are run at once, in due order, without moving the clock).
     bool WaitIdle(double timeoutSeconds) {
         std::unique_lock<std::mutex> lock(m_);
-        return idle_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
-                              [this] { return stop_ || (jobs_.empty() && !busy_); });
+        ++flushing_;
+        wake_.notify_all();
+        bool ok = idle_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
+                                 [this] { return stop_ || (jobs_.empty() && !busy_); });
+        --flushing_;
+        return ok;
     }
 
     void Stop() {
@@ -106,10 +137,31 @@ public:
 
 private:
     struct Job {
-        Clock::time_point due;
+        double due;
         std::uint64_t seq;
         std::function<void()> fn;
     };
+
+    static double wallNow() {
+        return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    }
+    double nowLocked() const { return gameClock_ ? gameNow_ : wallNow(); }
+    std::vector<Job>::iterator nextLocked() {
+        return std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
+            return a.due < b.due || (a.due == b.due && a.seq < b.seq);
+        });
+    }
+    // On the game clock a job runs only while the main thread waits for it in Advance or
+    // WaitIdle, never in the middle of the main thread's frame.
+    bool runnableLocked(const Job& j) const {
+        if (!gameClock_) return j.due <= wallNow();
+        return flushing_ > 0 || (advancing_ > 0 && j.due <= gameNow_);
+    }
+    bool anyDueLocked() const {
+        for (const Job& j : jobs_)
+            if (j.due <= gameNow_) return true;
+        return false;
+    }
 
     void run() {
         std::unique_lock<std::mutex> lock(m_);
@@ -120,14 +172,18 @@ private:
                 wake_.wait(lock);
                 continue;
             }
-            auto next = std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
-                return a.due < b.due || (a.due == b.due && a.seq < b.seq);
-            });
-            if (next->due > Clock::now()) {
-                // A copy: the wait lets go of the lock, and a job posted meanwhile may move
-                // the vector's storage.
-                const Clock::time_point due = next->due;
-                wake_.wait_until(lock, due);
+            auto next = nextLocked();
+            if (!runnableLocked(*next)) {
+                busy_ = false;
+                idle_.notify_all();  // an Advance may be waiting for exactly this
+                if (gameClock_) {
+                    wake_.wait(lock);
+                } else {
+                    // A copy: the wait lets go of the lock, and a job posted meanwhile may
+                    // move the vector's storage.
+                    const double wait = next->due - wallNow();
+                    wake_.wait_for(lock, std::chrono::duration<double>(std::max(0.0, wait)));
+                }
                 continue;
             }
             Job job = std::move(*next);
@@ -136,15 +192,19 @@ private:
             lock.unlock();
             job.fn();
             lock.lock();
+            busy_ = false;
+            idle_.notify_all();
         }
         busy_ = false;
     }
 
-    std::mutex m_;
+    mutable std::mutex m_;
     std::condition_variable wake_, idle_;
     std::vector<Job> jobs_;
     std::uint64_t seq_ = 0;
-    bool stop_ = false, busy_ = false;
+    int flushing_ = 0, advancing_ = 0;
+    bool stop_ = false, busy_ = false, gameClock_ = false;
+    double gameNow_ = 0;
     std::thread thread_;  // last: starts once the rest is ready
 };
 
@@ -610,5 +670,7 @@ int AdNetwork::loadRequests(AdFormat f) const {
 }
 
 bool AdNetwork::WaitIdle(double timeoutSeconds) { return impl_->worker.WaitIdle(timeoutSeconds); }
+void AdNetwork::UseGameClock(double now) { impl_->worker.UseGameClock(now); }
+bool AdNetwork::AdvanceClock(double now, double timeoutSeconds) { return impl_->worker.Advance(now, timeoutSeconds); }
 
 }  // namespace eng::ads

@@ -115,8 +115,17 @@ public:
     int loadRequests(AdFormat f) const;
 
     // Blocks the main thread until the worker has delivered everything it holds,
-    // including loads still waiting for their delay. False on time-out.
+    // including loads still waiting for their delay (on the game clock those are
+    // delivered at once). False on time-out.
     bool WaitIdle(double timeoutSeconds = 5.0);
+
+    // From now on delays count on a game clock that the main thread moves once a frame
+    // with AdvanceClock (seconds, for example the scene's unscaled time), instead of the
+    // wall clock. AdvanceClock returns once every event due by then has been delivered,
+    // so on a virtual clock every event lands on the same frame in every run. The events
+    // still come from the worker thread. False on time-out.
+    void UseGameClock(double now);
+    bool AdvanceClock(double now, double timeoutSeconds = 5.0);
 
     struct Impl;
 

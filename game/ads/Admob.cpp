@@ -2,6 +2,7 @@
 #include "game/ads/Admob.hpp"
 
 #include "engine/log.hpp"
+#include "engine/scene.hpp"
 
 using eng::ads::AdEvent;
 using eng::ads::AdEventType;
@@ -9,6 +10,10 @@ using eng::ads::AdFormat;
 
 Admob::Admob(AdManager* owner, GameConfig config) : adManager(owner), config_(std::move(config)) {
     net_ = std::make_unique<eng::ads::AdNetwork>(config_.network);
+    // The network's delays are counted in the game's unscaled seconds: in a window that
+    // is the wall clock, headless it is the virtual clock, so a replay gets every advert
+    // event on the same frame.
+    net_->UseGameClock(eng::Scene::current().unscaledTime());
     net_->Initialize([](bool ok) { eng::log::Info(std::string("ads: initialised: ") + (ok ? "yes" : "no")); });
     net_->SetListener([this](const AdEvent& e) { onNetworkEvent(e); });
     LoadInterstitialAd();
@@ -72,7 +77,10 @@ void Admob::onNetworkEvent(const AdEvent& e) {
     }
 }
 
-int Admob::DrainEvents() { return queue_.Drain(); }
+int Admob::DrainEvents() {
+    net_->AdvanceClock(eng::Scene::current().unscaledTime());
+    return queue_.Drain();
+}
 
 void Admob::HandleRewardBasedVideoRewarded() {
     auto it = listenerContainer.find(keyListener);

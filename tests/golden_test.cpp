@@ -1,0 +1,90 @@
+// The golden replay: a seeded bot run in each mode, headless, adverts included, whose
+// final state dump and store listing hash to the value committed below. A change that
+// alters any game in any mode changes a hash and fails here; when the change is meant,
+// put the new hash (printed by the failure) below and say why in the commit.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string runGame(const std::string& args, int& code) {
+    std::string cmd = std::string(GAME_BINARY) + " " + args + " 2>/dev/null";
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    int st = pclose(p);
+    code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+std::uint64_t fnv1a(const std::string& s, std::uint64_t h = 1469598103934665603ull) {
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::string hex(std::uint64_t v) {
+    char b[20];
+    std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(v));
+    return b;
+}
+
+struct Replay {
+    const char* name;
+    const char* args;  // after the data folder and the dump
+    const char* hash;
+};
+void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.args << ")"; }
+
+// Level mode's bot stops at a reached target (the level rules come later), so its run
+// is bounded by frames; the two other modes play whole games through revives, game
+// overs, interstitials and replays.
+const Replay kReplays[] = {
+    {"Level", "--bot 1 --seed 11 --mode level --frames 1500", "cbc2e61242adf045"},
+    {"Time", "--bot 12 --seed 11 --mode time", "1dc2af10080e0bb7"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "b21079226574c55d"},
+};
+
+class GoldenReplay : public ::testing::TestWithParam<Replay> {};
+
+}  // namespace
+
+TEST_P(GoldenReplay, FinalStateAndStoreHashToTheCommittedValue) {
+    const Replay& r = GetParam();
+    char t[] = "/tmp/blockpuzzle-golden-XXXXXX";
+    const std::string dir = mkdtemp(t);
+    const std::string dump = dir + "/state.json";
+    int code = -1;
+    runGame(std::string(r.args) + " --data-dir " + dir + " --dump-state " + dump, code);
+    ASSERT_EQ(code, 0);
+    std::ifstream in(dump);
+    std::string state((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(state.empty());
+    int prefsCode = -1;
+    const std::string store = runGame("--print-prefs --data-dir " + dir, prefsCode);
+    ASSERT_EQ(prefsCode, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+
+    EXPECT_EQ(hex(fnv1a(store, fnv1a(state))), r.hash)
+        << "the " << r.name << " replay played differently; if the change is meant, commit the new hash";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, GoldenReplay, ::testing::ValuesIn(kReplays),
+                         [](const ::testing::TestParamInfo<Replay>& i) { return std::string(i.param.name); });
