@@ -6,14 +6,14 @@
 #include "engine/input.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/ads/AdManager.hpp"
 #include "game/ads/Admob.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/scene/Templates.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 
 namespace {

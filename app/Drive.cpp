@@ -7,7 +7,7 @@
 #include "engine/components.hpp"
 #include "engine/input.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
 
 using eng::PointerInput;

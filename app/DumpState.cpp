@@ -6,12 +6,12 @@
 #include "engine/input.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/scene/Templates.hpp"
-#include "game/shell/ShellScreens.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/scene/ShellScreens.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 using nlohmann::json;
 

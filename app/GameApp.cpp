@@ -13,13 +13,13 @@
 #include "engine/res.hpp"
 #include "engine/sdl/Renderer.hpp"
 #include "engine/tween.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/scene/Art.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/shell/SelectMode.hpp"
-#include "game/shell/ShellScreens.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/scene/ShellScreens.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 namespace fs = std::filesystem;
 

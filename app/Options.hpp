@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 
 struct Options {
     bool headless = false;

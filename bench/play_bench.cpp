@@ -18,9 +18,9 @@
 #include "engine/prefs.hpp"
 #include "engine/res.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
-#include "game/core/Sfx.hpp"
+#include "game/shell/audio/Sfx.hpp"
 
 namespace {
 

@@ -6,6 +6,8 @@
 // an object across frames holds a Ref (a weak handle that reads as null once the object is
 // gone). Destroy takes effect at the end of the frame. Single-threaded by design.
 #pragma once
+#include <cstdio>
+#include <cstdlib>
 #include <coroutine>
 #include <cstdint>
 #include <functional>
@@ -192,14 +194,18 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* p);  // NOLINT: implicit by design, like a plain pointer
     T* get() const;
-    T* operator->() const { return get(); }
-    T& operator*() const { return *get(); }
-    explicit operator bool() const { return get() != nullptr; }
+    // Reads like the pointer it stands for, null once the object is gone, so a field or
+    // a static instance can be a Ref without changing the code that uses it.
+    operator T*() const { return get(); }  // NOLINT: implicit by design
+    T* operator->() const { return checked(); }
+    T& operator*() const { return *checked(); }
     bool operator==(const Ref& o) const { return get() == o.get(); }
     bool operator==(const T* p) const { return get() == p; }
+    bool operator==(std::nullptr_t) const { return get() == nullptr; }
     void reset() { ptr_ = nullptr; id_ = 0; }
 
 private:
+    T* checked() const;
     T* ptr_ = nullptr;
     ObjectId id_ = 0;
 };
@@ -381,6 +387,15 @@ template <class T>
 T* Ref<T>::get() const {
     if (!ptr_) return nullptr;
     return Scene::current().lookup(id_) ? ptr_ : nullptr;
+}
+template <class T>
+T* Ref<T>::checked() const {
+    T* p = get();
+    if (!p) {
+        std::fprintf(stderr, "Ref: used an object that is gone (test the handle before using it)\n");
+        std::abort();
+    }
+    return p;
 }
 
 }  // namespace eng

@@ -15,9 +15,9 @@
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/GamePlay.hpp"
-#include "game/core/ScoreManager.hpp"
-#include "game/core/Sfx.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/rules/ScoreManager.hpp"
+#include "game/shell/audio/Sfx.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 
 struct TempDir {
     std::string path;

@@ -19,7 +19,7 @@
 #include "game/ads/AdmobController.hpp"
 #include "game/ads/GameConfig.hpp"
 #include "game/persist/GamePlayUI.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 #include "GameFixture.hpp"
 
 namespace {

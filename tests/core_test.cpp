@@ -15,8 +15,8 @@
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "engine/tween.hpp"
-#include "game/core/GameMode.hpp"
-#include "game/persist/GameControllerContent.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/persist/profile/GameControllerContent.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/shell/SelectMode.hpp"
 

@@ -3,7 +3,7 @@
 // field, form and key with its flush, the log lines, and the object's lifecycle.
 // Depends on: game/persist/GlobalVariables, engine/prefs, engine/scene, engine/host,
 // GoogleTest.
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,7 +14,7 @@
 #include "engine/host.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "game/persist/GameControllerContent.hpp"
+#include "game/persist/profile/GameControllerContent.hpp"
 
 namespace fs = std::filesystem;
 using eng::PrefStore;

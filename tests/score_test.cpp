@@ -8,7 +8,7 @@
 
 #include "engine/prefs.hpp"
 #include "game/core/LevelTable.hpp"
-#include "game/persist/GameControllerContent.hpp"
+#include "game/persist/profile/GameControllerContent.hpp"
 #include "game/shell/SelectMode.hpp"
 
 namespace {

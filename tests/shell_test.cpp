@@ -8,14 +8,14 @@
 #include "engine/input.hpp"
 #include "game/persist/GameOver.hpp"
 #include "game/persist/GamePlayUI.hpp"
-#include "game/shell/InputManager.hpp"
+#include "game/shell/stack/InputManager.hpp"
 #include "game/shell/PausedScreen.hpp"
-#include "game/shell/PopupAnimation.hpp"
+#include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/Rate.hpp"
 #include "game/shell/SelectMode.hpp"
 #include "game/shell/Share.hpp"
-#include "game/shell/ShellScreens.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/scene/ShellScreens.hpp"
+#include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 
 namespace {

@@ -2,25 +2,28 @@
 #include "game/ads/AdmobController.hpp"
 
 #include "engine/components.hpp"
-#include "game/core/GameMode.hpp"
-#include "game/core/GamePlay.hpp"
-#include "game/persist/GamePlayUI.hpp"
-#include "game/persist/GlobalVariables.hpp"
-#include "game/persist/SavedGameResets.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 AdmobController* AdmobController::instance = nullptr;
 AdmobController* AdmobController::_ad = nullptr;
 void (*AdmobController::addSecondsToCountdown)(float) = nullptr;
+void (*AdmobController::releaseHeldShape)() = nullptr;
+void (*AdmobController::hideRevivePopup)() = nullptr;
+void (*AdmobController::declineRevive)() = nullptr;
+void (*AdmobController::discardSaveOfRevive)() = nullptr;
 
 namespace {
 eng::ads::AdNetwork* network() {
     auto* am = AdManager::Instance;
     return am && am->AdmobHandler() ? &am->AdmobHandler()->network() : nullptr;
 }
-void hideRevivePopup() {
-    if (auto* ui = GamePlayUI::instance)
-        if (ui->_poupRive) ui->_poupRive->SetActive(false);
+void hideRevive() {
+    if (AdmobController::hideRevivePopup) AdmobController::hideRevivePopup();
+}
+void discardSave() {
+    if (AdmobController::discardSaveOfRevive) AdmobController::discardSaveOfRevive();
 }
 }  // namespace
 
@@ -64,10 +67,7 @@ eng::Object* AdmobController::bannerView() const {
 
 // The player came back from the banner's page: let go of a shape held when it opened.
 void AdmobController::HandleBannerClosed() {
-    if (auto* gp = GamePlay::_gameplay) {
-        eng::PointerEventData e;
-        gp->OnPointerUp(e);
-    }
+    if (releaseHeldShape) releaseHeldShape();
 }
 
 void AdmobController::ShowCloseVideo() { StartCoroutine(CloseVideoRoutine()); }
@@ -77,8 +77,8 @@ eng::Routine AdmobController::CloseVideoRoutine() {
     GameMode m = GameController::gameMode;
     bool playMode = m == GameMode::CLASSIC || m == GameMode::TIMED || m == GameMode::BLAST;
     if (_plusskill != plusSkill::rive || !playMode) co_return;
-    hideRevivePopup();
-    if (auto* ui = GamePlayUI::instance) ui->SDShowGameOver(GameOverReason::OUT_OF_MOVES);
+    hideRevive();
+    if (declineRevive) declineRevive();
 }
 
 void AdmobController::ShowFinishReward() { StartCoroutine(FinishRewardRoutine()); }
@@ -98,7 +98,7 @@ eng::Routine AdmobController::FinishRewardRoutine() {
 void AdmobController::GrantRevive() {
     _gameplay.clear();
     for (eng::Object* o : scene().FindAllWithTag("gameplay")) _gameplay.emplace_back(o);
-    hideRevivePopup();
+    hideRevive();
     auto* sm = StackManager::instance;
     auto* gv = GlobalVariables::_globalVariables;
     switch (GameController::gameMode) {
@@ -109,7 +109,7 @@ void AdmobController::GrantRevive() {
                 sm->LoadGamePlayFromModeSelection();
             }
             if (gv) gv->Add_ViewWhatvideoRive(10);
-            SavedGame::ResetSaveAds();
+            discardSave();
             scene().setTimeScale(1);
             break;
         case GameMode::TIMED:
@@ -120,7 +120,7 @@ void AdmobController::GrantRevive() {
             }
             if (addSecondsToCountdown) addSecondsToCountdown(60);
             if (gv) gv->Add_ViewWhatvideoRiveTime(10);
-            SavedGame::ResetSaveAds();
+            discardSave();
             scene().setTimeScale(1);
             break;
         case GameMode::BLAST:
@@ -130,7 +130,7 @@ void AdmobController::GrantRevive() {
                 sm->LoadGamePlayFromModeSelection88();
             }
             if (gv) gv->Add_ViewWhatvideoRiveBomd(10);
-            SavedGame::ResetSaveAds();
+            discardSave();
             scene().setTimeScale(1);
             break;
         default: break;

@@ -5,8 +5,8 @@
 // after a finished video the reward, 1 second after one closed early the declined revive.
 // Only the revive is granted so far; the skill and quest kinds do nothing yet.
 // Limits: one live instance (the main scene's controller object); main thread only.
-// Depends on: engine/scene, game/ads/AdManager, and for the revive the screen stack, the
-// play screen's GamePlayUI, the profile and the saved-game resets.
+// Depends on: engine/scene, game/ads/AdManager, and for the revive the screen stack and the
+// profile; what it does on the play screen goes through the hooks below.
 #pragma once
 #include <string>
 #include <vector>
@@ -29,6 +29,13 @@ public:
     // Adds seconds to the closing Time-mode countdown when a revive is granted; set by
     // the countdown while one runs (none yet: then nothing is added).
     static void (*addSecondsToCountdown)(float seconds);
+    // The play screen's parts that the rewards and the banner reach, set where the game is
+    // wired: let go of a shape held when the banner's page opened; hide the revive offer;
+    // the revive declined (the game-over sequence); the saved game discarded by a revive.
+    static void (*releaseHeldShape)();
+    static void (*hideRevivePopup)();
+    static void (*declineRevive)();
+    static void (*discardSaveOfRevive)();
 
     void LoadAndShowBanner(float delay);
     void ShowBanner();

@@ -3,10 +3,9 @@
 
 #include "engine/res.hpp"
 #include "engine/tween.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
-#include "game/core/ScoreManager.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 
 using eng::Color;
 
@@ -208,20 +207,6 @@ void Block::ConvertToItemchan() {
     isFilled = true;
 }
 
-void Block::SetItemChan() {
-    int before = _itemch;
-    ++_itemch;
-    if (before == 0) {
-        if (GamePlay::_gameplay) blockImage->setSprite(GamePlay::_gameplay->_itemchan1);
-    } else if (before == 1) {
-        ClearBlock();
-        if (ScoreManager::_scoremanager) ScoreManager::_scoremanager->AddScore(10, true);
-        // The Level-mode bar takes the same 10 points, then the level is checked.
-        auto* gp = GamePlay::_gameplay;
-        if (gp && !gp->_checkSLDlassic && GamePlay::onScoreBar) GamePlay::onScoreBar(10);
-        if (GamePlay::onLevelCheck) GamePlay::onLevelCheck();
-    }
-}
 
 void Block::RemoveCounter() {
     if (txtCounter) {

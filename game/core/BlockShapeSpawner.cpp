@@ -5,10 +5,10 @@
 #include "engine/res.hpp"
 #include "engine/tween.hpp"
 #include "game/core/GameBoardGenerator.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/LevelTable.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 
 BlockShapeSpawner* BlockShapeSpawner::_blockShape = nullptr;
 float (*BlockShapeSpawner::questTimer)(int) = nullptr;

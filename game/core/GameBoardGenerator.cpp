@@ -3,9 +3,9 @@
 
 #include "engine/res.hpp"
 #include "game/core/Block.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 
 GameBoardGenerator* GameBoardGenerator::_gameboard = nullptr;
 

@@ -1,5 +1,6 @@
-// Play: lifting, dragging with the preview, dropping, the after-drop step, the move check
-// and the clearing of completed lines.
+// Play: lifting, dragging with the preview, dropping, the after-drop step and the move
+// check. The clearing of lines (game/rules/LineClearing.cpp) and the barriers of a new
+// Level board (game/rules/ItemSpawning.cpp) are the rules' operations of this class.
 #include "game/core/GamePlay.hpp"
 
 #include <algorithm>
@@ -9,10 +10,9 @@
 #include "engine/tween.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
-#include "game/core/GameMode.hpp"
-#include "game/core/ScoreManager.hpp"
-#include "game/core/Sfx.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/shell/audio/Sfx.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 
 using eng::Vec2;
 
@@ -60,39 +60,10 @@ void (*GamePlay::onHelp)(GamePlay&) = nullptr;
 void (*GamePlay::onHelpClosed)(GamePlay&) = nullptr;
 void (*GamePlay::onLevelCheck)() = nullptr;
 void (*GamePlay::onScoreBar)(int) = nullptr;
+void (*GamePlay::onAddScore)(int, bool) = nullptr;
 
 void GamePlay::OnDestroy() {
     if (_gameplay == this) _gameplay = nullptr;
-}
-
-eng::Routine GamePlay::SetOnGamePlay() {
-    co_await eng::Wait(1.0);
-    if (GameController::gameMode != GameMode::CLASSIC) co_return;
-    auto* gv = GlobalVariables::_globalVariables;
-    if (!gv) co_return;
-    int level = gv->_txtlevel;
-    int n = 0;
-    if (level <= 1) n = 0;
-    else if (level <= 4) n = 2;
-    else if (level <= 9) n = 3;
-    else if (level <= 14) n = 4;
-    else if (level <= 19) n = 5;
-    else if (level <= 29) n = 6;
-    else if (level <= 49) n = 7;
-    else if (level <= 69) n = 8;
-    else if (level <= 100) n = 10;
-    if (level >= 21 && level <= 29) gv->Add__Q6(10);
-    if (n > 0) CreateDaChan(n);
-}
-
-void GamePlay::CreateDaChan(int value) {
-    for (int i = 0; i < value; ++i) CreateChan();
-}
-
-void GamePlay::CreateChan() {
-    if (blockGrid.size() < 2) return;
-    int idx = GameRandom::Range(1, static_cast<int>(blockGrid.size()));
-    blockGrid[static_cast<size_t>(idx)]->ConvertToItemchan();
 }
 
 void GamePlay::CheckForHelp() {
@@ -254,7 +225,7 @@ void GamePlay::CheckBoardStatus() {
         StartCoroutine(BreakAllCompletedLines(std::move(rows), std::move(columns), placingShapeBlockCount));
     } else {
         if (auto* sp = BlockShapeSpawner::_blockShape) sp->FillShapeContainer();
-        if (auto* sm = ScoreManager::_scoremanager) sm->AddScore(placingShapeBlockCount, true);
+        if (onAddScore) onAddScore(placingShapeBlockCount, true);
         if (onLevelCheck) onLevelCheck();
         if (m == GameMode::CLASSIC && !_checkSLDlassic && onScoreBar) onScoreBar(placingShapeBlockCount);
     }
@@ -330,137 +301,3 @@ void GamePlay::OnUnableToPlaceShape() {
     }
 }
 
-// ---------------------------------------------------------------- lines -------------
-
-std::vector<Block*> GamePlay::GetEntireRow(int rowID) {
-    std::vector<Block*> line;
-    int cols = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalColumns : 0;
-    for (int c = 0; c < cols; ++c) {
-        Block* b = cellAt(rowID, c);
-        if (!b || !b->isFilled) return {};
-        line.push_back(b);
-    }
-    return line;
-}
-
-std::vector<Block*> GamePlay::GetEntireColumn(int columnID) {
-    std::vector<Block*> line;
-    int rows = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalRows : 0;
-    for (int r = 0; r < rows; ++r) {
-        Block* b = cellAt(r, columnID);
-        if (!b || !b->isFilled) return {};
-        line.push_back(b);
-    }
-    return line;
-}
-
-void GamePlay::findCompletedLines(const std::vector<Block*>& cells, std::vector<std::vector<Block*>>& rows,
-                                  std::vector<std::vector<Block*>>& columns) {
-    updatedRows.clear();
-    updatedColumns.clear();
-    rows.clear();
-    columns.clear();
-    for (Block* b : cells) {
-        if (std::find(updatedRows.begin(), updatedRows.end(), b->rowID) == updatedRows.end()) updatedRows.push_back(b->rowID);
-        if (std::find(updatedColumns.begin(), updatedColumns.end(), b->columnID) == updatedColumns.end())
-            updatedColumns.push_back(b->columnID);
-    }
-    for (int r : updatedRows) {
-        auto line = GetEntireRow(r);
-        if (!line.empty()) rows.push_back(line);
-    }
-    for (int c : updatedColumns) {
-        auto line = GetEntireColumn(c);
-        if (!line.empty()) columns.push_back(line);
-    }
-}
-
-void GamePlay::onCheckBreakingBlock() {
-    findCompletedLines(highlightingBlocks, breakingRows, breakingColumns);
-    if (!breakingRows.empty() || !breakingColumns.empty()) setBreakingSprite(breakingRows, breakingColumns);
-}
-
-void GamePlay::setBreakingSprite(const std::vector<std::vector<Block*>>& rows,
-                                 const std::vector<std::vector<Block*>>& columns) {
-    for (auto& line : rows)
-        for (Block* b : line) b->onChangeBreakingSprite();
-    for (auto& line : columns)
-        for (Block* b : line) b->onChangeBreakingSprite();
-}
-
-eng::Routine GamePlay::BreakAllCompletedLines(std::vector<std::vector<Block*>> rows,
-                                              std::vector<std::vector<Block*>> columns, int placedCount) {
-    TotalBreakingLines = static_cast<int>(rows.size() + columns.size());
-    if (!rows.empty()) {
-        for (auto& line : rows) StartCoroutine(BreakThisLine(line));
-        co_await eng::Wait(0.1);
-    }
-    if (!columns.empty())
-        for (auto& line : columns) StartCoroutine(BreakThisLine(line));
-    lineBonus(TotalBreakingLines);
-    if (ScoreManager::_scoremanager) ScoreManager::_scoremanager->AddScore(placedCount, true);
-    if (!_checkSLDlassic && onScoreBar && GameController::gameMode == GameMode::CLASSIC) onScoreBar(placedCount);
-    switch (TotalBreakingLines) {
-        case 1: break;
-        case 2: TextNice(); break;
-        case 3: TextAwesome(); break;
-        case 4: TextAmazing(); break;
-        default: if (TotalBreakingLines >= 5) TextFantastic(); break;
-    }
-    co_await eng::NextFrame();
-    if (!columns.empty()) co_await eng::Wait(0.1);
-    if (auto* sp = BlockShapeSpawner::_blockShape) sp->FillShapeContainer();
-}
-
-void GamePlay::lineBonus(int lines) {
-    struct Row { const std::string* sound; int bonus; int stars; };
-    Row row{};
-    if (lines <= 0) return;
-    if (lines == 1) row = {&lineClear1, 10, 0};
-    else if (lines == 2) row = {&lineClear2, 25, 0};
-    else if (lines == 3) row = {&lineClear3, 35, 3};
-    else if (lines == 4) row = {&lineClear4, 50, 4};
-    else row = {&lineClear4, 70, 5};
-    Sfx::Play(*row.sound);
-    if (ScoreManager::_scoremanager) ScoreManager::_scoremanager->AddScore(row.bonus, true);
-    if (!_checkSLDlassic && GameController::gameMode == GameMode::CLASSIC && onScoreBar) onScoreBar(row.bonus);
-    if (onLevelCheck) onLevelCheck();
-    if (row.stars > 0)
-        if (auto* gv = GlobalVariables::_globalVariables) {
-            gv->Add_Star(row.stars);
-            if (onStarsChanged) onStarsChanged(gv->_Star);
-        }
-}
-
-void (*GamePlay::onStarsChanged)(int) = nullptr;
-
-eng::Routine GamePlay::BreakThisLine(std::vector<Block*> line) {
-    for (Block* b : line) {
-        auto s = b->blockImage ? b->blockImage->sprite() : nullptr;
-        if (s && (s == _itemchan || s == _itemchan1)) {
-            b->SetItemChan();
-        } else if (s && std::find(_rocket.begin(), _rocket.end(), s) != _rocket.end()) {
-            if (b->_clearRocketgo) b->_clearRocketgo->SetActive(true);
-            if (b->_clearRocketgo2) b->_clearRocketgo2->SetActive(true);
-            b->_checknoRocket = true;
-            Sfx::Play("SoundRocket");
-        } else {
-            b->ClearBlock();
-        }
-        co_await eng::Wait(0.02);
-    }
-    co_await eng::NextFrame();
-}
-
-void GamePlay::showPraise(const std::string& name) {
-    eng::Object* o = eng::res::Instantiate(name, effectsLayer);
-    if (!o) return;
-    o->setWorldPosition(object().worldPosition() + Vec2{0, 1.f * U});
-    o->setLocalScale(1.f);
-    scene().Destroy(o, 2.f);
-}
-
-void GamePlay::TextNice() { showPraise("Prefabs/UIScreens/Nice"); }
-void GamePlay::TextAwesome() { showPraise("Prefabs/UIScreens/Awesome"); }
-void GamePlay::TextAmazing() { showPraise("Prefabs/UIScreens/Amazing"); }
-void GamePlay::TextFantastic() { showPraise("Prefabs/UIScreens/Fantastic"); }

@@ -111,6 +111,7 @@ public:
     static void (*onHelpClosed)(GamePlay&);
     static void (*onLevelCheck)();
     static void (*onScoreBar)(int points);
+    static void (*onAddScore)(int points, bool animate);  // the score of the game in progress
     static void (*onStarsChanged)(int total);
 
 private:

@@ -3,7 +3,7 @@
 
 #include <sstream>
 
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 
 namespace {
 std::vector<std::string> split(const std::string& s, char sep) {

@@ -11,19 +11,21 @@
 #include "engine/prefs.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/LevelTable.hpp"
-#include "game/persist/GameControllerContent.hpp"
+#include "game/persist/profile/GameControllerContent.hpp"
 #include "game/persist/GameOverSupport.hpp"
 #include "game/persist/GamePlayUI.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/OutOfMoves.hpp"
 #include "game/persist/SavedGameResets.hpp"
-#include "game/shell/AudioManager.hpp"
-#include "game/shell/UIMain.hpp"
+#include "game/shell/audio/AudioManager.hpp"
 
 using GCC = GameControllerContent;
 using gameover::mode;
 
-void (*GameOver::postNewBest)(const char*, int) = [](const char*, int) {};
+void (*GameOver::postNewBest)(const char*, int) = nullptr;
+void (*GameOver::showRate)() = nullptr;
+void (*GameOver::showSettings)() = nullptr;
+void (*GameOver::showRanks)() = nullptr;
 
 namespace {
 void show(eng::Object* o, bool on) {
@@ -146,17 +148,17 @@ void GameOver::ResetSaveBlock() { SavedGame::ResetSave(); }
 
 void GameOver::Rate() {
     gameover::click();
-    if (auto* ui = UIMain::_UImain) ui->ShowRate();
+    if (showRate) showRate();
 }
 
 void GameOver::ShowPoupSeting() {
     gameover::click();
-    if (auto* ui = UIMain::_UImain) ui->ShowSettings(true);
+    if (showSettings) showSettings();
 }
 
 void GameOver::ShowPoupRanks() {
     gameover::click();
-    if (auto* ui = UIMain::_UImain; ui && ui->_Ranks) ui->_Ranks->SetActive(true);
+    if (showRanks) showRanks();
 }
 
 void GameOver::ClosepoupGameOver() {

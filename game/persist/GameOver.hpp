@@ -36,6 +36,10 @@ public:
     // The leaderboard upload of a new Time or Blast best; a no-op until the leaderboard
     // client exists. Receives the preference key and the score.
     static void (*postNewBest)(const char* key, int score);
+    // The selection screen's popups, opened from the game-over screen.
+    static void (*showRate)();
+    static void (*showSettings)();  // marked as opened from the game-over screen
+    static void (*showRanks)();
 
 private:
     void discardOnLeave();

@@ -4,10 +4,10 @@
 #include "game/persist/GameOverSupport.hpp"
 
 #include "engine/res.hpp"
-#include "game/persist/GlobalVariables.hpp"
-#include "game/scene/Templates.hpp"
-#include "game/shell/AudioManager.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
+#include "game/shell/stack/MainLayers.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 namespace gameover {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/scene.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 
 class GlobalVariables;
 

@@ -13,14 +13,14 @@
 #include "game/ads/AdmobController.hpp"
 #include "game/core/Block.hpp"
 #include "game/core/GameBoardGenerator.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/persist/GameOverSupport.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/PopupRive.hpp"
-#include "game/shell/AudioManager.hpp"
-#include "game/shell/InputManager.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/stack/InputManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 GamePlayUI* GamePlayUI::instance = nullptr;
 GamePlayUI* GamePlayUI::_gameplayui = nullptr;
@@ -238,13 +238,6 @@ void OnGameOver(GamePlay& gp) {
 eng::Routine ShowInterstitialAd() {
     co_await eng::Wait(0.5);
     if (auto* ads = AdManager::Instance) ads->ShowFullAd();
-}
-
-void InstallHooks() {
-    GamePlay::onShowRescue = [](GamePlay&, int reason) {
-        if (auto* ui = GamePlayUI::instance) ui->ShowRescue(static_cast<GameOverReason>(reason));
-    };
-    GamePlay::onGameOver = [](GamePlay& gp, int) { OnGameOver(gp); };
 }
 
 }  // namespace EndOfGame

@@ -62,7 +62,4 @@ class GamePlay;
 namespace EndOfGame {
 void OnGameOver(GamePlay& gp);
 eng::Routine ShowInterstitialAd();
-// Sets GamePlay::onShowRescue / onGameOver to the sequence above. Called when the
-// templates are registered.
-void InstallHooks();
 }  // namespace EndOfGame

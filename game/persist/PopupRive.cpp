@@ -11,7 +11,7 @@
 #include "game/core/GamePlay.hpp"
 #include "game/persist/GameOverSupport.hpp"
 #include "game/persist/GamePlayUI.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/SavedGameResets.hpp"
 
 using gameover::mode;

@@ -4,8 +4,8 @@
 #include "game/persist/SavedGameResets.hpp"
 
 #include "game/ads/AdmobController.hpp"
-#include "game/core/GameMode.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 
 namespace SavedGame {
 

@@ -5,55 +5,51 @@
 // Depends on the play core's controller, the profile, the shell and the ad service.
 #include "engine/res.hpp"
 #include "game/ads/AdmobController.hpp"
-#include "game/core/GameMode.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/scene/Templates.hpp"
-#include "game/shell/AudioManager.hpp"
-#include "game/shell/InputManager.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/stack/InputManager.hpp"
 #include "game/shell/Share.hpp"
-#include "game/shell/ShellScreens.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/scene/ShellScreens.hpp"
+#include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 
 using eng::Color;
 
-namespace {
-MainScene g_main;
-}
-
-MainScene& mainScene() { return g_main; }
-
 MainScene& BuildMainScene() {
     auto& sc = eng::Scene::current();
     const eng::Vec2 canvas{eng::kCanvasWidth, eng::kCanvasHeight};
-    g_main = {};
-    g_main.canvas = sc.Create("Canvas");
-    g_main.canvas->setSize(canvas);
-    ui::image(g_main.canvas, "Background", "UI/background", canvas, {0, 0},
+    MainScene& m = mainScene();
+    m = {};
+    m.canvas = sc.Create("Canvas");
+    m.canvas->setSize(canvas);
+    ui::image(m.canvas.get(), "Background", "UI/background", canvas, {0, 0},
               ui::sprite("UI/background") ? eng::kWhite : Color{0.09f, 0.1f, 0.24f, 1});
-    g_main.screens = sc.Create("Screens", g_main.canvas);
-    g_main.screens->setSize(canvas);
-    g_main.effects = sc.Create("Effects", g_main.canvas);
-    g_main.effects->setSize(canvas);
-    eng::Object* popups = sc.Create("Popups", g_main.canvas);
+    m.screens = sc.Create("Screens", m.canvas.get());
+    m.screens->setSize(canvas);
+    m.effects = sc.Create("Effects", m.canvas.get());
+    m.effects->setSize(canvas);
+    eng::Object* popups = sc.Create("Popups", m.canvas.get());
     popups->setSize(canvas);
 
-    g_main.controller = sc.Create("GameController", g_main.canvas);
-    g_main.controller->Add<GameController>();
-    g_main.controller->Add<GlobalVariables>();
-    auto* info = g_main.controller->Add<GameInfo>();
+    eng::Object* controller = sc.Create("GameController", m.canvas.get());
+    m.controller = controller;
+    controller->Add<GameController>();
+    controller->Add<GlobalVariables>();
+    auto* info = controller->Add<GameInfo>();
     info->gameModesInfo = {{"Level", GameMode::CLASSIC, 0, true}, {"Time", GameMode::TIMED, 1, true},
                            {"Blast", GameMode::BLAST, 2, true}};
     info->ReviewURL_Google = ShellSettings::StoreURL();
-    auto* stack = g_main.controller->Add<StackManager>();
-    stack->parentOfScreens = g_main.screens;
-    g_main.controller->Add<InputManager>();
-    InstallAudio(g_main.controller);
-    InstallAds(g_main.controller);
-    auto* hub = g_main.controller->Add<UIMain>();
-    hub->_demoposParStar = g_main.effects;
+    auto* stack = controller->Add<StackManager>();
+    stack->parentOfScreens = m.screens.get();
+    controller->Add<InputManager>();
+    InstallAudio(controller);
+    InstallAds(controller);
+    auto* hub = controller->Add<UIMain>();
+    hub->_demoposParStar = m.effects.get();
     BuildShellPopups(popups);
 
     stack->SpawnUIScreen("MainScreen", true);
-    return g_main;
+    return m;
 }

@@ -9,11 +9,12 @@
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/GamePlay.hpp"
-#include "game/core/ScoreManager.hpp"
-#include "game/core/SoundCombo.hpp"
-#include "game/persist/GameOverScreens.hpp"
+#include "game/rules/ScoreManager.hpp"
+#include "game/rules/SoundCombo.hpp"
+#include "game/scene/GameOverScreens.hpp"
+#include "game/scene/Hooks.hpp"
 #include "game/persist/GamePlayUI.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/scene/SceneData.hpp"
 
 using eng::Color;
@@ -25,7 +26,6 @@ constexpr float kSquare = 50.f;       // a shape's square in the tray, before sc
 constexpr float kSquarePitch = 52.5f;  // lifted to scale 2 this matches the board's 105
 const Color kBurst[6] = {{1, .35f, .35f, 1}, {1, .62f, .2f, 1}, {1, .86f, .25f, 1},
                          {.35f, .9f, .4f, 1}, {.3f, .62f, 1, 1}, {.75f, .45f, 1, 1}};
-eng::Ref<Object> g_play;
 }  // namespace
 
 namespace ui {
@@ -286,23 +286,9 @@ void RegisterTemplates() {
     eng::res::RegisterTemplate("Prefabs/UIScreens/GamePlay", makePlayScreen);
     eng::res::RegisterTemplate("Prefabs/UIScreens/GamePlay8", makePlayScreen);
     RegisterGameOverTemplates();
-    EndOfGame::InstallHooks();
+    WireHooks();
 }
 
-eng::Object* OpenPlayScreen(GameMode mode) {
-    GameController::gameMode = mode;
-    Object* o = eng::res::Instantiate(mode == GameMode::CLASSIC ? "Prefabs/UIScreens/GamePlay" : "Prefabs/UIScreens/GamePlay8",
-                                      mainScene().screens);
-    g_play = o;
-    return o;
-}
-
-void ClosePlayScreen() {
-    if (g_play) eng::Scene::current().Destroy(g_play.get());
-    g_play.reset();
-}
-
-eng::Object* currentPlayScreen() { return g_play.get(); }
 eng::Object* outOfMovesPopup() {
     auto* ui = GamePlayUI::instance;
     if (ui && ui->_poupRive && ui->_poupRive->activeInHierarchy()) return ui->_poupRive;

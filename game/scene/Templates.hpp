@@ -5,7 +5,8 @@
 #include <string>
 
 #include "engine/components.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/shell/stack/MainLayers.hpp"
 
 namespace ui {
 eng::SpritePtr sprite(const std::string& path);  // null when the art has no such sprite
@@ -17,22 +18,10 @@ eng::Button* button(eng::Object* parent, const std::string& name, const std::str
                     eng::Vec2 pos, eng::Color color);
 }  // namespace ui
 
-struct MainScene {
-    eng::Object* canvas = nullptr;
-    eng::Object* screens = nullptr;  // parent of every screen
-    eng::Object* effects = nullptr;  // praise, flying stars; drawn above the screens
-    eng::Object* controller = nullptr;
-};
 
 // Registers every template (needs the art and the scene data loaded).
 void RegisterTemplates();
 // Builds the main scene's long-lived objects in the current scene.
 MainScene& BuildMainScene();
-MainScene& mainScene();
-// Opens the play screen of the mode under the main scene (the mode is set first).
-eng::Object* OpenPlayScreen(GameMode mode);
-// Removes the current play screen (at the end of the frame).
-void ClosePlayScreen();
-eng::Object* currentPlayScreen();
 // The end-of-game placeholder while it is shown, else null.
 eng::Object* outOfMovesPopup();

@@ -1,10 +1,10 @@
 // Closing the first-play help.
 #include "game/shell/HelpPopup.hpp"
 
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
-#include "game/shell/AudioManager.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 void (*HelpPopup::onResumeCountdown)(bool) = nullptr;
 

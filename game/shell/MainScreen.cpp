@@ -1,9 +1,9 @@
 // The home screen opens the selection at once and removes itself.
 #include "game/shell/MainScreen.hpp"
 
-#include "game/shell/AudioManager.hpp"
-#include "game/shell/InputManager.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/stack/InputManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 void MainScreen::OnEnable() {
     if (StackManager::instance) StackManager::instance->SpawnUIScreen("SelectMode", true);

@@ -1,7 +1,7 @@
 // The home screen: shown, it opens "SelectMode" and destroys itself; its play button
 // opens the selection too. Depends on UIScreen, the stack, the input gate and the audio.
 #pragma once
-#include "game/shell/UIScreen.hpp"
+#include "game/shell/stack/UIScreen.hpp"
 
 class MainScreen : public UIScreen {
 public:

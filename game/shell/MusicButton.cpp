@@ -1,8 +1,8 @@
 // The music toggle button and its builder.
 #include "game/shell/MusicButton.hpp"
 
-#include "game/shell/AudioManager.hpp"
-#include "game/shell/InputManager.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/stack/InputManager.hpp"
 #include "game/shell/SoundIcons.hpp"
 
 namespace {

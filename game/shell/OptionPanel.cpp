@@ -2,11 +2,11 @@
 #include "game/shell/OptionPanel.hpp"
 
 #include "engine/host.hpp"
-#include "game/core/GameMode.hpp"
-#include "game/shell/AudioManager.hpp"
-#include "game/shell/InputManager.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/stack/InputManager.hpp"
 #include "game/shell/Share.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 void OptionPanel::OnSettingsButtonPressed() {
     if (!GateInput()) return;

@@ -3,11 +3,11 @@
 
 #include "engine/prefs.hpp"
 #include "engine/tween.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/SavedGameResets.hpp"
-#include "game/shell/AudioManager.hpp"
-#include "game/shell/PopupAnimation.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/stack/PopupAnimation.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 PausedScreen* PausedScreen::instance = nullptr;
 void (*PausedScreen::SaveGameOfMode)(GameMode) = nullptr;

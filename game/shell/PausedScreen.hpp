@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/components.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 
 class PausedScreen : public eng::Component {
 public:

@@ -1,10 +1,10 @@
 // The quit question.
 #include "game/shell/QuitconfirmGame.hpp"
 
-#include "game/core/GameMode.hpp"
-#include "game/shell/AudioManager.hpp"
-#include "game/shell/InputManager.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/stack/InputManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 void QuitconfirmGame::OnStayButtonPressed() {
     if (!GateInput()) return;

@@ -3,10 +3,10 @@
 
 #include "engine/host.hpp"
 #include "engine/log.hpp"
-#include "game/persist/GlobalVariables.hpp"
-#include "game/shell/AudioManager.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
+#include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/Share.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 
 SelectMode* SelectMode::_instance = nullptr;

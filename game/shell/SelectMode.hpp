@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/scene.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 
 class SelectMode : public eng::Component {
 public:

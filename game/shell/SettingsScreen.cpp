@@ -2,10 +2,10 @@
 #include "game/shell/SettingsScreen.hpp"
 
 #include "engine/res.hpp"
-#include "game/shell/AudioManager.hpp"
-#include "game/shell/InputManager.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/stack/InputManager.hpp"
 #include "game/shell/Share.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 void Settings::OnRateButtonPressed() {
     if (!GateInput()) return;

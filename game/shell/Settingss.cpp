@@ -2,14 +2,14 @@
 #include "game/shell/Settingss.hpp"
 
 #include "engine/host.hpp"
-#include "game/core/GameMode.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/SavedGameResets.hpp"
-#include "game/shell/AudioManager.hpp"
+#include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/PausedScreen.hpp"
-#include "game/shell/PopupAnimation.hpp"
+#include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/Share.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 
 void Settingss::OnEnable() {

@@ -2,7 +2,6 @@
 #include "game/shell/UIMain.hpp"
 
 #include "engine/prefs.hpp"
-#include "game/core/GamePlay.hpp"
 #include "game/shell/Rate.hpp"
 #include "game/shell/Settingss.hpp"
 
@@ -16,10 +15,6 @@ void UIMain::Awake() {
     // Published at once (not only on the first frame): the --mode start asks for the
     // skill counters before the first frame.
     _UImain = this;
-    // Every play screen that starts gives the four skills their four uses in this game.
-    GamePlay::onSkillsReset = [] {
-        if (_UImain) _UImain->ResetSkillCounters();
-    };
 }
 
 void UIMain::Start() { _UImain = this; }

@@ -1,4 +1,4 @@
-#include "game/core/Sfx.hpp"
+#include "game/shell/audio/Sfx.hpp"
 
 namespace Sfx {
 namespace {

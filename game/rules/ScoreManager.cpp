@@ -1,13 +1,13 @@
 // Score of the game in progress, its count-up and the floating "+N".
-#include "game/core/ScoreManager.hpp"
+#include "game/rules/ScoreManager.hpp"
 
 #include "engine/input.hpp"
 #include "engine/prefs.hpp"
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/LevelTable.hpp"
-#include "game/persist/GameControllerContent.hpp"
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GameControllerContent.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 
 ScoreManager* ScoreManager::_scoremanager = nullptr;
 

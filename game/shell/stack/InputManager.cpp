@@ -1,7 +1,7 @@
 // The input gate. While it is closed the scene's pointer presses are not dispatched (the
 // UI input dispatcher is off); moves and releases still pass so that a drag in progress
 // ends cleanly, and the back key always passes. One re-enable timer at most, on real time.
-#include "game/shell/InputManager.hpp"
+#include "game/shell/stack/InputManager.hpp"
 
 #include "engine/input.hpp"
 

@@ -4,7 +4,7 @@
 // quit buttons. Layout units of the 1080x1920 canvas, origin at the centre, y up.
 // Depends on the ui helpers (game/scene/Templates.hpp), GameOver, GamePlayUI, PopupRive,
 // OutOfMoves and the art's "UI/..." sprites.
-#include "game/persist/GameOverScreens.hpp"
+#include "game/scene/GameOverScreens.hpp"
 
 #include <cmath>
 

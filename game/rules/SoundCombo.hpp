@@ -2,7 +2,7 @@
 // overlays carry it).
 #pragma once
 #include "engine/scene.hpp"
-#include "game/core/Sfx.hpp"
+#include "game/shell/audio/Sfx.hpp"
 
 class SoundCombo : public eng::Component {
 public:

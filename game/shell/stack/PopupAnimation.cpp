@@ -1,5 +1,5 @@
 // Popup animation: panel pop-in / pop-out and the dark layer's fade, on real time.
-#include "game/shell/PopupAnimation.hpp"
+#include "game/shell/stack/PopupAnimation.hpp"
 
 #include <algorithm>
 #include <memory>

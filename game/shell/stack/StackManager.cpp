@@ -1,17 +1,17 @@
 // The screen stack and the back key.
-#include "game/shell/StackManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 #include "engine/input.hpp"
 #include "engine/res.hpp"
-#include "game/persist/GameOver.hpp"
-#include "game/persist/GamePlayUI.hpp"
-#include "game/shell/InputManager.hpp"
-#include "game/shell/PausedScreen.hpp"
-#include "game/shell/SelectMode.hpp"
-#include "game/shell/PopupAnimation.hpp"
-#include "game/shell/UIMain.hpp"
+#include "game/shell/stack/InputManager.hpp"
+#include "game/shell/stack/PopupAnimation.hpp"
 
 StackManager* StackManager::instance = nullptr;
+bool (*StackManager::closeShownPopup)() = nullptr;
+bool (*StackManager::backOnSelectMode)(eng::Object&) = nullptr;
+bool (*StackManager::backOnGamePlay)(eng::Object&) = nullptr;
+bool (*StackManager::backOnPaused)(eng::Object&) = nullptr;
+bool (*StackManager::backOnGameOver)(eng::Object&) = nullptr;
 
 namespace {
 const std::string kPrefix = "Prefabs/UIScreens/";
@@ -176,28 +176,18 @@ std::vector<std::string> StackManager::ScreenNames() const {
 bool StackManager::OnBackKey() {
     StackManager* sm = instance;
     if (!sm) return false;
-    if (UIMain::_UImain && UIMain::_UImain->CloseShownPopup()) return true;
+    if (closeShownPopup && closeShownPopup()) return true;
     eng::Object* top = nullptr;
     for (auto it = sm->WindowStack.rbegin(); it != sm->WindowStack.rend() && !top; ++it) top = it->get();
-    if (named(top, "SelectMode")) {
-        if (auto* s = top->Get<SelectMode>()) s->OnBackKey();
-        return true;
-    }
-    if (named(top, "GamePlay") || named(top, "GamePlay8")) {
-        if (GamePlayUI::instance) GamePlayUI::instance->OnPauseButtonPressed();
-        else if (named(top, "GamePlay")) sm->OnBackButtonPressed();
-        return true;
-    }
-    if (named(top, "Paused")) {
-        if (auto* p = top->Get<PausedScreen>()) p->Close();
-        else sm->OnBackButtonPressed();
-        return true;
-    }
-    if (named(top, "GameOver")) {
-        if (auto* g = top->GetInChildren<GameOver>()) g->OnHomeButtonPressed();
-        else sm->OnBackButtonPressed();
-        return true;
-    }
+    bool (*rule)(eng::Object&) = nullptr;
+    if (named(top, "SelectMode")) rule = backOnSelectMode;
+    else if (named(top, "GamePlay") || named(top, "GamePlay8")) rule = backOnGamePlay;
+    else if (named(top, "Paused")) rule = backOnPaused;
+    else if (named(top, "GameOver")) rule = backOnGameOver;
+    if (rule && rule(*top)) return true;
+    // The selection screen and the Time / Blast play screen have no generic step: without
+    // their rule the key does nothing there.
+    if (named(top, "SelectMode") || named(top, "GamePlay8")) return true;
     sm->OnBackButtonPressed();
     return true;
 }

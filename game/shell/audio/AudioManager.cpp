@@ -1,12 +1,12 @@
 // The audio service: switches, events and the named effects.
-#include "game/shell/AudioManager.hpp"
+#include "game/shell/audio/AudioManager.hpp"
 
 #include <algorithm>
 
 #include "engine/prefs.hpp"
 #include "engine/synth.hpp"
-#include "game/core/Sfx.hpp"
-#include "game/shell/BackgroundMusic.hpp"
+#include "game/shell/audio/Sfx.hpp"
+#include "game/shell/audio/BackgroundMusic.hpp"
 
 AudioManager* AudioManager::instance = nullptr;
 StatusEvent AudioManager::OnSoundStatusChangedEvent;

@@ -1,7 +1,7 @@
 // Screens that put themselves on the stack when they are created.
-#include "game/shell/UIScreen.hpp"
+#include "game/shell/stack/UIScreen.hpp"
 
-#include "game/shell/StackManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 void UIScreen::Awake() {
     scene().targetFrameRate = 60;

@@ -47,6 +47,16 @@ public:
     // the live top screen.
     static bool OnBackKey();
 
+    // What the screens above the stack do on the back key, set where the game is wired.
+    // closeShownPopup: closes a shown settings or rating popup; true when one was shown.
+    // The others return false when their screen has no such part, and the stack's own
+    // back action runs instead.
+    static bool (*closeShownPopup)();
+    static bool (*backOnSelectMode)(eng::Object& screen);
+    static bool (*backOnGamePlay)(eng::Object& screen);  // what the pause button does
+    static bool (*backOnPaused)(eng::Object& screen);    // what the pause screen's Close does
+    static bool (*backOnGameOver)(eng::Object& screen);  // what the game-over Home does
+
 private:
     int backHandler_ = 0;
     eng::Object* spawn(const std::string& name, bool doAddToStack, bool hideSetting);

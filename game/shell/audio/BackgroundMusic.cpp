@@ -1,8 +1,8 @@
 // The background music.
-#include "game/shell/BackgroundMusic.hpp"
+#include "game/shell/audio/BackgroundMusic.hpp"
 
 #include "engine/synth.hpp"
-#include "game/shell/AudioManager.hpp"
+#include "game/shell/audio/AudioManager.hpp"
 
 BackgroundMusic* BackgroundMusic::_instance = nullptr;
 

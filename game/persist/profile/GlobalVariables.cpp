@@ -2,14 +2,14 @@
 // change. Counters wrap like the 32-bit integers they are; nothing is clamped or checked,
 // callers check balances first.
 // Depends on: engine/prefs, engine/host, engine/log, GameControllerContent.
-#include "game/persist/GlobalVariables.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 
 #include <string>
 
 #include "engine/host.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
-#include "game/persist/GameControllerContent.hpp"
+#include "game/persist/profile/GameControllerContent.hpp"
 
 using eng::PlayerPrefs::GetFloat;
 using eng::PlayerPrefs::GetInt;

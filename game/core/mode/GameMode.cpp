@@ -1,4 +1,4 @@
-#include "game/core/GameMode.hpp"
+#include "game/core/mode/GameMode.hpp"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,25 +1,25 @@
 // The shell's screens and popups, drawn in code. Every screen root is built hidden: the
 // stack shows it (so the components hear OnEnable once their fields are set). Object
 // names are unique across the screens, since taps and tests find buttons by name.
-#include "game/shell/ShellScreens.hpp"
+#include "game/scene/ShellScreens.hpp"
 
 #include <algorithm>
 
 #include "engine/res.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/scene/Templates.hpp"
-#include "game/shell/AudioManager.hpp"
+#include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/HelpPopup.hpp"
 #include "game/shell/MainScreen.hpp"
 #include "game/shell/OptionPanel.hpp"
 #include "game/shell/PausedScreen.hpp"
-#include "game/shell/PopupAnimation.hpp"
+#include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/QuitconfirmGame.hpp"
 #include "game/shell/Rate.hpp"
 #include "game/shell/SelectMode.hpp"
 #include "game/shell/SettingsScreen.hpp"
 #include "game/shell/Settingss.hpp"
-#include "game/shell/StackManager.hpp"
+#include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 
 using eng::Color;

@@ -1,0 +1,128 @@
+// The wiring of the game's hooks.
+#include "game/scene/Hooks.hpp"
+
+#include "engine/input.hpp"
+#include "game/ads/AdmobController.hpp"
+#include "game/core/BlockShapeSpawner.hpp"
+#include "game/core/GameBoardGenerator.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/persist/GameOver.hpp"
+#include "game/persist/GamePlayUI.hpp"
+#include "game/persist/PopupRive.hpp"
+#include "game/persist/SavedGameResets.hpp"
+#include "game/rules/ScoreManager.hpp"
+#include "game/shell/HelpPopup.hpp"
+#include "game/shell/PausedScreen.hpp"
+#include "game/shell/SelectMode.hpp"
+#include "game/shell/UIMain.hpp"
+#include "game/shell/stack/StackManager.hpp"
+
+void WireHooks() {
+    // --- the screen stack: the back key by the top screen's name
+    StackManager::closeShownPopup = [] { return UIMain::_UImain && UIMain::_UImain->CloseShownPopup(); };
+    StackManager::backOnSelectMode = [](eng::Object& screen) {
+        auto* s = screen.Get<SelectMode>();
+        if (s) s->OnBackKey();
+        return s != nullptr;
+    };
+    StackManager::backOnGamePlay = [](eng::Object&) {
+        GamePlayUI* ui = GamePlayUI::_gameplayui;
+        if (ui) ui->OnPauseButtonPressed();
+        return ui != nullptr;
+    };
+    StackManager::backOnPaused = [](eng::Object& screen) {
+        auto* p = screen.Get<PausedScreen>();
+        if (p) p->Close();
+        return p != nullptr;
+    };
+    StackManager::backOnGameOver = [](eng::Object& screen) {
+        auto* g = screen.GetInChildren<GameOver>();
+        if (g) g->OnHomeButtonPressed();
+        return g != nullptr;
+    };
+
+    // --- the ad service: what a reward or the banner does on the play screen
+    AdmobController::releaseHeldShape = [] {
+        if (GamePlay* gp = GamePlay::_gameplay) {
+            eng::PointerEventData e;
+            gp->OnPointerUp(e);
+        }
+    };
+    AdmobController::hideRevivePopup = [] {
+        if (GamePlayUI* ui = GamePlayUI::_gameplayui)
+            if (ui->_poupRive) ui->_poupRive->SetActive(false);
+    };
+    AdmobController::declineRevive = [] {
+        if (GamePlayUI* ui = GamePlayUI::_gameplayui) ui->SDShowGameOver(GameOverReason::OUT_OF_MOVES);
+    };
+    AdmobController::discardSaveOfRevive = [] { SavedGame::ResetSaveAds(); };
+
+    // --- the play core: the rules and the end of a game
+    GamePlay::onAddScore = [](int points, bool animate) {
+        if (ScoreManager* sm = ScoreManager::_scoremanager) sm->AddScore(points, animate);
+    };
+    GamePlay::onShowRescue = [](GamePlay&, int reason) {
+        if (GamePlayUI* ui = GamePlayUI::_gameplayui) ui->ShowRescue(static_cast<GameOverReason>(reason));
+    };
+    GamePlay::onGameOver = [](GamePlay& gp, int) { EndOfGame::OnGameOver(gp); };
+    // Every play screen that starts gives the four skills their four uses in this game.
+    GamePlay::onSkillsReset = [] {
+        if (UIMain* ui = UIMain::_UImain) ui->ResetSkillCounters();
+    };
+
+    // --- the end of a game: the selection screen's popups
+    GameOver::showRate = [] {
+        if (UIMain* ui = UIMain::_UImain) ui->ShowRate();
+    };
+    GameOver::showSettings = [] {
+        if (UIMain* ui = UIMain::_UImain) ui->ShowSettings(true);
+    };
+    GameOver::showRanks = [] {
+        if (UIMain* ui = UIMain::_UImain; ui && ui->_Ranks) ui->_Ranks->SetActive(true);
+    };
+}
+
+namespace {
+template <class F>
+HookState state(const char* name, F* fn, const char* waiting = "") {
+    return HookState{name, fn != nullptr, waiting};
+}
+}  // namespace
+
+std::vector<HookState> Hooks() {
+    return {
+        state("StackManager::closeShownPopup", StackManager::closeShownPopup),
+        state("StackManager::backOnSelectMode", StackManager::backOnSelectMode),
+        state("StackManager::backOnGamePlay", StackManager::backOnGamePlay),
+        state("StackManager::backOnPaused", StackManager::backOnPaused),
+        state("StackManager::backOnGameOver", StackManager::backOnGameOver),
+        state("AdmobController::releaseHeldShape", AdmobController::releaseHeldShape),
+        state("AdmobController::hideRevivePopup", AdmobController::hideRevivePopup),
+        state("AdmobController::declineRevive", AdmobController::declineRevive),
+        state("AdmobController::discardSaveOfRevive", AdmobController::discardSaveOfRevive),
+        state("AdmobController::addSecondsToCountdown", AdmobController::addSecondsToCountdown, "Time mode"),
+        state("GamePlay::onAddScore", GamePlay::onAddScore),
+        state("GamePlay::onShowRescue", GamePlay::onShowRescue),
+        state("GamePlay::onGameOver", GamePlay::onGameOver),
+        state("GamePlay::onSkillsReset", GamePlay::onSkillsReset),
+        state("GamePlay::onItemStep", GamePlay::onItemStep, "the per-drop item step"),
+        state("GamePlay::onHelp", GamePlay::onHelp, "the first-play help"),
+        state("GamePlay::onHelpClosed", GamePlay::onHelpClosed, "the first-play help"),
+        state("GamePlay::onLevelCheck", GamePlay::onLevelCheck, "Level mode"),
+        state("GamePlay::onScoreBar", GamePlay::onScoreBar, "Level mode"),
+        state("GamePlay::onStarsChanged", GamePlay::onStarsChanged, "the skills bar"),
+        state("BlockShapeSpawner::questTimer", BlockShapeSpawner::questTimer, "quests"),
+        state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame, "saved games and tutorials"),
+        state("GamePlayUI::pauseCountdown", GamePlayUI::pauseCountdown, "Time mode"),
+        state("GamePlayUI::showEndTimeLabel", GamePlayUI::showEndTimeLabel, "Time mode"),
+        state("GamePlayUI::stopWarningSound", GamePlayUI::stopWarningSound, "Time mode"),
+        state("PopupRive::stopClock", PopupRive::stopClock, "clock items"),
+        state("GameOver::postNewBest", GameOver::postNewBest, "the leaderboard"),
+        state("GameOver::showRate", GameOver::showRate),
+        state("GameOver::showSettings", GameOver::showSettings),
+        state("GameOver::showRanks", GameOver::showRanks),
+        state("HelpPopup::onResumeCountdown", HelpPopup::onResumeCountdown, "Time mode"),
+        state("PausedScreen::SaveGameOfMode", PausedScreen::SaveGameOfMode, "saved games"),
+        state("PausedScreen::onCountdownResume", PausedScreen::onCountdownResume, "Time mode"),
+    };
+}

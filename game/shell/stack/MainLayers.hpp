@@ -1,0 +1,25 @@
+// The layers of the long-lived main scene that screens and effects are placed under: the
+// canvas, the parent of every screen, the effects layer drawn above the screens, and the
+// object that carries the long-lived controllers. Built once by the main scene; weak
+// handles, so a cleared scene reads as absent layers.
+// Also the play screen opened straight under the screens layer, for tests of play
+// without the stack.
+// Depends on: engine/scene, engine/res, the current mode.
+#pragma once
+#include "engine/scene.hpp"
+#include "game/core/mode/GameMode.hpp"
+
+struct MainScene {
+    eng::Ref<eng::Object> canvas;
+    eng::Ref<eng::Object> screens;  // parent of every screen
+    eng::Ref<eng::Object> effects;  // praise, flying stars; drawn above the screens
+    eng::Ref<eng::Object> controller;
+};
+
+MainScene& mainScene();
+
+// Opens the play screen of the mode under the screens layer (the mode is set first).
+eng::Object* OpenPlayScreen(GameMode mode);
+// Removes the play screen opened that way (at the end of the frame).
+void ClosePlayScreen();
+eng::Object* currentPlayScreen();
