@@ -32,7 +32,7 @@ eng::Object* adOverlay() {
     return nullptr;
 }
 int runningScore() {
-    auto* gv = GlobalVariables::_globalVariables;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
     if (!gv) return 0;
     GameMode m = GameController::gameMode;
     return m == GameMode::TIMED ? gv->_CoinTime : m == GameMode::BLAST ? gv->_CoinBomb : gv->_Coin;
@@ -67,14 +67,14 @@ bool Bot::handleScreens(eng::FrameInput& in) {
         if (!finished && !closeEarly) settled("ad", 0);
         return true;
     }
-    auto* stack = StackManager::instance;
+    StackManager* stack = StackManager::instance;
     // The top live screen (the stack keeps dead entries of screens that removed themselves).
     eng::Object* top = nullptr;
     if (stack)
         for (auto it = stack->WindowStack.rbegin(); it != stack->WindowStack.rend() && !top; ++it) top = it->get();
     const std::string topName = top ? top->name() : "";
 
-    auto* ui = GamePlayUI::instance;
+    GamePlayUI* ui = GamePlayUI::_gameplayui;
     const bool offerUp = ui && ui->_poupRive && ui->_poupRive->activeInHierarchy();
     if (!offerUp) answeredOffer_ = false;
     if (offerUp) {
@@ -87,7 +87,7 @@ bool Bot::handleScreens(eng::FrameInput& in) {
             // Only with a video to watch; offline, no thanks. The network's answer
             // decides, not how soon it comes (its thread may lag behind the frames), so
             // that a seed always plays the same games.
-            auto* ads = AdManager::Instance;
+            AdManager* ads = AdManager::_ads;
             eng::ads::AdNetwork* net = ads && ads->AdmobHandler() ? &ads->AdmobHandler()->network() : nullptr;
             if (net) net->WaitIdle(5.0);
             watch = net && net->IsRewardedLoaded();
@@ -156,8 +156,8 @@ bool Bot::handleScreens(eng::FrameInput& in) {
 }
 
 bool Bot::play(eng::FrameInput& in) {
-    auto* gp = GamePlay::_gameplay;
-    auto* sp = BlockShapeSpawner::_blockShape;
+    GamePlay* gp = GamePlay::_gameplay;
+    BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
     if (!gp || !sp || gp->_checkNoTouch2Block || gp->IsInvoking("CheckBoardStatus")) return true;
     if (gp->MoveCount == 0) pausedThisGame_ = false;
     if (!pausedThisGame_ && gp->MoveCount == 6) {

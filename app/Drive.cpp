@@ -28,8 +28,8 @@ Vec2 pointerFor(Vec2 cellCentre, Vec2 firstOffset, Vec2 scale) {
 }  // namespace
 
 std::vector<PointerInput> DropEvents(int slot, int row, int column, std::string& error) {
-    auto* sp = BlockShapeSpawner::_blockShape;
-    auto* gp = GamePlay::_gameplay;
+    BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
+    GamePlay* gp = GamePlay::_gameplay;
     if (!sp || !gp) { error = "no play screen"; return {}; }
     if (slot < 0 || slot >= static_cast<int>(sp->ShapeContainers.size())) { error = "no tray container " + std::to_string(slot); return {}; }
     ShapeInfo* shape = BlockShapeSpawner::ShapeIn(sp->ShapeContainers[static_cast<size_t>(slot)]);

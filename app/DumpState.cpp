@@ -22,18 +22,18 @@ std::string DumpState(const GameApp& app) {
     j["time"] = sc.time();
     j["mode"] = GameModeName(GameController::gameMode);
     json screens = json::array();  // the stack's live entries, top first
-    if (auto* sm = StackManager::instance)
+    if (StackManager* sm = StackManager::instance)
         for (const auto& n : sm->ScreenNames()) screens.push_back(n);
     j["screens"] = screens;
     json popups = json::array();
     for (const auto& n : ShownPopups()) popups.push_back(n);
     j["popups"] = popups;
-    auto* gp = GamePlay::_gameplay;
+    GamePlay* gp = GamePlay::_gameplay;
     j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;
-    auto* gv = GlobalVariables::_globalVariables;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
     j["scores"] = {{"_Coin", gv ? gv->_Coin : 0}, {"_CoinTime", gv ? gv->_CoinTime : 0}, {"_CoinBomb", gv ? gv->_CoinBomb : 0}};
     json board;
-    auto* gb = GameBoardGenerator::_gameboard;
+    GameBoardGenerator* gb = GameBoardGenerator::_gameboard;
     board["rows"] = gb ? gb->TotalRows : 0;
     board["columns"] = gb ? gb->TotalColumns : 0;
     json cells = json::array();
@@ -46,7 +46,7 @@ std::string DumpState(const GameApp& app) {
     board["cells"] = cells;
     j["board"] = board;
     json tray = json::array();
-    if (auto* sp = BlockShapeSpawner::_blockShape)
+    if (BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape)
         for (size_t i = 0; i < sp->ShapeContainers.size(); ++i) {
             ShapeInfo* s = BlockShapeSpawner::ShapeIn(sp->ShapeContainers[i]);
             if (!s) { tray.push_back(nullptr); continue; }

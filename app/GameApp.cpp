@@ -33,7 +33,7 @@ namespace {
 // --mode: what the selection screen's button of that mode does.
 void StartOnMode(GameMode mode) {
     SelectMode* sel = nullptr;
-    if (auto* sm = StackManager::instance)
+    if (StackManager* sm = StackManager::instance)
         for (auto it = sm->WindowStack.rbegin(); it != sm->WindowStack.rend() && !sel; ++it)
             if (*it) sel = (*it)->Get<SelectMode>();
     if (!sel) {

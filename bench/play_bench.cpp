@@ -75,16 +75,16 @@ public:
     // The tray holds exactly these shapes (0: the container stays empty).
     void SetTray(std::vector<int> ids) {
         auto& sp = spawner();
-        for (auto* c : sp.ShapeContainers)
+        for (eng::Object* c : sp.ShapeContainers)
             if (ShapeInfo* s = BlockShapeSpawner::ShapeIn(c)) eng::Scene::current().Destroy(s->gameObject());
         Frames(1);
         for (size_t i = 0; i < ids.size() && i < sp.ShapeContainers.size(); ++i)
             if (ids[i] > 0) sp.CreateShapeWithID(sp.ShapeContainers[i], ids[i]);
         Frames(1);
     }
-    std::vector<ShapeInfo*> Tray() {
-        std::vector<ShapeInfo*> out;
-        for (auto* c : spawner().ShapeContainers)
+    std::vector<eng::Ref<ShapeInfo>> Tray() {
+        std::vector<eng::Ref<ShapeInfo>> out;
+        for (eng::Object* c : spawner().ShapeContainers)
             if (ShapeInfo* s = BlockShapeSpawner::ShapeIn(c)) out.push_back(s);
         return out;
     }
@@ -146,7 +146,7 @@ void BM_CanExistingBlocksPlaced(benchmark::State& state) {
             }
             break;
     }
-    std::vector<ShapeInfo*> tray = g.Tray();
+    std::vector<eng::Ref<ShapeInfo>> tray = g.Tray();
     if (tray.size() != 3 || g.gp().CanExistingBlocksPlaced(tray) != expected) {
         state.SkipWithError("the board was not set up as meant");
         return;

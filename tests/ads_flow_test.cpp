@@ -66,11 +66,11 @@ protected:
     }
     void TearDown() override {
         // Askers of a test die with it: take them out of the map first.
-        if (AdManager::Instance) AdManager::Instance->unregisterAdmobListener("rewarded_vd");
+        if (AdManager::_ads) AdManager::_ads->unregisterAdmobListener("rewarded_vd");
         GameFixture::TearDown();
     }
-    eng::ads::AdNetwork& net() { return AdManager::Instance->AdmobHandler()->network(); }
-    AdmobController& ctl() { return *AdmobController::instance; }
+    eng::ads::AdNetwork& net() { return AdManager::_ads->AdmobHandler()->network(); }
+    AdmobController& ctl() { return *AdmobController::_ad; }
     // Lets the network deliver everything it holds; the next frame hands it over.
     void Settle() { ASSERT_TRUE(net().WaitIdle()); }
     void TapObject(eng::Object* o) {
@@ -109,11 +109,11 @@ protected:
     }
     // Ends the game and waits for the revive offer.
     eng::Object* OfferRevive() {
-        EXPECT_NE(GamePlayUI::instance, nullptr);
-        if (!GamePlayUI::instance) return nullptr;
-        GamePlayUI::instance->ShowRescue(GameOverReason::OUT_OF_MOVES);
+        EXPECT_NE(GamePlayUI::_gameplayui, nullptr);
+        if (!GamePlayUI::_gameplayui) return nullptr;
+        GamePlayUI::_gameplayui->ShowRescue(GameOverReason::OUT_OF_MOVES);
         Seconds(0.6);
-        eng::Object* popup = GamePlayUI::instance->_poupRive;
+        eng::Object* popup = GamePlayUI::_gameplayui->_poupRive;
         EXPECT_TRUE(popup && popup->activeInHierarchy()) << "no revive offer";
         return popup;
     }
@@ -121,8 +121,8 @@ protected:
 
 TEST_F(AdsFlow, StartRequestsOneOfEachAndShowsTheBannerAfterThreeSeconds) {
     StartGame(GameMode::CLASSIC);
-    ASSERT_NE(AdManager::Instance, nullptr);
-    ASSERT_NE(AdmobController::instance, nullptr);
+    ASSERT_NE(AdManager::_ads, nullptr);
+    ASSERT_NE(AdmobController::_ad, nullptr);
     Frames(1);
     Settle();
     EXPECT_EQ(net().loadRequests(AdFormat::Interstitial), 1);
@@ -144,7 +144,7 @@ TEST_F(AdsFlow, RewardedVideoWithNoneLoadedReturnsFalseAndAsksForOne) {
     StartGame(GameMode::CLASSIC);
     Settle();
     EXPECT_FALSE(net().IsRewardedLoaded());
-    EXPECT_FALSE(AdManager::Instance->ShowRewardedAd());
+    EXPECT_FALSE(AdManager::_ads->ShowRewardedAd());
     EXPECT_EQ(net().loadRequests(AdFormat::Rewarded), 2);
     EXPECT_FALSE(net().overlayShown());
     Settle();
@@ -154,10 +154,10 @@ TEST_F(AdsFlow, RewardedVideoWithNoneLoadedReturnsFalseAndAsksForOne) {
     auto s = net().settings();
     s.fillRate = 1;
     net().setSettings(s);
-    EXPECT_FALSE(AdManager::Instance->ShowRewardedAd());
+    EXPECT_FALSE(AdManager::_ads->ShowRewardedAd());
     Settle();
     EXPECT_EQ(net().loadRequests(AdFormat::Rewarded), 3);
-    EXPECT_TRUE(AdManager::Instance->ShowRewardedAd());
+    EXPECT_TRUE(AdManager::_ads->ShowRewardedAd());
     EXPECT_TRUE(net().overlayShown());
 }
 
@@ -167,14 +167,14 @@ TEST_F(AdsFlow, OnlyTheLastAskerUnderRewardedVdHearsAndOnTheMainThread) {
     StartGame(GameMode::CLASSIC);
     Settle();
     Asker first("first", &heard), second("second", &heard);
-    AdManager::Instance->RegisterAdmobListener("rewarded_vd", &first);
-    AdManager::Instance->RegisterAdmobListener("rewarded_vd", &second);
-    Admob& admob = *AdManager::Instance->AdmobHandler();
+    AdManager::_ads->RegisterAdmobListener("rewarded_vd", &first);
+    AdManager::_ads->RegisterAdmobListener("rewarded_vd", &second);
+    Admob& admob = *AdManager::_ads->AdmobHandler();
     EXPECT_EQ(admob.keyListener, "rewarded_vd");
     EXPECT_EQ(admob._listener, &second);
     EXPECT_EQ(admob.listenerContainer.size(), 2u);  // "AdManager" and "rewarded_vd"
 
-    ASSERT_TRUE(AdManager::Instance->ShowRewardedAd());
+    ASSERT_TRUE(AdManager::_ads->ShowRewardedAd());
     WatchToTheEnd();
     EXPECT_EQ(heard, std::vector<std::string>{"second:rewarded"});
     CloseAd();
@@ -184,9 +184,9 @@ TEST_F(AdsFlow, OnlyTheLastAskerUnderRewardedVdHearsAndOnTheMainThread) {
 
     // The asker went away before the notice came: it is dropped.
     Settle();
-    ASSERT_TRUE(AdManager::Instance->ShowRewardedAd());
+    ASSERT_TRUE(AdManager::_ads->ShowRewardedAd());
     Frames(60);
-    AdManager::Instance->unregisterAdmobListener("rewarded_vd");
+    AdManager::_ads->unregisterAdmobListener("rewarded_vd");
     EXPECT_EQ(admob._listener, nullptr);
     CloseAd();
     Frames(1);
@@ -212,7 +212,7 @@ TEST_F(AdsFlow, WatchedReviveRebuildsThePlayScreenEmptyWithTheScoreKept) {
     Frames(1);  // the close reaches the popup, which asks for the reward
     Frames(17);
     EXPECT_TRUE(oldScreen) << "granted before 0.3 s";
-    EXPECT_TRUE(GamePlayUI::instance->_poupRive->activeInHierarchy());
+    EXPECT_TRUE(GamePlayUI::_gameplayui->_poupRive->activeInHierarchy());
     Frames(1);
     EXPECT_FALSE(oldScreen) << "not granted 0.3 s after the close";
     for (int i = 0; i < 30 && (!GamePlay::_gameplay || GamePlay::_gameplay == oldPlay); ++i) Frames(1);
@@ -227,7 +227,7 @@ TEST_F(AdsFlow, WatchedReviveRebuildsThePlayScreenEmptyWithTheScoreKept) {
     auto names = StackManager::instance->ScreenNames();
     ASSERT_FALSE(names.empty());
     EXPECT_EQ(names.front(), "GamePlay");
-    EXPECT_FALSE(GamePlayUI::instance->_poupRive->activeInHierarchy());
+    EXPECT_FALSE(GamePlayUI::_gameplayui->_poupRive->activeInHierarchy());
 }
 
 TEST_F(AdsFlow, ReviveInTheOtherModesOpensTheirPlayScreen) {
@@ -285,8 +285,8 @@ TEST_F(AdsFlow, VideoClosedEarlyForASkillChangesNothing) {
     ASSERT_TRUE(popup);
     Asker shop("shop", &heard);
     ctl()._plusskill = plusSkill::exchange;
-    AdManager::Instance->RegisterAdmobListener("rewarded_vd", &shop);
-    ASSERT_TRUE(AdManager::Instance->ShowRewardedAd());
+    AdManager::_ads->RegisterAdmobListener("rewarded_vd", &shop);
+    ASSERT_TRUE(AdManager::_ads->ShowRewardedAd());
     Frames(60);
     CloseAd();
     Frames(1);
@@ -301,7 +301,7 @@ TEST_F(AdsFlow, InterstitialShowsWhenLoadedAndTheNextIsAskedForOnClose) {
     StartGame(GameMode::CLASSIC);
     Settle();
     ASSERT_TRUE(net().IsInterstitialLoaded());
-    AdManager::Instance->ShowFullAd();
+    AdManager::_ads->ShowFullAd();
     ASSERT_TRUE(net().overlayShown());
     Frames(180);  // its 3 s countdown, then it waits for the close button
     TapObject(CloseButton());
@@ -314,12 +314,12 @@ TEST_F(AdsFlow, InterstitialShowsWhenLoadedAndTheNextIsAskedForOnClose) {
     auto s = net().settings();
     s.fillRate = 0;
     net().setSettings(s);
-    AdManager::Instance->ShowFullAd();
+    AdManager::_ads->ShowFullAd();
     ASSERT_TRUE(net().overlayShown());
     Frames(180);
     CloseAd();
     EXPECT_FALSE(net().IsInterstitialLoaded());
-    AdManager::Instance->ShowFullAd();
+    AdManager::_ads->ShowFullAd();
     EXPECT_FALSE(net().overlayShown());
     Settle();
     EXPECT_EQ(net().loadRequests(AdFormat::Interstitial), 4);

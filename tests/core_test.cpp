@@ -363,7 +363,7 @@ TEST_F(CoreTest, ResetLeavesTheLookAndRefreshesTheItemFreeList) {
     gp()._rkBlockList = {cell(0, 1), cell(5, 7)};
     cell(7, 7)->ResetBlock();
     EXPECT_TRUE(gp()._rkBlockList.empty());
-    std::vector<Block*> want{cell(0, 1), cell(2, 2), cell(4, 4), cell(5, 7), cell(6, 6)};
+    std::vector<eng::Ref<Block>> want{cell(0, 1), cell(2, 2), cell(4, 4), cell(5, 7), cell(6, 6)};
     EXPECT_EQ(gp()._rkBlockList2, want);
 }
 

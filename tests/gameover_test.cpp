@@ -36,7 +36,7 @@ protected:
         net().CloseOverlay();
         AdsSettle();
     }
-    GamePlayUI& ui() { return *GamePlayUI::instance; }
+    GamePlayUI& ui() { return *GamePlayUI::_gameplayui; }
     bool Tap(const std::string& name) {
         std::string err;
         auto ev = drive::TapEvents(name, err);
@@ -58,7 +58,7 @@ protected:
         eng::Object* o = sc().Find("GameOver");
         return o ? o->Get<GameOver>() : nullptr;
     }
-    eng::ads::AdNetwork& net() { return AdManager::Instance->AdmobHandler()->network(); }
+    eng::ads::AdNetwork& net() { return AdManager::_ads->AdmobHandler()->network(); }
     // Lets the ad network's worker deliver what it holds (loads take wall-clock time),
     // then one frame, in which the manager hands the events to the game.
     void AdsSettle() {
@@ -144,7 +144,7 @@ TEST_F(GameOverTest, WatchingTheVideoToTheEndRevivesWithAnEmptyBoardAndTheScoreK
     GamePlay* old = &gp();
     ASSERT_TRUE(net().IsRewardedLoaded());
     ASSERT_TRUE(Tap("btnWatchVideo"));
-    EXPECT_EQ(AdmobController::instance->_plusskill, plusSkill::rive);
+    EXPECT_EQ(AdmobController::_ad->_plusskill, plusSkill::rive);
     ASSERT_EQ(overlayTitle(), "Test rewarded video");
     Seconds(net().settings().videoSeconds);  // the whole video
     AdsSettle();
@@ -395,7 +395,7 @@ TEST_P(LeaveDuringOffer, DiscardsTheGameAndItsOfferUnlessTheReviveWasAskedFor) {
     Seconds(0.5);
     ASSERT_TRUE(shown("PopupRive"));
     ASSERT_EQ(offerFlag(), 10);
-    if (k.reviveAsked) AdmobController::instance->_plusskill = plusSkill::rive;
+    if (k.reviveAsked) AdmobController::_ad->_plusskill = plusSkill::rive;
     if (k.quit) sc().SendApplicationQuit();
     else sc().SendApplicationPause(true);
     EXPECT_EQ(score(), k.reviveAsked ? 9 : 0);

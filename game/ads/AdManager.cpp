@@ -1,15 +1,14 @@
 // The ad manager.
 #include "game/ads/AdManager.hpp"
 
-AdManager* AdManager::Instance = nullptr;
-AdManager* AdManager::_ads = nullptr;
+eng::Ref<AdManager> AdManager::_ads;
 
 AdManager::AdManager() : eng::Component(true) {}
 AdManager::~AdManager() = default;
 
 void AdManager::Awake() {
     _admob = std::make_unique<Admob>(this, GameConfig::FromEnvironment());
-    Instance = _ads = this;
+    _ads = this;
     RegisterAdmobListener("AdManager", this);
 }
 
@@ -18,7 +17,7 @@ void AdManager::Update() {
 }
 
 void AdManager::OnDestroy() {
-    if (Instance == this) Instance = _ads = nullptr;
+    if (_ads == this) _ads = nullptr;
     _admob.reset();
 }
 

@@ -16,8 +16,7 @@
 
 class AdManager : public eng::Component, public IAdInterface {
 public:
-    static AdManager* Instance;
-    static AdManager* _ads;  // the same, by its other name
+    static eng::Ref<AdManager> _ads;
     AdManager();
     ~AdManager() override;
 

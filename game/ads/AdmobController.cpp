@@ -6,8 +6,7 @@
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
-AdmobController* AdmobController::instance = nullptr;
-AdmobController* AdmobController::_ad = nullptr;
+eng::Ref<AdmobController> AdmobController::_ad;
 void (*AdmobController::addSecondsToCountdown)(float) = nullptr;
 void (*AdmobController::releaseHeldShape)() = nullptr;
 void (*AdmobController::hideRevivePopup)() = nullptr;
@@ -16,7 +15,7 @@ void (*AdmobController::discardSaveOfRevive)() = nullptr;
 
 namespace {
 eng::ads::AdNetwork* network() {
-    auto* am = AdManager::Instance;
+    AdManager* am = AdManager::_ads;
     return am && am->AdmobHandler() ? &am->AdmobHandler()->network() : nullptr;
 }
 void hideRevive() {
@@ -27,17 +26,17 @@ void discardSave() {
 }
 }  // namespace
 
-void AdmobController::Awake() { instance = _ad = this; }
+void AdmobController::Awake() { _ad = this; }
 
 void AdmobController::OnDestroy() {
-    if (auto* am = AdManager::Instance)
+    if (AdManager* am = AdManager::_ads)
         if (auto* admob = am->AdmobHandler()) admob->onBannerClosed = nullptr;
-    if (instance == this) instance = _ad = nullptr;
+    if (_ad == this) _ad = nullptr;
 }
 
 void AdmobController::Start() {
-    instance = _ad = this;
-    if (auto* am = AdManager::Instance)
+    _ad = this;
+    if (AdManager* am = AdManager::_ads)
         if (auto* admob = am->AdmobHandler()) admob->onBannerClosed = [this] { HandleBannerClosed(); };
     LoadAndShowBanner(0);
     Invoke("ShowBanner", 3.0f, [this] { ShowBanner(); });
@@ -99,8 +98,8 @@ void AdmobController::GrantRevive() {
     _gameplay.clear();
     for (eng::Object* o : scene().FindAllWithTag("gameplay")) _gameplay.emplace_back(o);
     hideRevive();
-    auto* sm = StackManager::instance;
-    auto* gv = GlobalVariables::_globalVariables;
+    StackManager* sm = StackManager::instance;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
     switch (GameController::gameMode) {
         case GameMode::CLASSIC:
             GameController::gameMode = GameMode::CLASSIC;

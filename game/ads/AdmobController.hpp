@@ -18,8 +18,7 @@
 
 class AdmobController : public eng::Component {
 public:
-    static AdmobController* instance;
-    static AdmobController* _ad;  // the same, by its other name
+    static eng::Ref<AdmobController> _ad;
 
     enum class AdPosition { Bottom, Top };
     AdPosition bannerPosition = AdPosition::Bottom;  // the stand-in network puts it at the bottom

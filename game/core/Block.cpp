@@ -123,7 +123,7 @@ void Block::SetBlockImage(const eng::SpritePtr& s, int _blockID) {
 
 void Block::ResetBlock() {
     blockID = -1;
-    if (auto* gp = GamePlay::_gameplay) {
+    if (GamePlay* gp = GamePlay::_gameplay) {
         gp->_rkBlockList.clear();
         gp->getFilledBocks();
     }
@@ -219,7 +219,7 @@ void Block::RemoveCounter() {
 
 void Block::StarMove() {
     // A star flies from the cell to the star counter and is counted when it arrives.
-    auto* gp = GamePlay::_gameplay;
+    GamePlay* gp = GamePlay::_gameplay;
     eng::Object* layer = gp && gp->effectsLayer ? gp->effectsLayer : nullptr;
     eng::Object* target = gp ? gp->starCounter : nullptr;
     eng::Object* fly = eng::res::HasTemplate("Prefabs/StarFly") ? eng::res::Instantiate("Prefabs/StarFly", layer) : nullptr;

@@ -17,33 +17,33 @@ public:
     int rowID = 0;
     int columnID = 0;
     bool isFilled = false;
-    eng::Image* blockImage = nullptr;
-    eng::Image* blockImageBreak = nullptr;
+    eng::Ref<eng::Image> blockImage;
+    eng::Ref<eng::Image> blockImageBreak;
     int blockID = -1;
     int bombCounter = 0;
-    eng::Text* txtCounter = nullptr;
+    eng::Ref<eng::Text> txtCounter;
     bool isBomb = false;
-    eng::Object* _nobomb = nullptr;
-    eng::Text* txtCounterclock = nullptr;
+    eng::Ref<eng::Object> _nobomb;
+    eng::Ref<eng::Text> txtCounterclock;
     eng::SpritePtr _star, _star1, _star2, _star3, _star4, _star5;
     eng::SpritePtr _imgblock1, _imgblock2, _imgblock3, _imgblock4, _imgblock5, _imgblock6;
     eng::SpritePtr _itemRocket1, _itemRocket2, _itemRocket3, _itemRocket4, _itemRocket5, _itemRocket6;
     eng::Ease curve = eng::Ease::InOutQuad;  // the easing of a collected star's flight
-    eng::Object* _clearRocketgo = nullptr;
+    eng::Ref<eng::Object> _clearRocketgo;
     eng::Object* _clearRocketgo2 = nullptr;
     bool _checknoRocket = false;
-    eng::ParticleEffect* _parBlock = nullptr;
-    eng::ParticleEffect* _parBombObject = nullptr;
+    eng::Ref<eng::ParticleEffect> _parBlock;
+    eng::Ref<eng::ParticleEffect> _parBombObject;
     eng::SpritePtr BombSprite, _clockSprite;
-    std::vector<eng::Object*> _parClearBlock;  // one burst per colour; null until first needed
+    std::vector<eng::Ref<eng::Object>> _parClearBlock;  // one burst per colour; null until first needed
     // Makes the cell's clear burst of colour k (0..5) when it is first shown, so that a
     // board of cells that mostly never clear builds quickly.
     std::function<eng::Object*(Block&, int k)> makeClearBurst;
-    eng::Object* _parSparkFire = nullptr;
-    eng::Animator* m_animator = nullptr;
+    eng::Ref<eng::Object> _parSparkFire;
+    eng::Ref<eng::Animator> m_animator;
     int hashEmty = 0;
     int hashWarningBomb = 0;
-    eng::Image* _imgEndTime = nullptr;
+    eng::Ref<eng::Image> _imgEndTime;
     int _itemch = 0;
 
     void Awake() override;

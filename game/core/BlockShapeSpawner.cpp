@@ -10,7 +10,7 @@
 #include "game/core/LevelTable.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 
-BlockShapeSpawner* BlockShapeSpawner::_blockShape = nullptr;
+eng::Ref<BlockShapeSpawner> BlockShapeSpawner::_blockShape;
 float (*BlockShapeSpawner::questTimer)(int) = nullptr;
 
 void BlockShapeSpawner::Awake() { ActiveShapeBlockModule = shapeBlockList; }
@@ -34,8 +34,8 @@ void BlockShapeSpawner::Start() {
     Invoke("createShapeBlockProbabilityList", 0.5f, [this] { createShapeBlockProbabilityList(); });
     Invoke("FillShapeContainer", 0.5f, [this] { FillShapeContainer(); });
 
-    auto* gv = GlobalVariables::_globalVariables;
-    auto* gb = GameBoardGenerator::_gameboard;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
+    GameBoardGenerator* gb = GameBoardGenerator::_gameboard;
     if (!gv || ShapeContainers.empty()) return;
     auto restore = [this](const std::vector<int>& tray) {
         for (size_t i = 0; i < tray.size() && i < ShapeContainers.size(); ++i)
@@ -64,7 +64,7 @@ void BlockShapeSpawner::setQuestLocks() {
         float t = questTimer ? questTimer(pos - 18) : 0.f;
         e[static_cast<size_t>(pos)]._checkblock = !(t > 0);
     }
-    auto* gv = GlobalVariables::_globalVariables;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
     if (!gv) return;
     if (e.size() > 24 && gv->_Q6 > 0) e[24]._checkblock = false;
     if (e.size() > 25 && gv->_Q7 >= 10000) e[25]._checkblock = false;
@@ -90,13 +90,13 @@ void BlockShapeSpawner::FillShapeContainer() {
     refillPending = false;
     ReorderShapes();
     bool allEmpty = true;
-    for (auto* c : ShapeContainers)
+    for (eng::Object* c : ShapeContainers)
         if (ShapeIn(c)) allEmpty = false;
     if (keepFilledAlways) {
-        for (auto* c : ShapeContainers)
+        for (eng::Object* c : ShapeContainers)
             if (!ShapeIn(c)) AddRandomShapeToContainer(c);
     } else if (allEmpty) {
-        for (auto* c : ShapeContainers) AddRandomShapeToContainer(c);
+        for (eng::Object* c : ShapeContainers) AddRandomShapeToContainer(c);
     }
     Invoke("CheckOnBoardShapeStatus", 0.2f, [this] { CheckOnBoardShapeStatus(); });
 }
@@ -104,7 +104,7 @@ void BlockShapeSpawner::FillShapeContainer() {
 void BlockShapeSpawner::ReorderShapes() {
     std::vector<eng::Object*> empty;
     const ShapeInfo* held = GamePlay::_gameplay ? GamePlay::_gameplay->currentShape : nullptr;
-    for (auto* c : ShapeContainers) {
+    for (eng::Object* c : ShapeContainers) {
         ShapeInfo* s = ShapeIn(c);
         if (s && s == held) continue;  // under the player's finger: it stays in its container
         if (s && !empty.empty()) {
@@ -175,9 +175,9 @@ void BlockShapeSpawner::SetSkillReplace() {
 
 void BlockShapeSpawner::CheckOnBoardShapeStatus() {
     OnBoardBlockShapes.clear();
-    for (auto* c : ShapeContainers)
+    for (eng::Object* c : ShapeContainers)
         if (ShapeInfo* s = ShapeIn(c)) OnBoardBlockShapes.push_back(s);
-    auto* gp = GamePlay::_gameplay;
+    GamePlay* gp = GamePlay::_gameplay;
     if (!gp) return;
     // A shape was placed after the refill that scheduled this check: its lines are not
     // cleared yet, so the board is not the one to judge. Its own refill checks again
@@ -186,7 +186,7 @@ void BlockShapeSpawner::CheckOnBoardShapeStatus() {
     canExistingBlocksPlaced = gp->CanExistingBlocksPlaced(OnBoardBlockShapes);
     if (!canExistingBlocksPlaced) {
         if (GameController::gameMode == GameMode::CLASSIC) {
-            auto* gv = GlobalVariables::_globalVariables;
+            GlobalVariables* gv = GlobalVariables::_globalVariables;
             if (gv && gv->_Coin < LevelTable::current().target(gv->_txtlevel)) {
                 gp->OnUnableToPlaceShape();
                 gp->_checkNoTouch2Block = true;

@@ -9,15 +9,15 @@
 
 class BlockShapeSpawner : public eng::Component {
 public:
-    static BlockShapeSpawner* _blockShape;
+    static eng::Ref<BlockShapeSpawner> _blockShape;
 
     bool keepFilledAlways = false;
     ShapeBlockList* shapeBlockList = nullptr;
     ShapeBlockList* ActiveShapeBlockModule = nullptr;
-    std::vector<eng::Object*> ShapeContainers;
+    std::vector<eng::Ref<eng::Object>> ShapeContainers;
     std::vector<int> shapeBlockProbabilityPool;
     int shapeBlockPoolCount = 1;
-    std::vector<ShapeInfo*> OnBoardBlockShapes;
+    std::vector<eng::Ref<ShapeInfo>> OnBoardBlockShapes;
     bool canExistingBlocksPlaced = true;
     // A drop was released and its refill has not come yet. A move check that finds the
     // tray empty then waits for that refill instead of ending the game.

@@ -7,7 +7,7 @@
 #include "game/core/GamePlay.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 
-GameBoardGenerator* GameBoardGenerator::_gameboard = nullptr;
+eng::Ref<GameBoardGenerator> GameBoardGenerator::_gameboard;
 
 void GameBoardGenerator::Start() {
     _gameboard = this;
@@ -52,7 +52,7 @@ void GameBoardGenerator::GenerateBoard() {
     int y = startPosy;
     for (int r = 0; r < TotalRows; ++r) {
         int x = startPosx;
-        std::vector<Block*> row;
+        std::vector<eng::Ref<Block>> row;
         for (int c = 0; c < TotalColumns; ++c) {
             eng::Object* cell = GenerateNewBlock(r, c);
             if (!cell) continue;

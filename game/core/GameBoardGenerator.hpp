@@ -8,12 +8,12 @@
 
 class GameBoardGenerator : public eng::Component {
 public:
-    static GameBoardGenerator* _gameboard;
+    static eng::Ref<GameBoardGenerator> _gameboard;
 
     int TotalRows = 8;
     int TotalColumns = 8;
     int blockSpace = 5;
-    eng::Object* BoardContent = nullptr;
+    eng::Ref<eng::Object> BoardContent;
     std::string emptyBlockTemplate = "Prefabs/Block";  // template names
     std::string blockPanel = "Prefabs/BoardPanel";
     int startPosx = 0, startPosy = 0;

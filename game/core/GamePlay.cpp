@@ -16,7 +16,7 @@
 
 using eng::Vec2;
 
-GamePlay* GamePlay::_gameplay = nullptr;
+eng::Ref<GamePlay> GamePlay::_gameplay;
 void (*GamePlay::onShowRescue)(GamePlay&, int) = nullptr;
 void (*GamePlay::onGameOver)(GamePlay&, int) = nullptr;
 
@@ -48,7 +48,7 @@ void GamePlay::Start() {
     if ((m == GameMode::TIMED || m == GameMode::CHALLENGE) && timeSlider) timeSlider->SetActive(true);
     if (m == GameMode::CLASSIC && !_checkSLDlassic && _sldClassic) _sldClassic->SetActive(true);
     Invoke("CheckForHelp", 0.001f, [this] { CheckForHelp(); });
-    auto* gen = GameBoardGenerator::_gameboard;
+    GameBoardGenerator* gen = GameBoardGenerator::_gameboard;
     if (!gen || (gen->Name.empty() && gen->blockidSave.empty())) StartCoroutine(SetOnGamePlay());
     helpObject = scene().FindAny("Help-Classic");
     if (onSkillsReset) onSkillsReset();
@@ -96,7 +96,7 @@ void GamePlay::OnPointerDown(eng::PointerEventData& e) {
             helpObject = nullptr;
         }
     }
-    auto* gv = GlobalVariables::_globalVariables;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
     if (gv && GameController::gameMode == GameMode::TIMED) gv->Add_tutTimeMode(1);
     if (gv && GameController::gameMode == GameMode::BLAST) gv->Add_tutBombMode(1);
 }
@@ -134,7 +134,7 @@ void GamePlay::OnPointerUp(eng::PointerEventData&) {
         placedBlocks.push_back(std::move(highlightingBlocks));
         highlightingBlocks.clear();
         hittingBlock = nullptr;
-        if (auto* sp = BlockShapeSpawner::_blockShape) sp->refillPending = true;
+        if (BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape) sp->refillPending = true;
         scene().Destroy(currentShape->gameObject());
         currentShape = nullptr;
         ++MoveCount;
@@ -157,8 +157,8 @@ Block* GamePlay::cellAt(int row, int column) const {
     return nullptr;
 }
 
-std::vector<Block*> GamePlay::targetCells(Block* anchor, ShapeInfo* shape) const {
-    std::vector<Block*> out;
+std::vector<eng::Ref<Block>> GamePlay::targetCells(Block* anchor, ShapeInfo* shape) const {
+    std::vector<eng::Ref<Block>> out;
     const ShapeBlock& f = shape->firstBlock;
     for (const ShapeBlock& s : shape->ShapeBlocks) {
         Block* b = cellAt(anchor->rowID + s.rowID - f.rowID, anchor->columnID + s.columnID - f.columnID);
@@ -210,10 +210,10 @@ void GamePlay::SetImageToPlacingBlocks() {
 
 void GamePlay::CheckBoardStatus() {
     if (placedBlocks.empty()) return;
-    const std::vector<Block*> placed = std::move(placedBlocks.front());
+    const std::vector<eng::Ref<Block>> placed = std::move(placedBlocks.front());
     placedBlocks.pop_front();
     placingShapeBlockCount = static_cast<int>(placed.size());
-    std::vector<std::vector<Block*>> rows, columns;
+    std::vector<std::vector<eng::Ref<Block>>> rows, columns;
     findCompletedLines(placed, rows, columns);
     // A shape held meanwhile keeps its own preview lines.
     if (!currentShape) {
@@ -224,7 +224,7 @@ void GamePlay::CheckBoardStatus() {
     if (!rows.empty() || !columns.empty()) {
         StartCoroutine(BreakAllCompletedLines(std::move(rows), std::move(columns), placingShapeBlockCount));
     } else {
-        if (auto* sp = BlockShapeSpawner::_blockShape) sp->FillShapeContainer();
+        if (BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape) sp->FillShapeContainer();
         if (onAddScore) onAddScore(placingShapeBlockCount, true);
         if (onLevelCheck) onLevelCheck();
         if (m == GameMode::CLASSIC && !_checkSLDlassic && onScoreBar) onScoreBar(placingShapeBlockCount);
@@ -264,7 +264,7 @@ bool GamePlay::CheckShapeCanPlace(Block* placingBlock, ShapeInfo* shape) {
     return true;
 }
 
-bool GamePlay::CanExistingBlocksPlaced(const std::vector<ShapeInfo*>& shapes) {
+bool GamePlay::CanExistingBlocksPlaced(const std::vector<eng::Ref<ShapeInfo>>& shapes) {
     for (Block* b : blockGrid) {
         if (b->isFilled) continue;
         for (ShapeInfo* s : shapes)
@@ -273,7 +273,7 @@ bool GamePlay::CanExistingBlocksPlaced(const std::vector<ShapeInfo*>& shapes) {
     return false;
 }
 
-void GamePlay::CheckCanExistingBlocksPlaced(const std::vector<ShapeInfo*>& shapes) {
+void GamePlay::CheckCanExistingBlocksPlaced(const std::vector<eng::Ref<ShapeInfo>>& shapes) {
     for (ShapeInfo* s : shapes) {
         auto* rootImg = s->object().Get<eng::Image>();
         for (Block* b : blockGrid) {

@@ -16,15 +16,15 @@ class GamePlay : public eng::Component,
                  public eng::IDragHandler,
                  public eng::IPointerUpHandler {
 public:
-    static GamePlay* _gameplay;
+    static eng::Ref<GamePlay> _gameplay;
 
-    std::vector<Block*> blockGrid;
-    ShapeInfo* currentShape = nullptr;
-    eng::Object* hittingBlock = nullptr;
-    std::vector<Block*> highlightingBlocks;
+    std::vector<eng::Ref<Block>> blockGrid;
+    eng::Ref<ShapeInfo> currentShape;
+    eng::Ref<eng::Object> hittingBlock;
+    std::vector<eng::Ref<Block>> highlightingBlocks;
     // The cells of each drop still waiting for its after-drop step, oldest first: the
     // player may lift the next shape (and preview it) before the step runs.
-    std::deque<std::vector<Block*>> placedBlocks;
+    std::deque<std::vector<eng::Ref<Block>>> placedBlocks;
     std::string blockPlaceSound = "blockPlace", blockSelectSound = "blockSelect", blockNotPlacedSound = "blockNotPlaced";
     std::string lineClear1 = "lineClear1", lineClear2 = "lineClear2", lineClear3 = "lineClear3", lineClear4 = "lineClear4";
     int MaxAllowedRescuePerGame = 1;
@@ -32,8 +32,8 @@ public:
     int MoveCount = 0;
     eng::SpritePtr _itemchan, _itemchan1;
     std::vector<eng::SpritePtr> _rocket;
-    eng::Object* timeSlider = nullptr;
-    eng::Object* _sldClassic = nullptr;
+    eng::Ref<eng::Object> timeSlider;
+    eng::Ref<eng::Object> _sldClassic;
     bool _endgame = false;
     bool _endgameTime = false;
     bool _checkClickPause = false;
@@ -43,19 +43,19 @@ public:
     bool _checkSLDlassic = false;
     bool _checkViewAds = false;
     std::string WhatToHit;
-    eng::Object* helpObject = nullptr;
+    eng::Ref<eng::Object> helpObject;
     bool _checkNoTouch2Block = false;
     int placingShapeBlockCount = 0;
     std::vector<int> updatedRows, updatedColumns;
-    std::vector<std::vector<Block*>> breakingRows, breakingColumns;
+    std::vector<std::vector<eng::Ref<Block>>> breakingRows, breakingColumns;
     int TotalBreakingLines = 0;
-    std::vector<Block*> _rkBlockList;
-    std::vector<Block*> _rkBlockList2;
+    std::vector<eng::Ref<Block>> _rkBlockList;
+    std::vector<eng::Ref<Block>> _rkBlockList2;
 
     // Where praise overlays and flying stars go (the main screen's effects layer).
-    eng::Object* effectsLayer = nullptr;
+    eng::Ref<eng::Object> effectsLayer;
     // Where a collected star flies to.
-    eng::Object* starCounter = nullptr;
+    eng::Ref<eng::Object> starCounter;
 
     void Awake() override;
     void Start() override;
@@ -79,22 +79,22 @@ public:
     void CheckBoardStatus();
 
     // Move availability.
-    bool CanExistingBlocksPlaced(const std::vector<ShapeInfo*>& OnBoardBlockShapes);
+    bool CanExistingBlocksPlaced(const std::vector<eng::Ref<ShapeInfo>>& OnBoardBlockShapes);
     // Rebuilds _rkBlockList2: the occupied cells without an item, in grid order (the
     // item step draws from them).
     void getFilledBocks();
     bool CheckShapeCanPlace(Block* placingBlock, ShapeInfo* placingBlockShape);
-    void CheckCanExistingBlocksPlaced(const std::vector<ShapeInfo*>& OnBoardBlockShapes);
+    void CheckCanExistingBlocksPlaced(const std::vector<eng::Ref<ShapeInfo>>& OnBoardBlockShapes);
     void OnUnableToPlaceShape();
 
     // Line detection and clearing.
     void onCheckBreakingBlock();
-    std::vector<Block*> GetEntireRow(int rowID);  // empty when the row is not complete
-    std::vector<Block*> GetEntireColumn(int columnID);
-    void setBreakingSprite(const std::vector<std::vector<Block*>>& rows, const std::vector<std::vector<Block*>>& columns);
-    eng::Routine BreakAllCompletedLines(std::vector<std::vector<Block*>> rows, std::vector<std::vector<Block*>> columns,
+    std::vector<eng::Ref<Block>> GetEntireRow(int rowID);  // empty when the row is not complete
+    std::vector<eng::Ref<Block>> GetEntireColumn(int columnID);
+    void setBreakingSprite(const std::vector<std::vector<eng::Ref<Block>>>& rows, const std::vector<std::vector<eng::Ref<Block>>>& columns);
+    eng::Routine BreakAllCompletedLines(std::vector<std::vector<eng::Ref<Block>>> rows, std::vector<std::vector<eng::Ref<Block>>> columns,
                                         int placedCount);
-    eng::Routine BreakThisLine(std::vector<Block*> breakingLine);
+    eng::Routine BreakThisLine(std::vector<eng::Ref<Block>> breakingLine);
     void TextNice();
     void TextAwesome();
     void TextAmazing();
@@ -117,9 +117,9 @@ public:
 private:
     // The distinct rows and columns of `cells` (into updatedRows / updatedColumns), and
     // those of them that are full (into `rows` and `columns`).
-    void findCompletedLines(const std::vector<Block*>& cells, std::vector<std::vector<Block*>>& rows,
-                            std::vector<std::vector<Block*>>& columns);
+    void findCompletedLines(const std::vector<eng::Ref<Block>>& cells, std::vector<std::vector<eng::Ref<Block>>>& rows,
+                            std::vector<std::vector<eng::Ref<Block>>>& columns);
     void showPraise(const std::string& templateName);
     void lineBonus(int lines);
-    std::vector<Block*> targetCells(Block* anchor, ShapeInfo* shape) const;
+    std::vector<eng::Ref<Block>> targetCells(Block* anchor, ShapeInfo* shape) const;
 };

@@ -34,8 +34,9 @@ void ShapeInfo::Start() {
 void ShapeInfo::CreateBlockList() {
     ShapeBlocks.clear();
     shapeAllBlocks.clear();
-    object().collectTree(shapeAllBlocks);
-    shapeAllBlocks.erase(shapeAllBlocks.begin());  // the root itself
+    std::vector<eng::Object*> tree;
+    object().collectTree(tree);
+    shapeAllBlocks.assign(tree.begin() + 1, tree.end());  // not the root itself
 
     int a = _img.empty() ? 0 : GameRandom::Range(0, static_cast<int>(_img.size()));
     int b = GameRandom::Range(1, 3);

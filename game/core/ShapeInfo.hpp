@@ -7,7 +7,7 @@
 #include "engine/components.hpp"
 
 struct ShapeBlock {
-    eng::Object* block = nullptr;
+    eng::Ref<eng::Object> block;
     int rowID = 0;
     int columnID = 0;
 };
@@ -20,7 +20,7 @@ public:
     int startOffsetX = 0, startOffsetY = 0;
     std::vector<eng::SpritePtr> _img;
     std::vector<eng::SpritePtr> _star;
-    std::vector<eng::Object*> shapeAllBlocks;
+    std::vector<eng::Ref<eng::Object>> shapeAllBlocks;
     bool _checkStar = false;
     bool _checknoCreateBlock = false;
 

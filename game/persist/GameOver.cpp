@@ -74,7 +74,7 @@ void GameOver::SetLevelScore(int score) {
         if (score >= eng::PlayerPrefs::GetInt(key, score)) eng::PlayerPrefs::SetInt(key, score);
         show(_MainContent, true);
         show(_newRecord, false);
-        if (auto* am = AudioManager::instance) am->GameOver();
+        if (AudioManager* am = AudioManager::instance) am->GameOver();
     } else if (mode() == GameMode::TIMED || mode() == GameMode::BLAST) {
         key = mode() == GameMode::TIMED ? GCC::BEST_SCORE_SURVIVAL_PREF : GCC::BEST_SCORE_BOMB_PREF;
         if (score < eng::PlayerPrefs::GetInt(key, score)) {
@@ -86,7 +86,7 @@ void GameOver::SetLevelScore(int score) {
             setNumber(txtBestScore2, score);
             eng::PlayerPrefs::SetInt(key, score);
             if (postNewBest) postNewBest(key, score);
-            if (auto* am = AudioManager::instance) am->NewRecord2();
+            if (AudioManager* am = AudioManager::instance) am->NewRecord2();
         }
     } else {
         return;
@@ -96,7 +96,7 @@ void GameOver::SetLevelScore(int score) {
 }
 
 void GameOver::CloseNewRecord() {
-    if (auto* am = AudioManager::instance) am->GameOver();
+    if (AudioManager* am = AudioManager::instance) am->GameOver();
     show(_MainContent, true);
     show(_newRecord, false);
 }
@@ -111,7 +111,7 @@ void GameOver::OnHomeButtonPressed() {
     gameover::click();
     gameover::closeTopWindow();
     gameover::closeGameplay();
-    if (auto* am = AudioManager::instance) am->StartBGMusic();
+    if (AudioManager* am = AudioManager::instance) am->StartBGMusic();
     if (mode() == GameMode::TIMED)
         if (auto* gv = gameover::profile()) gv->Add_Timesur60(60);
     // Mended: the reset that spares a game while its revive video runs kept the lost
@@ -192,7 +192,7 @@ void GameOver::OnApplicationQuit() {
 
 void OutOfMoves::OnEnable() {
     if (!_outofmoves) return;
-    auto* sp = BlockShapeSpawner::_blockShape;
+    BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
     const bool fits = sp && sp->canExistingBlocksPlaced;
     auto* gv = gameover::profile();
     const bool belowTarget = gv && gv->_Coin < LevelTable::current().target(gv->_txtlevel);

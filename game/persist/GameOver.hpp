@@ -9,12 +9,12 @@
 
 class GameOver : public eng::Component {
 public:
-    eng::Text* txtScore = nullptr;
-    eng::Text* txtBestScore = nullptr;
+    eng::Ref<eng::Text> txtScore;
+    eng::Ref<eng::Text> txtBestScore;
     eng::Text* txtBestScore2 = nullptr;
-    eng::Object* _newRecord = nullptr;
-    eng::Object* _MainContent = nullptr;
-    eng::Animator* _anim = nullptr;
+    eng::Ref<eng::Object> _newRecord;
+    eng::Ref<eng::Object> _MainContent;
+    eng::Ref<eng::Animator> _anim;
     std::vector<eng::Ref<eng::Object>> _gameplay;
 
     void Start() override;

@@ -16,19 +16,19 @@ GlobalVariables* profile() { return GlobalVariables::_globalVariables; }
 void click() { PlayClick(); }
 
 eng::Object* openScreen(const std::string& name) {
-    if (auto* sm = StackManager::instance) return sm->SpawnUIScreen(name, true);
+    if (StackManager* sm = StackManager::instance) return sm->SpawnUIScreen(name, true);
     eng::Object* o = eng::res::Instantiate("Prefabs/UIScreens/" + name, mainScene().screens);
     if (o) o->setName(name);
     return o;
 }
 
 void closeGameplay() {
-    if (auto* sm = StackManager::instance) sm->CloseGameplay();
+    if (StackManager* sm = StackManager::instance) sm->CloseGameplay();
     else ClosePlayScreen();
 }
 
 void closeGameplay88() {
-    if (auto* sm = StackManager::instance) {
+    if (StackManager* sm = StackManager::instance) {
         sm->CloseGameplay88();
         return;
     }
@@ -36,7 +36,7 @@ void closeGameplay88() {
 }
 
 void reopenGameplay() {
-    if (auto* sm = StackManager::instance) {
+    if (StackManager* sm = StackManager::instance) {
         if (mode() == GameMode::CLASSIC) sm->LoadGamePlayFromModeSelection();
         else sm->LoadGamePlayFromModeSelection88();
         return;
@@ -51,7 +51,7 @@ void reopenGameplay() {
 }
 
 void closeTopWindow() {
-    if (auto* sm = StackManager::instance) {
+    if (StackManager* sm = StackManager::instance) {
         sm->OnCloseButtonPressed();
         return;
     }

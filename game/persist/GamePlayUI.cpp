@@ -22,8 +22,7 @@
 #include "game/shell/stack/InputManager.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
-GamePlayUI* GamePlayUI::instance = nullptr;
-GamePlayUI* GamePlayUI::_gameplayui = nullptr;
+eng::Ref<GamePlayUI> GamePlayUI::_gameplayui;
 void (*GamePlayUI::pauseCountdown)() = nullptr;
 void (*GamePlayUI::showEndTimeLabel)() = nullptr;
 void (*GamePlayUI::stopWarningSound)() = nullptr;
@@ -64,16 +63,15 @@ void onSpawnBombBlashFX(GamePlay& gp) {
     eng::Object* fx = eng::res::Instantiate("Prefabs/ExplosionBombBlash", gp.gameObject());
     if (fx) {
         fx->setLocalScale(1.f);
-        if (auto* gen = GameBoardGenerator::_gameboard; gen && gen->BoardContent)
+        if (GameBoardGenerator* gen = GameBoardGenerator::_gameboard; gen && gen->BoardContent)
             fx->setWorldPosition(gen->BoardContent->worldPosition());
     }
-    if (auto* am = AudioManager::instance) am->noBombSound();
+    if (AudioManager* am = AudioManager::instance) am->noBombSound();
 }
 
 }  // namespace
 
 void GamePlayUI::Start() {
-    instance = this;
     _gameplayui = this;
     // The tall layout, before the screen's first frame is drawn.
     eng::host::Screen s = eng::host::screen();
@@ -103,7 +101,6 @@ void GamePlayUI::Start() {
 }
 
 void GamePlayUI::OnDestroy() {
-    if (instance == this) instance = nullptr;
     if (_gameplayui == this) _gameplayui = nullptr;
 }
 
@@ -112,7 +109,7 @@ void GamePlayUI::OnDestroy() {
 void GamePlayUI::ShowRescue(GameOverReason reason) {
     currentGameOverReson = reason;
     StartCoroutine(ShowRescueScreen(reason));
-    if (auto* gp = GamePlay::_gameplay) {
+    if (GamePlay* gp = GamePlay::_gameplay) {
         gp->_endgame = true;
         gp->_checkNoTouch2Block = true;
     }
@@ -139,7 +136,7 @@ eng::Routine GamePlayUI::ShowRescueScreen(GameOverReason reason) {
             if (!gv || gv->_ViewWhatvideoRiveTime != 0) {
                 SDShowGameOver(reason);
             } else {
-                if (auto* gp = GamePlay::_gameplay) gp->_checkNoTouch2Block = true;
+                if (GamePlay* gp = GamePlay::_gameplay) gp->_checkNoTouch2Block = true;
                 gv->Add_ViewWhatvideoRiveTime(10);
                 offer();
             }
@@ -170,27 +167,27 @@ eng::Routine GamePlayUI::ShowRescueScreen(GameOverReason reason) {
 }
 
 void GamePlayUI::SDShowGameOver(GameOverReason reason) {
-    if (auto* gp = GamePlay::_gameplay; gp && gp->_checkViewAds) return;
+    if (GamePlay* gp = GamePlay::_gameplay; gp && gp->_checkViewAds) return;
     StartCoroutine(ShowGameover(reason));
 }
 
 eng::Routine GamePlayUI::ShowGameover(GameOverReason reason) {
     co_await eng::Wait(0.5);
     show(alertWindow, true);
-    if (auto* gp = GamePlay::_gameplay) {
+    if (GamePlay* gp = GamePlay::_gameplay) {
         for (Block* b : gp->blockGrid)
             if (b->isFilled) ClearBlockWhenBombBlast(*b);
         if (reason == GameOverReason::BOMB_COUNTER_ZERO) onSpawnBombBlashFX(*gp);
     }
     co_await eng::Wait(1.5);
     show(alertWindow, false);
-    if (auto* gp = GamePlay::_gameplay) EndOfGame::OnGameOver(*gp);
+    if (GamePlay* gp = GamePlay::_gameplay) EndOfGame::OnGameOver(*gp);
 }
 
 // ------------------------------------------------------------ buttons ---------------
 
 void GamePlayUI::OnPauseButtonPressed() {
-    auto* gp = GamePlay::_gameplay;
+    GamePlay* gp = GamePlay::_gameplay;
     if (gp && gp->_checkNoTouch2Block) return;
     switch (mode()) {
         case GameMode::BLAST:
@@ -216,7 +213,7 @@ void GamePlayUI::OnQuitButtonPressed() {
     gameover::click();
     gameover::closeGameplay();
     // Closing the play area alone would leave no screen at all: go home.
-    if (auto* sm = StackManager::instance; sm && sm->ScreenNames().empty()) sm->SpawnUIScreen("MainScreen", true);
+    if (StackManager* sm = StackManager::instance; sm && sm->ScreenNames().empty()) sm->SpawnUIScreen("MainScreen", true);
 }
 
 void GamePlayUI::ShowAlert() {
@@ -237,7 +234,7 @@ void OnGameOver(GamePlay& gp) {
 
 eng::Routine ShowInterstitialAd() {
     co_await eng::Wait(0.5);
-    if (auto* ads = AdManager::Instance) ads->ShowFullAd();
+    if (AdManager* ads = AdManager::_ads) ads->ShowFullAd();
 }
 
 }  // namespace EndOfGame

@@ -9,26 +9,25 @@
 
 class GamePlayUI : public eng::Component {
 public:
-    static GamePlayUI* instance;     // the play screen's interface controller
-    static GamePlayUI* _gameplayui;  // same object, the name the rules of play use
+    static eng::Ref<GamePlayUI> _gameplayui;  // the play screen's interface controller
 
-    eng::Object* alertWindow = nullptr;  // the end-of-game banner
-    eng::Text* txtAlertText = nullptr;   // its text
+    eng::Ref<eng::Object> alertWindow;  // the end-of-game banner
+    eng::Ref<eng::Text> txtAlertText;   // its text
     GameOverReason currentGameOverReson = GameOverReason::OUT_OF_MOVES;
-    eng::Object* _IconReplace = nullptr;
-    eng::Object* _IconTime = nullptr;
-    eng::Object* _levelgo = nullptr;
-    eng::Object* _sldTime = nullptr;
-    eng::Object* _sldLevelMode = nullptr;
-    eng::Object* _poupRive = nullptr;  // revive popup (carries PopupRive)
-    eng::Object* _BlockShapePanel = nullptr;
-    eng::Object* _Bottom = nullptr;
-    eng::Object* _pos = nullptr;
-    eng::Object* _posBottom = nullptr;
-    eng::Object* _posBottomSkill = nullptr;
+    eng::Ref<eng::Object> _IconReplace;
+    eng::Ref<eng::Object> _IconTime;
+    eng::Ref<eng::Object> _levelgo;
+    eng::Ref<eng::Object> _sldTime;
+    eng::Ref<eng::Object> _sldLevelMode;
+    eng::Ref<eng::Object> _poupRive;  // revive popup (carries PopupRive)
+    eng::Ref<eng::Object> _BlockShapePanel;
+    eng::Ref<eng::Object> _Bottom;
+    eng::Ref<eng::Object> _pos;
+    eng::Ref<eng::Object> _posBottom;
+    eng::Ref<eng::Object> _posBottomSkill;
     // Effect templates other rules spawn (star flight, time flight).
-    eng::Object* _starFly = nullptr;
-    eng::Object* _timeFly = nullptr;
+    eng::Ref<eng::Object> _starFly;
+    eng::Ref<eng::Object> _timeFly;
     bool _checkGameOverMode = false;
 
     // Screen height over width from which the tall layout is used.

@@ -6,6 +6,6 @@
 
 class OutOfMoves : public eng::Component {
 public:
-    eng::Text* _outofmoves = nullptr;
+    eng::Ref<eng::Text> _outofmoves;
     void OnEnable() override;
 };

@@ -40,16 +40,16 @@ void PopupRive::OnEnable() {
     if (_anim) _anim->Play("Open");
     if (mode() != GameMode::TIMED || !_Clock || !stopClock) return;
     // The clocks on the board stop while the offer is up.
-    if (auto* gp = GamePlay::_gameplay)
+    if (GamePlay* gp = GamePlay::_gameplay)
         for (Block* b : gp->blockGrid)
             if (b->blockImage && b->blockImage->sprite() == _Clock) stopClock(*b);
 }
 
 void PopupRive::ShoWVideoPopupRive() {
     scene().setTimeScale(1);
-    if (auto* ac = AdmobController::instance) ac->_plusskill = plusSkill::rive;
+    if (AdmobController* ac = AdmobController::_ad) ac->_plusskill = plusSkill::rive;
     listener().target = this;
-    if (auto* ads = AdManager::Instance) {
+    if (AdManager* ads = AdManager::_ads) {
         ads->RegisterAdmobListener("rewarded_vd", &listener());
         ads->ShowRewardedAd();
     }
@@ -62,7 +62,7 @@ void PopupRive::onRewardedVideo() {
 
 void PopupRive::onAdClosed() {
     eng::log::Info("xxxx onAdClosed");
-    auto* ac = AdmobController::instance;
+    AdmobController* ac = AdmobController::_ad;
     if (watchedVideoDone) {
         watchedVideoDone = false;
         if (ac) ac->ShowFinishReward();
@@ -75,14 +75,14 @@ void PopupRive::ClosepoupRive() {
     gameover::click();
     scene().setTimeScale(1);
     object().SetActive(false);
-    if (auto* ui = GamePlayUI::instance) ui->SDShowGameOver(GameOverReason::BOMB_COUNTER_ZERO);
+    if (GamePlayUI* ui = GamePlayUI::_gameplayui) ui->SDShowGameOver(GameOverReason::BOMB_COUNTER_ZERO);
     if (mode() == GameMode::TIMED)
         if (auto* gv = gameover::profile()) gv->Add_Timesur60(60);
 }
 
 void PopupRive::discardOnLeave() {
     eng::log::Info("OnApplicationQuit");
-    auto* ac = AdmobController::instance;
+    AdmobController* ac = AdmobController::_ad;
     if (!ac || ac->_plusskill != plusSkill::rive) {
         SavedGame::ResetSaveBackGameover();
         // The game is gone, so the offer made for it is gone too: the next game of the

@@ -8,9 +8,9 @@ class Block;
 
 class PopupRive : public eng::Component {
 public:
-    eng::Animator* _anim = nullptr;
+    eng::Ref<eng::Animator> _anim;
     eng::SpritePtr _Clock;  // the clock item's sprite
-    eng::Text* _txtpoupRevie = nullptr;
+    eng::Ref<eng::Text> _txtpoupRevie;
     bool watchedVideoDone = false;
 
     // Stops the clock of a cell showing `_Clock` and clears its clock item; set by the

@@ -21,7 +21,7 @@ bool playMode() {
 void ResetSaveBackGameover() {
     if (!playMode()) return;
     if (clearSavedBoard) clearSavedBoard();
-    auto* gv = GlobalVariables::_globalVariables;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
     if (!gv) return;
     switch (GameController::gameMode) {
         case GameMode::CLASSIC:
@@ -34,7 +34,7 @@ void ResetSaveBackGameover() {
 }
 
 void ResetSave() {
-    if (auto* ac = AdmobController::instance; ac && ac->_plusskill == plusSkill::rive) return;
+    if (AdmobController* ac = AdmobController::_ad; ac && ac->_plusskill == plusSkill::rive) return;
     ResetSaveBackGameover();
 }
 

@@ -13,7 +13,7 @@ void Block::SetItemChan() {
         ClearBlock();
         if (ScoreManager::_scoremanager) ScoreManager::_scoremanager->AddScore(10, true);
         // The Level-mode bar takes the same 10 points, then the level is checked.
-        auto* gp = GamePlay::_gameplay;
+        GamePlay* gp = GamePlay::_gameplay;
         if (gp && !gp->_checkSLDlassic && GamePlay::onScoreBar) GamePlay::onScoreBar(10);
         if (GamePlay::onLevelCheck) GamePlay::onLevelCheck();
     }

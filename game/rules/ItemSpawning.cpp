@@ -14,7 +14,7 @@
 eng::Routine GamePlay::SetOnGamePlay() {
     co_await eng::Wait(1.0);
     if (GameController::gameMode != GameMode::CLASSIC) co_return;
-    auto* gv = GlobalVariables::_globalVariables;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
     if (!gv) co_return;
     int level = gv->_txtlevel;
     int n = 0;

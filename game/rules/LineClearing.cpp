@@ -20,8 +20,8 @@ constexpr float U = eng::kUnitsPerWorld;  // one world unit in layout units
 
 // ---------------------------------------------------------------- lines -------------
 
-std::vector<Block*> GamePlay::GetEntireRow(int rowID) {
-    std::vector<Block*> line;
+std::vector<eng::Ref<Block>> GamePlay::GetEntireRow(int rowID) {
+    std::vector<eng::Ref<Block>> line;
     int cols = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalColumns : 0;
     for (int c = 0; c < cols; ++c) {
         Block* b = cellAt(rowID, c);
@@ -31,8 +31,8 @@ std::vector<Block*> GamePlay::GetEntireRow(int rowID) {
     return line;
 }
 
-std::vector<Block*> GamePlay::GetEntireColumn(int columnID) {
-    std::vector<Block*> line;
+std::vector<eng::Ref<Block>> GamePlay::GetEntireColumn(int columnID) {
+    std::vector<eng::Ref<Block>> line;
     int rows = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalRows : 0;
     for (int r = 0; r < rows; ++r) {
         Block* b = cellAt(r, columnID);
@@ -42,8 +42,8 @@ std::vector<Block*> GamePlay::GetEntireColumn(int columnID) {
     return line;
 }
 
-void GamePlay::findCompletedLines(const std::vector<Block*>& cells, std::vector<std::vector<Block*>>& rows,
-                                  std::vector<std::vector<Block*>>& columns) {
+void GamePlay::findCompletedLines(const std::vector<eng::Ref<Block>>& cells, std::vector<std::vector<eng::Ref<Block>>>& rows,
+                                  std::vector<std::vector<eng::Ref<Block>>>& columns) {
     updatedRows.clear();
     updatedColumns.clear();
     rows.clear();
@@ -68,16 +68,16 @@ void GamePlay::onCheckBreakingBlock() {
     if (!breakingRows.empty() || !breakingColumns.empty()) setBreakingSprite(breakingRows, breakingColumns);
 }
 
-void GamePlay::setBreakingSprite(const std::vector<std::vector<Block*>>& rows,
-                                 const std::vector<std::vector<Block*>>& columns) {
+void GamePlay::setBreakingSprite(const std::vector<std::vector<eng::Ref<Block>>>& rows,
+                                 const std::vector<std::vector<eng::Ref<Block>>>& columns) {
     for (auto& line : rows)
         for (Block* b : line) b->onChangeBreakingSprite();
     for (auto& line : columns)
         for (Block* b : line) b->onChangeBreakingSprite();
 }
 
-eng::Routine GamePlay::BreakAllCompletedLines(std::vector<std::vector<Block*>> rows,
-                                              std::vector<std::vector<Block*>> columns, int placedCount) {
+eng::Routine GamePlay::BreakAllCompletedLines(std::vector<std::vector<eng::Ref<Block>>> rows,
+                                              std::vector<std::vector<eng::Ref<Block>>> columns, int placedCount) {
     TotalBreakingLines = static_cast<int>(rows.size() + columns.size());
     if (!rows.empty()) {
         for (auto& line : rows) StartCoroutine(BreakThisLine(line));
@@ -97,7 +97,7 @@ eng::Routine GamePlay::BreakAllCompletedLines(std::vector<std::vector<Block*>> r
     }
     co_await eng::NextFrame();
     if (!columns.empty()) co_await eng::Wait(0.1);
-    if (auto* sp = BlockShapeSpawner::_blockShape) sp->FillShapeContainer();
+    if (BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape) sp->FillShapeContainer();
 }
 
 void GamePlay::lineBonus(int lines) {
@@ -114,7 +114,7 @@ void GamePlay::lineBonus(int lines) {
     if (!_checkSLDlassic && GameController::gameMode == GameMode::CLASSIC && onScoreBar) onScoreBar(row.bonus);
     if (onLevelCheck) onLevelCheck();
     if (row.stars > 0)
-        if (auto* gv = GlobalVariables::_globalVariables) {
+        if (GlobalVariables* gv = GlobalVariables::_globalVariables) {
             gv->Add_Star(row.stars);
             if (onStarsChanged) onStarsChanged(gv->_Star);
         }
@@ -122,7 +122,7 @@ void GamePlay::lineBonus(int lines) {
 
 void (*GamePlay::onStarsChanged)(int) = nullptr;
 
-eng::Routine GamePlay::BreakThisLine(std::vector<Block*> line) {
+eng::Routine GamePlay::BreakThisLine(std::vector<eng::Ref<Block>> line) {
     for (Block* b : line) {
         auto s = b->blockImage ? b->blockImage->sprite() : nullptr;
         if (s && (s == _itemchan || s == _itemchan1)) {

@@ -9,7 +9,7 @@
 #include "game/persist/profile/GameControllerContent.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 
-ScoreManager* ScoreManager::_scoremanager = nullptr;
+eng::Ref<ScoreManager> ScoreManager::_scoremanager;
 
 std::string ScoreManager::FormatScore(int value) {
     if (value == 0) return "";
@@ -37,7 +37,7 @@ void ScoreManager::OnDestroy() {
 }
 
 void ScoreManager::SetTextInGame() {
-    auto* gv = GlobalVariables::_globalVariables;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
     if (!gv) return;
     GameMode m = GameController::gameMode;
     if (txtlevel) txtlevel->setText(std::to_string(gv->_txtlevel));
@@ -55,13 +55,13 @@ void ScoreManager::SetTextInGame() {
 }
 
 void ScoreManager::settxtlv() {
-    auto* gv = GlobalVariables::_globalVariables;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
     if (GameController::gameMode != GameMode::CLASSIC || !gv || !_txtdkLevlv) return;
     _txtdkLevlv->setText("/" + std::to_string(LevelTable::current().target(gv->_txtlevel)));
 }
 
 void ScoreManager::AddScore(int scoreToAdd, bool doAnimate) {
-    auto* gv = GlobalVariables::_globalVariables;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
     if (!gv) return;
     GameMode m = GameController::gameMode;
     int before = m == GameMode::TIMED ? gv->_CoinTime : m == GameMode::BLAST ? gv->_CoinBomb : gv->_Coin;

@@ -7,14 +7,14 @@
 
 class ScoreManager : public eng::Component {
 public:
-    static ScoreManager* _scoremanager;
+    static eng::Ref<ScoreManager> _scoremanager;
 
-    eng::Text* txtScore = nullptr;
-    eng::Text* highScore = nullptr;
-    eng::Text* txtlevel = nullptr;
-    eng::Text* _txtdkLevlv = nullptr;
-    eng::Object* scoreAnimator = nullptr;
-    eng::Text* txtAnimatedText = nullptr;
+    eng::Ref<eng::Text> txtScore;
+    eng::Ref<eng::Text> highScore;
+    eng::Ref<eng::Text> txtlevel;
+    eng::Ref<eng::Text> _txtdkLevlv;
+    eng::Ref<eng::Object> scoreAnimator;
+    eng::Ref<eng::Text> txtAnimatedText;
     int Score = 0;
     int Scoreanim = 0;
 

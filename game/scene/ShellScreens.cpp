@@ -273,7 +273,7 @@ void RegisterShellScreens() {
 }
 
 void BuildShellPopups(Object* layer) {
-    auto* ui = UIMain::_UImain;
+    UIMain* ui = UIMain::_UImain;
     Object* settings = makeSettingsPopup(layer);
     Object* rate = makeRatePopup(layer);
     if (ui) {
@@ -284,7 +284,7 @@ void BuildShellPopups(Object* layer) {
 
 std::vector<std::string> ShownPopups() {
     std::vector<std::string> out;
-    if (auto* ui = UIMain::_UImain) {
+    if (UIMain* ui = UIMain::_UImain) {
         // The later sibling is in front.
         std::vector<Object*> shown;
         for (Object* o : {ui->_poupSeting, ui->_Rate, ui->_Quest, ui->_Ranks, ui->_poupDksdSkill})
@@ -292,9 +292,9 @@ std::vector<std::string> ShownPopups() {
         std::sort(shown.begin(), shown.end(), [](Object* a, Object* b) { return a->siblingIndex() > b->siblingIndex(); });
         for (Object* o : shown) out.push_back(o->name());
     }
-    if (auto* g = GamePlayUI::instance; g && g->_poupRive && !g->_poupRive->destroyed() && g->_poupRive->activeInHierarchy())
+    if (GamePlayUI* g = GamePlayUI::_gameplayui; g && g->_poupRive && !g->_poupRive->destroyed() && g->_poupRive->activeInHierarchy())
         out.push_back(g->_poupRive->name());
-    if (auto* sm = StackManager::instance)
+    if (StackManager* sm = StackManager::instance)
         for (const std::string& n : sm->ScreenNames())
             if (isPopupScreen(n)) out.push_back(n);
     return out;

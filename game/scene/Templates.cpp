@@ -160,7 +160,7 @@ struct StarCount : eng::Component {
     eng::Text* label = nullptr;
     int shown = -1;
     void Update() override {
-        auto* gv = GlobalVariables::_globalVariables;
+        GlobalVariables* gv = GlobalVariables::_globalVariables;
         if (!gv || !label || gv->_Star == shown) return;
         shown = gv->_Star;
         label->setText(std::to_string(shown));
@@ -290,7 +290,7 @@ void RegisterTemplates() {
 }
 
 eng::Object* outOfMovesPopup() {
-    auto* ui = GamePlayUI::instance;
+    GamePlayUI* ui = GamePlayUI::_gameplayui;
     if (ui && ui->_poupRive && ui->_poupRive->activeInHierarchy()) return ui->_poupRive;
     eng::Object* over = eng::Scene::current().Find("GameOver");
     return over && over->activeInHierarchy() ? over : nullptr;

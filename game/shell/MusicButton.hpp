@@ -7,8 +7,8 @@
 
 class MusicButton : public eng::Component {
 public:
-    eng::Button* btnMusic = nullptr;
-    eng::Image* btnMusicImage = nullptr;
+    eng::Ref<eng::Button> btnMusic;
+    eng::Ref<eng::Image> btnMusicImage;
     eng::SpritePtr musicOnSprite, musicOffSprite;
 
     void Start() override;

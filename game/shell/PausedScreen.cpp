@@ -9,7 +9,7 @@
 #include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
-PausedScreen* PausedScreen::instance = nullptr;
+eng::Ref<PausedScreen> PausedScreen::instance;
 void (*PausedScreen::SaveGameOfMode)(GameMode) = nullptr;
 void (*PausedScreen::onCountdownResume)() = nullptr;
 
@@ -43,15 +43,16 @@ void PausedScreen::OnHomeButtonPressed() {
     leave();
     hasGameExit = true;
     PlayClick();
-    auto* sm = StackManager::instance;
+    StackManager* sm = StackManager::instance;
     if (!sm) return;
     sm->OnCloseButtonPressed();  // this screen goes
+    // The game is saved while its play screen is still live: once asked to go, the play
+    // screen and its controllers read as gone.
+    if (SaveGameOfMode) SaveGameOfMode(GameController::gameMode);
     // CloseGameplayPause, step by step: the play screen goes and the main screen opens.
     sm->CloseGameplay();
     bool opened = !sm->WindowStack.empty();
     if (opened) sm->SpawnUIScreen("MainScreen", true);
-    // The play screen is still there until the end of the frame: the save sees the board.
-    if (SaveGameOfMode) SaveGameOfMode(GameController::gameMode);
     // Mended: the main screen is opened once. Opening it again here (as the home button
     // used to) spawned a second selection screen over the first.
     if (!opened) sm->SpawnUIScreen("MainScreen", true);
@@ -64,8 +65,8 @@ void PausedScreen::OnResetButtonPressed() {
     if (leaving_) return;
     leave();
     PlayClick();
-    auto* sm = StackManager::instance;
-    auto* gv = GlobalVariables::_globalVariables;
+    StackManager* sm = StackManager::instance;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
     switch (GameController::gameMode) {
         case GameMode::TIMED:
             if (sm) sm->CloseGameplay88(), sm->LoadGamePlayFromModeSelection88();
@@ -92,7 +93,7 @@ void PausedScreen::OnResetButtonPressed() {
 
 void PausedScreen::OnHomeResetSaveBlock() {
     GameMode m = GameController::gameMode;
-    auto* gv = GlobalVariables::_globalVariables;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
     if ((m == GameMode::CLASSIC && gv && gv->_txtlevel >= 2) || m == GameMode::TIMED || m == GameMode::BLAST)
         scene().setTimeScale(1);
     if (m == GameMode::TIMED && gv) {
@@ -119,7 +120,7 @@ void PausedScreen::Close() {
     if (leaving_) return;
     leave();
     ClosepoupPause();
-    if (auto* sm = StackManager::instance)
+    if (StackManager* sm = StackManager::instance)
         if (sm->PeekWindow() == gameObject()) sm->PopWindow();
     if (auto* pa = object().Get<PopupAnimation>(); pa && pa->UseBackgroundFadeEffect)
         popupfx::Play(pa->BlackLayFadeAnimator, "FadeOut", true);

@@ -10,9 +10,9 @@
 
 class PausedScreen : public eng::Component {
 public:
-    static PausedScreen* instance;  // the screen in front, if any
+    static eng::Ref<PausedScreen> instance;  // the screen in front, if any
     bool hasGameExit = false;
-    eng::Animator* _animPopupPause = nullptr;
+    eng::Ref<eng::Animator> _animPopupPause;
     std::vector<eng::Ref<eng::Object>> _gameplay;
 
     void OnEnable() override;

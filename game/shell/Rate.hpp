@@ -8,7 +8,7 @@
 
 class Rate : public eng::Component {
 public:
-    std::vector<eng::Object*> _starRate;  // the lit star of each position, in order
+    std::vector<eng::Ref<eng::Object>> _starRate;  // the lit star of each position, in order
     int _starRatenumber = 1;
 
     void RateApp(int value);

@@ -11,7 +11,7 @@
 class saoguang : public eng::Component {
 public:
     eng::Vec2 Startposition{}, endposition{};
-    eng::Object* guan = nullptr;
+    eng::Ref<eng::Object> guan;
     bool Alpha = false;
     eng::TweenPtr myse;  // the running sequence
 

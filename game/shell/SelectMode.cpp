@@ -9,7 +9,7 @@
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 
-SelectMode* SelectMode::_instance = nullptr;
+eng::Ref<SelectMode> SelectMode::_instance;
 
 void SelectMode::SetUpModeSelection() {
     if (!GameInfo::instance || !mainContent) return;
@@ -33,7 +33,7 @@ void SelectMode::OnDestroy() {
 }
 
 void SelectMode::resetReviveOffers() {
-    if (auto* gv = GlobalVariables::_globalVariables) {
+    if (GlobalVariables* gv = GlobalVariables::_globalVariables) {
         gv->Add_ViewWhatvideoRive(0);
         gv->Add_ViewWhatvideoRiveTime(0);
         gv->Add_ViewWhatvideoRiveBomd(0);
@@ -48,12 +48,12 @@ void SelectMode::OnApplicationQuit() { resetReviveOffers(); }
 void SelectMode::StartMode(GameMode mode) {
     PlayClick();
     GameController::gameMode = mode;
-    if (auto* sm = StackManager::instance) {
+    if (StackManager* sm = StackManager::instance) {
         if (mode == GameMode::CLASSIC) sm->LoadGamePlayFromModeSelection();
         else sm->LoadGamePlayFromModeSelection88();
     }
     if (mode != GameMode::CLASSIC)
-        if (auto* gv = GlobalVariables::_globalVariables) gv->Add_CoinPlayTimeBlomb(1);
+        if (GlobalVariables* gv = GlobalVariables::_globalVariables) gv->Add_CoinPlayTimeBlomb(1);
     if (UIMain::_UImain) UIMain::_UImain->ResetSkillCounters();
 }
 

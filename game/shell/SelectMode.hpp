@@ -10,9 +10,9 @@
 
 class SelectMode : public eng::Component {
 public:
-    static SelectMode* _instance;
-    eng::Object* mainContent = nullptr;      // holds "btn-classic", "btn-timed", "btn-blast"
-    eng::Object* _poupNotConnect = nullptr;  // no-internet popup (none yet)
+    static eng::Ref<SelectMode> _instance;
+    eng::Ref<eng::Object> mainContent;      // holds "btn-classic", "btn-timed", "btn-blast"
+    eng::Ref<eng::Object> _poupNotConnect;  // no-internet popup (none yet)
     bool _checkQuitHome = false;             // set by the quest popup while it is open
     std::vector<eng::Ref<eng::Object>> _MainScene;
 

@@ -21,7 +21,7 @@ void Settings::OnCloseButtonPressed() {
 
 void Settings::OnSelectLanguageButtonPressed() {
     if (!GateInput()) return;
-    auto* sm = StackManager::instance;
+    StackManager* sm = StackManager::instance;
     if (!sm) return;
     // No language screen yet: without its template this screen stays.
     if (!eng::res::HasTemplate("Prefabs/UIScreens/SelectLanguage")) return;

@@ -36,14 +36,14 @@ void Settingss::QuitGame() {
     }
     PlayClick();
     object().SetActive(false);  // the popup does not stay over the selection screen
-    if (auto* sm = StackManager::instance) {
+    if (StackManager* sm = StackManager::instance) {
         sm->OnBackButtonPressed();  // "GameOver" on top: home, with the play screen gone
         // Mended: CloseGameplayPause would open a second main screen (and so a second
         // selection screen) over the one the back action just opened.
         sm->CloseGameplay();
     }
     if (GameController::gameMode == GameMode::TIMED)
-        if (auto* gv = GlobalVariables::_globalVariables) gv->Add_Timesur60(60);
+        if (GlobalVariables* gv = GlobalVariables::_globalVariables) gv->Add_Timesur60(60);
     SavedGame::ResetSaveBackGameover();
     if (UIMain::_UImain) UIMain::_UImain->_checkSettingIngameover = false;
 }

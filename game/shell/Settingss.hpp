@@ -9,7 +9,7 @@
 
 class Settingss : public eng::Component {
 public:
-    eng::Animator* _anim = nullptr;
+    eng::Ref<eng::Animator> _anim;
     std::vector<eng::Ref<eng::Object>> _gameplay;
 
     void OnEnable() override;

@@ -7,8 +7,8 @@
 
 class SoundButton : public eng::Component {
 public:
-    eng::Button* btnSound = nullptr;
-    eng::Image* btnSoundImage = nullptr;
+    eng::Ref<eng::Button> btnSound;
+    eng::Ref<eng::Image> btnSoundImage;
     eng::SpritePtr soundOnSprite, soundOffSprite;
 
     void Start() override;

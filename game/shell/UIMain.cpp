@@ -5,7 +5,7 @@
 #include "game/shell/Rate.hpp"
 #include "game/shell/Settingss.hpp"
 
-UIMain* UIMain::_UImain = nullptr;
+eng::Ref<UIMain> UIMain::_UImain;
 
 void UIMain::Awake() {
     // The very first start logs in to the leaderboard with a new record. No: the

@@ -6,14 +6,14 @@
 
 class UIMain : public eng::Component {
 public:
-    static UIMain* _UImain;
-    eng::Object* _demoposParStar = nullptr;   // effects layer (= mainScene().effects)
+    static eng::Ref<UIMain> _UImain;
+    eng::Ref<eng::Object> _demoposParStar;   // effects layer (= mainScene().effects)
     int _dksdSkillEX = 4, _dksdSkilltime = 4, _dksdSkillRota = 4, _dksdSkillBomb = 4;
-    eng::Object* _poupSeting = nullptr;       // settings popup (Settingss)
-    eng::Object* _Rate = nullptr;             // rating popup (Rate)
-    eng::Object* _Quest = nullptr;            // quest popup (none yet)
-    eng::Object* _Ranks = nullptr;            // leaderboard popup (none yet)
-    eng::Object* _poupDksdSkill = nullptr;    // skill used up popup (none yet)
+    eng::Ref<eng::Object> _poupSeting;       // settings popup (Settingss)
+    eng::Ref<eng::Object> _Rate;             // rating popup (Rate)
+    eng::Ref<eng::Object> _Quest;            // quest popup (none yet)
+    eng::Ref<eng::Object> _Ranks;            // leaderboard popup (none yet)
+    eng::Ref<eng::Object> _poupDksdSkill;    // skill used up popup (none yet)
     bool _checkSettingIngameover = false;
     int _idofMe = 0;
 

@@ -8,9 +8,9 @@
 #include "engine/log.hpp"
 
 GameMode GameController::gameMode = GameMode::CLASSIC;
-GameController* GameController::instance = nullptr;
+eng::Ref<GameController> GameController::instance;
 std::string GameInfo::ReviewURL;
-GameInfo* GameInfo::instance = nullptr;
+eng::Ref<GameInfo> GameInfo::instance;
 
 const char* GameModeName(GameMode m) {
     switch (m) {

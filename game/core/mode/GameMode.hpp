@@ -35,7 +35,7 @@ int Range(int minInclusive, int maxExclusive);  // like the engine's integer ran
 class GameController : public eng::Component {
 public:
     static GameMode gameMode;  // the mode being played or about to be played
-    static GameController* instance;
+    static eng::Ref<GameController> instance;
 
     void Awake() override;
     void OnDestroy() override;
@@ -57,7 +57,7 @@ public:
     std::vector<GameModesInfo> gameModesInfo;
     std::string ReviewURL_Google;
     static std::string ReviewURL;
-    static GameInfo* instance;
+    static eng::Ref<GameInfo> instance;
 
     void Awake() override { instance = this; }
     void Start() override { ReviewURL = ReviewURL_Google; }

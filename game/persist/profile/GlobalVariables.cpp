@@ -15,7 +15,7 @@ using eng::PlayerPrefs::GetFloat;
 using eng::PlayerPrefs::GetInt;
 using eng::PlayerPrefs::HasKey;
 
-GlobalVariables* GlobalVariables::_globalVariables = nullptr;
+eng::Ref<GlobalVariables> GlobalVariables::_globalVariables;
 
 namespace {
 using GCC = GameControllerContent;

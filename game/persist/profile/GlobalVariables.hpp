@@ -16,7 +16,7 @@ public:
     static constexpr float MAX_TIME_MODE = 60.0f;
 
     // The one live profile, published once it has loaded.
-    static GlobalVariables* _globalVariables;
+    static eng::Ref<GlobalVariables> _globalVariables;
 
     std::int32_t _Coin = 0;
     std::int32_t _CoinTime = 0;

@@ -8,7 +8,7 @@
 #include "game/shell/audio/Sfx.hpp"
 #include "game/shell/audio/BackgroundMusic.hpp"
 
-AudioManager* AudioManager::instance = nullptr;
+eng::Ref<AudioManager> AudioManager::instance;
 StatusEvent AudioManager::OnSoundStatusChangedEvent;
 StatusEvent AudioManager::OnMusicStatusChangedEvent;
 
@@ -108,13 +108,13 @@ void AudioManager::PlayGameOverSound() { PlaySound(gameOverSound); }
 void AudioManager::ComboSound() { PlaySound(_combo); }
 
 void AudioManager::StartBGMusic() {
-    if (auto* m = BackgroundMusic::_instance) m->StartBGMusic();
+    if (BackgroundMusic* m = BackgroundMusic::_instance) m->StartBGMusic();
 }
 void AudioManager::PauseBGMusic() {
-    if (auto* m = BackgroundMusic::_instance) m->PauseBGMusic();
+    if (BackgroundMusic* m = BackgroundMusic::_instance) m->PauseBGMusic();
 }
 void AudioManager::ResumeBGMusic() {
-    if (auto* m = BackgroundMusic::_instance) m->ResumeBGMusic();
+    if (BackgroundMusic* m = BackgroundMusic::_instance) m->ResumeBGMusic();
 }
 
 void PlayClick() {

@@ -34,7 +34,7 @@ private:
 
 class AudioManager : public eng::Component {
 public:
-    static AudioManager* instance;
+    static eng::Ref<AudioManager> instance;
     bool isSoundEnabled = true, isMusicEnabled = true;
 
     static StatusEvent OnSoundStatusChangedEvent;

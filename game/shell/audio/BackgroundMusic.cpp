@@ -4,7 +4,7 @@
 #include "engine/synth.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 
-BackgroundMusic* BackgroundMusic::_instance = nullptr;
+eng::Ref<BackgroundMusic> BackgroundMusic::_instance;
 
 namespace {
 constexpr const char* kMain = "musicMenu";

@@ -10,7 +10,7 @@
 
 class BackgroundMusic : public eng::Component {
 public:
-    static BackgroundMusic* _instance;  // published on the first frame
+    static eng::Ref<BackgroundMusic> _instance;  // published on the first frame
 
     // The tunes: the synth's "musicMenu" and "musicGame", made when first needed.
     const eng::Sound& BGMusicMain() const;

@@ -5,7 +5,7 @@
 
 #include "engine/input.hpp"
 
-InputManager* InputManager::instance = nullptr;
+eng::Ref<InputManager> InputManager::instance;
 bool InputManager::isTouchAvailable = true;
 std::vector<std::function<void()>> InputManager::OnBackButtonPressedEvent;
 

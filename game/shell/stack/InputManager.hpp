@@ -11,7 +11,7 @@
 
 class InputManager : public eng::Component {
 public:
-    static InputManager* instance;
+    static eng::Ref<InputManager> instance;
     static bool isTouchAvailable;
     // Raised in every frame in which the back key goes down (nothing listens yet: the back
     // key acts through the stack's back-key handler).

@@ -9,10 +9,10 @@
 class PopupAnimation : public eng::Component {
 public:
     bool AnimateOnLoad = true, AnimateOnDestroy = true, DestroyOnRemove = true, UseBackgroundFadeEffect = true;
-    eng::Image* BlackLayImage = nullptr;
-    eng::Object* WindowContent = nullptr;
-    eng::Animator* PopupAnimator = nullptr;
-    eng::Animator* BlackLayFadeAnimator = nullptr;
+    eng::Ref<eng::Image> BlackLayImage;
+    eng::Ref<eng::Object> WindowContent;
+    eng::Ref<eng::Animator> PopupAnimator;
+    eng::Ref<eng::Animator> BlackLayFadeAnimator;
 
     // What the component does when it is created; the screen builder calls it once it has
     // set WindowContent, BlackLayImage and BlackLayFadeAnimator.

@@ -6,7 +6,7 @@
 #include "game/shell/stack/InputManager.hpp"
 #include "game/shell/stack/PopupAnimation.hpp"
 
-StackManager* StackManager::instance = nullptr;
+eng::Ref<StackManager> StackManager::instance;
 bool (*StackManager::closeShownPopup)() = nullptr;
 bool (*StackManager::backOnSelectMode)(eng::Object&) = nullptr;
 bool (*StackManager::backOnGamePlay)(eng::Object&) = nullptr;
@@ -35,7 +35,7 @@ void StackManager::OnDestroy() {
 
 eng::Object* StackManager::spawn(const std::string& name, bool doAddToStack, bool hideSetting) {
     if (hideSetting && _setting) _setting->SetActive(false);
-    eng::Object* parent = parentOfScreens ? parentOfScreens : gameObject();
+    eng::Object* parent = parentOfScreens ? parentOfScreens.get() : gameObject();
     eng::Object* copy = eng::res::Instantiate(kPrefix + name, parent);
     if (!copy) return nullptr;
     copy->setName(name);

@@ -12,11 +12,11 @@
 
 class StackManager : public eng::Component {
 public:
-    static StackManager* instance;            // the one live instance (main scene)
+    static eng::Ref<StackManager> instance;            // the one live instance (main scene)
     std::vector<eng::Ref<eng::Object>> WindowStack;  // back() is the top; dead entries read as null
     eng::Ref<eng::Object> _gameplay;          // found by tag "gameplay"
-    eng::Object* _setting = nullptr;
-    eng::Object* parentOfScreens = nullptr;   // where screens are spawned (the UI canvas)
+    eng::Ref<eng::Object> _setting;
+    eng::Ref<eng::Object> parentOfScreens;   // where screens are spawned (the UI canvas)
 
     eng::Object* SpawnUIScreen(const std::string& name, bool doAddToStack);
     eng::Object* SpawnUIScreen88(const std::string& name, bool doAddToStack);
