@@ -126,7 +126,7 @@ bool Script::Parse(const std::string& text, std::string& error) {
             while (!c.name.empty() && (c.name.back() == ' ' || c.name.back() == '\r')) c.name.pop_back();
             if (c.name.empty()) return bad("expected: tap NAME");
         } else {
-            return bad("unknown command \"" + c.op + "\"");
+            return bad("unknown command \"" + (c.op.size() > kQuoted ? c.op.substr(0, kQuoted) + "..." : c.op) + "\"");
         }
         cmds_.push_back(std::move(c));
     }
