@@ -1,6 +1,7 @@
 #include "app/Drive.hpp"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -25,6 +26,15 @@ Vec2 pointerFor(Vec2 cellCentre, Vec2 firstOffset, Vec2 scale) {
     Vec2 w = cellCentre - Vec2{0, 0.6f * U} - firstOffset * scale - Vec2{0, 1.f * U};
     return eng::Camera::WorldToScreenPoint(w);
 }
+
+// The longest wait a line may ask for: its frame count stays far inside a long.
+constexpr double kMaxWaitSeconds = 1e6;
+// Pointer positions are canvas pixels; anything this far off the canvas is a typo.
+constexpr double kMaxPointer = 1e6;
+// Slots, rows and columns are small whole numbers; larger ones can only miss.
+constexpr double kMaxIndex = 1e6;
+// A line quoted in an error is cut to this many characters.
+constexpr size_t kQuoted = 80;
 }  // namespace
 
 std::vector<PointerInput> DropEvents(int slot, int row, int column, std::string& error) {
@@ -63,10 +73,13 @@ std::vector<PointerInput> TapEvents(const std::string& name, std::string& error)
 }
 
 bool Script::Load(const std::string& path, std::string& error) {
-    std::ifstream in(path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) { error = "cannot read script " + path + ": it is a folder"; return false; }
+    std::ifstream in(path, std::ios::binary);
     if (!in) { error = "cannot read script " + path; return false; }
     std::stringstream ss;
     ss << in.rdbuf();
+    if (in.bad()) { error = "cannot read script " + path; return false; }
     return Parse(ss.str(), error);
 }
 
@@ -81,20 +94,22 @@ bool Script::Parse(const std::string& text, std::string& error) {
         c.line = n;
         if (!(ls >> c.op) || c.op[0] == '#') continue;
         auto bad = [&](const std::string& why) {
-            error = "script line " + std::to_string(n) + ": " + why + ": " + line;
+            std::string quoted = line.size() > kQuoted ? line.substr(0, kQuoted) + "..." : line;
+            error = "script line " + std::to_string(n) + ": " + why + ": " + quoted;
             return false;
         };
-        auto nums = [&](size_t k) {
+        // k numbers, each within [-limit, limit], then nothing.
+        auto nums = [&](size_t k, double limit = kMaxPointer) {
             for (size_t i = 0; i < k; ++i) {
                 double v;
-                if (!(ls >> v) || !std::isfinite(v)) return false;
+                if (!(ls >> v) || !std::isfinite(v) || std::fabs(v) > limit) return false;
                 c.num.push_back(v);
             }
             std::string rest;
             return !(ls >> rest);
         };
         if (c.op == "wait") {
-            if (!nums(1) || c.num[0] < 0) return bad("expected: wait SECONDS");
+            if (!nums(1, kMaxWaitSeconds) || c.num[0] < 0) return bad("expected: wait SECONDS (0 to 1000000)");
         } else if (c.op == "down" || c.op == "drag") {
             if (!nums(2)) return bad("expected: " + c.op + " X Y");
         } else if (c.op == "up") {
@@ -103,7 +118,7 @@ bool Script::Parse(const std::string& text, std::string& error) {
             std::string k, rest;
             if (!(ls >> k) || k != "back" || (ls >> rest)) return bad("expected: key back");
         } else if (c.op == "drop") {
-            if (!nums(3)) return bad("expected: drop SLOT ROW COL");
+            if (!nums(3, kMaxIndex)) return bad("expected: drop SLOT ROW COL");
         } else if (c.op == "tap") {
             std::getline(ls, c.name);
             auto s = c.name.find_first_not_of(" \t");
@@ -111,7 +126,7 @@ bool Script::Parse(const std::string& text, std::string& error) {
             while (!c.name.empty() && (c.name.back() == ' ' || c.name.back() == '\r')) c.name.pop_back();
             if (c.name.empty()) return bad("expected: tap NAME");
         } else {
-            return bad("unknown command \"" + c.op + "\"");
+            return bad("unknown command \"" + (c.op.size() > kQuoted ? c.op.substr(0, kQuoted) + "..." : c.op) + "\"");
         }
         cmds_.push_back(std::move(c));
     }

@@ -78,8 +78,11 @@ bool GameApp::Init(const Options& o, std::string& error) {
     // The desktop has no reachability probe: the game counts as online unless told it is
     // not (to try the rating and advert paths without a network).
     const char* offline = std::getenv("BLOCKPUZZLE_OFFLINE");
-    eng::host::setReachability(offline && std::string(offline) == "1" ? eng::host::Reachability::NotReachable
-                                                                       : eng::host::Reachability::ViaLocalAreaNetwork);
+    std::string off = offline ? offline : "";
+    if (!off.empty() && off != "0" && off != "1")
+        eng::log::Error("BLOCKPUZZLE_OFFLINE: expected 0 or 1, got \"" + off + "\"; keeping the default (online)");
+    eng::host::setReachability(off == "1" ? eng::host::Reachability::NotReachable
+                                          : eng::host::Reachability::ViaLocalAreaNetwork);
 
     static bool artDrawn = false;  // the art is drawn once a process
     if (!artDrawn) {

@@ -1,5 +1,6 @@
 #include "app/Options.hpp"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -98,7 +99,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!v) return std::nullopt;
             int w = 0, h = 0, used = 0;
             char x = 0;
-            if (std::sscanf(v, "%d%c%d%n", &w, &x, &h, &used) != 3 || x != 'x' || v[used] != '\0' || w < 90 || h < 160 ||
+            // Digits, an x, digits: no blanks or signs, which the number reader would let by.
+            const char* sep = std::strchr(v, 'x');
+            if (!std::isdigit(static_cast<unsigned char>(v[0])) || !sep || !std::isdigit(static_cast<unsigned char>(sep[1])) ||
+                std::sscanf(v, "%d%c%d%n", &w, &x, &h, &used) != 3 || x != 'x' || v[used] != '\0' || w < 90 || h < 160 ||
                 w > 8000 || h > 8000) {
                 error = "--size: expected WIDTHxHEIGHT, got " + std::string(v);
                 return std::nullopt;

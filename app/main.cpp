@@ -2,11 +2,14 @@
 // runs the main loop at 60 ticks a second, drawing only frames in which something
 // visible changed.
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include "app/GameApp.hpp"
 #include "app/Options.hpp"
 #include "engine/audio.hpp"
+#include "engine/files.hpp"
 #include "engine/host.hpp"
 #include "engine/sdl/MixerAudio.hpp"
 #include "engine/sdl/DesktopHost.hpp"
@@ -40,8 +44,9 @@ void printStats(const Stats& s) {
                 static_cast<long>(ru.ru_maxrss));
 }
 
-// Tabs, line breaks and backslashes of a key or text, written as \t, \n, \r and \\ so
-// that every entry stays one line of three fields.
+// Tabs, line breaks and backslashes of a key or text, written as \t, \n, \r and \\, and
+// every other control character (NUL included) as \xHH, so that every entry stays one
+// line of three fields and shows each of its bytes.
 std::string escaped(const std::string& s) {
     std::string out;
     for (char c : s) {
@@ -49,15 +54,43 @@ std::string escaped(const std::string& s) {
         else if (c == '\n') out += "\\n";
         else if (c == '\r') out += "\\r";
         else if (c == '\\') out += "\\\\";
-        else out += c;
+        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+            out += hex;
+        } else out += c;
     }
     return out;
+}
+
+// Whether the game would take `dir` as its data folder, decided without making it: it
+// is a folder, or it is missing and its nearest existing parent is a folder the game
+// could make it in. The message is the game's own for a folder it cannot use.
+bool usableDataDir(const std::string& dir, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path p = fs::absolute(dir, ec);
+    auto refuse = [&](const std::string& why) {
+        error = "--data-dir: cannot use " + dir + " as a folder" + (why.empty() ? "" : ": " + why);
+        return false;
+    };
+    if (ec) return refuse(ec.message());
+    if (fs::exists(p, ec)) return fs::is_directory(p, ec) ? true : refuse("Not a directory");
+    fs::path up = p.parent_path();
+    while (!up.empty() && !fs::exists(up, ec) && up != up.parent_path()) up = up.parent_path();
+    if (!fs::is_directory(up, ec)) return refuse("Not a directory");
+    if (::access(up.c_str(), W_OK | X_OK) != 0) return refuse(std::strerror(errno));
+    return true;
 }
 
 // Reads the store without touching it: no file is made, and a damaged one stays where it is.
 int printPrefs(const Options& o) {
     std::string dir = o.dataDir.empty() ? GameApp::DefaultDataDir() : o.dataDir;
     std::string error;
+    if (!o.dataDir.empty() && !usableDataDir(o.dataDir, error)) {
+        std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+        return 2;
+    }
     auto store = eng::PrefStore::ReadOnly(dir + "/prefs.sqlite", error);
     if (!store) {
         std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
@@ -81,11 +114,7 @@ int printPrefs(const Options& o) {
     return 0;
 }
 
-bool writeFile(const std::string& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    return static_cast<bool>(out);
-}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,11 +260,17 @@ int main(int argc, char** argv) {
         std::printf("games: %d\ndrops: %ld\ndrops per second: %.0f\nmean score: %.1f\n", bot->games(), bot->drops(),
                     secs > 0 ? bot->drops() / secs : 0.0, bot->meanScore());
     }
-    if (!o.dumpState.empty() && !writeFile(o.dumpState, DumpState(app))) {
-        std::fprintf(stderr, "blockpuzzle: cannot write %s\n", o.dumpState.c_str());
+    if (!o.dumpState.empty() && !eng::files::WriteOutput(o.dumpState, DumpState(app), error)) {
+        std::fprintf(stderr, "blockpuzzle: --dump-state: %s\n", error.c_str());
         rc = 1;
     }
     app.Shutdown();
+    // Changes the store could not take are lost: said once more at exit, and not a success.
+    if (app.prefs().unsaved()) {
+        std::fprintf(stderr, "blockpuzzle: this run's changes to the profile were not saved (%s)\n",
+                     app.prefs().lastError().c_str());
+        if (rc == 0) rc = 1;
+    }
     eng::Audio::setCurrent(nullptr);
     audio.reset();
     if (o.stats) printStats(st);

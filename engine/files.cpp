@@ -131,4 +131,23 @@ bool Delete(const std::string& name) {
     return false;
 }
 
+bool WriteOutput(const std::string& path, const std::string& bytes, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = writeAll(fd, bytes);
+    struct stat st{};
+    // A full disk may only say so when the data leaves the cache.
+    if (ok && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ok = ::fsync(fd) == 0;
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) error = "cannot write " + path + ": " + std::strerror(savedErrno);
+    return ok;
+}
+
 }  // namespace eng::files

@@ -18,4 +18,9 @@ bool WriteAllText(const std::string& name, const std::string& text);
 bool Exists(const std::string& name);
 bool Delete(const std::string& name);
 
+// Writes `bytes` to `path` (any path the user named: a file, a device, a pipe) and
+// reports every failure, including one the disk only gives at the flush. False, with
+// `error` set to one line, when not every byte reached it.
+bool WriteOutput(const std::string& path, const std::string& bytes, std::string& error);
+
 }  // namespace eng::files

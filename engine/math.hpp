@@ -1,8 +1,24 @@
 // Small value types shared by the engine and the game: 2D vectors and RGBA colours.
 #pragma once
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace eng {
+
+// 32-bit sums that stop at the ends of the range instead of overflowing (scores, counters).
+constexpr std::int32_t SaturatedAdd(std::int32_t a, std::int32_t b) {
+    std::int64_t s = static_cast<std::int64_t>(a) + b;
+    if (s > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (s < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(s);
+}
+constexpr std::int32_t SaturatedSub(std::int32_t a, std::int32_t b) {
+    std::int64_t s = static_cast<std::int64_t>(a) - b;
+    if (s > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+    if (s < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(s);
+}
 
 struct Vec2 {
     float x = 0, y = 0;

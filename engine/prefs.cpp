@@ -35,7 +35,7 @@ constexpr int kBusyTimeoutMs = 2000;
 
 PrefStore* g_current = nullptr;
 
-enum class OpenResult { Ok, NotOurs, Failed };
+enum class OpenResult { Ok, NotOurs, Newer, Failed };
 
 // The first problem of a multi-line report, for a one-line message.
 std::string oneLine(const std::string& text) {
@@ -177,6 +177,12 @@ struct PrefStore::Impl {
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                 return fail(rc);
             }
+        } else if (appId == kApplicationId && version > kSchemaVersion) {
+            // A later game's store: it is the player's profile, not damage. Left alone.
+            err = "written by a newer version of the game (schema version " + std::to_string(version) + ", this one reads " +
+                  std::to_string(kSchemaVersion) + ")";
+            close();
+            return OpenResult::Newer;
         } else if (appId != kApplicationId || version != kSchemaVersion) {
             err = "application id " + std::to_string(appId) + ", schema version " + std::to_string(version) +
                   " (expected " + std::to_string(kApplicationId) + ", " + std::to_string(kSchemaVersion) + ")";
@@ -360,6 +366,51 @@ bool moveAside(const std::string& path, std::string& movedTo, std::string& err) 
     return true;
 }
 
+bool copyIfThere(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    if (!std::filesystem::exists(from, ec)) return true;
+    return std::filesystem::copy_file(from, to, ec) && !ec;
+}
+
+// Reads the store at `path` into `values` without writing next to it. A reader that
+// cannot take the file as it stands (a journal left by a killed writer must be rolled
+// back first; a write-ahead log needs its index file, which a read-only folder cannot
+// hold) reads a private copy of the file and its journals in a temporary folder instead.
+OpenResult readWithoutWriting(const std::string& path, std::map<std::string, PrefStore::Value>& values,
+                              std::string& err) {
+    namespace fs = std::filesystem;
+    OpenResult r;
+    {
+        PrefStore::Impl direct;
+        r = direct.open(path, values, err, /*readOnly=*/true);
+    }
+    if (r != OpenResult::Failed) return r;
+    std::error_code ec;
+    std::string tmpRoot = fs::temp_directory_path(ec).string();
+    if (ec || tmpRoot.empty()) tmpRoot = "/tmp";
+    std::string tmpl = tmpRoot + "/blockpuzzle-read-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) return r;
+    const std::string copy = tmpl + "/prefs.sqlite";
+    std::string copyErr;
+    OpenResult rc = OpenResult::Failed;
+    if (copyIfThere(path, copy) && copyIfThere(path + "-wal", copy + "-wal") &&
+        copyIfThere(path + "-journal", copy + "-journal")) {
+        // One writable connection on the copy rolls back or replays what the writer left.
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(copy.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK)
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (db) sqlite3_close_v2(db);
+        PrefStore::Impl onCopy;
+        rc = onCopy.open(copy, values, copyErr, /*readOnly=*/true);
+    }
+    fs::remove_all(tmpl, ec);
+    if (rc == OpenResult::Ok || rc == OpenResult::NotOurs || rc == OpenResult::Newer) {
+        if (rc != OpenResult::Ok) err = copyErr;
+        return rc;
+    }
+    return r;  // the first reason is the one to report
+}
+
 }  // namespace
 
 PrefStore::PrefStore() : impl_(std::make_unique<Impl>()) {}
@@ -369,8 +420,7 @@ std::unique_ptr<PrefStore> PrefStore::ReadOnly(const std::string& path, std::str
     store->path_ = path;
     if (!std::filesystem::exists(path)) return store;  // nothing stored yet
     std::string err;
-    OpenResult r = store->impl_->open(path, store->values_, err, /*readOnly=*/true);
-    store->impl_->close();  // the copy in memory is all a reader needs
+    OpenResult r = readWithoutWriting(path, store->values_, err);  // the copy in memory is all a reader needs
     if (r != OpenResult::Ok) {
         error = "preferences at \"" + path + "\" cannot be read: " + err;
         return nullptr;
@@ -378,10 +428,11 @@ std::unique_ptr<PrefStore> PrefStore::ReadOnly(const std::string& path, std::str
     return store;
 }
 
-PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()), path_(path) {
+PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()), path_(path), onFile_(true) {
     namespace fs = std::filesystem;
     std::string err;
     OpenResult r = OpenResult::Failed;
+    bool unwritable = false;  // the store is there but this process may not change it
     if (path.empty()) {
         err = "no file name given";
     } else {
@@ -390,9 +441,40 @@ PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()),
         if (!parent.empty()) fs::create_directories(parent, ec);
         std::string dir = parent.empty() ? std::string(".") : parent.string();
         if (ec) err = "cannot create the folder: " + ec.message();
-        else if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        else if (::access(dir.c_str(), W_OK | X_OK) != 0) {
             err = "the folder is not writable: " + std::string(std::strerror(errno));
-        else r = impl_->open(path, values_, err);
+            unwritable = true;
+        } else if (fs::exists(path, ec) && ::access(path.c_str(), R_OK | W_OK) != 0) {
+            err = "the file is not writable: " + std::string(std::strerror(errno));
+            unwritable = true;
+        } else {
+            r = impl_->open(path, values_, err);
+            unwritable = r == OpenResult::Failed;
+        }
+    }
+    // The profile that is there is still the player's: read it, and say it cannot be saved.
+    if (unwritable && fs::exists(path)) {
+        std::string readErr;
+        std::map<std::string, Value> read;
+        OpenResult rr = readWithoutWriting(path, read, readErr);
+        if (rr == OpenResult::Ok) {
+            values_ = std::move(read);
+            impl_->close();
+            error_ = "preferences at \"" + path + "\" cannot be saved: " + err;
+            log::Error(error_ + "; playing on with the stored profile, changes will be lost at exit");
+            return;
+        }
+        if (rr == OpenResult::Newer) {
+            r = rr;
+            err = readErr;
+        }
+    }
+    if (r == OpenResult::Newer) {
+        impl_->close();
+        values_.clear();
+        error_ = "preferences at \"" + path + "\" unavailable: " + err;
+        log::Error(error_ + "; left as they are, keeping this run's preferences in memory only");
+        return;
     }
     if (r == OpenResult::NotOurs) {
         std::string movedTo, moveErr;
@@ -494,12 +576,16 @@ bool PrefStore::Save() {
         if (impl_->failing) error_.clear();
         impl_->failing = false;
     } else if (!impl_->db) {
+        // Meant for a file but running in memory: what is dropped here is lost at exit.
+        if (onFile_ && (!dirty_.empty() || impl_->clearAll)) lost_ = true;
         impl_->clearAll = false;
     }
     dirty_.clear();
     ++flushes_;
     return true;
 }
+
+bool PrefStore::unsaved() const { return lost_ || (onFile_ && (!dirty_.empty() || impl_->clearAll)); }
 
 std::vector<std::string> PrefStore::Keys() const {
     std::vector<std::string> out;

@@ -50,21 +50,27 @@ public:
     const std::string& path() const { return path_; }
     const std::string& lastError() const { return error_; }
     std::uint64_t flushCount() const { return flushes_; }
+    // True when changes made since the open never reached the file (it could not be
+    // written, or the last flush was refused); `lastError()` says why.
+    bool unsaved() const;
 
     // The store the game uses (one per process); set by the app at start.
     static PrefStore& current();
     static void setCurrent(PrefStore* s);
 
+    struct Impl;  // the SQLite side (also used by the file's readers in prefs.cpp)
+
 private:
     bool unchanged(const std::string& key, const Value& v) const;
 
-    struct Impl;
     std::unique_ptr<Impl> impl_;
     std::string path_;
     std::string error_;
     std::map<std::string, Value> values_;
     std::map<std::string, std::optional<Value>> dirty_;  // nullopt = deleted
     std::uint64_t flushes_ = 0;
+    bool onFile_ = false;  // made for a file (not an in-memory store)
+    bool lost_ = false;    // changes were dropped because the file could not take them
 };
 
 // Game-facing spelling of the store, as the game's scripts call it.

@@ -327,16 +327,6 @@ INSTANTIATE_TEST_SUITE_P(
                             "PRAGMA application_id = 1234; PRAGMA user_version = 1;");
                     },
                     true},
-        ForeignFile{"NewerSchemaVersion",
-                    [](const std::string& p) {
-                        {
-                            PrefStore s(p);
-                            s.SetInt("x", 1);
-                            s.Save();
-                        }
-                        sql(p, "PRAGMA user_version = 2;");
-                    },
-                    true},
         ForeignFile{"OurIdButNoTable",
                     [](const std::string& p) {
                         {
@@ -348,6 +338,31 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignFile{"DamagedPage", damagedStore, true},
         ForeignFile{"EmptyFile", [](const std::string& p) { writeBytes(p, ""); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A later game's store is the player's profile, not damage: an older game leaves it
+// where it is, unchanged, and plays on in memory.
+TEST(PrefStore, NewerSchemaVersionIsLeftAsItIs) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    {
+        PrefStore s(path);
+        s.SetInt("x", 1);
+        ASSERT_TRUE(s.Save());
+    }
+    sql(path, "PRAGMA user_version = 2;");
+    const std::string original = readBytes(path);
+    ::testing::internal::CaptureStderr();
+    {
+        PrefStore s(path);
+        std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find("newer version"), std::string::npos) << err;
+        EXPECT_TRUE(movedAside(path).empty());
+        s.SetInt("x", 7);
+        s.Save();
+        EXPECT_TRUE(s.unsaved());
+    }
+    EXPECT_EQ(readBytes(path), original);
+}
 
 TEST(PrefStore, StaleLogOfAMovedFileIsNotReplayedOntoTheFreshOne) {
     TempDir dir;

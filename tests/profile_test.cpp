@@ -331,10 +331,14 @@ TEST_F(Profile, DemoSkillAddsTenStarsAndFlushes) {
     EXPECT_EQ(onDisk("_Star"), 14);
 }
 
-TEST_F(Profile, CountersWrapInsteadOfOverflowing) {
+TEST_F(Profile, CountersStopAtTheEndsOfTheRangeInsteadOfOverflowing) {
     GV* gv = load();
     gv->Add_Coin(std::numeric_limits<std::int32_t>::max());
     gv->Add_Coin(1);
+    EXPECT_EQ(gv->_Coin, std::numeric_limits<std::int32_t>::max());
+    gv->Add_CoinTru(std::numeric_limits<std::int32_t>::max());
+    gv->Add_CoinTru(std::numeric_limits<std::int32_t>::max());
+    gv->Add_CoinTru(std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(gv->_Coin, std::numeric_limits<std::int32_t>::min());
 }
 

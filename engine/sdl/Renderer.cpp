@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/files.hpp"
 #include "engine/log.hpp"
 #include "engine/res.hpp"
 
@@ -465,9 +466,36 @@ bool Renderer::SavePNG(const std::string& file) {
     if (!ReadPixels(px, w, h)) return false;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(px.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return false;
-    bool ok = IMG_SavePNG(s, file.c_str()) == 0;
-    if (!ok) log::Error("cannot write " + file + ": " + IMG_GetError());
+    // The PNG is made in memory and written with every failure seen: the image library
+    // does not notice a disk that refuses its bytes.
+    std::string png;
+    SDL_RWops* rw = SDL_AllocRW();
+    bool ok = rw != nullptr;
+    if (rw) {
+        rw->type = SDL_RWOPS_UNKNOWN;
+        rw->hidden.unknown.data1 = &png;
+        rw->size = [](SDL_RWops*) -> Sint64 { return -1; };
+        rw->seek = [](SDL_RWops* c, Sint64, int) -> Sint64 {
+            return static_cast<Sint64>(static_cast<std::string*>(c->hidden.unknown.data1)->size());
+        };
+        rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+        rw->write = [](SDL_RWops* c, const void* p, size_t size, size_t num) -> size_t {
+            static_cast<std::string*>(c->hidden.unknown.data1)->append(static_cast<const char*>(p), size * num);
+            return num;
+        };
+        rw->close = [](SDL_RWops* c) -> int {
+            SDL_FreeRW(c);
+            return 0;
+        };
+        ok = IMG_SavePNG_RW(s, rw, /*freedst=*/1) == 0;
+        if (!ok) log::Error("cannot write " + file + ": " + IMG_GetError());
+    }
     SDL_FreeSurface(s);
+    std::string err;
+    if (ok && !files::WriteOutput(file, png, err)) {
+        log::Error(err);
+        ok = false;
+    }
     return ok;
 }
 

@@ -2,6 +2,7 @@
 #include "game/rules/ScoreManager.hpp"
 
 #include "engine/input.hpp"
+#include "engine/math.hpp"
 #include "engine/prefs.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
@@ -65,8 +66,8 @@ void ScoreManager::AddScore(int scoreToAdd, bool doAnimate) {
     if (!gv) return;
     GameMode m = GameController::gameMode;
     int before = m == GameMode::TIMED ? gv->_CoinTime : m == GameMode::BLAST ? gv->_CoinBomb : gv->_Coin;
-    Scoreanim += scoreToAdd;
-    Score += scoreToAdd;
+    Scoreanim = eng::SaturatedAdd(Scoreanim, scoreToAdd);
+    Score = eng::SaturatedAdd(Score, scoreToAdd);
     if (GamePlay::onLevelCheck) GamePlay::onLevelCheck();
     int after = before;
     if (m == GameMode::TIMED) {
@@ -92,10 +93,10 @@ void ScoreManager::AddScore(int scoreToAdd, bool doAnimate) {
 }
 
 eng::Routine ScoreManager::SetScore(int lastScore, int currentScore) {
-    int step = (currentScore - lastScore) / 7;
+    int step = static_cast<int>((static_cast<long long>(currentScore) - lastScore) / 7);
     int shown = lastScore;
     for (int i = 0; i < 9; ++i) {
-        shown += step;
+        shown = eng::SaturatedAdd(shown, step);
         if (txtScore) txtScore->setText(FormatScore(shown));
         co_await eng::NextFrame();
     }

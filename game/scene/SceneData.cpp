@@ -1,18 +1,27 @@
 #include "game/scene/SceneData.hpp"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "game/core/LevelTable.hpp"
+#include "game/scene/SceneChecks.hpp"
 
 using nlohmann::json;
 
 namespace {
 bool readJson(const std::string& path, json& out, std::string& err) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        err = "cannot open " + path + ": it is a folder";
+        return false;
+    }
     std::ifstream in(path);
     if (!in) {
         err = "cannot open " + path;
@@ -20,7 +29,7 @@ bool readJson(const std::string& path, json& out, std::string& err) {
     }
     try {
         out = json::parse(in);
-    } catch (const json::exception& e) {
+    } catch (const std::exception& e) {  // JSON errors, and a read that fails half way
         err = path + ": not valid JSON (" + e.what() + ")";
         return false;
     }
@@ -47,22 +56,40 @@ bool SceneData::Load(const std::string& dir) {
         !readJson(dir + "/board.json", jb, error))
         return false;
     const char* reading = "shapes.json";  // named in the error, whichever fault it is
+    using scenecheck::whole;
     try {
         std::set<int> ids;
-        for (const auto& e : js.at("shapes")) {
+        const json& list = js.at("shapes");
+        if (!list.is_array()) throw std::runtime_error("shapes: not a list");
+        long long dealt = 0;  // the weight of the shapes dealt from the start
+        for (size_t i = 0; i < list.size(); ++i) {
+            const json& e = list[i];
+            std::string entry = "shapes[" + std::to_string(i) + "]";
+            if (!e.is_object()) throw std::runtime_error(entry + ": not an object");
             ShapeDef d;
-            d.id = e.at("id").get<int>();
+            d.id = whole(e, "id", entry, 1, scenecheck::kMaxShapeId);
+            entry += " (id " + std::to_string(d.id) + ")";
             d.name = e.value("name", "");
             d.checkStar = e.value("checkStar", false);
             d.keepSprites = e.value("keepSprites", false);
-            for (const auto& c : e.at("cells")) d.cells.emplace_back(c.at(0).get<int>(), c.at(1).get<int>());
+            const json& cells = e.at("cells");
+            if (!cells.is_array()) throw std::runtime_error(entry + " cells: not a list");
+            for (size_t k = 0; k < cells.size(); ++k) {
+                const json& c = cells[k];
+                std::string where = entry + " cells[" + std::to_string(k) + "]";
+                if (!c.is_array() || c.size() != 2) throw std::runtime_error(where + ": not a [row, column] pair");
+                int row = scenecheck::wholeAt(c, 0, where + " row", 0, scenecheck::kMaxShapeCell);
+                int column = scenecheck::wholeAt(c, 1, where + " column", 0, scenecheck::kMaxShapeCell);
+                d.cells.emplace_back(row, column);
+            }
             if (d.cells.empty()) throw std::runtime_error("shape " + std::to_string(d.id) + " has no cells");
             if (!ids.insert(d.id).second) throw std::runtime_error("shape id " + std::to_string(d.id) + " appears twice");
             ShapeBlockSpawn s;
             s.BlockID = d.id;
             s.shapeBlock = "Prefabs/Shapes/" + std::to_string(d.id);
-            s.spawnProbability = e.value("weight", 1);
+            s.spawnProbability = e.contains("weight") ? whole(e, "weight", entry, 0, scenecheck::kMaxWeight) : 1;
             s._checkblock = e.value("locked", false);
+            if (!s._checkblock) dealt += s.spawnProbability;
             catalogue.ShapeBlocks.push_back(s);
             shapes.push_back(std::move(d));
         }
@@ -70,22 +97,32 @@ bool SceneData::Load(const std::string& dir) {
             throw std::runtime_error("the catalogue needs at least 27 shapes (positions 0 and 19 to 26 have roles)");
         for (int need : {1, 3, 7})
             if (!ids.count(need)) throw std::runtime_error("the catalogue has no shape with id " + std::to_string(need));
+        if (dealt <= 0) throw std::runtime_error("no unlocked shape has a weight above 0: the tray could not be dealt");
 
         reading = "levels.json";
         auto& lt = LevelTable::current();
-        lt._levelMode = jl.at("targets").get<std::vector<int>>();
-        lt._checkPoint = jl.value("checkPoints", std::vector<int>{});
+        lt._levelMode = scenecheck::wholeList(jl.at("targets"), "targets", 0, std::numeric_limits<int>::max());
+        lt._checkPoint = jl.contains("checkPoints")
+                             ? scenecheck::wholeList(jl.at("checkPoints"), "checkPoints", 0, std::numeric_limits<int>::max())
+                             : std::vector<int>{};
         if (lt._levelMode.empty()) throw std::runtime_error("no targets");
         reading = "board.json";
 
-        board.rows = jb.value("rows", 8);
-        board.columns = jb.value("columns", 8);
-        board.blockSpace = jb.value("blockSpace", 5);
-        board.cellSide = jb.value("cellSide", 100);
-        board.maxAllowedRescuePerGame = jb.value("maxAllowedRescuePerGame", 1);
+        if (!jb.is_object()) throw std::runtime_error("not an object");
+        auto field = [&](const char* name, int def, int lo, int hi) {
+            return jb.contains(name) ? whole(jb, name, "", lo, hi) : def;
+        };
+        board.rows = field("rows", 8, 1, 20);
+        board.columns = field("columns", 8, 1, 20);
+        board.blockSpace = field("blockSpace", 5, 0, scenecheck::kMaxBlockSpace);
+        board.cellSide = field("cellSide", 100, scenecheck::kMinCellSide, scenecheck::kMaxCellSide);
+        board.maxAllowedRescuePerGame = field("maxAllowedRescuePerGame", 1, 0, scenecheck::kMaxRescues);
         board.checkViewAds = jb.value("checkViewAds", false);
-        if (board.rows < 1 || board.columns < 1 || board.rows > 20 || board.columns > 20)
-            throw std::runtime_error("rows and columns must be 1 to 20");
+        const int pitch = board.cellSide + board.blockSpace;
+        if (std::max(board.rows, board.columns) * pitch > scenecheck::kMaxBoardSpan)
+            throw std::runtime_error("the board of " + std::to_string(board.rows) + " by " + std::to_string(board.columns) +
+                                     " cells of " + std::to_string(pitch) + " units is wider than the " +
+                                     std::to_string(scenecheck::kMaxBoardSpan) + " units the canvas has");
     } catch (const std::exception& e) {
         error = "scene data " + dir + "/" + reading + ": " + e.what();
         return false;

@@ -1,6 +1,6 @@
 // The player profile: loading from the preference store, and one write-and-flush per
-// change. Counters wrap like the 32-bit integers they are; nothing is clamped or checked,
-// callers check balances first.
+// change. Counters stop at the ends of the 32-bit range; nothing else is clamped or
+// checked, callers check balances first.
 // Depends on: engine/prefs, engine/host, engine/log, GameControllerContent.
 #include "game/persist/profile/GlobalVariables.hpp"
 
@@ -8,6 +8,7 @@
 
 #include "engine/host.hpp"
 #include "engine/log.hpp"
+#include "engine/math.hpp"
 #include "engine/prefs.hpp"
 #include "game/persist/profile/GameControllerContent.hpp"
 
@@ -20,12 +21,9 @@ eng::Ref<GlobalVariables> GlobalVariables::_globalVariables;
 namespace {
 using GCC = GameControllerContent;
 
-std::int32_t plus(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t minus(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
+// Counters stop at the ends of the 32-bit range instead of wrapping round.
+std::int32_t plus(std::int32_t a, std::int32_t b) { return eng::SaturatedAdd(a, b); }
+std::int32_t minus(std::int32_t a, std::int32_t b) { return eng::SaturatedSub(a, b); }
 }  // namespace
 
 // Loads every key in a fixed order. A missing key is written as 0 without a flush; a new
