@@ -36,6 +36,7 @@ Scene& Scene::current() {
     assert(g_current && "No scene: create an eng::Scene before using game objects");
     return *g_current;
 }
+Scene* Scene::currentOrNull() { return g_current; }
 void Scene::setCurrent(Scene* s) { g_current = s; }
 
 // ---------------------------------------------------------------- Component ---------

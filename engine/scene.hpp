@@ -333,6 +333,7 @@ public:
     void updateListChanged(Component* c);
 
     static Scene& current();  // the scene the game runs in (one per process)
+    static Scene* currentOrNull();  // null while there is none
     static void setCurrent(Scene* s);
 
 private:
@@ -386,7 +387,9 @@ Ref<T>::Ref(T* p) : ptr_(p) {
 template <class T>
 T* Ref<T>::get() const {
     if (!ptr_) return nullptr;
-    return Scene::current().lookup(id_) ? ptr_ : nullptr;
+    // Without a scene nothing is alive: the object was in a scene that is gone.
+    Scene* sc = Scene::currentOrNull();
+    return sc && sc->lookup(id_) ? ptr_ : nullptr;
 }
 template <class T>
 T* Ref<T>::checked() const {

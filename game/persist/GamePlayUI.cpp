@@ -1,13 +1,13 @@
-// The play screen's interface controller: the end-of-game sequence (0.5 s to the revive
-// offer, or 0.5 s to the wipe of the board and the banner, 1.5 s more to the game-over
-// screen), the play controller's game over with its interstitial, the tall layout, the
-// mode icons, the pause and quit buttons and the banner.
+// The play screen's interface controller, its end of a game: the end-of-game sequence
+// (0.5 s to the revive offer, or 0.5 s to the wipe of the board and the banner, 1.5 s
+// more to the game-over screen), the play controller's game over with its interstitial
+// and the banner. The heads-up bar (the tall layout, the mode icons, the pause and quit
+// buttons) is the shell's part of this class: game/shell/PlayScreenBar.cpp.
 // Limits: one live instance per play screen; the Time-mode countdown is reached through
 // the hooks of GamePlayUI, unset until the Time-mode display exists.
 // Depends on the play core, the profile, the stack, the input gate, audio and ads.
 #include "game/persist/GamePlayUI.hpp"
 
-#include "engine/host.hpp"
 #include "engine/res.hpp"
 #include "engine/tween.hpp"
 #include "game/ads/AdmobController.hpp"
@@ -19,7 +19,6 @@
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/PopupRive.hpp"
 #include "game/shell/audio/AudioManager.hpp"
-#include "game/shell/stack/InputManager.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
 eng::Ref<GamePlayUI> GamePlayUI::_gameplayui;
@@ -70,35 +69,6 @@ void onSpawnBombBlashFX(GamePlay& gp) {
 }
 
 }  // namespace
-
-void GamePlayUI::Start() {
-    _gameplayui = this;
-    // The tall layout, before the screen's first frame is drawn.
-    eng::host::Screen s = eng::host::screen();
-    if (s.width > 0 && static_cast<float>(s.height) / static_cast<float>(s.width) >= kTallRatio) {
-        if (_sldLevelMode && _pos) _sldLevelMode->setWorldPosition(_pos->worldPosition());
-        if (_BlockShapePanel && _posBottom) _BlockShapePanel->setWorldPosition(_posBottom->worldPosition());
-        if (_Bottom && _posBottomSkill) _Bottom->setWorldPosition(_posBottomSkill->worldPosition());
-    }
-    switch (mode()) {
-        case GameMode::CLASSIC:
-            show(_IconReplace, true);
-            show(_IconTime, false);
-            break;
-        case GameMode::TIMED:
-            show(_IconReplace, false);
-            show(_IconTime, true);
-            show(_levelgo, false);
-            show(_sldTime, true);
-            break;
-        default:
-            show(_IconReplace, true);
-            show(_IconTime, false);
-            show(_levelgo, false);
-            show(_sldTime, false);
-            break;
-    }
-}
 
 void GamePlayUI::OnDestroy() {
     if (_gameplayui == this) _gameplayui = nullptr;
@@ -185,36 +155,6 @@ eng::Routine GamePlayUI::ShowGameover(GameOverReason reason) {
 }
 
 // ------------------------------------------------------------ buttons ---------------
-
-void GamePlayUI::OnPauseButtonPressed() {
-    GamePlay* gp = GamePlay::_gameplay;
-    if (gp && gp->_checkNoTouch2Block) return;
-    switch (mode()) {
-        case GameMode::BLAST:
-            if (gp && gp->_NomovePauseBlast) return;
-            [[fallthrough]];
-        case GameMode::CLASSIC:
-            gameover::click();
-            gameover::openScreen("Paused");
-            break;
-        default: {
-            auto* gv = gameover::profile();
-            if (!gv || gv->_timeSur <= 2.0f) return;
-            gameover::click();
-            gameover::openScreen("Paused");
-            if (pauseCountdown) pauseCountdown();
-            break;
-        }
-    }
-}
-
-void GamePlayUI::OnQuitButtonPressed() {
-    if (!GateInput()) return;
-    gameover::click();
-    gameover::closeGameplay();
-    // Closing the play area alone would leave no screen at all: go home.
-    if (StackManager* sm = StackManager::instance; sm && sm->ScreenNames().empty()) sm->SpawnUIScreen("MainScreen", true);
-}
 
 void GamePlayUI::ShowAlert() {
     show(alertWindow, true);
