@@ -199,9 +199,8 @@ public:
     operator T*() const { return get(); }  // NOLINT: implicit by design
     T* operator->() const { return checked(); }
     T& operator*() const { return *checked(); }
+    bool operator==(T* p) const { return get() == p; }
     bool operator==(const Ref& o) const { return get() == o.get(); }
-    bool operator==(const T* p) const { return get() == p; }
-    bool operator==(std::nullptr_t) const { return get() == nullptr; }
     void reset() { ptr_ = nullptr; id_ = 0; }
 
 private:

@@ -172,6 +172,7 @@ TEST(Units, EveryHookIsListedInTheWiringFileAndTheLiveOnesAreSet) {
     ASSERT_TRUE(app.Init(o, error)) << error;
     const auto hooks = Hooks();
     EXPECT_EQ(hooks.size(), declared.size()) << "Hooks() and the declarations disagree";
-    for (const auto& h : hooks)
+    for (const auto& h : hooks) {
         if (h.waiting.empty()) EXPECT_TRUE(h.set) << h.name << " is not wired";
+    }
 }
