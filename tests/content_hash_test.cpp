@@ -3,7 +3,7 @@
 // painter, the synthesiser or a look or a recipe that alters what the player sees or
 // hears fails here. When the change is meant, put the new hash (printed by the failure)
 // below and say why in the commit.
-// Depends on: engine/res, engine/synth, game/scene/Art, GoogleTest.
+// Depends on: engine/res, engine/synth, game/scene/Art, game/shell/audio, GoogleTest.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "engine/res.hpp"
 #include "engine/synth.hpp"
 #include "game/scene/Art.hpp"
+#include "game/shell/audio/GameSounds.hpp"
 
 namespace {
 
@@ -64,6 +65,7 @@ TEST(ContentHash, EverySpritesPixelsAreAsCommitted) {
 }
 
 TEST(ContentHash, EverySoundsSamplesAreAsCommitted) {
+    RegisterGameSounds();
     std::vector<std::string> names = eng::synth::EffectNames();
     names.insert(names.end(), eng::synth::MusicNames().begin(), eng::synth::MusicNames().end());
     ASSERT_EQ(names.size(), 25u);
