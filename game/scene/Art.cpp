@@ -13,6 +13,7 @@
 
 #include "engine/paint.hpp"
 #include "engine/res.hpp"
+#include "game/scene/Palette.hpp"
 
 namespace {
 
@@ -20,18 +21,12 @@ using eng::Color;
 using eng::Vec2;
 using namespace eng::paint;
 
-// ------------------------------------------------------------------ palette ----------
-
-const std::array<Color, 6> kSquare{{
-    rgb(0xF0473F),  // 1 red
-    rgb(0xFF8B1E),  // 2 orange
-    rgb(0xFFCB2B),  // 3 yellow
-    rgb(0x43C552),  // 4 green
-    rgb(0x2F8DF2),  // 5 blue
-    rgb(0x9B52E8),  // 6 purple
-}};
-const Color kInk = rgb(0x1E2340);  // outlines of the item drawings
-const Color kGoldTop = rgb(0xFFE46A), kGoldBottom = rgb(0xFFA51A), kGoldEdge = rgb(0xC97700);
+// The colours come from the game's palette.
+using Palette::kGoldBottom;
+using Palette::kGoldEdge;
+using Palette::kGoldTop;
+using Palette::kInk;
+using Palette::kSquare;
 
 // ------------------------------------------------------------------ squares ----------
 
@@ -464,7 +459,7 @@ void drawHand(Canvas& cv) {
 
 void drawBackground(Canvas& cv) {
     const float W = static_cast<float>(cv.w), H = static_cast<float>(cv.h);
-    const Color top = rgb(0x0B1238), mid = rgb(0x1A1A5C), bottom = rgb(0x34206E);
+    const Color top = Palette::kSkyTop, mid = Palette::kSkyMid, bottom = Palette::kSkyBottom;
     cv.paint([](Vec2) { return -10.f; }, [=](Vec2 p) {
         float v = p.y / H;
         Color c = v < 0.55f ? mixc(top, mid, v / 0.55f) : mixc(mid, bottom, (v - 0.55f) / 0.45f);
@@ -491,7 +486,7 @@ std::vector<Job> artJobs() {
         tile("ImgBreak/" + n, [base](Canvas& cv) { drawBreakSquare(cv, base); });
     }
     tile("Sprites/star", [](Canvas& cv) {
-        drawTile(cv, rgb(0xFFB21C));
+        drawTile(cv, Palette::kStarSquare);
         drawStar(cv, kMid + Vec2{0, 2}, 38, rgb(0xFFFFFF), rgb(0xFFF0C0), rgb(0xD98200), 3.5f);
     });
     tile("Sprites/Bomb", drawBomb);
