@@ -2,7 +2,8 @@
 // silent at the edges, loops that join cleanly, distinct), the WAV writer, the silent
 // device's records, the process-wide device, and the SDL_mixer device on SDL's dummy
 // audio driver (plus its fall-back to silence).
-// Depends on: engine/audio, engine/synth, engine/sdl/MixerAudio, GoogleTest.
+// Depends on: engine/audio, engine/synth, engine/sdl/MixerAudio, game/shell/audio/GameSounds,
+// GoogleTest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "engine/audio.hpp"
 #include "engine/sdl/MixerAudio.hpp"
 #include "engine/synth.hpp"
+#include "game/shell/audio/GameSounds.hpp"
 
 namespace {
 
@@ -28,6 +30,14 @@ using eng::Sound;
 namespace synth = eng::synth;
 
 constexpr double kFullScale = 32767.0;
+
+// The sounds tested here are the game's, registered once for the test binary as the game
+// registers them at start.
+class GameSoundsEnvironment : public testing::Environment {
+public:
+    void SetUp() override { RegisterGameSounds(); }
+};
+testing::Environment* const kGameSounds = testing::AddGlobalTestEnvironment(new GameSoundsEnvironment);
 
 double peakOf(const Sound& s) {
     int p = 0;

@@ -247,6 +247,7 @@ struct BestCase {
     bool newRecord;
     int bestAfter;
 };
+void PrintTo(const BestCase& k, std::ostream* os) { *os << k.name; }
 
 class BestScore : public GameOverTest, public ::testing::WithParamInterface<BestCase> {
 protected:
@@ -370,6 +371,7 @@ struct LeaveCase {
     bool quit;        // else to the background and back
     bool reviveAsked;
 };
+void PrintTo(const LeaveCase& k, std::ostream* os) { *os << k.name; }
 
 class LeaveDuringOffer : public GameOverTest, public ::testing::WithParamInterface<LeaveCase> {
 protected:

@@ -132,6 +132,7 @@ struct BonusCase {
     const char* sound;
     const char* praise;
 };
+void PrintTo(const BonusCase& k, std::ostream* os) { *os << k.rows << " rows " << k.columns << " columns"; }
 
 class LineBonus : public GameFixture, public ::testing::WithParamInterface<BonusCase> {};
 
@@ -390,6 +391,7 @@ struct TutorialTray {
     GameMode mode;
     int id;
 };
+void PrintTo(const TutorialTray& k, std::ostream* os) { *os << GameModeName(k.mode); }
 class FirstGameTray : public GameFixture, public ::testing::WithParamInterface<TutorialTray> {};
 
 TEST_P(FirstGameTray, StartsWithTheTutorialShapeAndRefillsByTheModesRule) {

@@ -20,6 +20,7 @@
 #include "engine/sdl/Renderer.hpp"
 #include "engine/sdl/SdlWindow.hpp"
 #include "game/scene/Art.hpp"
+#include "game/scene/Palette.hpp"
 #include "PrivateX.hpp"
 
 using namespace eng;
@@ -410,7 +411,7 @@ TEST_F(RenderTest, ContactSheetOfAllSprites) {
         float x = -450 + (i % cols) * 180.f, y = 830 - (i / cols) * 230.f;
         float k = 150.f / std::max(s->width, s->height);
         Object* o = image(path, {x, y}, {s->width * k, s->height * k});
-        if (std::string(path) == "UI/button") o->Get<Image>()->setColor(ArtPalette::kButtonGreen);
+        if (std::string(path) == "UI/button") o->Get<Image>()->setColor(Palette::kArtButtonGreen);
         Object* l = label(path, {x, y - 100}, {180, 30}, 18);
         l->Get<Text>()->bold = false;
         ++i;
@@ -429,7 +430,7 @@ TEST_F(RenderTest, SamplePlayScreen) {
     Object* score = label("1250", {0, 700}, {600, 120}, 96);
     score->Get<Text>()->outline = {0, 0, 0, 0.6f};
     Object* best = label("BEST 4380", {0, 610}, {600, 60}, 40);
-    best->Get<Text>()->setColor(ArtPalette::kGold);
+    best->Get<Text>()->setColor(Palette::kArtGold);
     image("UI/pause", {-440, 820}, {96, 96});
     image("UI/star", {330, 820}, {72, 72});
     label("128", {420, 820}, {120, 60}, 44, Text::Align::Left);
@@ -478,7 +479,7 @@ TEST_F(RenderTest, SamplePlayScreen) {
     hand->setLocalPosition(Vec2{-330, -620} - kHandTip * hand->size());
     // A button with a label.
     Object* btn = image("UI/button", {0, -860}, {420, 120});
-    btn->Get<Image>()->setColor(ArtPalette::kButtonGreen);
+    btn->Get<Image>()->setColor(Palette::kArtButtonGreen);
     label("PLAY", {0, -852}, {420, 120}, 56)->Get<Text>()->outline = {0, 0.2f, 0, 0.5f};
     shot.Draw(scene);
     std::string file = testing::TempDir() + "art_scene.png";
@@ -500,13 +501,13 @@ TEST_F(RenderTest, SamplePopup) {
     label("SCORE", {0, 150}, {600, 60}, 44)->Get<Text>()->setColor({0.75f, 0.78f, 1, 1});
     label("3,280", {0, 70}, {600, 100}, 96);
     Object* b1 = image("UI/button", {0, -150}, {520, 130});
-    b1->Get<Image>()->setColor(ArtPalette::kButtonGreen);
+    b1->Get<Image>()->setColor(Palette::kArtButtonGreen);
     label("REVIVE", {0, -142}, {520, 130}, 54);
     Object* b2 = image("UI/button", {-130, -330}, {240, 120});
-    b2->Get<Image>()->setColor(ArtPalette::kButtonBlue);
+    b2->Get<Image>()->setColor(Palette::kArtButtonBlue);
     image("UI/home", {-130, -322}, {80, 80});
     Object* b3 = image("UI/button", {130, -330}, {240, 120});
-    b3->Get<Image>()->setColor(ArtPalette::kButtonOrange);
+    b3->Get<Image>()->setColor(Palette::kArtButtonOrange);
     image("UI/back", {130, -322}, {80, 80});
     shot.Draw(scene);
     std::string file = testing::TempDir() + "art_popup.png";

@@ -84,6 +84,7 @@ struct ModeCase {
     GameMode mode;
     const char* screen;
 };
+void PrintTo(const ModeCase& k, std::ostream* os) { *os << GameModeName(k.mode); }
 class ShellModes : public ShellTest, public ::testing::WithParamInterface<ModeCase> {};
 
 }  // namespace

@@ -173,6 +173,8 @@ TEST(Units, EveryHookIsListedInTheWiringFileAndTheLiveOnesAreSet) {
     const auto hooks = Hooks();
     EXPECT_EQ(hooks.size(), declared.size()) << "Hooks() and the declarations disagree";
     for (const auto& h : hooks) {
-        if (h.waiting.empty()) EXPECT_TRUE(h.set) << h.name << " is not wired";
+        if (h.waiting.empty()) {
+            EXPECT_TRUE(h.set) << h.name << " is not wired";
+        }
     }
 }

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
 # test: unit and scenario tests on the headless backend, and the end-to-end checks of the
-# real executable in windows under Xvfb. Benchmarks are built here and run by
-# tools/bench.sh.
+# real executable in windows under Xvfb. Warnings in the game's own code are errors here.
+# Benchmarks are built here and run by tools/bench.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLOCKPUZZLE_WERROR=ON >/dev/null
 ninja -C build/debug
 jobs=$(nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}

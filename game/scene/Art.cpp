@@ -1,7 +1,7 @@
-// The game's pictures drawn in code: a tiny signed-distance painter (4 samples a pixel,
-// premultiplied alpha) and one function per look. Limits: the shapes are fixed at the
-// sizes below; drawing all of them takes a few milliseconds at start-up.
-// Depends on engine/res.hpp for registration.
+// The game's looks drawn in code: one function per look, painted with the engine's
+// painter in the colours of the game's palette. Limits: the shapes are fixed at the sizes
+// below; drawing all of them takes a few milliseconds at start-up.
+// Depends on engine/paint.hpp, engine/res.hpp for registration, game/scene/Palette.hpp.
 #include "game/scene/Art.hpp"
 
 #include <algorithm>
@@ -9,273 +9,24 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <string>
 
+#include "engine/paint.hpp"
 #include "engine/res.hpp"
+#include "game/scene/Palette.hpp"
 
 namespace {
 
 using eng::Color;
 using eng::Vec2;
+using namespace eng::paint;
 
-constexpr float kPi = 3.14159265f;
-
-// ------------------------------------------------------------------ small maths ------
-
-float clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-float smoothstep(float e0, float e1, float x) {
-    float t = clamp01((x - e0) / (e1 - e0));
-    return t * t * (3 - 2 * t);
-}
-float dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
-float len(Vec2 a) { return std::sqrt(a.x * a.x + a.y * a.y); }
-Vec2 normalize(Vec2 a) {
-    float l = len(a);
-    return l > 1e-6f ? Vec2{a.x / l, a.y / l} : Vec2{0, 0};
-}
-// Rotation by `deg` in picture space (y down): positive turns clockwise on screen.
-Vec2 rotate(Vec2 p, float deg) {
-    float a = deg * kPi / 180.f, c = std::cos(a), s = std::sin(a);
-    return {p.x * c - p.y * s, p.x * s + p.y * c};
-}
-
-Color rgb(std::uint32_t hex, float a = 1) {
-    return {((hex >> 16) & 0xFF) / 255.f, ((hex >> 8) & 0xFF) / 255.f, (hex & 0xFF) / 255.f, a};
-}
-Color mixc(Color a, Color b, float t) { return eng::lerp(a, b, clamp01(t)); }
-Color lighten(Color c, float t) { return mixc(c, Color{1, 1, 1, c.a}, t); }
-Color darken(Color c, float t) { return mixc(c, Color{0, 0, 0, c.a}, t); }
-Color alpha(Color c, float a) { return {c.r, c.g, c.b, a}; }
-
-// Deterministic hash noise in [0, 1).
-float hash(int x, int y, int seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
-                      static_cast<std::uint32_t>(seed) * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    h ^= h >> 16;
-    return (h & 0xFFFFFF) / 16777216.f;
-}
-float valueNoise(Vec2 p, int seed) {
-    int x0 = static_cast<int>(std::floor(p.x)), y0 = static_cast<int>(std::floor(p.y));
-    float fx = p.x - x0, fy = p.y - y0;
-    fx = fx * fx * (3 - 2 * fx);
-    fy = fy * fy * (3 - 2 * fy);
-    float a = hash(x0, y0, seed), b = hash(x0 + 1, y0, seed), c = hash(x0, y0 + 1, seed), d = hash(x0 + 1, y0 + 1, seed);
-    return eng::lerp(eng::lerp(a, b, fx), eng::lerp(c, d, fx), fy);
-}
-float fbm(Vec2 p, int seed) {
-    float v = 0, amp = 0.5f;
-    for (int i = 0; i < 4; ++i) {
-        v += amp * valueNoise(p, seed + i * 17);
-        p = p * 2.03f;
-        amp *= 0.5f;
-    }
-    return v;
-}
-
-// ------------------------------------------------------------------ distance fields --
-// Negative inside, in pixels.
-
-float sdCircle(Vec2 p, Vec2 c, float r) { return len(p - c) - r; }
-float sdBox(Vec2 p, Vec2 c, Vec2 half, float r) {
-    float qx = std::fabs(p.x - c.x) - half.x + r, qy = std::fabs(p.y - c.y) - half.y + r;
-    float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
-    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - r;
-}
-float sdSegment(Vec2 p, Vec2 a, Vec2 b) {
-    Vec2 pa = p - a, ba = b - a;
-    float h = clamp01(dot(pa, ba) / std::max(dot(ba, ba), 1e-6f));
-    return len(pa - ba * h);
-}
-float sdEllipse(Vec2 p, Vec2 c, Vec2 ab) {
-    Vec2 q = p - c;
-    float k0 = len({q.x / ab.x, q.y / ab.y});
-    float k1 = len({q.x / (ab.x * ab.x), q.y / (ab.y * ab.y)});
-    if (k1 < 1e-6f) return -std::min(ab.x, ab.y);
-    return k0 * (k0 - 1) / k1;
-}
-float sdPolygon(Vec2 p, const std::vector<Vec2>& v) {
-    float d = dot(p - v[0], p - v[0]);
-    float s = 1;
-    for (size_t i = 0, j = v.size() - 1; i < v.size(); j = i, ++i) {
-        Vec2 e = v[j] - v[i], w = p - v[i];
-        Vec2 b = w - e * clamp01(dot(w, e) / dot(e, e));
-        d = std::min(d, dot(b, b));
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
-        if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
-    }
-    return s * std::sqrt(d);
-}
-std::vector<Vec2> starPoints(Vec2 c, float outer, float inner, int n, float rotDeg) {
-    std::vector<Vec2> v;
-    for (int i = 0; i < 2 * n; ++i) {
-        float a = (rotDeg + i * 180.f / n) * kPi / 180.f;
-        float r = (i % 2 == 0) ? outer : inner;
-        v.push_back({c.x + std::cos(a) * r, c.y + std::sin(a) * r});
-    }
-    return v;
-}
-// A polyline as a list of points; distance to the nearest of its segments.
-float sdPolyline(Vec2 p, const std::vector<Vec2>& pts) {
-    float d = 1e9f;
-    for (size_t i = 1; i < pts.size(); ++i) d = std::min(d, sdSegment(p, pts[i - 1], pts[i]));
-    return d;
-}
-template <class D>
-Vec2 gradient(const D& f, Vec2 p) {
-    const float e = 0.35f;
-    return normalize({f(p + Vec2{e, 0}) - f(p - Vec2{e, 0}), f(p + Vec2{0, e}) - f(p - Vec2{0, e})});
-}
-
-// ------------------------------------------------------------------ canvas -----------
-
-struct Px {
-    float r = 0, g = 0, b = 0, a = 0;  // premultiplied
-};
-
-class Canvas {
-public:
-    Canvas(int w_, int h_) : w(w_), h(h_), px(static_cast<size_t>(w_ * h_)) {}
-    int w, h;
-    std::vector<Px> px;
-
-    // Paints the inside of `sdf` with the colour `col(p)` (straight alpha), antialiased
-    // with four samples a pixel.
-    template <class D, class F>
-    void paint(const D& sdf, const F& col) {
-        static constexpr std::array<Vec2, 4> kSub{{{0.375f, 0.125f}, {0.875f, 0.375f}, {0.125f, 0.625f}, {0.625f, 0.875f}}};
-        forBlocks(sdf, 1.2f, [&](int x, int y) {
-            const Vec2 centre{x + 0.5f, y + 0.5f};
-            const float d = sdf(centre);
-            if (d > 1.2f) return;
-            if (d < -1.f) {
-                // Well inside: every sample is covered, and one colour at the centre
-                // stands for them (the colours are smooth at this scale).
-                Color c = col(centre);
-                over(x, y, {c.r * c.a, c.g * c.a, c.b * c.a, c.a});
-                return;
-            }
-            Px acc;
-            for (Vec2 s : kSub) {
-                Vec2 p{x + s.x, y + s.y};
-                float cov = clamp01(0.5f - 2.f * sdf(p));
-                if (cov <= 0) continue;
-                Color c = col(p);
-                float a = c.a * cov;
-                acc.r += c.r * a;
-                acc.g += c.g * a;
-                acc.b += c.b * a;
-                acc.a += a;
-            }
-            over(x, y, {acc.r / 4, acc.g / 4, acc.b / 4, acc.a / 4});
-        });
-    }
-    template <class D>
-    void paint(const D& sdf, Color c) {
-        paint(sdf, [c](Vec2) { return c; });
-    }
-    // A soft edge `blur` pixels wide on each side of the shape's outline (shadows, glows).
-    template <class D, class F>
-    void soft(const D& sdf, const F& col, float blur) {
-        forBlocks(sdf, blur, [&](int x, int y) {
-            Vec2 p{x + 0.5f, y + 0.5f};
-            float cov = 1 - smoothstep(-blur, blur, sdf(p));
-            if (cov <= 0) return;
-            Color c = col(p);
-            float a = c.a * cov;
-            over(x, y, {c.r * a, c.g * a, c.b * a, a});
-        });
-    }
-    template <class D>
-    void soft(const D& sdf, Color c, float blur) {
-        soft(sdf, [c](Vec2) { return c; }, blur);
-    }
-
-    // 0xAARRGGBB, straight alpha. Fully transparent pixels take the colour of their
-    // neighbours so that linear filtering does not pull dark fringes into the edges.
-    std::vector<std::uint32_t> pixels(float dither = 0) const {
-        size_t n = px.size();
-        std::vector<Color> c(n);
-        std::vector<std::uint8_t> known(n, 0);
-        for (size_t i = 0; i < n; ++i)
-            if (px[i].a > 1.f / 1024) {
-                c[i] = {px[i].r / px[i].a, px[i].g / px[i].a, px[i].b / px[i].a, px[i].a};
-                known[i] = 1;
-            }
-        for (int pass = 0; pass < 4; ++pass) {
-            std::vector<std::uint8_t> next = known;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    size_t i = static_cast<size_t>(y * w + x);
-                    if (known[i]) continue;
-                    float r = 0, g = 0, b = 0;
-                    int k = 0;
-                    const int dx[4] = {1, -1, 0, 0}, dy[4] = {0, 0, 1, -1};
-                    for (int d = 0; d < 4; ++d) {
-                        int nx = x + dx[d], ny = y + dy[d];
-                        if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
-                        size_t j = static_cast<size_t>(ny * w + nx);
-                        if (!known[j]) continue;
-                        r += c[j].r; g += c[j].g; b += c[j].b;
-                        ++k;
-                    }
-                    if (k) {
-                        c[i] = {r / k, g / k, b / k, 0};
-                        next[i] = 1;
-                    }
-                }
-            known.swap(next);
-        }
-        std::vector<std::uint32_t> out(n);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                size_t i = static_cast<size_t>(y * w + x);
-                float nz = dither > 0 ? (hash(x, y, 99) - 0.5f) * dither / 255.f : 0;
-                auto q = [&](float v) { return static_cast<std::uint32_t>(std::lround(clamp01(v + nz) * 255)); };
-                std::uint32_t a = static_cast<std::uint32_t>(std::lround(clamp01(px[i].a) * 255));
-                out[i] = (a << 24) | (q(c[i].r) << 16) | (q(c[i].g) << 8) | q(c[i].b);
-            }
-        return out;
-    }
-
-private:
-    // Visits the pixels of the 8x8 blocks that the shape may touch: the distance at a
-    // block's centre bounds the distance inside it (with a margin for fields that are
-    // only roughly distances).
-    template <class D, class V>
-    void forBlocks(const D& sdf, float reach, const V& visit) {
-        constexpr int B = 8;
-        const float skip = reach + B * 0.7072f * 1.5f + 1;
-        for (int by = 0; by < h; by += B)
-            for (int bx = 0; bx < w; bx += B) {
-                if (sdf(Vec2{bx + B / 2.f, by + B / 2.f}) > skip) continue;
-                for (int y = by; y < std::min(by + B, h); ++y)
-                    for (int x = bx; x < std::min(bx + B, w); ++x) visit(x, y);
-            }
-    }
-    void over(int x, int y, Px s) {
-        Px& d = px[static_cast<size_t>(y * w + x)];
-        float k = 1 - s.a;
-        d.r = s.r + d.r * k;
-        d.g = s.g + d.g * k;
-        d.b = s.b + d.b * k;
-        d.a = s.a + d.a * k;
-    }
-};
-
-// ------------------------------------------------------------------ palette ----------
-
-const std::array<Color, 6> kSquare{{
-    rgb(0xF0473F),  // 1 red
-    rgb(0xFF8B1E),  // 2 orange
-    rgb(0xFFCB2B),  // 3 yellow
-    rgb(0x43C552),  // 4 green
-    rgb(0x2F8DF2),  // 5 blue
-    rgb(0x9B52E8),  // 6 purple
-}};
-const Color kInk = rgb(0x1E2340);  // outlines of the item drawings
-const Color kGoldTop = rgb(0xFFE46A), kGoldBottom = rgb(0xFFA51A), kGoldEdge = rgb(0xC97700);
+// The colours come from the game's palette.
+using Palette::kGoldBottom;
+using Palette::kGoldEdge;
+using Palette::kGoldTop;
+using Palette::kInk;
+using Palette::kSquare;
 
 // ------------------------------------------------------------------ squares ----------
 
@@ -708,7 +459,7 @@ void drawHand(Canvas& cv) {
 
 void drawBackground(Canvas& cv) {
     const float W = static_cast<float>(cv.w), H = static_cast<float>(cv.h);
-    const Color top = rgb(0x0B1238), mid = rgb(0x1A1A5C), bottom = rgb(0x34206E);
+    const Color top = Palette::kSkyTop, mid = Palette::kSkyMid, bottom = Palette::kSkyBottom;
     cv.paint([](Vec2) { return -10.f; }, [=](Vec2 p) {
         float v = p.y / H;
         Color c = v < 0.55f ? mixc(top, mid, v / 0.55f) : mixc(mid, bottom, (v - 0.55f) / 0.45f);
@@ -724,19 +475,8 @@ void drawBackground(Canvas& cv) {
         cv.soft([=](Vec2 p) { return sdCircle(p, {b.x * W, b.y * H}, b.r * W); }, Color{0.7f, 0.75f, 1, b.a}, 2.5f);
 }
 
-// One picture to draw: its resource path, its size and how to paint it.
-struct ArtJob {
-    std::string path;
-    int w, h;
-    std::function<void(Canvas&)> draw;
-    float dither = 0;
-    // More pictures painted over a copy of this one (a square with a star or a rocket on
-    // it), so that the shared part is painted once.
-    std::vector<std::pair<std::string, std::function<void(Canvas&)>>> over = {};
-};
-
-std::vector<ArtJob> artJobs() {
-    std::vector<ArtJob> jobs;
+std::vector<Job> artJobs() {
+    std::vector<Job> jobs;
     auto tile = [&](std::string path, std::function<void(Canvas&)> fn) { jobs.push_back({std::move(path), kTile, kTile, std::move(fn)}); };
     for (int k = 1; k <= 6; ++k) {
         const Color base = kSquare[static_cast<size_t>(k - 1)];
@@ -746,7 +486,7 @@ std::vector<ArtJob> artJobs() {
         tile("ImgBreak/" + n, [base](Canvas& cv) { drawBreakSquare(cv, base); });
     }
     tile("Sprites/star", [](Canvas& cv) {
-        drawTile(cv, rgb(0xFFB21C));
+        drawTile(cv, Palette::kStarSquare);
         drawStar(cv, kMid + Vec2{0, 2}, 38, rgb(0xFFFFFF), rgb(0xFFF0C0), rgb(0xD98200), 3.5f);
     });
     tile("Sprites/Bomb", drawBomb);
@@ -803,36 +543,9 @@ const std::vector<ArtSlice>& ArtNineSlices() {
     return slices;
 }
 
-// The pictures are painted once per process, side by side on worker threads (each has
-// its own canvas), and registered again on later calls with the same sprite objects.
+// The pictures are painted once per process, side by side on worker threads, and
+// registered again on later calls with the same sprite objects.
 void RegisterGameArt() {
-    static const std::vector<std::pair<std::string, eng::SpritePtr>> sprites = [] {
-        std::vector<ArtJob> jobs = artJobs();
-        // Each job gives its picture, then the ones painted over it, in that order.
-        std::vector<std::future<std::vector<std::vector<std::uint32_t>>>> done;
-        for (const ArtJob& j : jobs)
-            done.push_back(std::async(std::launch::async, [&j] {
-                Canvas cv(j.w, j.h);
-                j.draw(cv);
-                std::vector<std::vector<std::uint32_t>> pics{cv.pixels(j.dither)};
-                for (const auto& [path, paint] : j.over) {
-                    Canvas copy = cv;
-                    paint(copy);
-                    pics.push_back(copy.pixels(j.dither));
-                }
-                return pics;
-            }));
-        std::vector<std::pair<std::string, eng::SpritePtr>> out;
-        auto add = [&out](const std::string& path, int w, int h, std::vector<std::uint32_t> px) {
-            out.emplace_back(path, eng::res::MakeSprite(path.substr(path.rfind('/') + 1), w, h, std::move(px)));
-        };
-        for (size_t i = 0; i < jobs.size(); ++i) {
-            auto pics = done[i].get();
-            add(jobs[i].path, jobs[i].w, jobs[i].h, std::move(pics[0]));
-            for (size_t k = 0; k < jobs[i].over.size(); ++k)
-                add(jobs[i].over[k].first, jobs[i].w, jobs[i].h, std::move(pics[k + 1]));
-        }
-        return out;
-    }();
+    static const std::vector<std::pair<std::string, eng::SpritePtr>> sprites = PaintSprites(artJobs());
     for (auto& [path, sprite] : sprites) eng::res::RegisterSprite(path, sprite);
 }

@@ -14,6 +14,7 @@
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/OutOfMoves.hpp"
 #include "game/persist/PopupRive.hpp"
+#include "game/scene/Palette.hpp"
 #include "game/scene/Templates.hpp"
 
 using eng::Color;
@@ -22,12 +23,11 @@ using eng::Vec2;
 
 namespace {
 
-const Color kShade{0.02f, 0.02f, 0.08f, 0.72f};
-const Color kPanel{0.16f, 0.14f, 0.34f, 1};
-const Color kGold{1, 0.85f, 0.3f, 1};
-const Color kGreen{0.3f, 0.78f, 0.45f, 1};
-const Color kBlue{0.3f, 0.55f, 0.95f, 1};
-const Color kGrey{0.45f, 0.45f, 0.55f, 1};
+using Palette::kBlue;
+using Palette::kGreen;
+using Palette::kPanel;
+using Palette::kShade;
+using Palette::kGold;
 
 Object* shade(Object* parent) {
     Object* o = ui::image(parent, "Shade", "", {eng::kCanvasWidth, eng::kCanvasHeight}, {0, 0}, kShade);
@@ -74,8 +74,8 @@ Object* makeGameOver(Object* parent) {
     root->SetActive(false);  // shown once wired, so that its first showing sees every part
     shade(root);
     Object* box = panel(root, {900, 1300}, {0, 60});
-    ui::text(box, "Title", "GAME OVER", 110, {860, 150}, {0, 530}, kGold)->outline = {0.1f, 0.05f, 0.2f, 0.8f};
-    auto* reason = ui::text(box, "txtReason", "GAME OVER", 52, {860, 80}, {0, 420}, {0.8f, 0.82f, 1, 1});
+    ui::text(box, "Title", "GAME OVER", 110, {860, 150}, {0, 530}, kGold)->outline = Palette::kTitleOutline;
+    auto* reason = ui::text(box, "txtReason", "GAME OVER", 52, {860, 80}, {0, 420}, Palette::kReasonText);
     reason->object().Add<OutOfMoves>()->_outofmoves = reason;
 
     auto* go = root->Add<GameOver>();
@@ -83,22 +83,22 @@ Object* makeGameOver(Object* parent) {
     Object* main = sc.Create("MainContent", box);
     main->setSize({860, 520});
     main->setLocalPosition({0, 130});
-    ui::text(main, "ScoreCaption", "SCORE", 48, {600, 70}, {0, 170}, {0.75f, 0.78f, 0.95f, 1});
+    ui::text(main, "ScoreCaption", "SCORE", 48, {600, 70}, {0, 170}, Palette::kCaption);
     go->txtScore = ui::text(main, "txtScore", "0", 140, {800, 170}, {0, 60});
     ui::image(main, "BestIcon", "UI/star", {70, 70}, {-95, -100}, kGold);
-    ui::text(main, "BestCaption", "BEST", 48, {200, 70}, {15, -100}, {1, 0.9f, 0.6f, 1});
-    go->txtBestScore = ui::text(main, "txtBestScore", "0", 80, {600, 110}, {0, -200}, {1, 0.9f, 0.6f, 1});
+    ui::text(main, "BestCaption", "BEST", 48, {200, 70}, {15, -100}, Palette::kBestText);
+    go->txtBestScore = ui::text(main, "txtBestScore", "0", 80, {600, 110}, {0, -200}, Palette::kBestText);
     go->_MainContent = main;
 
     Object* rec = sc.Create("NewRecord", box);
     rec->setSize({860, 520});
     rec->setLocalPosition({0, 130});
-    Object* glow = ui::image(rec, "Glow", "UI/glow", {860, 560}, {0, 10}, {1, 0.8f, 0.3f, 0.7f});
+    Object* glow = ui::image(rec, "Glow", "UI/glow", {860, 560}, {0, 10}, Palette::kRecordGlow);
     auto* pulse = glow->Add<eng::Animator>();
     pulse->AddState("Pulse", [](Object& o, float t) { o.setLocalScale(1.f + 0.06f * std::sin(t * 4.f)); });
     pulse->Play("Pulse");
     ui::image(rec, "Crown", "UI/star", {120, 120}, {0, 200}, kGold);
-    ui::text(rec, "RecordCaption", "NEW RECORD!", 96, {860, 120}, {0, 90}, kGold)->outline = {0.3f, 0.1f, 0, 0.8f};
+    ui::text(rec, "RecordCaption", "NEW RECORD!", 96, {860, 120}, {0, 90}, kGold)->outline = Palette::kRecordOutline;
     go->txtBestScore2 = ui::text(rec, "txtBestScore2", "0", 150, {800, 180}, {0, -60});
     auto* ok = ui::button(rec, "btnNewRecordOk", "OK", {260, 100}, {0, -200}, kBlue);
     rec->SetActive(false);
@@ -133,8 +133,7 @@ Object* makeExplosion(Object* parent) {
     for (int k = 0; k < 3; ++k) {
         Object* burst = eng::Scene::current().Create("Burst" + std::to_string(k), o);
         auto* fx = burst->Add<eng::ParticleEffect>();
-        const Color cs[3] = {{1, 0.55f, 0.15f, 1}, {1, 0.85f, 0.3f, 1}, {0.9f, 0.25f, 0.1f, 1}};
-        fx->color = cs[k];
+        fx->color = Palette::kExplosion[static_cast<size_t>(k)];
         fx->count = 40;
         fx->speed = 700.f + 250.f * static_cast<float>(k);
         fx->lifetime = 0.9f;
@@ -166,9 +165,9 @@ GamePlayUI* AddGamePlayUI(Object* screen, Object* hud) {
     });
 
     // The banner across the board.
-    Object* alert = ui::image(screen, "AlertWindow", "UI/panel", {1080, 240}, {0, 160}, {0.1f, 0.08f, 0.22f, 0.92f});
+    Object* alert = ui::image(screen, "AlertWindow", "UI/panel", {1080, 240}, {0, 160}, Palette::kAlertPanel);
     ui->txtAlertText = ui::text(alert, "txtAlertText", "", 110, {1040, 200}, {0, 0}, kGold);
-    ui->txtAlertText->outline = {0.3f, 0.1f, 0, 0.8f};
+    ui->txtAlertText->outline = Palette::kRecordOutline;
     alert->SetActive(false);
     ui->alertWindow = alert;
 
@@ -178,16 +177,16 @@ GamePlayUI* AddGamePlayUI(Object* screen, Object* hud) {
     pop->SetActive(false);
     shade(pop);
     Object* box = panel(pop, {860, 900}, {0, 60});
-    ui::text(box, "Title", "REVIVE", 100, {800, 130}, {0, 330}, kGold)->outline = {0.1f, 0.05f, 0.2f, 0.8f};
+    ui::text(box, "Title", "REVIVE", 100, {800, 130}, {0, 330}, kGold)->outline = Palette::kTitleOutline;
     ui::image(box, "Heart", "UI/star", {150, 150}, {0, 170}, kGold);
     auto* pr = pop->Add<PopupRive>();
-    pr->_txtpoupRevie = ui::text(box, "txtpoupRevie", "", 54, {780, 180}, {0, -10}, {0.9f, 0.92f, 1, 1});
+    pr->_txtpoupRevie = ui::text(box, "txtpoupRevie", "", 54, {780, 180}, {0, -10}, Palette::kBodyText);
     pr->_Clock = ui::sprite("Sprites/Layer 113");
     eng::Ref<PopupRive> popup(pr);
     ui::button(box, "btnWatchVideo", "WATCH VIDEO", {600, 150}, {0, -200}, kGreen)->AddListener([popup] {
         if (popup) popup->ShoWVideoPopupRive();
     });
-    ui::button(box, "btnNoThanks", "NO, THANKS", {440, 110}, {0, -360}, kGrey)->AddListener([popup] {
+    ui::button(box, "btnNoThanks", "NO, THANKS", {440, 110}, {0, -360}, Palette::kDimGrey)->AddListener([popup] {
         if (popup) popup->ClosepoupRive();
     });
     pr->_anim = openClose(pop, box);

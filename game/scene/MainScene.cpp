@@ -7,6 +7,7 @@
 #include "game/ads/AdmobController.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/scene/Palette.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/stack/InputManager.hpp"
@@ -25,7 +26,7 @@ MainScene& BuildMainScene() {
     m.canvas = sc.Create("Canvas");
     m.canvas->setSize(canvas);
     ui::image(m.canvas.get(), "Background", "UI/background", canvas, {0, 0},
-              ui::sprite("UI/background") ? eng::kWhite : Color{0.09f, 0.1f, 0.24f, 1});
+              ui::sprite("UI/background") ? eng::kWhite : Palette::kBackdrop);
     m.screens = sc.Create("Screens", m.canvas.get());
     m.screens->setSize(canvas);
     m.effects = sc.Create("Effects", m.canvas.get());

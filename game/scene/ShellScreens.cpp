@@ -7,6 +7,7 @@
 
 #include "engine/res.hpp"
 #include "game/persist/GamePlayUI.hpp"
+#include "game/scene/Palette.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/HelpPopup.hpp"
@@ -27,14 +28,13 @@ using eng::Object;
 using eng::Vec2;
 
 namespace {
-const Color kPanel{0.16f, 0.14f, 0.34f, 1};
-const Color kGreen{0.3f, 0.78f, 0.45f, 1};
-const Color kBlue{0.3f, 0.55f, 0.95f, 1};
-const Color kOrange{1, 0.6f, 0.25f, 1};
-const Color kPink{0.92f, 0.38f, 0.62f, 1};
-const Color kGrey{0.45f, 0.47f, 0.62f, 1};
-const Color kGold{1, 0.85f, 0.3f, 1};
-constexpr float kShade = 0.72f;
+using Palette::kBlue;
+using Palette::kGreen;
+using Palette::kGrey;
+using Palette::kOrange;
+using Palette::kPanel;
+using Palette::kPink;
+constexpr float kShade = Palette::kShade.a;
 const Vec2 kCanvas{eng::kCanvasWidth, eng::kCanvasHeight};
 
 // The dark layer of a shown popup fades in each time the popup is shown.
@@ -51,7 +51,7 @@ Object* root(Object* parent, const std::string& name) {
 }
 
 Object* shade(Object* parent, const std::string& name) {
-    Object* s = ui::image(parent, name, "", kCanvas, {0, 0}, {0.02f, 0.02f, 0.08f, kShade});
+    Object* s = ui::image(parent, name, "", kCanvas, {0, 0}, Palette::kShade);
     s->Get<eng::Image>()->raycastTarget = true;  // touches stop here
     return s;
 }
@@ -74,7 +74,7 @@ Object* popupPanel(Object* screen, Vec2 size, Vec2 pos, const std::string& title
     pa->BlackLayFadeAnimator = fade;
     pa->WindowContent = p;
     pa->Configure();
-    if (!title.empty()) ui::text(p, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, kGold);
+    if (!title.empty()) ui::text(p, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, Palette::kGold);
     return p;
 }
 
@@ -99,7 +99,7 @@ eng::Button* roundButton(Object* parent, const std::string& name, const std::str
     o->Get<eng::Image>()->cornerRadius = 75;
     if (!icon.empty() && ui::sprite(icon)) ui::image(o, "Icon", icon, {84, 84}, {0, 0});
     else ui::text(o, "Glyph", glyph.empty() ? caption.substr(0, 1) : glyph, 76, {150, 150}, {0, 4});
-    ui::text(o, "Caption", caption, 38, {240, 60}, {0, -112}, {0.85f, 0.88f, 1, 1});
+    ui::text(o, "Caption", caption, 38, {240, 60}, {0, -112}, Palette::kButtonCaption);
     return o->Add<eng::Button>();
 }
 
@@ -125,11 +125,11 @@ Object* makeSelectMode(Object* parent) {
     // Title.
     Object* title = eng::Scene::current().Create("Title", s);
     title->setLocalPosition({0, 640});
-    ui::image(title, "TitleGlow", "UI/glow", {900, 420}, {0, 0}, {0.55f, 0.45f, 1, 0.45f});
-    auto* t1 = ui::text(title, "TitleBlock", "BLOCK", 150, {900, 170}, {0, 70}, kGold);
-    t1->outline = {0.1f, 0.05f, 0.25f, 0.8f};
-    auto* t2 = ui::text(title, "TitlePuzzle", "PUZZLE", 130, {900, 150}, {0, -70}, {0.6f, 0.85f, 1, 1});
-    t2->outline = {0.1f, 0.05f, 0.25f, 0.8f};
+    ui::image(title, "TitleGlow", "UI/glow", {900, 420}, {0, 0}, Palette::kLogoGlow);
+    auto* t1 = ui::text(title, "TitleBlock", "BLOCK", 150, {900, 170}, {0, 70}, Palette::kGold);
+    t1->outline = Palette::kLogoOutline;
+    auto* t2 = ui::text(title, "TitlePuzzle", "PUZZLE", 130, {900, 150}, {0, -70}, Palette::kLogoPuzzle);
+    t2->outline = Palette::kLogoOutline;
     ui::image(title, "TitleStarL", "UI/star", {90, 90}, {-390, 80});
     ui::image(title, "TitleStarR", "UI/star", {90, 90}, {390, 80});
 
@@ -149,7 +149,7 @@ Object* makeSelectMode(Object* parent) {
             l->setLocalPosition({60, 22});
             l->Get<eng::Text>()->fontSize = 80;
         }
-        ui::text(b->gameObject(), "Hint", m.hint, 36, {560, 50}, {60, -52}, {1, 1, 1, 0.85f});
+        ui::text(b->gameObject(), "Hint", m.hint, 36, {560, 50}, {60, -52}, Palette::kHintText);
         GameMode mode = m.mode;
         b->AddListener([sel, mode] {
             if (mode == GameMode::CLASSIC) sel->OnClassicButtonPressed();
@@ -201,7 +201,7 @@ Object* makeHelpClassic(Object* parent) {
                            "Three lines at once give stars.", "No room for any shape:", "the game is over."};
     float y = 230;
     for (const char* l : lines) {
-        ui::text(p, "HelpLine", l, 46, {800, 70}, {0, y}, {0.9f, 0.92f, 1, 1});
+        ui::text(p, "HelpLine", l, 46, {800, 70}, {0, y}, Palette::kBodyText);
         y -= 72;
     }
     button(p, "BtnHelpClose", "GOT IT", {480, 140}, {0, -360}, kGreen)->AddListener([h] { h->OnCloseButtonPressed(); });
@@ -223,7 +223,7 @@ Object* popupRoot(Object* layer, const std::string& name, Vec2 size, const std::
     Object* sh = shade(s, name + "-Shade");
     s->Add<FadeOnShow>()->fade = popupfx::AddFadeAnimator(sh, kShade);
     panelOut = panel(s, name + "-Panel", size, {0, 40});
-    ui::text(panelOut, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, kGold);
+    ui::text(panelOut, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, Palette::kGold);
     return s;
 }
 
@@ -247,7 +247,7 @@ Object* makeRatePopup(Object* layer) {
     ui::text(p, "RateQuestion", "Do you enjoy the game?", 50, {780, 80}, {0, 150});
     for (int k = 0; k < 5; ++k) {
         Vec2 pos{(static_cast<float>(k) - 2) * 150.f, 20};
-        Object* star = ui::image(p, "RateStar" + std::to_string(k), "UI/star", {120, 120}, pos, {0.35f, 0.35f, 0.5f, 1});
+        Object* star = ui::image(p, "RateStar" + std::to_string(k), "UI/star", {120, 120}, pos, Palette::kRateStarOff);
         star->Get<eng::Image>()->raycastTarget = true;
         Object* lit = ui::image(star, "Lit", "UI/star", {120, 120}, {0, 0});
         r->_starRate.push_back(lit);

@@ -13,6 +13,7 @@
 #include "game/rules/SoundCombo.hpp"
 #include "game/scene/GameOverScreens.hpp"
 #include "game/scene/Hooks.hpp"
+#include "game/scene/Palette.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/scene/SceneData.hpp"
@@ -24,8 +25,6 @@ using eng::Vec2;
 namespace {
 constexpr float kSquare = 50.f;       // a shape's square in the tray, before scaling
 constexpr float kSquarePitch = 52.5f;  // lifted to scale 2 this matches the board's 105
-const Color kBurst[6] = {{1, .35f, .35f, 1}, {1, .62f, .2f, 1}, {1, .86f, .25f, 1},
-                         {.35f, .9f, .4f, 1}, {.3f, .62f, 1, 1}, {.75f, .45f, 1, 1}};
 }  // namespace
 
 namespace ui {
@@ -51,7 +50,7 @@ eng::Text* text(Object* parent, const std::string& name, const std::string& valu
     t->fontSize = fontSize;
     t->setText(value);
     t->setColor(color);
-    t->outline = {0, 0, 0, 0.35f};
+    t->outline = Palette::kTextShadow;
     return t;
 }
 eng::Button* button(Object* parent, const std::string& name, const std::string& label, Vec2 size, Vec2 pos, Color color) {
@@ -91,14 +90,14 @@ Object* makeCell(Object* parent) {
         Object* burst = eng::Scene::current().Create("parClear" + std::to_string(k + 1), b.gameObject());
         burst->setSize({S, S});
         auto* fx = burst->Add<eng::ParticleEffect>();
-        fx->color = kBurst[k];
+        fx->color = Palette::kBurst[k];
         fx->count = 12;
         burst->SetActive(false);
         return burst;
     };
     Object* sparkle = eng::Scene::current().Create("parBlock", cell);
     auto* fx = sparkle->Add<eng::ParticleEffect>();
-    fx->color = {1, 1, 1, 0.9f};
+    fx->color = Palette::kSparkle;
     fx->count = 6;
     fx->size = 10;
     fx->speed = 260;
@@ -144,7 +143,7 @@ Object* makePraise(Object* parent, const std::string& word, Color color) {
     root->setSize({900, 220});
     Object* glow = ui::image(root, "Glow", "UI/glow", {760, 300}, {0, 0}, {color.r, color.g, color.b, 0.55f});
     auto* t = ui::text(root, "Text", word + "!", 130, {900, 220}, {0, 0}, color);
-    t->outline = {0.1f, 0.05f, 0.2f, 0.8f};
+    t->outline = Palette::kTitleOutline;
     root->Add<SoundCombo>();
     root->setLocalScale(0.3f);
     eng::DOScale(root, 1.f, 0.35f)->SetEase(eng::Ease::OutBack);
@@ -180,21 +179,21 @@ Object* makePlayScreen(Object* parent) {
     auto* sm = hud->Add<ScoreManager>();
     sm->txtScore = ui::text(hud, "txtScore", "0", 120, {700, 150}, {0, -10});
     Object* bestIcon = ui::image(hud, "BestIcon", "UI/crown", {64, 64}, {-440, 60}, {1, 1, 1, 1});
-    sm->highScore = ui::text(hud, "highScore", "", 48, {260, 70}, {-250, 60}, {1, 0.9f, 0.6f, 1});
+    sm->highScore = ui::text(hud, "highScore", "", 48, {260, 70}, {-250, 60}, Palette::kBestText);
     sm->highScore->align = eng::Text::Align::Left;
-    sm->txtlevel = ui::text(hud, "txtlevel", "", 48, {200, 70}, {330, 60}, {0.8f, 0.85f, 1, 1});
-    sm->_txtdkLevlv = ui::text(hud, "txtTarget", "", 40, {300, 60}, {330, 10}, {0.75f, 0.78f, 0.95f, 1});
+    sm->txtlevel = ui::text(hud, "txtlevel", "", 48, {200, 70}, {330, 60}, Palette::kLevelText);
+    sm->_txtdkLevlv = ui::text(hud, "txtTarget", "", 40, {300, 60}, {330, 10}, Palette::kCaption);
     if (mode == GameMode::CLASSIC) {
         sm->highScore->object().SetActive(false);
         bestIcon->SetActive(false);
-        ui::text(hud, "LevelCaption", "LEVEL", 32, {200, 50}, {330, 110}, {0.7f, 0.75f, 0.95f, 1});
+        ui::text(hud, "LevelCaption", "LEVEL", 32, {200, 50}, {330, 110}, Palette::kLevelCaption);
     } else {
         sm->txtlevel->object().SetActive(false);
-        ui::text(hud, "BestCaption", "BEST", 32, {200, 50}, {-350, 115}, {0.95f, 0.85f, 0.6f, 1});
+        ui::text(hud, "BestCaption", "BEST", 32, {200, 50}, {-350, 115}, Palette::kBestCaption);
     }
     // The player's stars: where a collected star flies to, with the count beside it.
-    Object* starCounter = ui::image(hud, "StarCounter", "UI/star", {70, 70}, {-440, -80}, {1, 0.84f, 0.3f, 1});
-    auto* starText = ui::text(hud, "txtStar", "", 44, {200, 60}, {-300, -80}, {1, 0.95f, 0.8f, 1});
+    Object* starCounter = ui::image(hud, "StarCounter", "UI/star", {70, 70}, {-440, -80}, Palette::kStarTint);
+    auto* starText = ui::text(hud, "txtStar", "", 44, {200, 60}, {-300, -80}, Palette::kStarText);
     starText->align = eng::Text::Align::Left;
     starText->object().Add<StarCount>()->label = starText;
 
@@ -230,7 +229,7 @@ Object* makePlayScreen(Object* parent) {
     // The floating "+N".
     Object* plus = eng::Scene::current().Create("ScoreAnim", mainScene().effects);
     plus->setSize({300, 100});
-    sm->txtAnimatedText = ui::text(plus, "txtAnimatedText", "", 64, {300, 100}, {0, 90}, {1, 0.95f, 0.5f, 1});
+    sm->txtAnimatedText = ui::text(plus, "txtAnimatedText", "", 64, {300, 100}, {0, 90}, Palette::kPlusText);
     sm->scoreAnimator = plus;
     plus->SetActive(false);
     // The "+N" belongs to this play screen: it goes when the screen goes.
@@ -275,12 +274,12 @@ void RegisterTemplates() {
         ShapeDef def = d;
         eng::res::RegisterTemplate("Prefabs/Shapes/" + std::to_string(d.id), [def](Object* p) { return makeShape(p, def); });
     }
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Nice", [](Object* p) { return makePraise(p, "Nice", {0.55f, 0.95f, 1, 1}); });
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Awesome", [](Object* p) { return makePraise(p, "Awesome", {0.6f, 1, 0.55f, 1}); });
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Amazing", [](Object* p) { return makePraise(p, "Amazing", {1, 0.8f, 0.35f, 1}); });
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Fantastic", [](Object* p) { return makePraise(p, "Fantastic", {1, 0.5f, 0.85f, 1}); });
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Nice", [](Object* p) { return makePraise(p, "Nice", Palette::kNice); });
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Awesome", [](Object* p) { return makePraise(p, "Awesome", Palette::kAwesome); });
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Amazing", [](Object* p) { return makePraise(p, "Amazing", Palette::kAmazing); });
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Fantastic", [](Object* p) { return makePraise(p, "Fantastic", Palette::kFantastic); });
     eng::res::RegisterTemplate("Prefabs/StarFly", [](Object* p) {
-        Object* o = ui::image(p, "StarFly", "UI/star", {80, 80}, {0, 0}, {1, 0.86f, 0.3f, 1});
+        Object* o = ui::image(p, "StarFly", "UI/star", {80, 80}, {0, 0}, Palette::kStarFly);
         return o;
     });
     eng::res::RegisterTemplate("Prefabs/UIScreens/GamePlay", makePlayScreen);

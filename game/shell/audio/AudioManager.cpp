@@ -5,8 +5,9 @@
 
 #include "engine/prefs.hpp"
 #include "engine/synth.hpp"
-#include "game/shell/audio/Sfx.hpp"
 #include "game/shell/audio/BackgroundMusic.hpp"
+#include "game/shell/audio/GameSounds.hpp"
+#include "game/shell/audio/Sfx.hpp"
 
 eng::Ref<AudioManager> AudioManager::instance;
 StatusEvent AudioManager::OnSoundStatusChangedEvent;
@@ -16,7 +17,7 @@ namespace {
 constexpr const char* kSoundKey = "isSoundEnabled";
 constexpr const char* kMusicKey = "isMusicEnabled";
 
-// Play calls effects by a few names of its own; the rest are the synth's names.
+// Play calls effects by a few names of its own; the rest are the game's sound names.
 void playByName(AudioManager& am, const std::string& name) {
     if (name == "Nomoremove") am.Nomoremove();
     else if (name == "SoundRocket") am.SoundRocket();
@@ -122,6 +123,7 @@ void PlayClick() {
 }
 
 void InstallAudio(eng::Object* obj) {
+    RegisterGameSounds();  // before the service asks for its effects
     obj->Add<AudioManager>();
     obj->Add<BackgroundMusic>();
 }

@@ -78,7 +78,8 @@ private:
 // Convenience used everywhere: plays the click sound if the audio service exists.
 void PlayClick();
 
-// Adds AudioManager and BackgroundMusic to obj (the main scene's controller object).
+// Registers the game's sounds with the synthesiser, then adds AudioManager and
+// BackgroundMusic to obj (the main scene's controller object).
 void InstallAudio(eng::Object* obj);
 
 // The settings popup's sound / music toggle buttons ("SoundButton" / "MusicButton"),
