@@ -9,6 +9,7 @@
 #include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/rules/Timer.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/scene/ShellScreens.hpp"
 #include "game/shell/stack/StackManager.hpp"
@@ -32,6 +33,11 @@ std::string DumpState(const GameApp& app) {
     j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;
     GlobalVariables* gv = GlobalVariables::_globalVariables;
     j["scores"] = {{"_Coin", gv ? gv->_Coin : 0}, {"_CoinTime", gv ? gv->_CoinTime : 0}, {"_CoinBomb", gv ? gv->_CoinBomb : 0}};
+    // Time mode's countdown: the seconds held (null without a countdown on screen) and
+    // whether it ticks.
+    Timer* timer = Timer::_time;
+    j["timeLeft"] = timer && gv ? json(gv->_timeSur) : json(nullptr);
+    j["countdownRunning"] = timer ? timer->ticking() : false;
     json board;
     GameBoardGenerator* gb = GameBoardGenerator::_gameboard;
     board["rows"] = gb ? gb->TotalRows : 0;

@@ -297,6 +297,7 @@ TEST_F(Profile, TimeOperationsKeepTheFloat) {
     };
     const Case cases[] = {
         {&GV::Add_Timesur, 7.25f, 2.5f, 9.75f},
+        {&GV::Add_Timesur, 50.f, 20.f, 60.f},  // capped before it is stored
         {&GV::Add_TruTimesur, 7.25f, 0.1f, 7.25f - 0.1f},
         {&GV::Add_TruTimesur, 1.f, 3.f, -2.f},
         {&GV::Add_Timesur60, 7.25f, 60.f, 60.f},

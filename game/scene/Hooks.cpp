@@ -11,6 +11,7 @@
 #include "game/persist/PopupRive.hpp"
 #include "game/persist/SavedGameResets.hpp"
 #include "game/rules/ScoreManager.hpp"
+#include "game/rules/Timer.hpp"
 #include "game/shell/HelpPopup.hpp"
 #include "game/shell/PausedScreen.hpp"
 #include "game/shell/SelectMode.hpp"
@@ -56,6 +57,11 @@ void WireHooks() {
         if (GamePlayUI* ui = GamePlayUI::_gameplayui) ui->SDShowGameOver(GameOverReason::OUT_OF_MOVES);
     };
     AdmobController::discardSaveOfRevive = [] { SavedGame::ResetSaveAds(); };
+    // The revive's time goes on the closing screen's countdown (its store write is what
+    // the new screen starts from).
+    AdmobController::addSecondsToCountdown = [](float seconds) {
+        if (Timer* t = Timer::_time) t->AddSeconds(seconds);
+    };
 
     // --- the play core: the rules and the end of a game
     GamePlay::onAddScore = [](int points, bool animate) {
@@ -68,6 +74,34 @@ void WireHooks() {
     // Every play screen that starts gives the four skills their four uses in this game.
     GamePlay::onSkillsReset = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ResetSkillCounters();
+    };
+
+    // --- the end of a game: Time mode's countdown
+    GamePlayUI::pauseCountdown = [] {
+        if (Timer* t = Timer::_time) t->PauseTimer();
+    };
+    GamePlayUI::showEndTimeLabel = [] {
+        if (Timer* t = Timer::_time) t->ShowStillTime();
+    };
+    GamePlayUI::stopWarningSound = [] {
+        if (Timer* t = Timer::_time; t && t->_savetimeMode) t->_savetimeMode->StopAudio();
+    };
+
+    // --- the shell: the pause screen and the first-play help give the countdown back
+    PausedScreen::onCountdownResume = [] {
+        if (Timer* t = Timer::_time) {
+            t->_runTime = false;
+            t->ResumeTimer();
+        }
+    };
+    // Closing the Time-mode help with its button shows the timer, adds the full minute
+    // and lets the countdown run.
+    HelpPopup::onResumeCountdown = [](bool timeMode) {
+        Timer* t = Timer::_time;
+        if (!timeMode || !t) return;
+        if (GamePlay* gp = GamePlay::_gameplay; gp && gp->timeSlider) gp->timeSlider->SetActive(true);
+        t->AddSeconds(60);
+        t->ResumeTimer();
     };
 
     // --- the end of a game: the selection screen's popups
@@ -100,7 +134,7 @@ std::vector<HookState> Hooks() {
         state("AdmobController::hideRevivePopup", AdmobController::hideRevivePopup),
         state("AdmobController::declineRevive", AdmobController::declineRevive),
         state("AdmobController::discardSaveOfRevive", AdmobController::discardSaveOfRevive),
-        state("AdmobController::addSecondsToCountdown", AdmobController::addSecondsToCountdown, "Time mode"),
+        state("AdmobController::addSecondsToCountdown", AdmobController::addSecondsToCountdown),
         state("GamePlay::onAddScore", GamePlay::onAddScore),
         state("GamePlay::onShowRescue", GamePlay::onShowRescue),
         state("GamePlay::onGameOver", GamePlay::onGameOver),
@@ -113,16 +147,16 @@ std::vector<HookState> Hooks() {
         state("GamePlay::onStarsChanged", GamePlay::onStarsChanged, "the skills bar"),
         state("BlockShapeSpawner::questTimer", BlockShapeSpawner::questTimer, "quests"),
         state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame, "saved games and tutorials"),
-        state("GamePlayUI::pauseCountdown", GamePlayUI::pauseCountdown, "Time mode"),
-        state("GamePlayUI::showEndTimeLabel", GamePlayUI::showEndTimeLabel, "Time mode"),
-        state("GamePlayUI::stopWarningSound", GamePlayUI::stopWarningSound, "Time mode"),
+        state("GamePlayUI::pauseCountdown", GamePlayUI::pauseCountdown),
+        state("GamePlayUI::showEndTimeLabel", GamePlayUI::showEndTimeLabel),
+        state("GamePlayUI::stopWarningSound", GamePlayUI::stopWarningSound),
         state("PopupRive::stopClock", PopupRive::stopClock, "clock items"),
         state("GameOver::postNewBest", GameOver::postNewBest, "the leaderboard"),
         state("GameOver::showRate", GameOver::showRate),
         state("GameOver::showSettings", GameOver::showSettings),
         state("GameOver::showRanks", GameOver::showRanks),
-        state("HelpPopup::onResumeCountdown", HelpPopup::onResumeCountdown, "Time mode"),
+        state("HelpPopup::onResumeCountdown", HelpPopup::onResumeCountdown),
         state("PausedScreen::SaveGameOfMode", PausedScreen::SaveGameOfMode, "saved games"),
-        state("PausedScreen::onCountdownResume", PausedScreen::onCountdownResume, "Time mode"),
+        state("PausedScreen::onCountdownResume", PausedScreen::onCountdownResume),
     };
 }

@@ -3,6 +3,8 @@
 // data and the game's components.
 #include "game/scene/Templates.hpp"
 
+#include <cmath>
+
 #include "engine/res.hpp"
 #include "engine/tween.hpp"
 #include "game/core/Block.hpp"
@@ -11,6 +13,7 @@
 #include "game/core/GamePlay.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/SoundCombo.hpp"
+#include "game/rules/Timer.hpp"
 #include "game/scene/GameOverScreens.hpp"
 #include "game/scene/Hooks.hpp"
 #include "game/scene/Palette.hpp"
@@ -166,6 +169,55 @@ struct StarCount : eng::Component {
     }
 };
 
+// Time mode's countdown in the heads-up bar: the time bar under the score, and at the
+// right the clock with the seconds (live, or still while paused and after time is up),
+// which pulse red, faster and faster, in the last 15 seconds.
+Object* makeTimeBar(Object* hud) {
+    const Color kTime{0.35f, 0.85f, 1, 1};
+    Object* bar = eng::Scene::current().Create("TimeBar", hud);
+    bar->setLocalPosition({130, -88});
+    bar->setSize({600, 28});
+    Object* track = ui::image(bar, "sldTimeBack", "UI/white", {600, 28}, {0, 0}, {0.08f, 0.08f, 0.2f, 0.9f});
+    track->Get<eng::Image>()->cornerRadius = 14;
+    Object* fillObj = ui::image(bar, "sldTimeFill", "UI/white", {592, 20}, {0, 0}, kTime);
+    auto* fill = fillObj->Get<eng::Image>();
+    fill->fillMethod = eng::Image::Fill::Horizontal;
+    auto* timer = bar->Add<Timer>();
+    timer->imageProgress = fill;
+
+    Object* display = eng::Scene::current().Create("TimeDisplay", hud);
+    display->setLocalPosition({330, 60});
+    display->setSize({260, 90});
+    ui::image(display, "IconTime", "Sprites/Layer 113", {70, 70}, {-80, 0}, {1, 1, 1, 1});
+    ui::text(display, "TimeCaption", "TIME", 32, {200, 50}, {20, 55}, {0.7f, 0.85f, 1, 1});
+    auto* live = ui::text(display, "txtTime", "", 64, {160, 90}, {40, 0}, {1, 1, 1, 1});
+    auto* still = ui::text(display, "txtTimeGameover", "", 64, {160, 90}, {40, 0}, {1, 1, 1, 1});
+    auto* shown = display->Add<SaveTimeMode>();
+    shown->timerTextViewGold = live;
+    shown->timerTextViewGoldGameover = still;
+    shown->owner = timer;
+    timer->_savetimeMode = shown;
+    auto* anim = display->Add<eng::Animator>();
+    eng::Ref<eng::Text> liveRef(live), stillRef(still);
+    anim->AddState("EmtyAnim", [liveRef, stillRef](Object& o, float) {
+        o.setLocalScale(1.f);
+        if (liveRef) liveRef->setColor({1, 1, 1, 1});
+        if (stillRef) stillRef->setColor({1, 1, 1, 1});
+    });
+    // One beat a second at speed 1: the seconds swell and flush red.
+    anim->AddState("WarningTime", [liveRef, stillRef](Object& o, float t) {
+        float beat = std::sin(t * 3.14159265f);
+        beat *= beat;
+        o.setLocalScale(1.f + 0.18f * beat);
+        const Color red{1, 0.35f + 0.4f * (1 - beat), 0.3f + 0.4f * (1 - beat), 1};
+        if (liveRef) liveRef->setColor(red);
+        if (stillRef) stillRef->setColor(red);
+    });
+    anim->Play("EmtyAnim");
+    shown->timerWarningAnimator = anim;
+    return bar;
+}
+
 Object* makePlayScreen(Object* parent) {
     const auto& data = SceneData::current();
     GameMode mode = GameController::gameMode;
@@ -247,6 +299,12 @@ Object* makePlayScreen(Object* parent) {
     gui->_BlockShapePanel = tray;
     gui->_Bottom = bottom;
     gui->_levelgo = &sm->txtlevel->object();
+    if (mode == GameMode::TIMED || mode == GameMode::CHALLENGE) {
+        Object* bar = makeTimeBar(hud);
+        gp->timeSlider = bar;
+        gui->_sldTime = bar;
+        gui->_IconTime = hud->Find("TimeDisplay/IconTime");
+    }
     auto anchor = [screen](const char* name, Vec2 at) {
         Object* a = eng::Scene::current().Create(name, screen);
         a->setLocalPosition(at);

@@ -4,6 +4,8 @@
 // Depends on: engine/prefs, engine/host, engine/log, GameControllerContent.
 #include "game/persist/profile/GlobalVariables.hpp"
 
+#include <algorithm>
+
 #include <string>
 
 #include "engine/host.hpp"
@@ -309,8 +311,9 @@ void GlobalVariables::Add_Q8Reset(std::int32_t value) {
 
 // --- Time-mode seconds ------------------------------------------------------------------
 
+// A Time-mode game holds at most its full time: the sum is capped before it is stored.
 void GlobalVariables::Add_Timesur(float value) {
-    _timeSur += value;
+    _timeSur = std::min(_timeSur + value, MAX_TIME_MODE);
     Store(GCC::TIME_SUR, _timeSur);
     eng::log::Info("time " + std::string(24, '+'));
 }
@@ -319,7 +322,7 @@ void GlobalVariables::Add_TruTimesur(float value) {
     Store(GCC::TIME_SUR, _timeSur);
 }
 void GlobalVariables::Add_Timesur60(float value) {
-    _timeSur = value;
+    _timeSur = std::min(value, MAX_TIME_MODE);
     Store(GCC::TIME_SUR, _timeSur);
 }
 

@@ -61,7 +61,10 @@ void AudioManager::Awake() {
 void AudioManager::OnEnable() { initAudioStatus(); }
 
 void AudioManager::OnDestroy() {
-    if (instance != this) return;
+    // The handle to a service being destroyed already reads as gone: only another live
+    // service keeps the player (else play's calls would reach for a service, and a scene,
+    // that no longer exist).
+    if (instance && instance != this) return;
     instance = nullptr;
     Sfx::setPlayer(nullptr);
 }
