@@ -56,9 +56,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // is bounded by frames; the two other modes play whole games through revives, game
 // overs, interstitials and replays.
 const Replay kReplays[] = {
-    {"Level", "--bot 1 --seed 11 --mode level --frames 1500", "cbc2e61242adf045"},
-    {"Time", "--bot 12 --seed 11 --mode time", "1dc2af10080e0bb7"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "b21079226574c55d"},
+    {"Level", "--bot 1 --seed 11 --mode level --frames 1500", "e7a6b7d22960908b"},
+    {"Time", "--bot 12 --seed 11 --mode time", "22d23d43ae9ca3a0"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "57b5b16eeb74128b"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};
