@@ -119,18 +119,24 @@ bool Script::Parse(const std::string& text, std::string& error) {
             if (!(ls >> k) || k != "back" || (ls >> rest)) return bad("expected: key back");
         } else if (c.op == "drop") {
             if (!nums(3, kMaxIndex)) return bad("expected: drop SLOT ROW COL");
-        } else if (c.op == "tap") {
+        } else if (c.op == "tap" || c.op == "dump" || c.op == "prefs") {
             std::getline(ls, c.name);
             auto s = c.name.find_first_not_of(" \t");
             c.name = s == std::string::npos ? "" : c.name.substr(s);
             while (!c.name.empty() && (c.name.back() == ' ' || c.name.back() == '\r')) c.name.pop_back();
-            if (c.name.empty()) return bad("expected: tap NAME");
+            if (c.name.empty()) return bad(c.op == "tap" ? "expected: tap NAME" : "expected: " + c.op + " FILE");
         } else {
             return bad("unknown command \"" + (c.op.size() > kQuoted ? c.op.substr(0, kQuoted) + "..." : c.op) + "\"");
         }
         cmds_.push_back(std::move(c));
     }
     return true;
+}
+
+int Script::firstInputLine() const {
+    for (const Cmd& c : cmds_)
+        if (c.op != "wait" && c.op != "dump" && c.op != "prefs") return c.line;
+    return 0;
 }
 
 bool Script::Next(eng::FrameInput& in, std::string& error) {
@@ -149,6 +155,10 @@ bool Script::Next(eng::FrameInput& in, std::string& error) {
         if (c.op == "wait") {
             waitFrames_ = std::lround(c.num[0] * 60.0);
             if (waitFrames_ > 0) { --waitFrames_; return true; }
+            continue;
+        }
+        if (c.op == "dump" || c.op == "prefs") {
+            if (onOutput) onOutput(c.op, c.name);
             continue;
         }
         std::vector<PointerInput> ev;

@@ -2,6 +2,7 @@
 // drop a tray shape on a cell, taps on named objects, and the scripted input file.
 #pragma once
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,12 +20,19 @@ std::vector<eng::PointerInput> TapEvents(const std::string& name, std::string& e
 
 // A script: one command a line; blank lines and lines starting with # are skipped.
 //   wait SECONDS | down X Y | drag X Y | up | key back | drop SLOT ROW COL | tap NAME
+//   dump FILE | prefs FILE
 class Script {
 public:
+    // Runs a `dump FILE` or `prefs FILE` line when the script reaches it (op is "dump" or
+    // "prefs"); such a line takes no frame.
+    std::function<void(const std::string& op, const std::string& path)> onOutput;
     bool Load(const std::string& path, std::string& error);
     bool Parse(const std::string& text, std::string& error);
     // Fills this frame's input; returns false once the script has ended.
     bool Next(eng::FrameInput& in, std::string& error);
+    // The first line that gives input (a pointer or key line), 0 when there is none: a
+    // script that runs beside the bot may only wait and write.
+    int firstInputLine() const;
     bool done() const { return pos_ >= cmds_.size() && waitFrames_ == 0; }
 
 private:

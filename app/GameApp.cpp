@@ -3,15 +3,18 @@
 // given, goes on as that mode's button does. Depends on the engine, game/scene, the shell.
 #include "app/GameApp.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/PrefsText.hpp"
 #include "engine/files.hpp"
 #include "engine/host.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/res.hpp"
 #include "engine/sdl/Renderer.hpp"
+#include "engine/trace.hpp"
 #include "engine/tween.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/scene/Art.hpp"
@@ -59,6 +62,11 @@ bool GameApp::Init(const Options& o, std::string& error) {
     eng::files::setPersistentDataPath(dir);
     prefs_ = std::make_unique<eng::PrefStore>(dir + "/prefs.sqlite");
     eng::PrefStore::setCurrent(prefs_.get());
+    // --set-prefs: in the store and on disk before anything reads the profile.
+    if (!o.prefEdits.empty() && !prefstext::Apply(*prefs_, o.prefEdits)) {
+        error = "--set-prefs: the store did not take the changes (" + prefs_->lastError() + ")";
+        return false;
+    }
     if (o.seed) {
         GameRandom::seed(*o.seed);
         eng::ParticleEffect::seedCosmetic(*o.seed);
@@ -94,12 +102,48 @@ bool GameApp::Init(const Options& o, std::string& error) {
     RegisterShellScreens();
     BuildMainScene();  // ends on the mode selection
     if (o.mode) StartOnMode(*o.mode);
+    tracedScreens_.clear();
+    tracedPopups_.clear();
+    traceScreens();
     return true;
 }
 
 void GameApp::Tick(const eng::FrameInput& in) {
     scene_->Tick(1.f / 60.f, in);
     ++frames_;
+    traceScreens();
+}
+
+namespace {
+// What left `before` and what came into `now` (both bottom first), name by name: one
+// `closing` line per screen gone (the top one first), then one `opening` line per screen
+// come (the bottom one first).
+void traceChanges(std::vector<std::string>& before, const std::vector<std::string>& now, const char* opening,
+                  const char* closing) {
+    std::vector<std::string> left = now;  // each name of `now` not matched yet
+    std::vector<std::string> gone;
+    for (auto it = before.rbegin(); it != before.rend(); ++it) {
+        auto m = std::find(left.begin(), left.end(), *it);
+        if (m != left.end()) left.erase(m);
+        else gone.push_back(*it);
+    }
+    for (const auto& n : gone) eng::trace::Event(closing, n);
+    for (const auto& n : left) eng::trace::Event(opening, n);
+    before = now;
+}
+}  // namespace
+
+// The trace's `open` / `close` (screens on the stack) and `popup` / `hide` (the popups
+// shown) lines, from what the frame changed.
+void GameApp::traceScreens() {
+    if (!eng::trace::Enabled()) return;
+    std::vector<std::string> screens;
+    if (StackManager* sm = StackManager::instance) screens = sm->ScreenNames();
+    std::reverse(screens.begin(), screens.end());
+    std::vector<std::string> popups = ShownPopups();
+    std::reverse(popups.begin(), popups.end());
+    traceChanges(tracedScreens_, screens, "open", "close");
+    traceChanges(tracedPopups_, popups, "popup", "hide");
 }
 
 bool GameApp::quitRequested() const { return eng::host::quitRequested(); }

@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/Options.hpp"
 #include "engine/prefs.hpp"
@@ -25,6 +26,9 @@ private:
     std::unique_ptr<eng::Scene> scene_;
     long frames_ = 0;
     bool shut_ = false;
+    // The screens and popups as last traced, bottom first.
+    std::vector<std::string> tracedScreens_, tracedPopups_;
+    void traceScreens();
 };
 
 // Writes the documented JSON state of the running game.

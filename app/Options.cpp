@@ -26,6 +26,8 @@ const char* UsageText() {
            "  --mode M            open the play screen of level, time or blast at start\n"
            "  --script FILE       play a file of input and time steps (see README)\n"
            "  --dump-state FILE   write the game's state as JSON at exit\n"
+           "  --trace FILE        write one line per game event (see README)\n"
+           "  --set-prefs FILE    set preference keys from a file before the profile loads\n"
            "  --screenshot FILE   write a PNG of the last frame at exit\n"
            "  --bot GAMES         play GAMES whole games by itself (headless), then report\n"
            "  --watch             with --bot: play in a window; pick the first mode by hand\n"
@@ -79,6 +81,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             const char* v = value("a file");
             if (!v) return std::nullopt;
             o.dumpState = v;
+        } else if (a == "--trace") {
+            const char* v = value("a file");
+            if (!v) return std::nullopt;
+            o.trace = v;
+        } else if (a == "--set-prefs") {
+            const char* v = value("a file");
+            if (!v) return std::nullopt;
+            o.setPrefs = v;
         } else if (a == "--mode") {
             const char* v = value("level, time or blast");
             if (!v) return std::nullopt;

@@ -2,7 +2,9 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/PrefsText.hpp"
 #include "game/core/mode/GameMode.hpp"
 
 struct Options {
@@ -15,11 +17,16 @@ struct Options {
     bool stats = false;
     std::string script;
     std::string dumpState;
+    std::string trace;     // --trace: the event trace
+    std::string setPrefs;  // --set-prefs: preferences applied before the profile loads
     std::optional<GameMode> mode;
     int botGames = 0;
     bool watch = false;  // with --bot: play in a window, the first mode picked by hand
     int width = 540, height = 960;
     bool help = false;
+    // The edits of the --set-prefs file (main reads it), applied and flushed by
+    // GameApp::Init before the profile loads.
+    std::vector<prefstext::Edit> prefEdits;
 };
 
 // Parses argv. On a bad flag or value returns nullopt and sets `error` to a one-line

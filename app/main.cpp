@@ -20,6 +20,7 @@
 #include "app/Drive.hpp"
 #include "app/GameApp.hpp"
 #include "app/Options.hpp"
+#include "app/PrefsText.hpp"
 #include "engine/audio.hpp"
 #include "engine/files.hpp"
 #include "engine/host.hpp"
@@ -27,6 +28,7 @@
 #include "engine/sdl/DesktopHost.hpp"
 #include "engine/sdl/SdlWindow.hpp"
 #include "engine/synth.hpp"
+#include "engine/trace.hpp"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -42,25 +44,6 @@ void printStats(const Stats& s) {
     double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     std::printf("frames ticked: %ld\nframes drawn: %ld\ncpu seconds: %.3f\npeak memory: %ld KiB\n", s.ticked, s.drawn, cpu,
                 static_cast<long>(ru.ru_maxrss));
-}
-
-// Tabs, line breaks and backslashes of a key or text, written as \t, \n, \r and \\, and
-// every other control character (NUL included) as \xHH, so that every entry stays one
-// line of three fields and shows each of its bytes.
-std::string escaped(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '\t') out += "\\t";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\\') out += "\\\\";
-        else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
-            out += hex;
-        } else out += c;
-    }
-    return out;
 }
 
 // Whether the game would take `dir` as its data folder, decided without making it: it
@@ -96,21 +79,7 @@ int printPrefs(const Options& o) {
         std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
         return 1;
     }
-    for (const auto& k : store->Keys()) {
-        auto kind = store->KindOf(k);
-        if (!kind) continue;
-        const std::string key = escaped(k);
-        switch (*kind) {
-            case eng::PrefStore::Kind::Int: std::printf("%s\tint\t%d\n", key.c_str(), store->GetInt(k)); break;
-            // Nine significant digits give back the very float.
-            case eng::PrefStore::Kind::Float:
-                std::printf("%s\tfloat\t%.9g\n", key.c_str(), static_cast<double>(store->GetFloat(k)));
-                break;
-            case eng::PrefStore::Kind::Text:
-                std::printf("%s\ttext\t%s\n", key.c_str(), escaped(store->GetString(k)).c_str());
-                break;
-        }
-    }
+    std::fputs(prefstext::Listing(*store).c_str(), stdout);
     return 0;
 }
 
@@ -164,11 +133,26 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
         return 2;
     }
+    if (haveScript && o.botGames > 0)
+        if (int line = script.firstInputLine()) {
+            std::fprintf(stderr, "blockpuzzle: script line %d: beside --bot a script may only wait, dump and prefs\n", line);
+            return 2;
+        }
+
+    if (!o.setPrefs.empty() && !prefstext::LoadEdits(o.setPrefs, o.prefEdits, error)) {
+        std::fprintf(stderr, "blockpuzzle: --set-prefs: %s\n", error.c_str());
+        return 2;
+    }
+    if (!o.trace.empty() && !eng::trace::Open(o.trace, error)) {
+        std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+        return 1;
+    }
 
     GameApp app;
     std::unique_ptr<eng::AudioDevice> audio;  // the window build's sound device, for the whole run
     if (!app.Init(o, error)) {
         std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+        eng::trace::Close();
         return 1;
     }
 
@@ -178,9 +162,38 @@ int main(int argc, char** argv) {
     Stats st;
     int rc = 0;
     auto wallStart = std::chrono::steady_clock::now();
+    // A script's `dump FILE` and `prefs FILE` lines: the state, or what --print-prefs
+    // would print, at that frame. A file that cannot be written is reported and the run
+    // goes on, to end with code 1.
+    script.onOutput = [&](const std::string& op, const std::string& path) {
+        std::string why, text;
+        if (op == "dump") {
+            text = DumpState(app);
+        } else {
+            auto store = eng::PrefStore::ReadOnly(app.prefs().path(), why);
+            if (!store) {
+                std::fprintf(stderr, "blockpuzzle: script prefs %s: %s\n", path.c_str(), why.c_str());
+                rc = 1;
+                return;
+            }
+            text = prefstext::Listing(*store);
+        }
+        if (!eng::files::WriteOutput(path, text, why)) {
+            std::fprintf(stderr, "blockpuzzle: script %s %s: %s\n", op.c_str(), path.c_str(), why.c_str());
+            rc = 1;
+        }
+    };
     // One frame's input from the script or the bot; false once they have ended.
     auto feed = [&](eng::FrameInput& in) {
-        if (bot) return bot->Next(in);
+        if (bot) {
+            // Beside the bot the script only waits and writes; its end ends nothing.
+            if (haveScript && !script.done()) {
+                eng::FrameInput ignored;
+                std::string unused;
+                script.Next(ignored, unused);
+            }
+            return bot->Next(in);
+        }
         if (haveScript) {
             if (!script.Next(in, error)) {
                 if (!error.empty()) {
@@ -265,6 +278,13 @@ int main(int argc, char** argv) {
         rc = 1;
     }
     app.Shutdown();
+    if (!o.trace.empty()) {
+        eng::trace::Close();
+        if (!eng::trace::Ok()) {
+            std::fprintf(stderr, "blockpuzzle: --trace: cannot write %s in full\n", o.trace.c_str());
+            rc = 1;
+        }
+    }
     // Changes the store could not take are lost: said once more at exit, and not a success.
     if (app.prefs().unsaved()) {
         std::fprintf(stderr, "blockpuzzle: this run's changes to the profile were not saved (%s)\n",

@@ -1,5 +1,7 @@
 #include "engine/host.hpp"
 
+#include "engine/trace.hpp"
+
 namespace eng::host {
 namespace {
 Screen g_screen;
@@ -23,6 +25,7 @@ void setReachability(Reachability r) { g_reach = r; }
 bool OpenURL(const std::string& url) {
     if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
     g_lastUrl = url;
+    eng::trace::Event("host", "open " + url);
     if (g_actions.openUrl) g_actions.openUrl(url);
     return true;
 }

@@ -41,6 +41,7 @@ void InputSystem::Attach(Scene& s) {
 
 void InputSystem::Reset() {
     down_ = dragging_ = back_ = false;
+    clicksEnabled = true;
     press_.reset();
     drag_.reset();
     click_.reset();
@@ -115,7 +116,7 @@ void InputSystem::up(Scene&, Vec2 p) {
     d.pointerPress = press_.get();
     if (click_) d.pointerCurrentRaycast = RaycastUI(d.worldPosition);  // a click needs the object under the pointer
     if (auto* h = handlerOn<IPointerUpHandler>(press_.get())) h->OnPointerUp(d);
-    if (click_) {
+    if (click_ && clicksEnabled) {
         auto [co, ch] = handlerUp<IPointerClickHandler>(d.pointerCurrentRaycast);
         if (co && co == click_.get() && ch) ch->OnPointerClick(d);
     }

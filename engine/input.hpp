@@ -26,6 +26,9 @@ public:
     bool pointerDown() const { return down_; }
     // Pixels the pointer must travel before a drag begins.
     float dragThreshold = 10.f;
+    // While false a release ends its press (pointer-up and end-drag handlers still run)
+    // but clicks nothing: the game's input gate turns it off with the dispatcher.
+    bool clicksEnabled = true;
 
     // Back key listeners, newest first; one that returns true consumes the key.
     using BackHandler = std::function<bool()>;

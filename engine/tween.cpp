@@ -269,7 +269,11 @@ TweenSystem& TweenSystem::instance() {
     static TweenSystem s;
     return s;
 }
-void TweenSystem::Add(TweenPtr t) { tweens_.push_back(std::move(t)); }
+void TweenSystem::Add(TweenPtr t) {
+    Scene* sc = Scene::currentOrNull();
+    t->addedFrame_ = sc ? sc->frameCount() : -1;
+    tweens_.push_back(std::move(t));
+}
 void TweenSystem::Remove(const TweenPtr& t) {
     tweens_.erase(std::remove(tweens_.begin(), tweens_.end(), t), tweens_.end());
 }
@@ -278,6 +282,10 @@ void TweenSystem::Tick(Scene& s) {
     auto running = tweens_;  // callbacks may add or kill tweens
     for (auto& t : running) {
         if (!t->active()) continue;
+        // Mended: a tween made earlier in this frame took this frame's time as well and
+        // ended one frame early (a cleared cell read as empty 29 frames after it emptied,
+        // not 30). Its time starts now; the first step is the next frame's.
+        if (t->addedFrame_ == s.frameCount()) continue;
         t->Advance(t->unscaled_ ? s.unscaledDeltaTime() : s.deltaTime());
     }
     tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& t) { return !t->active(); }),

@@ -64,6 +64,7 @@ private:
     bool killed_ = false;
     bool finished_ = false;
     float elapsed_ = 0;
+    long addedFrame_ = -1;  // the scene frame in which the tween was made
     std::function<void()> onComplete_, onUpdate_;
     friend class TweenSystem;
     friend class Sequence;
@@ -87,7 +88,8 @@ private:
 };
 Sequence DOTweenSequence(Object* target);
 
-// Builders (they start on the next tween tick).
+// Builders. A tween starts on the frame after the one it was made in: its time counts
+// from the moment it was made, so one of 0.5 s made in frame N ends in frame N + 30.
 TweenPtr DOLocalMove(Object* o, Vec2 to, float duration);
 TweenPtr DOMove(Object* o, Vec2 worldTo, float duration);
 TweenPtr DOScale(Object* o, Vec2 to, float duration);

@@ -56,9 +56,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // is bounded by frames; the two other modes play whole games through revives, game
 // overs, interstitials and replays.
 const Replay kReplays[] = {
-    {"Level", "--bot 1 --seed 11 --mode level --frames 1500", "8b692ccbcd198289"},
-    {"Time", "--bot 12 --seed 11 --mode time", "58281f14f283db80"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "3c49fbf4e4d62cd1"},
+    {"Level", "--bot 1 --seed 11 --mode level --frames 1500", "c12155b6ea5c5ff5"},
+    {"Time", "--bot 12 --seed 11 --mode time", "76a986cdffc1328d"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "e557197f004ada8f"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};

@@ -555,7 +555,8 @@ TEST_F(BackKey, ClosesAShownSettingsOrRatingPopupFirst) {
         EXPECT_FALSE(eng::host::quitRequested());
         if (c.after.front() == "GameOver") {
             // The next back key is the game-over screen's own again: home, one selection
-            // screen and no popup over it.
+            // screen and no popup over it. (It comes after the gate the first one closed.)
+            Settle();
             Back();
             Frames(1);
             EXPECT_EQ(screens(), Names{"SelectMode"});

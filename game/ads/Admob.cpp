@@ -3,6 +3,7 @@
 
 #include "engine/log.hpp"
 #include "engine/scene.hpp"
+#include "engine/trace.hpp"
 
 using eng::ads::AdEvent;
 using eng::ads::AdEventType;
@@ -55,6 +56,10 @@ void Admob::LoadInterstitialAd() { net_->LoadInterstitial(); }
 void Admob::LoadRewardedAd() { net_->LoadRewarded(); }
 
 void Admob::onNetworkEvent(const AdEvent& e) {
+    // The trace is written on the main thread, in the frame the event is handled.
+    queue_.Post([f = e.format, t = e.type] {
+        eng::trace::Event("ad", std::string(eng::ads::ToString(f)) + " " + eng::ads::ToString(t));
+    });
     switch (e.format) {
         case AdFormat::Interstitial:
             if (e.type == AdEventType::Closed) net_->LoadInterstitial();
@@ -79,7 +84,13 @@ void Admob::onNetworkEvent(const AdEvent& e) {
 
 int Admob::DrainEvents() {
     net_->AdvanceClock(eng::Scene::current().unscaledTime());
-    return queue_.Drain();
+    int n = queue_.Drain();
+    bool shown = net_->bannerVisible();
+    if (shown != bannerShown_) {
+        bannerShown_ = shown;
+        eng::trace::Event("ad", shown ? "banner shown" : "banner hidden");
+    }
+    return n;
 }
 
 void Admob::HandleRewardBasedVideoRewarded() {

@@ -57,4 +57,5 @@ private:
     GameConfig config_;
     eng::ads::MainThreadQueue queue_;             // declared before the network: it outlives it
     std::unique_ptr<eng::ads::AdNetwork> net_;
+    bool bannerShown_ = false;  // as last traced
 };

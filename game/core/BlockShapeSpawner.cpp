@@ -3,6 +3,7 @@
 
 #include "engine/log.hpp"
 #include "engine/res.hpp"
+#include "engine/trace.hpp"
 #include "engine/tween.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
@@ -129,6 +130,8 @@ void BlockShapeSpawner::place(eng::Object* container, const ShapeBlockSpawn& ent
     shape->setLocalScale(0.9f);
     shape->setLocalPosition({800, 0});
     eng::DOLocalMove(shape, {0, 0}, 0.3f);
+    auto slot = std::find(ShapeContainers.begin(), ShapeContainers.end(), container) - ShapeContainers.begin();
+    eng::trace::Event("deal", std::to_string(slot) + " " + std::to_string(entry.BlockID));
 }
 
 void BlockShapeSpawner::placeById(eng::Object* container, int id) {

@@ -7,6 +7,7 @@
 
 #include "engine/input.hpp"
 #include "engine/res.hpp"
+#include "engine/trace.hpp"
 #include "engine/tween.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
@@ -128,6 +129,7 @@ void GamePlay::OnPointerUp(eng::PointerEventData&) {
     if (!currentShape) return;
     _checkNoTouch2Block = false;
     if (!highlightingBlocks.empty()) {
+        traceDrop();
         SetImageToPlacingBlocks();
         // The dropped cells leave the preview at once, so that the next shape's preview
         // cannot take them back before the after-drop step.
@@ -147,6 +149,26 @@ void GamePlay::OnPointerUp(eng::PointerEventData&) {
         currentShape = nullptr;
         Sfx::Play(blockNotPlacedSound);
     }
+}
+
+// The landing of the held shape: its tray container and the cell of its first square.
+void GamePlay::traceDrop() {
+    if (!eng::trace::Enabled() || !currentShape) return;
+    long slot = -1;
+    if (BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape) {
+        eng::Object* container = currentShape->object().parent();
+        for (size_t i = 0; i < sp->ShapeContainers.size(); ++i)
+            if (sp->ShapeContainers[i] == container) slot = static_cast<long>(i);
+    }
+    // The preview's cells follow the shape's squares; the first square's cell is offset
+    // from the first preview cell as the first square is from the shape's square 0.
+    if (highlightingBlocks.empty() || currentShape->ShapeBlocks.empty()) return;
+    const ShapeBlock& s0 = currentShape->ShapeBlocks.front();
+    const ShapeBlock& f = currentShape->firstBlock;
+    Block* b0 = highlightingBlocks.front();
+    if (!b0) return;
+    int row = b0->rowID + f.rowID - s0.rowID, col = b0->columnID + f.columnID - s0.columnID;
+    eng::trace::Event("drop", std::to_string(slot) + " " + std::to_string(row) + " " + std::to_string(col));
 }
 
 // ---------------------------------------------------------------- preview and drop --

@@ -120,6 +120,7 @@ private:
     void findCompletedLines(const std::vector<eng::Ref<Block>>& cells, std::vector<std::vector<eng::Ref<Block>>>& rows,
                             std::vector<std::vector<eng::Ref<Block>>>& columns);
     void showPraise(const std::string& templateName);
+    void traceDrop();
     void lineBonus(int lines);
     std::vector<eng::Ref<Block>> targetCells(Block* anchor, ShapeInfo* shape) const;
 };

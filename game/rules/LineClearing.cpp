@@ -4,6 +4,7 @@
 #include "game/core/GamePlay.hpp"
 
 #include "engine/res.hpp"
+#include "engine/trace.hpp"
 #include "engine/tween.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
@@ -79,6 +80,7 @@ void GamePlay::setBreakingSprite(const std::vector<std::vector<eng::Ref<Block>>>
 eng::Routine GamePlay::BreakAllCompletedLines(std::vector<std::vector<eng::Ref<Block>>> rows,
                                               std::vector<std::vector<eng::Ref<Block>>> columns, int placedCount) {
     TotalBreakingLines = static_cast<int>(rows.size() + columns.size());
+    eng::trace::Event("lines", std::to_string(TotalBreakingLines));
     if (!rows.empty()) {
         for (auto& line : rows) StartCoroutine(BreakThisLine(line));
         co_await eng::Wait(0.1);

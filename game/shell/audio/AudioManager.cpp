@@ -5,6 +5,7 @@
 
 #include "engine/prefs.hpp"
 #include "engine/synth.hpp"
+#include "engine/trace.hpp"
 #include "game/shell/audio/BackgroundMusic.hpp"
 #include "game/shell/audio/GameSounds.hpp"
 #include "game/shell/audio/Sfx.hpp"
@@ -92,10 +93,13 @@ void AudioManager::ToggleMusicStatus() {
 }
 
 void AudioManager::playGuarded(const eng::Sound& clip) {
-    if (!clickSound.empty() && isSoundEnabled) eng::Audio::current().PlayOneShot(clip);
+    if (!clickSound.empty()) PlaySound(clip);
 }
+// The one place an effect reaches the device: the trace sees every sound heard.
 void AudioManager::PlaySound(const eng::Sound& clip) {
-    if (isSoundEnabled) eng::Audio::current().PlayOneShot(clip);
+    if (!isSoundEnabled) return;
+    eng::trace::Event("sound", clip.name);
+    eng::Audio::current().PlayOneShot(clip);
 }
 void AudioManager::PlaySound(const std::string& clip) { PlaySound(eng::synth::Get(clip)); }
 

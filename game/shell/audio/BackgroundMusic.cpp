@@ -2,6 +2,7 @@
 #include "game/shell/audio/BackgroundMusic.hpp"
 
 #include "engine/synth.hpp"
+#include "engine/trace.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 
 eng::Ref<BackgroundMusic> BackgroundMusic::_instance;
@@ -44,7 +45,13 @@ void BackgroundMusic::OnDestroy() {
 void BackgroundMusic::setClipAndPlay(const std::string& name) {
     clip_ = name;
     auto& src = source();
-    if (musicOn() && !src.musicPlaying()) src.PlayMusic(eng::synth::Get(clip_), true);
+    if (musicOn() && !src.musicPlaying()) play(src);
+}
+
+// The tune loops until paused: the trace gets one line as it starts and one as it stops.
+void BackgroundMusic::play(eng::AudioDevice& src) {
+    src.PlayMusic(eng::synth::Get(clip_), true);
+    eng::trace::Event("loop", clip_ + " on");
 }
 
 void BackgroundMusic::StartBGMusic() { setClipAndPlay(kMain); }
@@ -52,15 +59,20 @@ void BackgroundMusic::SetOnSoundPlay() { setClipAndPlay(kGameplay); }
 
 void BackgroundMusic::PauseBGMusic() {
     auto& src = source();
-    if (src.musicPlaying()) src.PauseMusic();
+    if (!src.musicPlaying()) return;
+    src.PauseMusic();
+    eng::trace::Event("loop", src.musicName() + " off");
 }
 
 void BackgroundMusic::ResumeBGMusic() {
     auto& src = source();
     if (src.musicPlaying()) return;
     // A paused tune goes on where it was; otherwise the set tune starts.
-    if (!src.musicName().empty() && src.musicName() == clip_) src.ResumeMusic();
-    if (!src.musicPlaying() && !clip_.empty()) src.PlayMusic(eng::synth::Get(clip_), true);
+    if (!src.musicName().empty() && src.musicName() == clip_) {
+        src.ResumeMusic();
+        if (src.musicPlaying()) eng::trace::Event("loop", clip_ + " on");
+    }
+    if (!src.musicPlaying() && !clip_.empty()) play(src);
 }
 
 void BackgroundMusic::OnMusicStatusChangedEvent(bool isMusicEnabled) {

@@ -35,6 +35,7 @@ public:
 private:
     eng::AudioDevice& source();
     void setClipAndPlay(const std::string& name);
+    void play(eng::AudioDevice& src);
     std::string clip_;
     int sub_ = 0;
 };

@@ -1,6 +1,8 @@
 // The input gate. While it is closed the scene's pointer presses are not dispatched (the
-// UI input dispatcher is off); moves and releases still pass so that a drag in progress
-// ends cleanly, and the back key always passes. One re-enable timer at most, on real time.
+// UI input dispatcher is off) and a release clicks nothing; moves and releases still
+// reach their handlers so that a drag in progress ends cleanly. The back key goes
+// through the gate like a gated button (StackManager::OnBackKey). One re-enable timer at
+// most, on real time.
 #include "game/shell/stack/InputManager.hpp"
 
 #include "engine/input.hpp"
@@ -33,10 +35,15 @@ void InputManager::Awake() {
 void InputManager::OnDestroy() {
     if (instance == this) instance = nullptr;
     isTouchAvailable = true;
-    g_dispatcherOn = true;
+    setDispatcher(true);
 }
 
-void InputManager::setDispatcher(bool on) { g_dispatcherOn = on; }
+// Mended: a press made before the gate closed and released after it still clicked (a
+// Home held while the back key closed the pause screen went home).
+void InputManager::setDispatcher(bool on) {
+    g_dispatcherOn = on;
+    eng::InputSystem::instance().clicksEnabled = on;
+}
 
 void InputManager::restartTimer(float delay) {
     pending_ = true;
