@@ -11,10 +11,55 @@
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/rules/Timer.hpp"
 #include "game/scene/Templates.hpp"
+#include "game/scene/SceneData.hpp"
 #include "game/scene/ShellScreens.hpp"
+#include "game/shell/audio/BackgroundMusic.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
 using nlohmann::json;
+
+namespace {
+
+json colour(const eng::Color& c) { return json::array({c.r, c.g, c.b, c.a}); }
+
+// What a player can read off one shown object: its label, sprite, tint, fill and
+// animation, whichever apply.
+json describe(eng::Object& o) {
+    json d = json::object();
+    if (auto* t = o.Get<eng::Text>()) d["text"] = t->text();
+    if (auto* img = o.Get<eng::Image>()) {
+        if (img->sprite()) d["sprite"] = img->sprite()->name;
+        if (!(img->color() == eng::kWhite)) d["tint"] = colour(img->color());
+        if (img->fillMethod != eng::Image::Fill::None) d["fill"] = img->fillAmount();
+    }
+    if (auto* sl = o.Get<eng::Slider>()) {
+        const float span = sl->maxValue - sl->minValue;
+        d["fill"] = span > 0 ? (sl->value() - sl->minValue) / span : 0.f;
+    }
+    if (auto* a = o.Get<eng::Animator>()) {
+        d["anim"] = a->state();
+        d["speed"] = a->speed;
+    }
+    return d;
+}
+
+// Every shown object that has a name, by name; the first in drawing order when several
+// share one.
+void collectShown(eng::Object& o, json& out) {
+    if (!o.activeInHierarchy()) return;
+    if (!o.name().empty() && !out.contains(o.name())) out[o.name()] = describe(o);
+    for (const auto& c : o.children()) collectShown(*c, out);
+}
+
+// The first label under a popup, its title or message.
+std::string mainText(eng::Object& o) {
+    if (auto* t = o.Get<eng::Text>(); t && !t->text().empty() && o.activeInHierarchy()) return t->text();
+    for (const auto& c : o.children())
+        if (std::string s = mainText(*c); !s.empty()) return s;
+    return "";
+}
+
+}  // namespace
 
 std::string DumpState(const GameApp& app) {
     auto& sc = const_cast<GameApp&>(app).scene();
@@ -29,6 +74,16 @@ std::string DumpState(const GameApp& app) {
     json popups = json::array();
     for (const auto& n : ShownPopups()) popups.push_back(n);
     j["popups"] = popups;
+    json popupText = json::object();
+    for (const auto& n : ShownPopups())
+        if (eng::Object* o = sc.Find(n)) popupText[n] = mainText(*o);
+    j["popupText"] = popupText;
+    j["timeScale"] = sc.timeScale();
+    BackgroundMusic* bgm = BackgroundMusic::_instance;
+    j["music"] = bgm && bgm->CurrentAudioSource ? bgm->CurrentAudioSource->musicPlaying() : false;
+    json objects = json::object();
+    for (const auto& r : sc.roots()) collectShown(*r, objects);
+    j["objects"] = objects;
     GamePlay* gp = GamePlay::_gameplay;
     j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;
     GlobalVariables* gv = GlobalVariables::_globalVariables;
@@ -46,8 +101,14 @@ std::string DumpState(const GameApp& app) {
     if (gp)
         for (Block* b : gp->blockGrid) {
             eng::Vec2 p = eng::Camera::WorldToScreenPoint(b->object().worldPosition());
-            cells.push_back({{"row", b->rowID}, {"column", b->columnID}, {"kind", b->kind()}, {"blockID", b->blockID},
-                             {"isFilled", b->isFilled}, {"x", p.x}, {"y", p.y}});
+            json cell = {{"row", b->rowID}, {"column", b->columnID}, {"kind", b->kind()}, {"blockID", b->blockID},
+                         {"isFilled", b->isFilled}, {"x", p.x}, {"y", p.y}};
+            eng::Image* brk = b->blockImageBreak;
+            cell["breaking"] = brk && brk->object().activeInHierarchy() && brk->sprite() != nullptr;
+            eng::Animator* anim = b->m_animator;
+            cell["anim"] = anim ? json(anim->state()) : json(nullptr);
+            cell["speed"] = anim ? json(anim->speed) : json(nullptr);
+            cells.push_back(cell);
         }
     board["cells"] = cells;
     j["board"] = board;
@@ -60,9 +121,34 @@ std::string DumpState(const GameApp& app) {
             for (auto& b : s->ShapeBlocks) sq.push_back({b.rowID - s->firstBlock.rowID, b.columnID - s->firstBlock.columnID});
             eng::Vec2 p = eng::Camera::WorldToScreenPoint(s->object().worldPosition());
             auto* img = s->object().Get<eng::Image>();
+            // The squares carry the shape's tint (grey when it fits nowhere).
+            eng::Color tint = eng::kWhite;
+            for (eng::Object* sqo : s->shapeAllBlocks)
+                if (auto* si = sqo ? sqo->Get<eng::Image>() : nullptr) {
+                    tint = si->color();
+                    break;
+                }
             tray.push_back({{"slot", i}, {"id", s->ShapeID}, {"squares", sq}, {"x", p.x}, {"y", p.y},
-                            {"touchable", img ? img->raycastTarget : false}});
+                            {"touchable", img ? img->raycastTarget : false}, {"tint", colour(tint)},
+                            {"scale", s->object().localScale().x}});
         }
     j["tray"] = tray;
+    // The shape catalogue in its order, with each entry's squares from its first square
+    // and whether it is locked out of the tray's pool.
+    json catalogue = json::array();
+    const ShapeBlockList* list = nullptr;
+    if (BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape) list = sp->ActiveShapeBlockModule;
+    if (!list) list = &SceneData::current().catalogue;
+    for (size_t pos = 0; pos < list->ShapeBlocks.size(); ++pos) {
+        const ShapeBlockSpawn& e = list->ShapeBlocks[pos];
+        json sq = json::array();
+        for (const ShapeDef& d : SceneData::current().shapes)
+            if (d.id == e.BlockID && !d.cells.empty()) {
+                for (const auto& [r, c] : d.cells) sq.push_back({r - d.cells.front().first, c - d.cells.front().second});
+                break;
+            }
+        catalogue.push_back({{"position", pos}, {"id", e.BlockID}, {"squares", sq}, {"locked", e._checkblock}});
+    }
+    j["catalogue"] = catalogue;
     return j.dump(1);
 }

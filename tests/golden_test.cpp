@@ -56,9 +56,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // is bounded by frames; the two other modes play whole games through revives, game
 // overs, interstitials and replays.
 const Replay kReplays[] = {
-    {"Level", "--bot 1 --seed 11 --mode level --frames 1500", "c12155b6ea5c5ff5"},
-    {"Time", "--bot 12 --seed 11 --mode time", "76a986cdffc1328d"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "e557197f004ada8f"},
+    {"Level", "--bot 1 --seed 11 --mode level --frames 1500", "0d0e3adea963aaa5"},
+    {"Time", "--bot 12 --seed 11 --mode time", "2752f7c977473af4"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "74c340d7d08d9dc3"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};

@@ -606,3 +606,38 @@ TEST_F(ShellTest, PauseButtonsDoNothingWhileThePauseScreenCloses) {
         EXPECT_EQ(screens(), (Names{"Paused", "GamePlay"}));
     }
 }
+
+// The dump tells what a player sees: the shown objects with their labels, sprites, fills
+// and animations, the time scale, the popups with their text, the catalogue and the look
+// of the tray's shapes.
+TEST_F(ShellTest, TheDumpShowsObjectsPopupsTheCatalogueAndTheTray) {
+    Play(GameMode::TIMED);
+    nlohmann::json j = nlohmann::json::parse(DumpState(*app));
+    EXPECT_EQ(j["timeScale"], 1.0);
+    ASSERT_TRUE(j["objects"].contains("btnPause"));
+    EXPECT_FALSE(j["objects"].contains("btn-classic")) << "the selection screen is gone";
+    for (const auto& [name, o] : j["objects"].items())
+        if (o.contains("fill")) {
+            EXPECT_GE(o["fill"].get<float>(), 0.f) << name;
+            EXPECT_LE(o["fill"].get<float>(), 1.f) << name;
+        }
+    EXPECT_EQ(j["board"]["cells"][0]["breaking"], false);
+    EXPECT_TRUE(j["board"]["cells"][0].contains("anim"));
+    ASSERT_FALSE(j["catalogue"].empty());
+    EXPECT_EQ(j["catalogue"][0]["position"], 0);
+    EXPECT_EQ(j["catalogue"][0]["squares"], nlohmann::json::parse("[[0,0]]")) << "the exchange skill's single square";
+    // A new profile has not earned the quest shapes yet.
+    ASSERT_GT(j["catalogue"].size(), 26u);
+    EXPECT_EQ(j["catalogue"][26]["locked"], true);
+    for (const auto& t : j["tray"])
+        if (!t.is_null()) {
+            EXPECT_EQ(t["tint"].size(), 4u);
+            EXPECT_GT(t["scale"].get<float>(), 0.f);
+        }
+
+    Back();
+    Settle();
+    j = nlohmann::json::parse(DumpState(*app));
+    ASSERT_TRUE(j["popupText"].contains("Paused")) << j["popups"];
+    EXPECT_FALSE(j["popupText"]["Paused"].get<std::string>().empty());
+}
