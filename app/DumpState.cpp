@@ -8,6 +8,7 @@
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/core/LevelTable.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/scene/ShellScreens.hpp"
@@ -32,6 +33,13 @@ std::string DumpState(const GameApp& app) {
     j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;
     GlobalVariables* gv = GlobalVariables::_globalVariables;
     j["scores"] = {{"_Coin", gv ? gv->_Coin : 0}, {"_CoinTime", gv ? gv->_CoinTime : 0}, {"_CoinBomb", gv ? gv->_CoinBomb : 0}};
+    // Level mode: the current level, its target, the check point and the table's check points.
+    {
+        const LevelTable& lt = LevelTable::current();
+        const int level = gv ? gv->_txtlevel : 0;
+        j["level"] = {{"current", level}, {"target", lt.target(level)}, {"checkPoint", gv ? gv->_levelCheckPoint : 0},
+                      {"checkPoints", lt._checkPoint}};
+    }
     json board;
     GameBoardGenerator* gb = GameBoardGenerator::_gameboard;
     board["rows"] = gb ? gb->TotalRows : 0;

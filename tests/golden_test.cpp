@@ -52,13 +52,12 @@ struct Replay {
 };
 void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.args << ")"; }
 
-// Level mode's bot stops at a reached target (the level rules come later), so its run
-// is bounded by frames; the two other modes play whole games through revives, game
-// overs, interstitials and replays.
+// Each mode plays whole games through revives, game overs, interstitials and replays;
+// Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 1 --seed 11 --mode level --frames 1500", "cbc2e61242adf045"},
-    {"Time", "--bot 12 --seed 11 --mode time", "1dc2af10080e0bb7"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "b21079226574c55d"},
+    {"Level", "--bot 12 --seed 11 --mode level", "80ed0b8982b07f24"},
+    {"Time", "--bot 12 --seed 11 --mode time", "b407b7a9b1bddb3c"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "80465967b2131bf6"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};
