@@ -6,9 +6,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "engine/ads.hpp"
 #include "engine/input.hpp"
+#include "engine/trace.hpp"
 #include "game/ads/AdManager.hpp"
 #include "game/ads/Admob.hpp"
 #include "game/core/LevelTable.hpp"
@@ -211,6 +214,29 @@ TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
     }
 }
 
+// The trace tells when a level's board opened and which level was passed, in game time.
+TEST_F(LevelTest, TraceWritesTheStartAndThePassOfALevel) {
+    const std::string path = dir.path + "/trace.txt";
+    std::string err;
+    ASSERT_TRUE(eng::trace::Open(path, err)) << err;
+    StartAt({{"_levelt", 1}, {"checkpoint", 1}, {"_Coin", 278}});
+    Seconds(1.6);
+    SetTray({DominoH, 0, 0});
+    ASSERT_TRUE(Drop(0, 4, 4));
+    Seconds(3.5);
+    eng::trace::Close();
+    std::ifstream in(path);
+    std::vector<std::string> level;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream l(line);
+        std::string t, name, rest;
+        l >> t >> name;
+        std::getline(l, rest);
+        if (name == "level") level.push_back(rest);
+    }
+    EXPECT_EQ(level, (std::vector<std::string>{" start 1", " pass 1", " start 2"}));
+}
+
 // A pass on a board where the refilled tray fits nowhere is not a lost game: the move
 // check sees the next level's target but the level is being passed.
 TEST_F(LevelTest, PassOnABoardWithNoMoveLeftIsNotAGameOver) {
@@ -241,8 +267,10 @@ TEST_F(LevelTest, InterstitialFollowsEveryFifthLevel) {
         if (app) app->Shutdown();
         app.reset();
         TearDownDir();
-        const int target = LevelTable::current().target(c.level);
-        StartAt({{"_levelt", c.level}, {"checkpoint", 1}, {"_Coin", target - 2}});
+        StartAt({{"_levelt", c.level}, {"checkpoint", 1}});
+        const int target = LevelTable::current().target(c.level);  // loaded with the game
+        ASSERT_GT(target, 2);
+        profile().Add_Coin(target - 2);
         Seconds(1.6);
         auto& net = AdManager::_ads->AdmobHandler()->network();
         ASSERT_TRUE(net.WaitIdle());
@@ -252,7 +280,9 @@ TEST_F(LevelTest, InterstitialFollowsEveryFifthLevel) {
         auto [row, col] = freePair();
         ASSERT_GE(row, 0);
         ASSERT_TRUE(Drop(0, row, col));
-        ASSERT_GE(FramesUntil([&] { return profile()._txtlevel == c.level + 1; }, 30), 0);
+        ASSERT_GE(FramesUntil([&] { return profile()._txtlevel == c.level + 1; }, 30), 0)
+            << "coin " << profile()._Coin << " of " << target << ", lock " << gp()._checkNoTouch2Block << ", at " << row
+            << "," << col << ", moves " << gp().MoveCount;
         Frames(179);
         EXPECT_FALSE(net.overlayShown());
         Frames(1);
