@@ -8,6 +8,7 @@
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/core/LevelTable.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/rules/Timer.hpp"
 #include "game/scene/Templates.hpp"
@@ -93,6 +94,13 @@ std::string DumpState(const GameApp& app) {
     Timer* timer = Timer::_time;
     j["timeLeft"] = timer && gv ? json(gv->_timeSur) : json(nullptr);
     j["countdownRunning"] = timer ? timer->ticking() : false;
+    // Level mode: the current level, its target, the check point and the table's check points.
+    {
+        const LevelTable& lt = LevelTable::current();
+        const int level = gv ? gv->_txtlevel : 0;
+        j["level"] = {{"current", level}, {"target", lt.target(level)}, {"checkPoint", gv ? gv->_levelCheckPoint : 0},
+                      {"checkPoints", lt._checkPoint}};
+    }
     json board;
     GameBoardGenerator* gb = GameBoardGenerator::_gameboard;
     board["rows"] = gb ? gb->TotalRows : 0;

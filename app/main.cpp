@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
     }
     if (o.botGames > 0 && !o.watch) {
         o.headless = true;
-        // Level mode waits at a reached target for the level rules; the bot plays the
-        // countdown mode unless told otherwise.
+        // The bot plays every mode through to its game overs; unless told otherwise it
+        // plays the countdown mode, as the soak and figures recorded so far assume.
         if (!o.mode) o.mode = GameMode::TIMED;
         // The stand-in ad network takes wall-clock time to load; the bot's frames take
         // next to none, so its adverts load at once unless the caller says otherwise.

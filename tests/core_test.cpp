@@ -926,8 +926,9 @@ protected:
         CoreTest::SetUp();
         savedBar = GamePlay::onScoreBar;
         barPoints = 0;
-        GamePlay::onScoreBar = [](int points) { barPoints += points; };
     }
+    // The game wires its own bar when it starts: listen in after that.
+    void SpyOnBar() { GamePlay::onScoreBar = [](int points) { barPoints += points; }; }
     void TearDown() override {
         GamePlay::onScoreBar = savedBar;
         CoreTest::TearDown();
@@ -937,6 +938,7 @@ int BarrierHits::barPoints;
 
 TEST_F(BarrierHits, CrackAtTheFirstLineBreakForTenAtTheSecond) {
     StartGame(GameMode::CLASSIC);
+    SpyOnBar();
     Seconds(1.2);
     gp()._checkSLDlassic = false;  // the Level-mode bar is fed
     SetTray({Single, Single, Single});

@@ -287,9 +287,10 @@ TEST(EndToEnd, WindowShowsTheSixtyFourCellsWhereTheBoardPutsThem) {
     if (!haveDisplay()) GTEST_SKIP() << "no X display";
     Dir d;
     // Fill the top-left and bottom-right cells so they can be told apart from the empty ones.
-    std::ofstream(d.path + "/s.txt") << "wait 0.6\ndrop 0 0 0\nwait 0.5\n";
+    // The shot is taken once the level intro (its popup over the board) is over, 1.5 s in.
+    std::ofstream(d.path + "/s.txt") << "wait 0.6\ndrop 0 0 0\nwait 1.0\n";
     std::string shot = d.path + "/board.png";
-    Result r = run("--mode level --seed 4 --frames 90 --data-dir " + d.path + " --script " + d.path + "/s.txt --screenshot " + shot);
+    Result r = run("--mode level --seed 4 --frames 120 --data-dir " + d.path + " --script " + d.path + "/s.txt --screenshot " + shot);
     ASSERT_EQ(r.code, 0) << r.out;
     SDL_Surface* s = IMG_Load(shot.c_str());
     ASSERT_NE(s, nullptr) << IMG_GetError();

@@ -52,13 +52,12 @@ struct Replay {
 };
 void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.args << ")"; }
 
-// Level mode's bot stops at a reached target (the level rules come later), so its run
-// is bounded by frames; the two other modes play whole games through revives, game
-// overs, interstitials and replays.
+// Each mode plays whole games through revives, game overs, interstitials and replays;
+// Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 1 --seed 11 --mode level --frames 1500", "0d0e3adea963aaa5"},
-    {"Time", "--bot 12 --seed 11 --mode time", "2752f7c977473af4"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "74c340d7d08d9dc3"},
+    {"Level", "--bot 12 --seed 11 --mode level", "329c293b7047c6cf"},
+    {"Time", "--bot 12 --seed 11 --mode time", "f2bc9267df80d44d"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "25f2988ee3e81eec"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};

@@ -190,7 +190,10 @@ void BlockShapeSpawner::CheckOnBoardShapeStatus() {
     if (!canExistingBlocksPlaced) {
         if (GameController::gameMode == GameMode::CLASSIC) {
             GlobalVariables* gv = GlobalVariables::_globalVariables;
-            if (gv && gv->_Coin < LevelTable::current().target(gv->_txtlevel)) {
+            // A level being passed has raised the level already: its score is below the
+            // next level's target, but this board is done with, not lost.
+            const bool passing = GamePlay::levelBeingPassed && GamePlay::levelBeingPassed();
+            if (gv && !passing && gv->_Coin < LevelTable::current().target(gv->_txtlevel)) {
                 gp->OnUnableToPlaceShape();
                 gp->_checkNoTouch2Block = true;
             }

@@ -61,6 +61,7 @@ void (*GamePlay::onHelp)(GamePlay&) = nullptr;
 void (*GamePlay::onHelpClosed)(GamePlay&) = nullptr;
 void (*GamePlay::onLevelCheck)() = nullptr;
 void (*GamePlay::onScoreBar)(int) = nullptr;
+bool (*GamePlay::levelBeingPassed)() = nullptr;
 void (*GamePlay::onAddScore)(int, bool) = nullptr;
 
 void GamePlay::OnDestroy() {

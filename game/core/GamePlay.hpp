@@ -111,6 +111,9 @@ public:
     static void (*onHelpClosed)(GamePlay&);
     static void (*onLevelCheck)();
     static void (*onScoreBar)(int points);
+    // True while the level of this play screen is being passed (the move check then ends
+    // nothing).
+    static bool (*levelBeingPassed)();
     static void (*onAddScore)(int points, bool animate);  // the score of the game in progress
     static void (*onStarsChanged)(int total);
 

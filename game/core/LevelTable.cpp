@@ -1,10 +1,16 @@
 #include "game/core/LevelTable.hpp"
 
-int LevelTable::target(int level) const {
-    if (_levelMode.empty()) return 0;
+#include <algorithm>
+
+int LevelTable::TargetIn(const std::vector<int>& targets, int level) {
+    if (targets.empty()) return 0;
     if (level < 0) level = 0;
-    if (static_cast<size_t>(level) >= _levelMode.size()) return _levelMode.back();
-    return _levelMode[static_cast<size_t>(level)];
+    if (static_cast<size_t>(level) >= targets.size()) return targets.back();
+    return targets[static_cast<size_t>(level)];
+}
+
+bool LevelTable::isCheckPoint(int level) const {
+    return std::find(_checkPoint.begin(), _checkPoint.end(), level) != _checkPoint.end();
 }
 
 LevelTable& LevelTable::current() {

@@ -38,6 +38,11 @@ void ResetSave() {
     ResetSaveBackGameover();
 }
 
+void ResetNextLevel() {
+    if (GameController::gameMode == GameMode::CLASSIC && clearSavedBoard) clearSavedBoard();
+    if (GlobalVariables* gv = GlobalVariables::_globalVariables) gv->Add_CoinReset(0);
+}
+
 void ResetSaveAds() {
     if (playMode() && clearSavedBoard) clearSavedBoard();
 }

@@ -13,6 +13,9 @@ void ResetSave();
 void ResetSaveBackGameover();
 // Empties the current mode's saved board; score and level stay.
 void ResetSaveAds();
+// A Level-mode level passed: empties the Level-mode saved board and sets the Level-mode
+// score to 0; the level stays.
+void ResetNextLevel();
 // The saved board's own part of the discards; unset until saved games exist.
 extern void (*clearSavedBoard)();
 }  // namespace SavedGame

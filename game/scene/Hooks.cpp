@@ -10,6 +10,7 @@
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/PopupRive.hpp"
 #include "game/persist/SavedGameResets.hpp"
+#include "game/rules/LevelMode.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/Timer.hpp"
 #include "game/shell/HelpPopup.hpp"
@@ -71,6 +72,21 @@ void WireHooks() {
         if (GamePlayUI* ui = GamePlayUI::_gameplayui) ui->ShowRescue(static_cast<GameOverReason>(reason));
     };
     GamePlay::onGameOver = [](GamePlay& gp, int) { EndOfGame::OnGameOver(gp); };
+    // Level mode: the level check after every addition of points, the score bar.
+    GamePlay::onLevelCheck = [] {
+        if (LevelMode* lv = LevelMode::_lv) lv->setLevelMode();
+    };
+    GamePlay::onScoreBar = [](int points) {
+        if (SLDScoreClassic* bar = SLDScoreClassic::_SLDScoreClassic) bar->AddSeconds(points);
+    };
+    GamePlay::levelBeingPassed = [] {
+        LevelMode* lv = LevelMode::_lv;
+        return lv && lv->_checkPasslevel;
+    };
+    LevelMode::hideAlertWindow = [] {
+        if (GamePlayUI* ui = GamePlayUI::_gameplayui; ui && ui->alertWindow) ui->alertWindow->SetActive(false);
+    };
+    LevelMode::resetNextLevel = [] { SavedGame::ResetNextLevel(); };
     // Every play screen that starts gives the four skills their four uses in this game.
     GamePlay::onSkillsReset = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ResetSkillCounters();
@@ -142,8 +158,12 @@ std::vector<HookState> Hooks() {
         state("GamePlay::onItemStep", GamePlay::onItemStep, "the per-drop item step"),
         state("GamePlay::onHelp", GamePlay::onHelp, "the first-play help"),
         state("GamePlay::onHelpClosed", GamePlay::onHelpClosed, "the first-play help"),
-        state("GamePlay::onLevelCheck", GamePlay::onLevelCheck, "Level mode"),
-        state("GamePlay::onScoreBar", GamePlay::onScoreBar, "Level mode"),
+        state("GamePlay::onLevelCheck", GamePlay::onLevelCheck),
+        state("GamePlay::onScoreBar", GamePlay::onScoreBar),
+        state("GamePlay::levelBeingPassed", GamePlay::levelBeingPassed),
+        state("LevelMode::hideAlertWindow", LevelMode::hideAlertWindow),
+        state("LevelMode::resetNextLevel", LevelMode::resetNextLevel),
+        state("LevelMode::postLevelResult", LevelMode::postLevelResult, "the leaderboard"),
         state("GamePlay::onStarsChanged", GamePlay::onStarsChanged, "the skills bar"),
         state("BlockShapeSpawner::questTimer", BlockShapeSpawner::questTimer, "quests"),
         state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame, "saved games and tutorials"),

@@ -22,6 +22,7 @@
 #include "game/shell/Settingss.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
+#include "game/scene/LevelScreens.hpp"
 
 using eng::Color;
 using eng::Object;
@@ -292,6 +293,7 @@ std::vector<std::string> ShownPopups() {
         std::sort(shown.begin(), shown.end(), [](Object* a, Object* b) { return a->siblingIndex() > b->siblingIndex(); });
         for (Object* o : shown) out.push_back(o->name());
     }
+    for (const std::string& n : ShownLevelPopups()) out.push_back(n);
     if (GamePlayUI* g = GamePlayUI::_gameplayui; g && g->_poupRive && !g->_poupRive->destroyed() && g->_poupRive->activeInHierarchy())
         out.push_back(g->_poupRive->name());
     if (StackManager* sm = StackManager::instance)

@@ -17,6 +17,7 @@
 #include "game/scene/GameOverScreens.hpp"
 #include "game/scene/Hooks.hpp"
 #include "game/scene/Palette.hpp"
+#include "game/scene/LevelScreens.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/scene/SceneData.hpp"
@@ -224,6 +225,7 @@ Object* makePlayScreen(Object* parent) {
     Object* screen = eng::Scene::current().Create(mode == GameMode::CLASSIC ? "GamePlay" : "GamePlay8", parent);
     screen->setSize({eng::kCanvasWidth, eng::kCanvasHeight});
     screen->tag = "gameplay";
+    LevelMode* lv = mode == GameMode::CLASSIC ? AddLevelMode(screen) : nullptr;
 
     // Heads-up: score in the middle, best score or level at the sides.
     Object* hud = eng::Scene::current().Create("HUD", screen);
@@ -262,7 +264,7 @@ Object* makePlayScreen(Object* parent) {
     gen->BoardContent = eng::Scene::current().Create("BoardContent", board);
     gp->MaxAllowedRescuePerGame = data.board.maxAllowedRescuePerGame;
     gp->_checkViewAds = data.board.checkViewAds;
-    gp->_checkSLDlassic = true;  // the level bar comes with the level rules
+    gp->_checkSLDlassic = true;  // the level bar is Level mode's, below
     gp->effectsLayer = mainScene().effects;
     gp->starCounter = starCounter;
 
@@ -313,6 +315,7 @@ Object* makePlayScreen(Object* parent) {
     gui->_pos = anchor("pos", {0, 560});
     gui->_posBottom = anchor("posBottom", {0, -600});
     gui->_posBottomSkill = anchor("posBottomSkill", {0, -880});
+    if (lv) BuildLevelParts(screen, *lv, *gp, *gui);
     return screen;
 }
 
