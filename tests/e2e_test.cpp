@@ -488,3 +488,32 @@ TEST(EndToEnd, OfflineTheBotPlaysWithoutAdvertsAndDeclinesTheRevive) {
     ASSERT_EQ(r.code, 0) << r.out.substr(0, 4000);
     EXPECT_NE(r.out.find("games: 6"), std::string::npos) << r.out.substr(0, 2000);
 }
+
+// A Time game in a real window whose countdown runs out: with three seconds left in the
+// profile, the clock reaches zero and the revive offer is up with the time-up text, the
+// countdown stopped at 0; the screenshot is taken with the offer on screen.
+TEST(EndToEnd, TimeGameInAWindowRunsOutToTheTimeUpOffer) {
+    if (!haveTool("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+    PrivateX x;
+    ASSERT_TRUE(x.start()) << "could not start Xvfb";
+    setenv("DISPLAY", x.display.c_str(), 1);
+    Dir d;
+    const std::string prefsFile = d.path + "/prefs.txt", script = d.path + "/run.txt";
+    const std::string state = d.path + "/state.json", shot = d.path + "/timeup.png";
+    std::ofstream(prefsFile) << "timetut\tint\t1\n_timeSur\tfloat\t3\n";
+    std::ofstream(script) << "wait 5.5\n";
+    Result r = run("--mode time --seed 2 --data-dir " + d.path + " --set-prefs " + prefsFile + " --script " + script +
+                   " --dump-state " + state + " --screenshot " + shot);
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::ifstream in(state);
+    ASSERT_TRUE(in);
+    auto j = nlohmann::json::parse(in);
+    EXPECT_EQ(j["mode"], "TIMED");
+    EXPECT_EQ(j["timeLeft"], 0.0);
+    EXPECT_EQ(j["countdownRunning"], false);
+    ASSERT_TRUE(j["popupText"].contains("PopupRive")) << j["popups"];
+    EXPECT_EQ(j["objects"]["txtpoupRevie"]["text"], "Time Up!\nDo you want to revive ?");
+    SDL_Surface* png = IMG_Load(shot.c_str());
+    ASSERT_NE(png, nullptr) << "no screenshot";
+    SDL_FreeSurface(png);
+}
