@@ -20,6 +20,8 @@ struct Options {
     bool watch = false;  // with --bot: play in a window, the first mode picked by hand
     int width = 540, height = 960;
     bool help = false;
+    // The leaderboard settings over those of the data folder's settings file.
+    std::optional<std::string> leaderboardBase, timeBase, token;
 };
 
 // Parses argv. On a bad flag or value returns nullopt and sets `error` to a one-line

@@ -60,6 +60,7 @@ void (*GamePlay::onHelp)(GamePlay&) = nullptr;
 void (*GamePlay::onHelpClosed)(GamePlay&) = nullptr;
 void (*GamePlay::onLevelCheck)() = nullptr;
 void (*GamePlay::onScoreBar)(int) = nullptr;
+void (*GamePlay::postLevelResult)(int, int) = nullptr;
 void (*GamePlay::onAddScore)(int, bool) = nullptr;
 
 void GamePlay::OnDestroy() {

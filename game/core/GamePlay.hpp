@@ -113,6 +113,9 @@ public:
     static void (*onScoreBar)(int points);
     static void (*onAddScore)(int points, bool animate);  // the score of the game in progress
     static void (*onStarsChanged)(int total);
+    // Level mode's report of a passed level to the leaderboard (the level reached, already
+    // raised by one, and the level's score): Level mode's level-complete step calls it.
+    static void (*postLevelResult)(int level, int score);
 
 private:
     // The distinct rows and columns of `cells` (into updatedRows / updatedColumns), and

@@ -12,6 +12,7 @@
 #include "game/persist/SavedGameResets.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/Timer.hpp"
+#include "game/online/Identity.hpp"
 #include "game/shell/HelpPopup.hpp"
 #include "game/shell/PausedScreen.hpp"
 #include "game/shell/SelectMode.hpp"
@@ -111,6 +112,9 @@ void WireHooks() {
     GameOver::showSettings = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ShowSettings(true);
     };
+    // --- the leaderboard: a new Time or Blast best, a passed level
+    GameOver::postNewBest = [](const char* key, int score) { online::PostNewBest(key, score); };
+    GamePlay::postLevelResult = [](int level, int score) { online::PostLevelResult(level, score); };
     GameOver::showRanks = [] {
         if (UIMain* ui = UIMain::_UImain; ui && ui->_Ranks) ui->_Ranks->SetActive(true);
     };
@@ -145,13 +149,14 @@ std::vector<HookState> Hooks() {
         state("GamePlay::onLevelCheck", GamePlay::onLevelCheck, "Level mode"),
         state("GamePlay::onScoreBar", GamePlay::onScoreBar, "Level mode"),
         state("GamePlay::onStarsChanged", GamePlay::onStarsChanged, "the skills bar"),
+        state("GamePlay::postLevelResult", GamePlay::postLevelResult),
         state("BlockShapeSpawner::questTimer", BlockShapeSpawner::questTimer, "quests"),
         state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame, "saved games and tutorials"),
         state("GamePlayUI::pauseCountdown", GamePlayUI::pauseCountdown),
         state("GamePlayUI::showEndTimeLabel", GamePlayUI::showEndTimeLabel),
         state("GamePlayUI::stopWarningSound", GamePlayUI::stopWarningSound),
         state("PopupRive::stopClock", PopupRive::stopClock, "clock items"),
-        state("GameOver::postNewBest", GameOver::postNewBest, "the leaderboard"),
+        state("GameOver::postNewBest", GameOver::postNewBest),
         state("GameOver::showRate", GameOver::showRate),
         state("GameOver::showSettings", GameOver::showSettings),
         state("GameOver::showRanks", GameOver::showRanks),
