@@ -52,7 +52,9 @@ Http::Http() {
 }
 
 Http::~Http() {
-    Clear();
+    for (auto& t : transfers_)
+        if (t->easy) curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
+    transfers_.clear();
     curl_multi_cleanup(static_cast<CURLM*>(multi_));
 }
 
@@ -113,6 +115,10 @@ void Http::Clear() {
     for (auto& t : transfers_)
         if (t->easy) curl_multi_remove_handle(static_cast<CURLM*>(multi_), t->easy);
     transfers_.clear();
+    if (polling_) return;
+    // A new multi handle: the connections kept open for reuse close with the old one.
+    curl_multi_cleanup(static_cast<CURLM*>(multi_));
+    multi_ = curl_multi_init();
 }
 
 void Http::Poll(double maxWaitSeconds) {

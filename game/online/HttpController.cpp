@@ -10,6 +10,7 @@
 
 OnlineSettings HttpController::settings;
 long HttpController::failures = 0;
+double HttpController::timeoutSeconds = 60;
 
 namespace {
 bool checkBase(std::string& base, const char* what, std::string& why) {
@@ -57,7 +58,7 @@ void send(const std::string& method, const std::string& url, std::string body, e
     r.method = method;
     r.url = url;
     r.shownUrl = shown;
-    r.timeoutSeconds = HttpController::kTimeoutSeconds;
+    r.timeoutSeconds = HttpController::timeoutSeconds;
     if (method == "POST") {
         r.body = std::move(body);
         r.headers = {"Content-Type: application/json"};

@@ -32,7 +32,7 @@ class HttpController {
 public:
     static constexpr int RESULT_OK = 200;
     static constexpr int RESULT_ERROR = 101;
-    static constexpr double kTimeoutSeconds = 60;
+    static double timeoutSeconds;  // every request, wall clock (60 s)
     static constexpr const char* kSettingsFile = "online.json";
 
     static OnlineSettings settings;
