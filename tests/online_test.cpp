@@ -16,6 +16,9 @@
 #include "GameFixture.hpp"
 #include "engine/net.hpp"
 #include "engine/prefs.hpp"
+#include "engine/trace.hpp"
+#include <fstream>
+#include <sstream>
 #include "game/online/HttpController.hpp"
 #include "game/online/Identity.hpp"
 #include "game/persist/GameOver.hpp"
@@ -213,6 +216,7 @@ TEST_F(OnlineTest, ANewTimeBestFromTheGameOverScreenReachesTheServer) {
 }
 
 TEST_F(OnlineTest, TheTokenNeverShowsInTheTrace) {
+    HttpController::settings.token = kToken;
     EXPECT_EQ(HttpController::Shown(std::string("http://h/x/") + kToken), "http://h/x/<token>");
 }
 
@@ -343,4 +347,37 @@ TEST(OnlineRecord, TheFirstLoginBodyOfANewPlayer) {
     std::string u = HttpController::URI_TOP_LEVEL();
     EXPECT_EQ(u, std::string("http://h:8899/index.php/Velmont/brindle_get_top/level_level_mode/100/{0}/") + kToken);
     EXPECT_EQ(online::FilterName("Jo-hn! é 7"), "John  7");
+}
+
+TEST_F(OnlineTest, NetOffFailsRequestsAtOnceAndTheTraceHidesTheToken) {
+    ServerProcess s;
+    ASSERT_GT(s.port, 0);
+    Prefill([](eng::PrefStore& p) { p.SetInt("u_id", 1); });
+    StartAt(s.base());
+    std::string tracePath = dir.path + "/trace.txt", err;
+    ASSERT_TRUE(eng::trace::Open(tracePath, err)) << err;
+    drive::Script script;
+    ASSERT_TRUE(script.Parse("net off\nwait 0.1\nnet on\n", err)) << err;
+    auto ask = [&] {
+        std::optional<std::optional<std::string>> got;
+        HttpController::getRequest(nullptr, HttpController::URI_TOP_LEVEL(), 1, [&](std::optional<std::string> t) { got = t; });
+        Settle();
+        return got;
+    };
+    eng::FrameInput in;
+    ASSERT_TRUE(script.Next(in, err));
+    auto off = ask();
+    ASSERT_TRUE(off);
+    EXPECT_FALSE(*off) << "no network: no reply text";
+    while (script.Next(in, err)) {}
+    auto on = ask();
+    ASSERT_TRUE(on && *on);
+    eng::trace::Close();
+    std::ifstream f(tracePath);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    std::string url = s.base() + "/index.php/Velmont/brindle_get_top/level_level_mode/100/1/<token>";
+    EXPECT_NE(ss.str().find(" http GET " + url + " 0\n"), std::string::npos) << ss.str();
+    EXPECT_NE(ss.str().find(" http GET " + url + " 200\n"), std::string::npos) << ss.str();
+    EXPECT_EQ(ss.str().find(kToken), std::string::npos) << "the token never shows";
 }
