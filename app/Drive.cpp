@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "engine/components.hpp"
+#include "engine/host.hpp"
 #include "engine/input.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/mode/GameMode.hpp"
@@ -117,6 +118,10 @@ bool Script::Parse(const std::string& text, std::string& error) {
         } else if (c.op == "key") {
             std::string k, rest;
             if (!(ls >> k) || k != "back" || (ls >> rest)) return bad("expected: key back");
+        } else if (c.op == "net") {
+            std::string k, rest;
+            if (!(ls >> k) || (k != "off" && k != "on") || (ls >> rest)) return bad("expected: net off|on");
+            c.name = k;
         } else if (c.op == "drop") {
             if (!nums(3, kMaxIndex)) return bad("expected: drop SLOT ROW COL");
         } else if (c.op == "tap" || c.op == "dump" || c.op == "prefs") {
@@ -166,6 +171,11 @@ bool Script::Next(eng::FrameInput& in, std::string& error) {
         else if (c.op == "drag") ev.push_back({PointerInput::Move, {float(c.num[0]), float(c.num[1])}});
         else if (c.op == "up") ev.push_back({PointerInput::Up, eng::InputSystem::instance().pointerPosition()});
         else if (c.op == "key") { in.backKey = true; return true; }
+        else if (c.op == "net") {  // what the device reports; takes no frame
+            eng::host::setReachability(c.name == "off" ? eng::host::Reachability::NotReachable
+                                                       : eng::host::Reachability::ViaLocalAreaNetwork);
+            continue;
+        }
         else if (c.op == "drop" || c.op == "tap") {
             std::string why;
             ev = c.op == "drop" ? DropEvents(int(c.num[0]), int(c.num[1]), int(c.num[2]), why) : TapEvents(c.name, why);

@@ -19,7 +19,7 @@ std::vector<eng::PointerInput> DropEvents(int slot, int row, int column, std::st
 std::vector<eng::PointerInput> TapEvents(const std::string& name, std::string& error);
 
 // A script: one command a line; blank lines and lines starting with # are skipped.
-//   wait SECONDS | down X Y | drag X Y | up | key back | drop SLOT ROW COL | tap NAME
+//   wait SECONDS | down X Y | drag X Y | up | key back | drop SLOT ROW COL | tap NAME | net off|on
 //   dump FILE | prefs FILE
 class Script {
 public:

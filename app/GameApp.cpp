@@ -12,11 +12,13 @@
 #include "engine/host.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
+#include "engine/net.hpp"
 #include "engine/res.hpp"
 #include "engine/sdl/Renderer.hpp"
 #include "engine/trace.hpp"
 #include "engine/tween.hpp"
 #include "game/core/mode/GameMode.hpp"
+#include "game/online/HttpController.hpp"
 #include "game/scene/Art.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/scene/Templates.hpp"
@@ -72,6 +74,16 @@ bool GameApp::Init(const Options& o, std::string& error) {
         eng::ParticleEffect::seedCosmetic(*o.seed);
     }
 
+    // The leaderboard settings: the data folder's file, then the command line.
+    OnlineSettings online;
+    if (!online.LoadFile(dir + "/" + HttpController::kSettingsFile, error)) return false;
+    if (o.leaderboardBase) online.leaderboardBase = *o.leaderboardBase;
+    if (o.timeBase) online.timeBase = *o.timeBase;
+    if (o.token) online.token = *o.token;
+    if (!online.Check(error)) return false;
+    HttpController::settings = online;
+    HttpController::Reset();
+
     auto& data = SceneData::current();
     if (!data.Load(SceneData::defaultAssetsDir())) {
         error = data.error;
@@ -80,6 +92,10 @@ bool GameApp::Init(const Options& o, std::string& error) {
     scene_ = std::make_unique<eng::Scene>();
     eng::Scene::setCurrent(scene_.get());
     scene_->AddSystem(&eng::TweenSystem::instance());
+    // Requests of an earlier game in this process die with its scene.
+    eng::net::Http::instance().Clear();
+    eng::net::Http::instance().setFrameWait(o.headless ? 0.1 : 0);
+    scene_->AddSystem(&eng::net::Http::instance());
     eng::InputSystem::instance().Reset();
     eng::InputSystem::instance().Attach(*scene_);
     eng::host::setScreen({o.width, o.height});

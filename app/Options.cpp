@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/online/HttpController.hpp"
+
 namespace {
 bool parseLong(const char* s, long& out) {
     if (!s || !*s) return false;
@@ -34,6 +36,9 @@ const char* UsageText() {
            "  --print-prefs       print every key of the preference store and exit\n"
            "  --stats             at exit print frames ticked and drawn, CPU time, peak memory\n"
            "  --size WxH          window size in pixels (default 540x960)\n"
+           "  --leaderboard-base URL  the leaderboard server (http:// or https://)\n"
+           "  --time-base URL     the time server (http:// or https://)\n"
+           "  --token TOKEN       the services' access token (letters and digits)\n"
            "  --help              this text\n";
 }
 
@@ -119,6 +124,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             }
             o.width = w;
             o.height = h;
+        } else if (a == "--leaderboard-base" || a == "--time-base" || a == "--token") {
+            const char* v = value(a == "--token" ? "a token" : "an address");
+            if (!v) return std::nullopt;
+            OnlineSettings probe;
+            (a == "--token" ? probe.token : a == "--time-base" ? probe.timeBase : probe.leaderboardBase) = v;
+            std::string why;
+            if (!probe.Check(why)) { error = a + ": " + why; return std::nullopt; }
+            (a == "--token" ? o.token : a == "--time-base" ? o.timeBase : o.leaderboardBase) = std::string(v);
         } else if (a == "--help" || a == "-h") o.help = true;
         else {
             error = "unknown option: " + a + " (see --help)";

@@ -27,6 +27,8 @@ struct Options {
     // The edits of the --set-prefs file (main reads it), applied and flushed by
     // GameApp::Init before the profile loads.
     std::vector<prefstext::Edit> prefEdits;
+    // The leaderboard settings over those of the data folder's settings file.
+    std::optional<std::string> leaderboardBase, timeBase, token;
 };
 
 // Parses argv. On a bad flag or value returns nullopt and sets `error` to a one-line

@@ -13,6 +13,7 @@
 #include "game/rules/LevelMode.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/Timer.hpp"
+#include "game/online/Identity.hpp"
 #include "game/shell/HelpPopup.hpp"
 #include "game/shell/PausedScreen.hpp"
 #include "game/shell/SelectMode.hpp"
@@ -127,6 +128,9 @@ void WireHooks() {
     GameOver::showSettings = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ShowSettings(true);
     };
+    // --- the leaderboard: a new Time or Blast best, a passed level
+    GameOver::postNewBest = [](const char* key, int score) { online::PostNewBest(key, score); };
+    LevelMode::postLevelResult = [](int level, int score) { online::PostLevelResult(level, score); };
     GameOver::showRanks = [] {
         if (UIMain* ui = UIMain::_UImain; ui && ui->_Ranks) ui->_Ranks->SetActive(true);
     };
@@ -163,7 +167,7 @@ std::vector<HookState> Hooks() {
         state("GamePlay::levelBeingPassed", GamePlay::levelBeingPassed),
         state("LevelMode::hideAlertWindow", LevelMode::hideAlertWindow),
         state("LevelMode::resetNextLevel", LevelMode::resetNextLevel),
-        state("LevelMode::postLevelResult", LevelMode::postLevelResult, "the leaderboard"),
+        state("LevelMode::postLevelResult", LevelMode::postLevelResult),
         state("GamePlay::onStarsChanged", GamePlay::onStarsChanged, "the skills bar"),
         state("BlockShapeSpawner::questTimer", BlockShapeSpawner::questTimer, "quests"),
         state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame, "saved games and tutorials"),
@@ -171,7 +175,7 @@ std::vector<HookState> Hooks() {
         state("GamePlayUI::showEndTimeLabel", GamePlayUI::showEndTimeLabel),
         state("GamePlayUI::stopWarningSound", GamePlayUI::stopWarningSound),
         state("PopupRive::stopClock", PopupRive::stopClock, "clock items"),
-        state("GameOver::postNewBest", GameOver::postNewBest, "the leaderboard"),
+        state("GameOver::postNewBest", GameOver::postNewBest),
         state("GameOver::showRate", GameOver::showRate),
         state("GameOver::showSettings", GameOver::showSettings),
         state("GameOver::showRanks", GameOver::showRanks),

@@ -2,16 +2,18 @@
 #include "game/shell/UIMain.hpp"
 
 #include "engine/prefs.hpp"
+#include "game/online/HttpController.hpp"
+#include "game/online/Identity.hpp"
 #include "game/shell/Rate.hpp"
 #include "game/shell/Settingss.hpp"
 
 eng::Ref<UIMain> UIMain::_UImain;
 
 void UIMain::Awake() {
-    // The very first start logs in to the leaderboard with a new record. No: the
-    // leaderboard client does not exist yet; the login is added with it.
+    // The very first start logs in to the leaderboard with a new record.
     auto& prefs = eng::PrefStore::current();
-    if (prefs.HasKey("u_id")) _idofMe = prefs.GetInt("u_id");
+    if (!prefs.HasKey("u_id")) HttpController::postRequest(this, Datas(), [this](std::optional<Datas> d) { LoginDone(d); });
+    else _idofMe = prefs.GetInt("u_id");
     // Published at once (not only on the first frame): the --mode start asks for the
     // skill counters before the first frame.
     _UImain = this;
@@ -55,3 +57,9 @@ bool UIMain::CloseShownPopup() {
 }
 
 void UIMain::ResetSkillCounters() { _dksdSkillEX = _dksdSkilltime = _dksdSkillRota = _dksdSkillBomb = 4; }
+
+void UIMain::LoginDone(const std::optional<Datas>& datas) {
+    if (!datas) return;
+    online::StoreLogin(*datas);
+    _idofMe = datas->id;
+}

@@ -2,7 +2,10 @@
 // per-game skill counters that the skills read. Lives on the main scene's controller for
 // the whole run. Depends on the stack, the profile and the popups built in ShellScreens.
 #pragma once
+#include <optional>
+
 #include "engine/scene.hpp"
+#include "game/online/Datas.hpp"
 
 class UIMain : public eng::Component {
 public:
@@ -23,6 +26,8 @@ public:
     // close button does; false when neither is shown.
     bool CloseShownPopup();
     void ResetSkillCounters();                // the four per-game counters back to 4
+    // The first login's answer: stores the identity the server gave (nothing without one).
+    void LoginDone(const std::optional<Datas>& datas);
 
     void Awake() override;
     void Start() override;

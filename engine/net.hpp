@@ -1,0 +1,73 @@
+// HTTP for the game: requests on libcurl's multi interface, driven from the main loop by
+// one Poll a frame (no thread of ours, no blocking call in a frame). Each request has a
+// wall-clock time-out and a cap on the reply body; a reply past the cap fails. http and
+// https only, certificates checked, no redirects followed. While the host reports no
+// network, a request fails at once as a phone's would. One trace line per finished
+// request: "http METHOD URL CODE" (CODE 0 when no reply came), with the URL as the
+// caller wants it shown (the access token hidden).
+// Limits: main thread only. Depends on: engine/host, engine/trace, libcurl. The caller logs failures.
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/scene.hpp"
+
+namespace eng::net {
+
+struct Request {
+    std::string method = "GET";  // GET or POST
+    std::string url;
+    std::string shownUrl;        // what traces and logs show; the url when empty
+    std::string body;            // POST body, sent raw
+    std::vector<std::string> headers;  // "Name: value"
+    double timeoutSeconds = 60;  // wall clock, the whole transfer
+    std::size_t maxBody = 256 * 1024;
+};
+
+struct Response {
+    bool transportOk = false;  // a reply came back in full (any status)
+    long code = 0;             // HTTP status, 0 without a reply
+    std::string body;
+    std::string error;         // why it failed, for the log
+};
+
+using Callback = std::function<void(const Response&)>;
+
+class Http : public FrameSystem {
+public:
+    static Http& instance();
+    ~Http() override;
+    // Starts a request; the callback runs later from Poll, on the main thread. Returns an
+    // id for Cancel (never 0).
+    int Send(Request r, Callback cb);
+    // Drops a request in flight; its callback never runs.
+    void Cancel(int id);
+    // Moves the transfers on and runs the callbacks of the finished ones. With transfers
+    // in flight it waits up to `maxWaitSeconds` of wall time for one to finish.
+    void Poll(double maxWaitSeconds);
+    std::size_t inFlight() const;
+    // How long a frame's poll may wait (headless: 0.1 s, so a loopback reply lands within
+    // a few frames; in a window nothing waits).
+    void setFrameWait(double seconds) { frameWait_ = seconds; }
+    double frameWait() const { return frameWait_; }
+    // FrameSystem: one poll per scene frame.
+    void Tick(Scene&) override { Poll(frameWait_); }
+    // Drops every request (the scene is going).
+    void Clear() override;
+
+    struct Transfer;  // one request in flight (net.cpp)
+
+private:
+    Http();
+    void finish(Transfer& t, Response res);
+    void* multi_ = nullptr;
+    std::vector<std::unique_ptr<Transfer>> transfers_;
+    int nextId_ = 1;
+    double frameWait_ = 0;
+    bool polling_ = false;
+};
+
+}  // namespace eng::net
