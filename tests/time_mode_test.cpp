@@ -142,6 +142,7 @@ struct PauseCase {
     float held;
     bool warning;  // below 15 s when paused
 };
+void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name << " (" << c.held << " s held)"; }
 class TimeModePause : public TimeModeTest, public ::testing::WithParamInterface<PauseCase> {};
 
 TEST_P(TimeModePause, PauseFreezesTheCountdownAndResumeTicksAgainATickLater) {
