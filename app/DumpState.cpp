@@ -9,6 +9,7 @@
 #include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/rules/CellItems.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/scene/ShellScreens.hpp"
 #include "game/shell/stack/StackManager.hpp"
@@ -30,6 +31,7 @@ std::string DumpState(const GameApp& app) {
     j["popups"] = popups;
     GamePlay* gp = GamePlay::_gameplay;
     j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;
+    j["moveCount"] = gp ? gp->MoveCount : 0;
     GlobalVariables* gv = GlobalVariables::_globalVariables;
     j["scores"] = {{"_Coin", gv ? gv->_Coin : 0}, {"_CoinTime", gv ? gv->_CoinTime : 0}, {"_CoinBomb", gv ? gv->_CoinBomb : 0}};
     json board;
@@ -40,8 +42,20 @@ std::string DumpState(const GameApp& app) {
     if (gp)
         for (Block* b : gp->blockGrid) {
             eng::Vec2 p = eng::Camera::WorldToScreenPoint(b->object().worldPosition());
-            cells.push_back({{"row", b->rowID}, {"column", b->columnID}, {"kind", b->kind()}, {"blockID", b->blockID},
-                             {"isFilled", b->isFilled}, {"x", p.x}, {"y", p.y}});
+            json cell = {{"row", b->rowID}, {"column", b->columnID}, {"kind", b->kind()}, {"blockID", b->blockID},
+                         {"isFilled", b->isFilled}, {"x", p.x}, {"y", p.y}};
+            // The items: the clock overlay's sprite and seconds, the bomb's counter, the
+            // barrier's hits, how many of the cell's two rockets are out.
+            const eng::SpritePtr ov = b->_imgEndTime && b->_imgEndTime->object().activeSelf() ? b->_imgEndTime->sprite() : nullptr;
+            cell["overlay"] = ov ? ov->name : "";
+            SaveTime* st = b->_saveTime;
+            cell["clock"] = st && st->enabled() ? json(st->timer) : json(nullptr);
+            cell["bomb"] = b->isBomb ? json(b->bombCounter) : json(nullptr);
+            cell["hits"] = b->_itemch;
+            int out = 0;
+            for (eng::Object* r : {b->_clearRocketgo.get(), b->_clearRocketgo2.get()}) out += r && r->activeSelf() ? 1 : 0;
+            cell["rockets"] = out;
+            cells.push_back(cell);
         }
     board["cells"] = cells;
     j["board"] = board;

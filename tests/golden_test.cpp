@@ -56,9 +56,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // is bounded by frames; the two other modes play whole games through revives, game
 // overs, interstitials and replays.
 const Replay kReplays[] = {
-    {"Level", "--bot 1 --seed 11 --mode level --frames 1500", "cbc2e61242adf045"},
-    {"Time", "--bot 12 --seed 11 --mode time", "1dc2af10080e0bb7"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "b21079226574c55d"},
+    {"Level", "--bot 1 --seed 11 --mode level --frames 1500", "0dbd10a9e2ed2b79"},
+    {"Time", "--bot 12 --seed 11 --mode time", "022d959146acff14"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "3189f73027294da2"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};

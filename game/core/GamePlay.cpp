@@ -61,6 +61,7 @@ void (*GamePlay::onHelpClosed)(GamePlay&) = nullptr;
 void (*GamePlay::onLevelCheck)() = nullptr;
 void (*GamePlay::onScoreBar)(int) = nullptr;
 void (*GamePlay::onAddScore)(int, bool) = nullptr;
+void (*GamePlay::onAddCountdownSeconds)(int) = nullptr;
 
 void GamePlay::OnDestroy() {
     if (_gameplay == this) _gameplay = nullptr;

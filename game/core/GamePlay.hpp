@@ -100,6 +100,17 @@ public:
     void TextAmazing();
     void TextFantastic();
 
+    // The per-drop item step and the placing of items by the mode's schedule.
+    void UpdateBlockCount();
+    void PlaceAtRandomPlace();
+    void PlaceBombAtRow(int rowIndex);
+    void PlaceBombAtRowRocket();
+
+    // Blast mode: a bomb at 0, the bomb skill, the explosion over the board.
+    void OnBombCounterOver();
+    void ClickBuyAndSDBomb();
+    void onSpawnBombBlashFX();
+
     Block* cellAt(int row, int column) const;
     // Hooks the end-of-game screens plug into (rescue offer, game over).
     static void (*onShowRescue)(GamePlay&, int reason);
@@ -113,8 +124,12 @@ public:
     static void (*onScoreBar)(int points);
     static void (*onAddScore)(int points, bool animate);  // the score of the game in progress
     static void (*onStarsChanged)(int total);
+    // A collected clock's whole seconds, handed to the game's countdown.
+    static void (*onAddCountdownSeconds)(int seconds);
 
 private:
+    // "item KIND CELL move=M" in the event trace.
+    void traceItem(const char* what, const Block& b) const;
     // The distinct rows and columns of `cells` (into updatedRows / updatedColumns), and
     // those of them that are full (into `rows` and `columns`).
     void findCompletedLines(const std::vector<eng::Ref<Block>>& cells, std::vector<std::vector<eng::Ref<Block>>>& rows,

@@ -10,6 +10,7 @@
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/PopupRive.hpp"
 #include "game/persist/SavedGameResets.hpp"
+#include "game/rules/CellItems.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/shell/HelpPopup.hpp"
 #include "game/shell/PausedScreen.hpp"
@@ -65,6 +66,13 @@ void WireHooks() {
         if (GamePlayUI* ui = GamePlayUI::_gameplayui) ui->ShowRescue(static_cast<GameOverReason>(reason));
     };
     GamePlay::onGameOver = [](GamePlay& gp, int) { EndOfGame::OnGameOver(gp); };
+    // 0.5 s after each drop's step: bombs count down, items go on by the schedule.
+    GamePlay::onItemStep = [](GamePlay& gp) { gp.UpdateBlockCount(); };
+    // The offer of a revive stops every clock on the board and takes it off.
+    PopupRive::stopClock = [](Block& cell) {
+        if (SaveTime* st = cell._saveTime) st->_checkTimeOff = true;
+        cell.ClearClock();
+    };
     // Every play screen that starts gives the four skills their four uses in this game.
     GamePlay::onSkillsReset = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ResetSkillCounters();
@@ -105,7 +113,8 @@ std::vector<HookState> Hooks() {
         state("GamePlay::onShowRescue", GamePlay::onShowRescue),
         state("GamePlay::onGameOver", GamePlay::onGameOver),
         state("GamePlay::onSkillsReset", GamePlay::onSkillsReset),
-        state("GamePlay::onItemStep", GamePlay::onItemStep, "the per-drop item step"),
+        state("GamePlay::onItemStep", GamePlay::onItemStep),
+        state("GamePlay::onAddCountdownSeconds", GamePlay::onAddCountdownSeconds, "Time mode"),
         state("GamePlay::onHelp", GamePlay::onHelp, "the first-play help"),
         state("GamePlay::onHelpClosed", GamePlay::onHelpClosed, "the first-play help"),
         state("GamePlay::onLevelCheck", GamePlay::onLevelCheck, "Level mode"),
@@ -116,7 +125,7 @@ std::vector<HookState> Hooks() {
         state("GamePlayUI::pauseCountdown", GamePlayUI::pauseCountdown, "Time mode"),
         state("GamePlayUI::showEndTimeLabel", GamePlayUI::showEndTimeLabel, "Time mode"),
         state("GamePlayUI::stopWarningSound", GamePlayUI::stopWarningSound, "Time mode"),
-        state("PopupRive::stopClock", PopupRive::stopClock, "clock items"),
+        state("PopupRive::stopClock", PopupRive::stopClock),
         state("GameOver::postNewBest", GameOver::postNewBest, "the leaderboard"),
         state("GameOver::showRate", GameOver::showRate),
         state("GameOver::showSettings", GameOver::showSettings),
