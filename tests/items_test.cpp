@@ -416,3 +416,20 @@ TEST_F(ItemsTest, FifthBlastDropPlacesABombOnADroppedCellUncounted) {
     for (auto& c : cells) dropped |= bombs[0]->rowID == c[0] && bombs[0]->columnID == c[1];
     EXPECT_TRUE(dropped) << "with no clear yet, the candidates are the dropped cells";
 }
+
+// The revive offer in Time mode stops every clock on the board and takes it off the
+// cell, without giving its seconds.
+TEST_F(ItemsTest, ReviveOfferStopsAndRemovesTheClocksWithoutTheirSeconds) {
+    StartGame(GameMode::TIMED);
+    Fill(3, 3);
+    cell(3, 3)->ConvertToTIMEE(9);
+    Frames(10);
+    GamePlayUI::_gameplayui->_poupRive->SetActive(true);
+    SaveTime& clock = *cell(3, 3)->_saveTime;
+    EXPECT_TRUE(clock._checkTimeOff);
+    EXPECT_FALSE(clock.enabled());
+    EXPECT_FALSE(cell(3, 3)->isFilled);
+    EXPECT_FALSE(cell(3, 3)->hasClock());
+    Seconds(3);
+    EXPECT_TRUE(SecondsSink::got().empty());
+}

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <vector>
 
 #include "engine/res.hpp"
@@ -37,27 +38,43 @@ struct Canvas {
         d.b = (s.b * a + d.b * d.a * (1 - a)) / out;
         d.a = out;
     }
+    // Visits the pixels of the 8x8 blocks the shape may reach: the distance at a block's
+    // centre bounds the distance inside it (with a margin, the fields are rough).
+    template <class V>
+    void blocks(const std::function<float(Vec2)>& sdf, float reach, const V& visit) {
+        constexpr int B = 8;
+        const float skip = reach + B * 0.7072f * 1.5f + 1;
+        for (int by = 0; by < h; by += B)
+            for (int bx = 0; bx < w; bx += B) {
+                if (sdf(Vec2{bx + B / 2.f, by + B / 2.f}) > skip) continue;
+                for (int y = by; y < std::min(by + B, h); ++y)
+                    for (int x = bx; x < std::min(bx + B, w); ++x) visit(x, y);
+            }
+    }
     // Fills where `sdf` < 0 with `col(p)`, antialiased.
     void paint(const std::function<float(Vec2)>& sdf, const std::function<Color(Vec2)>& col) {
         static constexpr std::array<Vec2, 4> kSub{{{0.375f, 0.125f}, {0.875f, 0.375f}, {0.125f, 0.625f}, {0.625f, 0.875f}}};
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                float cov = 0;
+        blocks(sdf, 1.2f, [&](int x, int y) {
+            const float d = sdf({x + 0.5f, y + 0.5f});
+            if (d > 1.2f) return;
+            float cov = 4;
+            if (d > -1.f) {
+                cov = 0;
                 for (Vec2 s : kSub) cov += clamp01(0.5f - 2.f * sdf({x + s.x, y + s.y}));
-                if (cov > 0) over(x, y, col({x + 0.5f, y + 0.5f}), cov / 4);
             }
+            if (cov > 0) over(x, y, col({x + 0.5f, y + 0.5f}), cov / 4);
+        });
     }
     void paint(const std::function<float(Vec2)>& sdf, Color c) {
         paint(sdf, [c](Vec2) { return c; });
     }
     // A soft glow: coverage falls off over `blur` pixels outside the shape.
     void glow(const std::function<float(Vec2)>& sdf, Color c, float blur) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                float d = sdf({x + 0.5f, y + 0.5f});
-                float cov = d <= 0 ? 1 : std::pow(clamp01(1 - d / blur), 2.f);
-                if (cov > 0) over(x, y, c, cov);
-            }
+        blocks(sdf, blur, [&](int x, int y) {
+            float d = sdf({x + 0.5f, y + 0.5f});
+            float cov = d <= 0 ? 1 : std::pow(clamp01(1 - d / blur), 2.f);
+            if (cov > 0) over(x, y, c, cov);
+        });
     }
     eng::SpritePtr sprite(const std::string& name) const {
         std::vector<std::uint32_t> out(px.size());
@@ -120,7 +137,7 @@ float sdStar(Vec2 p, const std::vector<Vec2>& v) {
 }
 
 // The rocket in flight, nose to the right, with a flame behind it (128 x 64).
-eng::SpritePtr paintRocket() {
+Canvas paintRocket() {
     Canvas cv(128, 64);
     const Vec2 c{70, 32};
     cv.glow([=](Vec2 p) { return sdEllipse(p, {26, 32}, {22, 9}); }, rgb(0xFF8A1E, 0.55f), 14);
@@ -144,22 +161,22 @@ eng::SpritePtr paintRocket() {
         return mix(rgb(0x8EE3FF), rgb(0x2A86D8), clamp01((p.y - 27) / 10));
     });
     cv.paint([](Vec2 p) { return sdCircle(p, {74, 30}, 1.6f); }, Color{1, 1, 1, 0.9f});
-    return cv.sprite("rocket");
+    return cv;
 }
 
 // A streak that is clear at its tail (left) and bright at its head (128 x 32).
-eng::SpritePtr paintTrail() {
+Canvas paintTrail() {
     Canvas cv(128, 32);
     cv.paint([](Vec2 p) { return sdBox(p, {64, 16}, {63, 12}, 12); }, [](Vec2 p) {
         float along = clamp01(p.x / 128);
         float across = 1 - std::fabs(p.y - 16) / 13;
         return Color{1, 0.95f, 0.8f, along * along * clamp01(across * 1.6f)};
     });
-    return cv.sprite("trail");
+    return cv;
 }
 
 // A spark: a white-hot eight-pointed star in an orange glow (64 x 64).
-eng::SpritePtr paintSpark() {
+Canvas paintSpark() {
     Canvas cv(64, 64);
     cv.glow([](Vec2 p) { return sdCircle(p, {32, 32}, 5); }, rgb(0xFF9A2A, 0.8f), 24);
     auto pts = starPoints({32, 32}, 26, 6, 8);
@@ -167,11 +184,11 @@ eng::SpritePtr paintSpark() {
     auto inner = starPoints({32, 32}, 13, 4, 8);
     cv.paint([&](Vec2 p) { return sdStar(p, inner); }, rgb(0xFFF6C0));
     cv.paint([](Vec2 p) { return sdCircle(p, {32, 32}, 5); }, Color{1, 1, 1, 1});
-    return cv.sprite("spark");
+    return cv;
 }
 
 // The badge under a clock's seconds: a navy disc with a gold rim (64 x 64).
-eng::SpritePtr paintBadge() {
+Canvas paintBadge() {
     Canvas cv(64, 64);
     cv.glow([](Vec2 p) { return sdCircle(p, {32, 34}, 27); }, Color{0, 0, 0, 0.45f}, 5);
     cv.paint([](Vec2 p) { return sdCircle(p, {32, 32}, 28); }, [](Vec2 p) {
@@ -180,17 +197,17 @@ eng::SpritePtr paintBadge() {
     cv.paint([](Vec2 p) { return sdCircle(p, {32, 32}, 23); }, [](Vec2 p) {
         return mix(rgb(0x3A4690), rgb(0x1A2050), clamp01((p.y - 10) / 44));
     });
-    return cv.sprite("badge");
+    return cv;
 }
 
 // The blast ring of the bomb skill: an orange shock front fading inward (128 x 128).
-eng::SpritePtr paintRing() {
+Canvas paintRing() {
     Canvas cv(128, 128);
     cv.paint([](Vec2 p) { return sdBox(p, {64, 64}, {62, 62}, 18); }, [](Vec2 p) {
         float edge = std::max(std::fabs(p.x - 64), std::fabs(p.y - 64)) / 62;
         return mix(rgb(0xFFE070, 0.05f), rgb(0xFF6A1A, 0.85f), edge * edge * edge);
     });
-    return cv.sprite("ring");
+    return cv;
 }
 
 // Flickers the fuse's spark and sheds a few sparks now and then, on the cosmetic clock.
@@ -217,10 +234,18 @@ struct FuseFlicker : eng::Component {
 }  // namespace
 
 void RegisterItemArt() {
-    static const std::vector<std::pair<std::string, eng::SpritePtr>> art = {
-        {"Items/rocket", paintRocket()}, {"Items/trail", paintTrail()}, {"Items/spark", paintSpark()},
-        {"Items/badge", paintBadge()},   {"Items/ring", paintRing()},
-    };
+    // Painted once, side by side on worker threads; the sprites are made here.
+    static const std::vector<std::pair<std::string, eng::SpritePtr>> art = [] {
+        std::vector<std::pair<std::string, std::future<Canvas>>> jobs;
+        jobs.emplace_back("Items/rocket", std::async(std::launch::async, paintRocket));
+        jobs.emplace_back("Items/trail", std::async(std::launch::async, paintTrail));
+        jobs.emplace_back("Items/spark", std::async(std::launch::async, paintSpark));
+        jobs.emplace_back("Items/badge", std::async(std::launch::async, paintBadge));
+        jobs.emplace_back("Items/ring", std::async(std::launch::async, paintRing));
+        std::vector<std::pair<std::string, eng::SpritePtr>> out;
+        for (auto& [path, f] : jobs) out.emplace_back(path, f.get().sprite(path.substr(path.rfind('/') + 1)));
+        return out;
+    }();
     for (auto& [path, s] : art) eng::res::RegisterSprite(path, s);
 }
 
