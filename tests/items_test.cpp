@@ -7,6 +7,7 @@
 
 #include "game/persist/GamePlayUI.hpp"
 #include "game/rules/CellItems.hpp"
+#include "engine/input.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "tests/GameFixture.hpp"
 
@@ -344,9 +345,19 @@ TEST_F(ItemsTest, BombSkillEmptiesTheTappedCellAndItsNeighboursOnly) {
     const int score = ScoreManager::_scoremanager->GetScore();
     gp().ClickBuyAndSDBomb();
     EXPECT_TRUE(gp()._sdBomb);
-    cell(6, 6)->ClickBomb();
+    // Taps on the cells, through the pointer path of the frame.
+    auto tap = [this](int r, int c) {
+        eng::Vec2 p = eng::Camera::WorldToScreenPoint(cell(r, c)->object().worldPosition());
+        eng::FrameInput in;
+        in.pointer.push_back({eng::PointerInput::Down, p});
+        Frames(1, in);
+        eng::FrameInput up;
+        up.pointer.push_back({eng::PointerInput::Up, p});
+        Frames(1, up);
+    };
+    tap(6, 6);
     EXPECT_TRUE(gp()._sdBomb) << "an empty cell: the skill keeps waiting";
-    cell(3, 3)->ClickBomb();
+    tap(3, 3);
     EXPECT_FALSE(gp()._sdBomb);
     EXPECT_TRUE(cell(3, 3)->_nobomb->activeSelf());
     for (int r = 2; r <= 4; ++r)
@@ -354,12 +365,15 @@ TEST_F(ItemsTest, BombSkillEmptiesTheTappedCellAndItsNeighboursOnly) {
     EXPECT_TRUE(cell(2, 4)->_checknoRocket) << "the rocket in the area fires";
     EXPECT_EQ(ScoreManager::_scoremanager->GetScore(), score + 10) << "the barrier breaks at once";
     EXPECT_TRUE(cell(3, 5)->isFilled) << "outside the 3x3 area";
-    Frames(119);
+    Frames(119);  // 2 s from the tap
     EXPECT_TRUE(cell(3, 3)->_nobomb->activeSelf());
     Frames(1);
     EXPECT_FALSE(cell(3, 3)->_nobomb->activeSelf()) << "the area goes after 2 s";
     EXPECT_TRUE(cell(1, 3)->isFilled) << "outside the area and off the paths of the rocket of (2,4)";
     EXPECT_FALSE(cell(1, 4)->isFilled) << "the column of the rocket of (2,4)";
+    // The cells are no buttons any more: shapes drop on them again.
+    DropSingle(6, 6);
+    EXPECT_TRUE(cell(6, 6)->isFilled);
 }
 
 // The drops on which items are due, 1 to 60, by mode and level.
