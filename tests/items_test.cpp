@@ -447,3 +447,24 @@ TEST_F(ItemsTest, ReviveOfferStopsAndRemovesTheClocksWithoutTheirSeconds) {
     Seconds(3);
     EXPECT_TRUE(SecondsSink::got().empty());
 }
+
+TEST_F(ItemsTest, FrozenClocksHoldTheirSecondsAndRunOnFromThemAfterwards) {
+    StartGame(GameMode::TIMED);
+    Fill(3, 3);
+    cell(3, 3)->ConvertToTIMEE(9);
+    SaveTime& clock = *cell(3, 3)->_saveTime;
+    Seconds(1.5);
+    EXPECT_EQ(cell(3, 3)->txtCounterclock->text(), "07");
+    const float held = clock.timer;
+    gp().SetClocksFrozen(true);
+    Seconds(5);
+    EXPECT_EQ(clock.timer, held);
+    EXPECT_EQ(cell(3, 3)->txtCounterclock->text(), "07");
+    gp().SetClocksFrozen(false);
+    Frames(1);
+    EXPECT_FLOAT_EQ(clock.timer, held - 1.f / 60);
+    Seconds(7.4);
+    EXPECT_TRUE(clock.enabled());
+    Seconds(0.1);
+    EXPECT_FALSE(clock.enabled()) << "9 s of running time in all, the frozen 5 s not counted";
+}

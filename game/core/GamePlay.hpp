@@ -106,6 +106,10 @@ public:
     void PlaceBombAtRow(int rowIndex);
     void PlaceBombAtRowRocket();
 
+    // Every clock on the board stops (true) or runs on (false): the Time-mode countdown
+    // calls it when it pauses and resumes.
+    void SetClocksFrozen(bool frozen);
+
     // Blast mode: a bomb at 0, the bomb skill, the explosion over the board.
     void OnBombCounterOver();
     void ClickBuyAndSDBomb();

@@ -329,6 +329,11 @@ void Block::CollectClock() {
     eng::Scene::current().Destroy(fly, items::kTimeTokenLife);
 }
 
+void GamePlay::SetClocksFrozen(bool frozen) {
+    for (Block* b : blockGrid)
+        if (SaveTime* st = b->_saveTime) st->_checkTimeOff = frozen;
+}
+
 void TimeToken::Deliver() {
     if (delivered_) return;
     delivered_ = true;
