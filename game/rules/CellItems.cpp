@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/res.hpp"
 #include "engine/trace.hpp"
@@ -81,6 +82,12 @@ void Block::ConvertToTIMEE(int counterValue) {
         st->timer = static_cast<float>(counterValue);
         st->setEnabled(true);
     }
+    // The seconds show from the start, not only from the clock's first frame.
+    if (txtCounterclock) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "%02d", counterValue % 60);
+        txtCounterclock->setText(buf);
+    }
 }
 
 void Block::ConvertToBomb(int counterValue) {
@@ -89,6 +96,7 @@ void Block::ConvertToBomb(int counterValue) {
     blockImage->setSprite(BombSprite);
     show(txtCounterclock ? txtCounterclock->gameObject() : nullptr, false);
     show(txtCounter ? txtCounter->gameObject() : nullptr, true);
+    if (txtCounter) txtCounter->setColor({1, 1, 1, 1});  // a warning of an earlier bomb ends here
     blockID = 0;
     blockImage->setColor({1, 1, 1, 1});
     isFilled = true;
