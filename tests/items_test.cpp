@@ -3,11 +3,13 @@
 // flying and chaining, barriers cracking and breaking, the bomb skill's blast, and the
 // item schedule by drop number.
 #include <algorithm>
+#include <fstream>
 #include <vector>
 
 #include "game/persist/GamePlayUI.hpp"
 #include "game/rules/CellItems.hpp"
 #include "engine/input.hpp"
+#include "engine/trace.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "tests/GameFixture.hpp"
 
@@ -411,6 +413,9 @@ INSTANTIATE_TEST_SUITE_P(
 // dropped so far, 0.6 s after its release; the new bomb is not counted down that drop.
 TEST_F(ItemsTest, FifthBlastDropPlacesABombOnADroppedCellUncounted) {
     StartGame(GameMode::BLAST);
+    const std::string tracePath = dir.path + "/trace.txt";
+    std::string err;
+    ASSERT_TRUE(eng::trace::Open(tracePath, err)) << err;
     const int cells[5][2] = {{0, 0}, {2, 2}, {4, 4}, {6, 6}, {1, 5}};
     for (int k = 0; k < 5; ++k) {
         DropSingle(cells[k][0], cells[k][1]);
@@ -429,6 +434,14 @@ TEST_F(ItemsTest, FifthBlastDropPlacesABombOnADroppedCellUncounted) {
     bool dropped = false;
     for (auto& c : cells) dropped |= bombs[0]->rowID == c[0] && bombs[0]->columnID == c[1];
     EXPECT_TRUE(dropped) << "with no clear yet, the candidates are the dropped cells";
+    eng::trace::Close();
+    std::ifstream in(tracePath);
+    std::vector<std::string> items;
+    for (std::string line; std::getline(in, line);)
+        if (line.find(" item ") != std::string::npos) items.push_back(line.substr(line.find(" item ") + 1));
+    const int index = bombs[0]->rowID * 8 + bombs[0]->columnID;
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0], "item bomb " + std::to_string(index) + " move=5");
 }
 
 // The revive offer in Time mode stops every clock on the board and takes it off the
