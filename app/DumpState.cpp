@@ -11,6 +11,7 @@
 #include "game/core/LevelTable.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/rules/Timer.hpp"
+#include "game/rules/CellItems.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/scene/ShellScreens.hpp"
@@ -87,6 +88,7 @@ std::string DumpState(const GameApp& app) {
     j["objects"] = objects;
     GamePlay* gp = GamePlay::_gameplay;
     j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;
+    j["moveCount"] = gp ? gp->MoveCount : 0;
     GlobalVariables* gv = GlobalVariables::_globalVariables;
     j["scores"] = {{"_Coin", gv ? gv->_Coin : 0}, {"_CoinTime", gv ? gv->_CoinTime : 0}, {"_CoinBomb", gv ? gv->_CoinBomb : 0}};
     // Time mode's countdown: the seconds held (null without a countdown on screen) and
@@ -116,6 +118,17 @@ std::string DumpState(const GameApp& app) {
             eng::Animator* anim = b->m_animator;
             cell["anim"] = anim ? json(anim->state()) : json(nullptr);
             cell["speed"] = anim ? json(anim->speed) : json(nullptr);
+            // The items: the clock overlay's sprite and seconds, the bomb's counter, the
+            // barrier's hits, how many of the cell's two rockets are out.
+            const eng::SpritePtr ov = b->_imgEndTime && b->_imgEndTime->object().activeSelf() ? b->_imgEndTime->sprite() : nullptr;
+            cell["overlay"] = ov ? ov->name : "";
+            SaveTime* st = b->_saveTime;
+            cell["clock"] = st && st->enabled() ? json(st->timer) : json(nullptr);
+            cell["bomb"] = b->isBomb ? json(b->bombCounter) : json(nullptr);
+            cell["hits"] = b->_itemch;
+            int out = 0;
+            for (eng::Object* r : {b->_clearRocketgo.get(), b->_clearRocketgo2.get()}) out += r && r->activeSelf() ? 1 : 0;
+            cell["rockets"] = out;
             cells.push_back(cell);
         }
     board["cells"] = cells;

@@ -2,6 +2,7 @@
 #include "game/core/Block.hpp"
 
 #include "engine/res.hpp"
+#include "engine/trace.hpp"
 #include "engine/tween.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
@@ -148,11 +149,11 @@ void Block::ChangeBreakingSpriteOff() {
 bool Block::haveNoItem() const {
     if (!blockImage) return true;
     const auto& s = blockImage->sprite();
-    if (!s) return true;
+    if (!s) return !hasClock();
     if (isStarSprite(s) || isRocketSprite(s)) return false;
     if (BombSprite && s == BombSprite) return false;
-    if (_clockSprite && s == _clockSprite) return false;
-    return true;
+    // A clock sits on the overlay over a plain square; the overlay counts too.
+    return !hasClock();
 }
 
 void Block::SetParClearBlock(int a) {
@@ -169,13 +170,8 @@ void Block::SetParClearBlock(int a) {
     }
 }
 
-void Block::ClearBlock() {
-    if (blockID == -1) return;
-    int colour = plainColour();
-    if (colour > 0) SetParClearBlock(colour - 1);
-    if (txtCounterclock) txtCounterclock->object().SetActive(false);
-    if (txtCounter) txtCounter->object().SetActive(false);
-
+void Block::ShrinkAway() {
+    if (!blockImage) return;
     eng::Object* img = &blockImage->object();
     eng::Ref<Block> self(this);
     eng::DOScale(img, 0.f, 0.5f)->OnComplete([self, img] {
@@ -186,9 +182,19 @@ void Block::ClearBlock() {
             self->blockImage->setSprite(nullptr);
         }
     });
+}
+
+void Block::ClearBlock() {
+    if (blockID == -1) return;
+    int colour = plainColour();
+    if (colour > 0) SetParClearBlock(colour - 1);
+    if (txtCounterclock) txtCounterclock->object().SetActive(false);
+    if (txtCounter) txtCounter->object().SetActive(false);
+    ShrinkAway();
     isFilled = false;
     GameMode m = GameController::gameMode;
     if (m == GameMode::BLAST || m == GameMode::CHALLENGE) RemoveCounter();
+    if (m == GameMode::TIMED && hasClock()) CollectClock();
     const auto s = blockImage->sprite();
     if (isStarSprite(s)) StarMove();
     if (colour > 0 && _parBlock) _parBlock->Play();
@@ -208,23 +214,20 @@ void Block::ConvertToItemchan() {
 }
 
 
-void Block::RemoveCounter() {
-    if (txtCounter) {
-        txtCounter->setText("");
-        txtCounter->object().SetActive(false);
-    }
-    bombCounter = 0;
-    isBomb = false;
-}
-
 void Block::StarMove() {
     // A star flies from the cell to the star counter and is counted when it arrives.
     GamePlay* gp = GamePlay::_gameplay;
     eng::Object* layer = gp && gp->effectsLayer ? gp->effectsLayer : nullptr;
     eng::Object* target = gp ? gp->starCounter : nullptr;
     eng::Object* fly = eng::res::HasTemplate("Prefabs/StarFly") ? eng::res::Instantiate("Prefabs/StarFly", layer) : nullptr;
+    // The star is the player's: it counts on arrival even when its play screen has gone
+    // meanwhile, and it touches only the profile and the bar of a screen still there.
     auto collect = [] {
-        if (GlobalVariables::_globalVariables) GlobalVariables::_globalVariables->Add_Star(1);
+        eng::trace::Event("star");
+        GlobalVariables* gv = GlobalVariables::_globalVariables;
+        if (!gv) return;
+        gv->Add_Star(1);
+        if (GamePlay::onStarsChanged) GamePlay::onStarsChanged(gv->_Star);
     };
     if (!fly || !target) { collect(); return; }
     fly->setWorldPosition(object().worldPosition());

@@ -11,6 +11,7 @@
 #include "engine/tween.hpp"
 
 class GamePlay;
+class SaveTime;
 
 class Block : public eng::Component {
 public:
@@ -30,7 +31,7 @@ public:
     eng::SpritePtr _itemRocket1, _itemRocket2, _itemRocket3, _itemRocket4, _itemRocket5, _itemRocket6;
     eng::Ease curve = eng::Ease::InOutQuad;  // the easing of a collected star's flight
     eng::Ref<eng::Object> _clearRocketgo;
-    eng::Object* _clearRocketgo2 = nullptr;
+    eng::Ref<eng::Object> _clearRocketgo2;
     bool _checknoRocket = false;
     eng::Ref<eng::ParticleEffect> _parBlock;
     eng::Ref<eng::ParticleEffect> _parBombObject;
@@ -45,6 +46,8 @@ public:
     int hashWarningBomb = 0;
     eng::Ref<eng::Image> _imgEndTime;
     int _itemch = 0;
+    eng::Ref<SaveTime> _saveTime;       // the clock's countdown, enabled only on a clock cell
+    eng::Ref<eng::Button> _cellButton;  // taken by the bomb skill while it waits for a tap
 
     void Awake() override;
     void Start() override;
@@ -66,6 +69,32 @@ public:
     void SetItemChan();
     void RemoveCounter();
     void StarMove();
+    void ConvertToItemRocket();
+    void ConvertToTIMEE(int counterValue);
+    void ConvertToBomb(int counterValue);
+    void SetCounter(int counterValue);
+    void ClearClockRocket();
+    eng::Routine offBoxRocket();
+    void ClearClock();
+    // A clock is told by either image showing the clock look: the overlay, or (in boards
+    // written by older saves) the main image.
+    bool hasClock() const;
+    // The clock's remaining whole seconds fly to the countdown; the clock stops.
+    void CollectClock();
+    // Both rocket objects out, drawn over the other cells.
+    void FireRockets();
+
+    // Blast mode.
+    void DecreaseCounter();
+    void ClickBomb();
+    void SetAboxnoBomb();
+    eng::Routine SetGameoverWhensdSkillClearBlock();
+    void ClearBlockWhenBombBlast();
+    // The clear's shrink: the main image goes to scale zero over 0.5 s, then is scale one
+    // again and, if nothing was dropped in meanwhile, clear and without a sprite.
+    void ShrinkAway();
+    // The cell's index in the board order (row by row from the top).
+    int boardIndex() const;
 
     // The cell's kind: the name of its main sprite, "" when it shows none.
     std::string kind() const;

@@ -63,6 +63,7 @@ void (*GamePlay::onLevelCheck)() = nullptr;
 void (*GamePlay::onScoreBar)(int) = nullptr;
 bool (*GamePlay::levelBeingPassed)() = nullptr;
 void (*GamePlay::onAddScore)(int, bool) = nullptr;
+void (*GamePlay::onAddCountdownSeconds)(int) = nullptr;
 
 void GamePlay::OnDestroy() {
     if (_gameplay == this) _gameplay = nullptr;

@@ -100,6 +100,21 @@ public:
     void TextAmazing();
     void TextFantastic();
 
+    // The per-drop item step and the placing of items by the mode's schedule.
+    void UpdateBlockCount();
+    void PlaceAtRandomPlace();
+    void PlaceBombAtRow(int rowIndex);
+    void PlaceBombAtRowRocket();
+
+    // Every clock on the board stops (true) or runs on (false): the Time-mode countdown
+    // calls it when it pauses and resumes.
+    void SetClocksFrozen(bool frozen);
+
+    // Blast mode: a bomb at 0, the bomb skill, the explosion over the board.
+    void OnBombCounterOver();
+    void ClickBuyAndSDBomb();
+    void onSpawnBombBlashFX();
+
     Block* cellAt(int row, int column) const;
     // Hooks the end-of-game screens plug into (rescue offer, game over).
     static void (*onShowRescue)(GamePlay&, int reason);
@@ -116,8 +131,12 @@ public:
     static bool (*levelBeingPassed)();
     static void (*onAddScore)(int points, bool animate);  // the score of the game in progress
     static void (*onStarsChanged)(int total);
+    // A collected clock's whole seconds, handed to the game's countdown.
+    static void (*onAddCountdownSeconds)(int seconds);
 
 private:
+    // "item KIND CELL move=M" in the event trace.
+    void traceItem(const char* what, const Block& b) const;
     // The distinct rows and columns of `cells` (into updatedRows / updatedColumns), and
     // those of them that are full (into `rows` and `columns`).
     void findCompletedLines(const std::vector<eng::Ref<Block>>& cells, std::vector<std::vector<eng::Ref<Block>>>& rows,

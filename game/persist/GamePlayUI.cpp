@@ -34,40 +34,6 @@ void show(eng::Object* o, bool on) {
     if (o) o->SetActive(on);
 }
 
-// The wipe of one occupied cell before the game-over screen: the first clear burst,
-// counters hidden, the square shrinks away; stars on it are not collected.
-void ClearBlockWhenBombBlast(Block& b) {
-    b.SetParClearBlock(0);
-    if (b.txtCounterclock) b.txtCounterclock->object().SetActive(false);
-    if (b.txtCounter) b.txtCounter->object().SetActive(false);
-    if (b.blockImage) {
-        eng::Object* img = &b.blockImage->object();
-        eng::Ref<Block> self(&b);
-        eng::DOScale(img, 0.f, 0.5f)->OnComplete([self, img] {
-            if (!self) return;
-            img->setLocalScale(1.f);
-            if (self->blockID == -1) {
-                self->blockImage->setColor({1, 1, 1, 0});
-                self->blockImage->setSprite(nullptr);
-            }
-        });
-    }
-    b.isFilled = false;
-    if (mode() == GameMode::BLAST || mode() == GameMode::CHALLENGE) b.RemoveCounter();
-    b.ResetBlock();
-}
-
-// The explosion over the board when a bomb ended the game.
-void onSpawnBombBlashFX(GamePlay& gp) {
-    eng::Object* fx = eng::res::Instantiate("Prefabs/ExplosionBombBlash", gp.gameObject());
-    if (fx) {
-        fx->setLocalScale(1.f);
-        if (GameBoardGenerator* gen = GameBoardGenerator::_gameboard; gen && gen->BoardContent)
-            fx->setWorldPosition(gen->BoardContent->worldPosition());
-    }
-    if (AudioManager* am = AudioManager::instance) am->noBombSound();
-}
-
 }  // namespace
 
 void GamePlayUI::OnDestroy() {
@@ -146,8 +112,8 @@ eng::Routine GamePlayUI::ShowGameover(GameOverReason reason) {
     show(alertWindow, true);
     if (GamePlay* gp = GamePlay::_gameplay) {
         for (Block* b : gp->blockGrid)
-            if (b->isFilled) ClearBlockWhenBombBlast(*b);
-        if (reason == GameOverReason::BOMB_COUNTER_ZERO) onSpawnBombBlashFX(*gp);
+            if (b->isFilled) b->ClearBlockWhenBombBlast();
+        if (reason == GameOverReason::BOMB_COUNTER_ZERO) gp->onSpawnBombBlashFX();
     }
     co_await eng::Wait(1.5);
     show(alertWindow, false);

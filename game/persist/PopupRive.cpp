@@ -42,7 +42,8 @@ void PopupRive::OnEnable() {
     // The clocks on the board stop while the offer is up.
     if (GamePlay* gp = GamePlay::_gameplay)
         for (Block* b : gp->blockGrid)
-            if (b->blockImage && b->blockImage->sprite() == _Clock) stopClock(*b);
+            // The clock sits on the overlay image; the main image is looked at too.
+            if (b->hasClock() || (b->blockImage && b->blockImage->sprite() == _Clock)) stopClock(*b);
 }
 
 void PopupRive::ShoWVideoPopupRive() {

@@ -130,9 +130,7 @@ eng::Routine GamePlay::BreakThisLine(std::vector<eng::Ref<Block>> line) {
         if (s && (s == _itemchan || s == _itemchan1)) {
             b->SetItemChan();
         } else if (s && std::find(_rocket.begin(), _rocket.end(), s) != _rocket.end()) {
-            if (b->_clearRocketgo) b->_clearRocketgo->SetActive(true);
-            if (b->_clearRocketgo2) b->_clearRocketgo2->SetActive(true);
-            b->_checknoRocket = true;
+            b->FireRockets();
             Sfx::Play("SoundRocket");
         } else {
             b->ClearBlock();

@@ -113,7 +113,8 @@ void Timer::PauseTimer() {
         ShowStillTime();
         if (_savetimeMode && _savetimeMode->timer < SaveTimeMode::WARNING_TIME) _savetimeMode->StopAudio();
     }
-    // The clock items on the board would stand still here; they come with the cell items.
+    // The clocks on the board stand still with the countdown.
+    if (GamePlay* gp = GamePlay::_gameplay) gp->SetClocksFrozen(true);
 }
 
 void Timer::ResumeTimer() {
@@ -126,6 +127,7 @@ void Timer::ResumeTimer() {
             if (_savetimeMode->timer < SaveTimeMode::WARNING_TIME) _savetimeMode->PlayAudio();
         }
     }
+    if (GamePlay* gp = GamePlay::_gameplay) gp->SetClocksFrozen(false);
 }
 
 // ------------------------------------------------------------ SaveTimeMode ----------

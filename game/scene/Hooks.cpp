@@ -11,6 +11,7 @@
 #include "game/persist/PopupRive.hpp"
 #include "game/persist/SavedGameResets.hpp"
 #include "game/rules/LevelMode.hpp"
+#include "game/rules/CellItems.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/Timer.hpp"
 #include "game/online/Identity.hpp"
@@ -88,6 +89,17 @@ void WireHooks() {
         if (GamePlayUI* ui = GamePlayUI::_gameplayui; ui && ui->alertWindow) ui->alertWindow->SetActive(false);
     };
     LevelMode::resetNextLevel = [] { SavedGame::ResetNextLevel(); };
+    // 0.5 s after each drop's step: bombs count down, items go on by the schedule.
+    GamePlay::onItemStep = [](GamePlay& gp) { gp.UpdateBlockCount(); };
+    // The offer of a revive stops every clock on the board and takes it off.
+    // A cleared clock's whole seconds go to the Time-mode countdown.
+    GamePlay::onAddCountdownSeconds = [](int seconds) {
+        if (Timer* t = Timer::_time) t->AddSeconds(static_cast<float>(seconds));
+    };
+    PopupRive::stopClock = [](Block& cell) {
+        if (SaveTime* st = cell._saveTime) st->_checkTimeOff = true;
+        cell.ClearClock();
+    };
     // Every play screen that starts gives the four skills their four uses in this game.
     GamePlay::onSkillsReset = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ResetSkillCounters();
@@ -159,7 +171,8 @@ std::vector<HookState> Hooks() {
         state("GamePlay::onShowRescue", GamePlay::onShowRescue),
         state("GamePlay::onGameOver", GamePlay::onGameOver),
         state("GamePlay::onSkillsReset", GamePlay::onSkillsReset),
-        state("GamePlay::onItemStep", GamePlay::onItemStep, "the per-drop item step"),
+        state("GamePlay::onItemStep", GamePlay::onItemStep),
+        state("GamePlay::onAddCountdownSeconds", GamePlay::onAddCountdownSeconds),
         state("GamePlay::onHelp", GamePlay::onHelp, "the first-play help"),
         state("GamePlay::onHelpClosed", GamePlay::onHelpClosed, "the first-play help"),
         state("GamePlay::onLevelCheck", GamePlay::onLevelCheck),
@@ -174,7 +187,7 @@ std::vector<HookState> Hooks() {
         state("GamePlayUI::pauseCountdown", GamePlayUI::pauseCountdown),
         state("GamePlayUI::showEndTimeLabel", GamePlayUI::showEndTimeLabel),
         state("GamePlayUI::stopWarningSound", GamePlayUI::stopWarningSound),
-        state("PopupRive::stopClock", PopupRive::stopClock, "clock items"),
+        state("PopupRive::stopClock", PopupRive::stopClock),
         state("GameOver::postNewBest", GameOver::postNewBest),
         state("GameOver::showRate", GameOver::showRate),
         state("GameOver::showSettings", GameOver::showSettings),

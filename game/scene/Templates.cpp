@@ -11,6 +11,7 @@
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/rules/CellItems.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/SoundCombo.hpp"
 #include "game/rules/Timer.hpp"
@@ -18,6 +19,7 @@
 #include "game/scene/Hooks.hpp"
 #include "game/scene/Palette.hpp"
 #include "game/scene/LevelScreens.hpp"
+#include "game/scene/ItemArt.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/scene/SceneData.hpp"
@@ -71,6 +73,7 @@ namespace {
 Object* makeCell(Object* parent) {
     const auto& bc = SceneData::current().board;
     const float S = static_cast<float>(bc.cellSide);
+    const float pitch = static_cast<float>(bc.cellSide + bc.blockSpace);
     Object* cell = ui::image(parent, "Block", "UI/cell", {S, S}, {0, 0});
     cell->layer = "block";
     cell->tag = "block";
@@ -80,14 +83,31 @@ Object* makeCell(Object* parent) {
     // The main image is the first child.
     Object* main = ui::image(cell, "Image", "", {S, S}, {0, 0}, eng::kClear);
     Object* fuse = eng::Scene::current().Create("parSparkFire", main);
+    itemart::BuildFuse(fuse, S);
     fuse->SetActive(false);
+    // The clock overlay, over the main image.
+    Object* overlay = ui::image(cell, "imgEndTime", "", {S, S}, {0, 0});
+    overlay->SetActive(false);
+    block->_imgEndTime = overlay->Get<eng::Image>();
     Object* brk = ui::image(cell, "ImageBreak", "", {S, S}, {0, 0});
     brk->SetActive(false);
     block->blockImageBreak = brk->Get<eng::Image>();
-    block->txtCounter = ui::text(cell, "txtCounter", "", 44, {S, S}, {0, 0});
+    // The bomb's counter sits on the bomb's body, below and left of the middle.
+    block->txtCounter = ui::text(cell, "txtCounter", "", 46, {S, S}, {-S * 0.03f, -S * 0.07f});
+    block->txtCounter->outline = {0.05f, 0.02f, 0.1f, 0.9f};
     block->txtCounter->object().SetActive(false);
-    block->txtCounterclock = ui::text(cell, "txtCounterclock", "", 40, {S, S}, {0, 0});
-    block->txtCounterclock->object().SetActive(false);
+    // The clock's seconds on a badge in the lower right corner.
+    Object* clockLabel = ui::image(cell, "txtCounterclock", "Items/badge", {S * 0.5f, S * 0.5f}, {S * 0.27f, -S * 0.27f});
+    auto* secs = clockLabel->Add<eng::Text>();  // drawn over the badge
+    secs->fontSize = 30;
+    secs->setColor({1, 0.93f, 0.6f, 1});
+    block->txtCounterclock = secs;
+    clockLabel->SetActive(false);
+    auto* clock = cell->Add<SaveTime>();
+    clock->_block = block;
+    clock->timerTextViewGold = secs;
+    clock->setEnabled(false);
+    block->_saveTime = clock;
     // The six clear bursts, one per colour, are made when first shown.
     block->_parClearBlock.assign(6, nullptr);
     block->makeClearBurst = [S](Block& b, int k) {
@@ -106,11 +126,22 @@ Object* makeCell(Object* parent) {
     fx->size = 10;
     fx->speed = 260;
     block->_parBlock = fx;
+    itemart::BuildBlastArea(*block, S, pitch);
+    itemart::BuildRockets(*block, S, pitch);
+    // The bomb skill's tap on a cell.
+    auto* button = cell->Add<eng::Button>();
+    button->interactable = false;
+    button->AddListener([block] { block->ClickBomb(); });
+    block->_cellButton = button;
     auto* anim = cell->Add<eng::Animator>();
     anim->AddState("EmtyAnim", nullptr);
+    // The bomb's warning: the bomb swells and the counter glows red, one beat a second
+    // at speed 1.
     anim->AddState("WarningBomb", [](Object& o, float t) {
-        float s = 1.f + 0.06f * std::sin(t * 12.f);
-        if (o.childCount() > 0) o.child(0)->setLocalScale(s);
+        float beat = 0.5f + 0.5f * std::sin(t * 6.2831853f);
+        if (o.childCount() > 0) o.child(0)->setLocalScale(1.f + 0.1f * beat);
+        if (Object* c = o.Find("txtCounter"))
+            if (auto* txt = c->Get<eng::Text>()) txt->setColor({1, 1 - 0.7f * beat, 1 - 0.75f * beat, 1});
     });
     anim->Play("EmtyAnim");
     return cell;
@@ -322,6 +353,7 @@ Object* makePlayScreen(Object* parent) {
 }  // namespace
 
 void RegisterTemplates() {
+    RegisterItemArt();
     eng::res::RegisterTemplate("Prefabs/Block", makeCell);
     eng::res::RegisterTemplate("Prefabs/BoardPanel", [](Object* parent) {
         const auto& bc = SceneData::current().board;
@@ -341,6 +373,12 @@ void RegisterTemplates() {
     eng::res::RegisterTemplate("Prefabs/UIScreens/Fantastic", [](Object* p) { return makePraise(p, "Fantastic", Palette::kFantastic); });
     eng::res::RegisterTemplate("Prefabs/StarFly", [](Object* p) {
         Object* o = ui::image(p, "StarFly", "UI/star", {80, 80}, {0, 0}, Palette::kStarFly);
+        return o;
+    });
+    // The time token of a collected clock: the clock's face on a glow.
+    eng::res::RegisterTemplate("Prefabs/TimeFly", [](Object* p) {
+        Object* o = ui::image(p, "TimeFly", "UI/glow", {120, 120}, {0, 0}, {1, 0.8f, 0.3f, 0.7f});
+        ui::image(o, "Clock", "Sprites/Layer 113", {90, 90}, {0, 0});
         return o;
     });
     eng::res::RegisterTemplate("Prefabs/UIScreens/GamePlay", makePlayScreen);
