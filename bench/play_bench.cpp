@@ -1,7 +1,9 @@
 // Benchmarks of play on a whole headless game (fresh data folder, fixed seed, 1/60 s
 // frames): the move check on an empty, a half-full and a nearly full board (targets
 // under 5 us each), an idle frame with the board shown (under 50 us), and the frames of
-// a five-line clear (the heaviest under 0.5 ms). Run them on a Release build.
+// a five-line clear and of a rocket chain over a full board (the heaviest under 0.5 ms
+// each), and the per-drop item step of Blast mode on a board full of bombs (under
+// 0.5 ms). Run them on a Release build.
 // Depends on: app (GameApp, drive), game/core, Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -17,6 +19,7 @@
 #include "app/GameApp.hpp"
 #include "engine/prefs.hpp"
 #include "engine/res.hpp"
+#include "game/core/Block.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
@@ -242,5 +245,80 @@ void BM_FiveLineClearFrames(benchmark::State& state) {
     state.counters["slowest_seen_us"] = *std::max_element(all.begin(), all.end());
 }
 BENCHMARK(BM_FiveLineClearFrames)->UseManualTime()->Iterations(40)->Unit(benchmark::kMicrosecond);
+
+// The per-drop item step of Blast mode on a half-full board with a bomb on every other
+// occupied cell: every bomb counts down, the schedule runs. The counters go back to 9
+// between steps (outside the timing), so no bomb ends the game.
+void BM_BlastItemStep(benchmark::State& state) {
+    BenchGame g(GameMode::BLAST);
+    if (!g.ok()) {
+        state.SkipWithError(g.error().c_str());
+        return;
+    }
+    std::vector<Block*> bombs;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 8; ++c) {
+            g.Fill(r, c);
+            if ((r + c) % 2 == 0) {
+                g.gp().cellAt(r, c)->ConvertToBomb(9);
+                bombs.push_back(g.gp().cellAt(r, c));
+            }
+        }
+    g.Frames(1);
+    for (auto _ : state) {
+        g.gp().UpdateBlockCount();
+        state.PauseTiming();
+        for (Block* b : bombs) b->bombCounter = 9;
+        state.ResumeTiming();
+    }
+    state.counters["bombs"] = static_cast<double>(bombs.size());
+}
+BENCHMARK(BM_BlastItemStep)->Unit(benchmark::kMicrosecond);
+
+// A rocket chain over a full board: every cell filled, a rocket on every cell of the
+// diagonal, and one drop completes the top row, whose rocket sets off the rest. The frame
+// of the drop's clear and the 90 after it are timed one by one; the counter is the
+// heaviest frame (by its median over the runs).
+void BM_RocketChainFrames(benchmark::State& state) {
+    constexpr int kTimed = 91;
+    std::vector<std::vector<double>> byFrame(kTimed);
+    for (auto _ : state) {
+        BenchGame g(GameMode::CLASSIC);
+        if (!g.ok()) {
+            state.SkipWithError(g.error().c_str());
+            return;
+        }
+        g.SetTray({shape::DominoH, 0, 0});
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                if (!(r == 0 && c >= 6)) g.Fill(r, c);
+        for (int k = 0; k < 8; ++k) g.gp().cellAt(k, k)->ConvertToItemRocket();
+        if (!g.Drop(0, 0, 6)) {
+            state.SkipWithError("the drop could not be scripted");
+            return;
+        }
+        g.Frames(5);
+        double total = 0;
+        for (int i = 0; i < kTimed; ++i) {
+            auto t0 = std::chrono::steady_clock::now();
+            g.app().Tick({});
+            auto t1 = std::chrono::steady_clock::now();
+            double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+            byFrame[static_cast<size_t>(i)].push_back(us);
+            total += us;
+        }
+        state.SetIterationTime(total * 1e-6);
+        int empty = 0;
+        for (Block* b : g.gp().blockGrid) empty += b->isFilled ? 0 : 1;
+        state.counters["cells_cleared"] = empty;
+    }
+    double heaviest = 0;
+    for (auto& v : byFrame) {
+        std::sort(v.begin(), v.end());
+        if (!v.empty()) heaviest = std::max(heaviest, v[v.size() / 2]);
+    }
+    state.counters["heaviest_frame_us"] = heaviest;
+}
+BENCHMARK(BM_RocketChainFrames)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -9,7 +9,10 @@ ninja -C build/release blockpuzzle benchmarks
 ./build/release/benchmarks --benchmark_repetitions=5 --benchmark_report_aggregates_only=true "$@"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-echo "--- bot, 500 games"
-./build/release/blockpuzzle --bot 500 --seed 1 --data-dir "$tmp/bot"
+echo "--- bot, 500 games in each mode (drops per second should be within 20 % of each other)"
+for mode in level time blast; do
+  echo "$mode:"
+  ./build/release/blockpuzzle --bot 500 --seed 1 --mode "$mode" --data-dir "$tmp/bot-$mode"
+done
 echo "--- 10 s of the static board in a window under Xvfb"
 xvfb-run -a -s "-screen 0 1280x1024x24" ./build/release/blockpuzzle --mode level --frames 600 --data-dir "$tmp/win" --stats

@@ -316,6 +316,7 @@ void GamePlay::CheckCanExistingBlocksPlaced(const std::vector<eng::Ref<ShapeInfo
 }
 
 void GamePlay::OnUnableToPlaceShape() {
+    eng::trace::Event("end", "OUT_OF_MOVES");
     if (TotalRescueDone < MaxAllowedRescuePerGame || MaxAllowedRescuePerGame < 0) {
         _endgame = true;
         Sfx::Play("Nomoremove");

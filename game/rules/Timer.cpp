@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/trace.hpp"
+
 #include "game/core/GamePlay.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
@@ -78,6 +80,7 @@ void Timer::SetTimeSlider(float timeRemaining) {
     if (imageProgress) imageProgress->setFillAmount(0);
     GamePlay* gp = GamePlay::_gameplay;
     if (!gp || gp->_endgame) return;
+    eng::trace::Event("end", "TIME_OVER");
     // The rescue offer marks the game as ended and pauses this countdown.
     if (GamePlay::onShowRescue) GamePlay::onShowRescue(*gp, kTimeOver);
     ShowStillTime();
@@ -95,6 +98,7 @@ void Timer::ShowStillTime() {
 void Timer::AddSeconds(float secondsToAdd) {
     GlobalVariables* gv = profile();
     if (!gv) return;
+    eng::trace::Event("time", "+" + std::to_string(static_cast<int>(std::lround(secondsToAdd))));
     gv->Add_Timesur(secondsToAdd);  // stored at most at the full time
     const float held = std::clamp(gv->_timeSur, 0.f, static_cast<float>(MaxTimeCounter));
     if (held != gv->_timeSur) gv->Add_Timesur60(held);
@@ -134,7 +138,7 @@ void Timer::ResumeTimer() {
 
 std::string SaveTimeMode::Seconds(float t) {
     int s = static_cast<int>(std::floor(std::clamp(t, 0.f, 60.f) + kSlack));
-    char b[8];
+    char b[16];
     std::snprintf(b, sizeof b, "%02d", std::min(s, 60));
     return b;
 }
@@ -180,6 +184,7 @@ void SaveTimeMode::Update() {
 void SaveTimeMode::PlayAudio() {
     AudioManager* am = AudioManager::instance;
     if (!am || !am->isSoundEnabled || am->clickSound.empty() || warningSoundOn()) return;
+    eng::trace::Event("loop", std::string(kWarningSound) + " on");
     loopSound();
 }
 
@@ -190,4 +195,7 @@ void SaveTimeMode::loopSound() {
 
 // Stopping always stops: a loop left running while sound was off would sound again once
 // it is back on, with no warning on screen.
-void SaveTimeMode::StopAudio() { CancelInvoke("WarningLoop"); }
+void SaveTimeMode::StopAudio() {
+    if (warningSoundOn()) eng::trace::Event("loop", std::string(kWarningSound) + " off");
+    CancelInvoke("WarningLoop");
+}
