@@ -517,3 +517,34 @@ TEST(EndToEnd, TimeGameInAWindowRunsOutToTheTimeUpOffer) {
     ASSERT_NE(png, nullptr) << "no screenshot";
     SDL_FreeSurface(png);
 }
+
+// A Blast game played by the bot in a real window: after its first drops the board shows
+// bombs with their counters, and the screenshot is taken with them on screen.
+TEST(EndToEnd, BlastGameInAWindowShowsItsBombs) {
+    if (!haveTool("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+    PrivateX x;
+    ASSERT_TRUE(x.start()) << "could not start Xvfb";
+    setenv("DISPLAY", x.display.c_str(), 1);
+    Dir d;
+    const std::string state = d.path + "/state.json", shot = d.path + "/bombs.png";
+    Result r = run("--bot 1 --watch --mode blast --seed 3 --frames 200 --data-dir " + d.path + " --dump-state " + state +
+                   " --screenshot " + shot);
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::ifstream in(state);
+    ASSERT_TRUE(in);
+    auto j = nlohmann::json::parse(in);
+    EXPECT_EQ(j["mode"], "BLAST");
+    EXPECT_GE(j["moveCount"].get<int>(), 5) << "the first bomb comes with the fifth drop";
+    int bombs = 0;
+    for (const auto& c : j["board"]["cells"])
+        if (!c["bomb"].is_null()) {
+            ++bombs;
+            EXPECT_GE(c["bomb"].get<int>(), 1);
+            EXPECT_LE(c["bomb"].get<int>(), 9);
+            EXPECT_EQ(c["kind"], "Bomb") << c.dump();
+        }
+    EXPECT_GE(bombs, 1) << j["board"].dump();
+    SDL_Surface* png = IMG_Load(shot.c_str());
+    ASSERT_NE(png, nullptr) << "no screenshot";
+    SDL_FreeSurface(png);
+}
