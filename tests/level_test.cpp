@@ -67,8 +67,15 @@ protected:
 
 // ------------------------------------------------------------ the table -------------
 
+TEST(LevelTableTest, BarriersByTheBandOfTheLevel) {
+    LevelTable t{{60}, {}, {{1, 0}, {4, 2}, {9, 3}, {100, 10}}};
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 0}, {2, 2}, {4, 2}, {5, 3}, {9, 3}, {10, 10}, {100, 10}, {101, 0}};
+    for (const auto& [level, barriers] : cases) EXPECT_EQ(t.barriers(level), barriers) << "level " << level;
+    EXPECT_EQ(LevelTable{}.barriers(5), 0) << "no bands, no barriers";
+}
+
 TEST(LevelTableTest, TargetsByLevelAndCheckPoints) {
-    LevelTable t{{60, 280, 410, 560}, {1, 5, 10}};
+    LevelTable t{{60, 280, 410, 560}, {1, 5, 10}, {}};
     struct Case { int level; int target; bool checkPoint; };
     const Case cases[] = {
         {-3, 60, false},   // below 0 reads as level 0

@@ -13,6 +13,12 @@ bool LevelTable::isCheckPoint(int level) const {
     return std::find(_checkPoint.begin(), _checkPoint.end(), level) != _checkPoint.end();
 }
 
+int LevelTable::barriers(int level) const {
+    for (const BarrierBand& b : barrierBands)
+        if (level <= b.upTo) return b.count;
+    return 0;
+}
+
 LevelTable& LevelTable::current() {
     static LevelTable t;
     return t;

@@ -13,6 +13,7 @@
 #include "engine/tween.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
+#include "game/core/LevelTable.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/rules/ScoreManager.hpp"
@@ -24,16 +25,7 @@ eng::Routine GamePlay::SetOnGamePlay() {
     GlobalVariables* gv = GlobalVariables::_globalVariables;
     if (!gv) co_return;
     int level = gv->_txtlevel;
-    int n = 0;
-    if (level <= 1) n = 0;
-    else if (level <= 4) n = 2;
-    else if (level <= 9) n = 3;
-    else if (level <= 14) n = 4;
-    else if (level <= 19) n = 5;
-    else if (level <= 29) n = 6;
-    else if (level <= 49) n = 7;
-    else if (level <= 69) n = 8;
-    else if (level <= 100) n = 10;
+    const int n = LevelTable::current().barriers(level);
     if (level >= 21 && level <= 29) gv->Add__Q6(10);
     if (n > 0) CreateDaChan(n);
 }

@@ -106,6 +106,22 @@ bool SceneData::Load(const std::string& dir) {
                              ? scenecheck::wholeList(jl.at("checkPoints"), "checkPoints", 0, std::numeric_limits<int>::max())
                              : std::vector<int>{};
         if (lt._levelMode.empty()) throw std::runtime_error("no targets");
+        lt.barrierBands.clear();
+        if (jl.contains("barrierBands")) {
+            const auto& bands = jl.at("barrierBands");
+            if (!bands.is_array()) throw std::runtime_error("barrierBands: not a list");
+            for (size_t i = 0; i < bands.size(); ++i) {
+                const std::string entry = "barrierBands[" + std::to_string(i) + "]";
+                const auto& b = bands[i];
+                if (!b.is_array() || b.size() != 2) throw std::runtime_error(entry + ": not a pair [up to level, barriers]");
+                LevelTable::BarrierBand band;
+                band.upTo = scenecheck::wholeValue(b[0], entry + " level", 0, 1000000);
+                band.count = scenecheck::wholeValue(b[1], entry + " barriers", 0, 400);
+                if (!lt.barrierBands.empty() && band.upTo <= lt.barrierBands.back().upTo)
+                    throw std::runtime_error(entry + ": the bands must rise level by level");
+                lt.barrierBands.push_back(band);
+            }
+        }
         reading = "board.json";
 
         if (!jb.is_object()) throw std::runtime_error("not an object");
