@@ -19,6 +19,8 @@
 #include "app/Bot.hpp"
 #include "app/Drive.hpp"
 #include "app/GameApp.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "app/Options.hpp"
 #include "app/PrefsText.hpp"
 #include "engine/audio.hpp"
@@ -270,8 +272,12 @@ int main(int argc, char** argv) {
 
     if (bot) {
         double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        std::printf("mode: %s\n", GameModeName(GameController::gameMode));
         std::printf("games: %d\ndrops: %ld\ndrops per second: %.0f\nmean score: %.1f\n", bot->games(), bot->drops(),
                     secs > 0 ? bot->drops() / secs : 0.0, bot->meanScore());
+        if (GameController::gameMode == GameMode::CLASSIC)
+            if (GlobalVariables* gv = GlobalVariables::_globalVariables)
+                std::printf("level reached: %d\n", gv->_txtlevel);
     }
     if (!o.dumpState.empty() && !eng::files::WriteOutput(o.dumpState, DumpState(app), error)) {
         std::fprintf(stderr, "blockpuzzle: --dump-state: %s\n", error.c_str());
