@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -34,8 +35,50 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 
+double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Milliseconds since the process was started (exec), from the kernel's start time.
+double msSinceExec() {
+    std::ifstream f("/proc/self/stat");
+    std::string s((std::istreambuf_iterator<char>(f)), {});
+    auto close = s.rfind(')');
+    if (close == std::string::npos || close + 2 > s.size()) return -1;
+    const char* p = s.c_str() + close + 2;
+    // The start time is the 22nd field; the text after the name starts at the 3rd.
+    for (int field = 3; field < 22 && *p; ++field) {
+        p = std::strchr(p, ' ');
+        if (!p) return -1;
+        ++p;
+    }
+    double start = std::strtod(p, nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return (now.tv_sec + now.tv_nsec / 1e9 - start) * 1e3;
+}
+
 struct Stats {
     long ticked = 0, drawn = 0;
+    double firstFrameMs = -1;  // exec to the first presented frame
+    double cpuAtFirst = 0;     // process CPU seconds then
+    long tickedAtFirst = 0;
+    std::chrono::steady_clock::time_point wallAtFirst;
+    double drawnCpu = 0, worstDrawnCpu = 0;  // CPU of the frames that were drawn (tick and draw)
+
+    void frame(double cpu, bool drew) {
+        if (!drew) return;
+        drawnCpu += cpu;
+        worstDrawnCpu = std::max(worstDrawnCpu, cpu);
+        if (firstFrameMs < 0) {
+            firstFrameMs = msSinceExec();
+            cpuAtFirst = cpuNow();
+            tickedAtFirst = ticked;
+            wallAtFirst = std::chrono::steady_clock::now();
+        }
+    }
 };
 
 void printStats(const Stats& s) {
@@ -44,6 +87,14 @@ void printStats(const Stats& s) {
     double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     std::printf("frames ticked: %ld\nframes drawn: %ld\ncpu seconds: %.3f\npeak memory: %ld KiB\n", s.ticked, s.drawn, cpu,
                 static_cast<long>(ru.ru_maxrss));
+    if (s.firstFrameMs < 0) return;  // nothing was presented (headless)
+    long after = s.ticked - s.tickedAtFirst;
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.wallAtFirst).count();
+    std::printf("first frame ms: %.1f\n", s.firstFrameMs);
+    std::printf("cpu per drawn frame ms: mean %.3f worst %.3f\n", s.drawn ? s.drawnCpu / s.drawn * 1e3 : 0.0,
+                s.worstDrawnCpu * 1e3);
+    std::printf("cpu per tick after first frame ms: %.3f\n", after > 0 ? (cpuNow() - s.cpuAtFirst) / after * 1e3 : 0.0);
+    std::printf("ticks per second after first frame: %.1f\n", wall > 0 ? after / wall : 0.0);
 }
 
 // Whether the game would take `dir` as its data folder, decided without making it: it
@@ -250,9 +301,12 @@ int main(int argc, char** argv) {
                 scriptDone = true;
                 if (haveScript || bot) break;
             }
+            double cpu0 = o.stats ? cpuNow() : 0;
             app.Tick(in);
             ++st.ticked;
-            if (window.PresentIfChanged(app.scene())) ++st.drawn;
+            bool drew = window.PresentIfChanged(app.scene());
+            if (drew) ++st.drawn;
+            if (o.stats) st.frame(cpuNow() - cpu0, drew);
             next += tick;
             auto now = clock::now();
             if (next > now) std::this_thread::sleep_for(next - now);
