@@ -293,6 +293,9 @@ int main(int argc, char** argv) {
         const auto tick = std::chrono::microseconds(16667);
         auto next = clock::now();
         bool scriptDone = false;
+        bool drew = false;
+        // A signal ends a sleep no later than this (seconds).
+        constexpr double kLongestSleep = 0.5;
         while (!finished()) {
             eng::FrameInput in;
             if (!window.Poll(in)) break;
@@ -304,11 +307,29 @@ int main(int argc, char** argv) {
             double cpu0 = o.stats ? cpuNow() : 0;
             app.Tick(in);
             ++st.ticked;
-            bool drew = window.PresentIfChanged(app.scene());
+            drew = window.PresentIfChanged(app.scene());
             if (drew) ++st.drawn;
             if (o.stats) st.frame(cpuNow() - cpu0, drew);
             next += tick;
             auto now = clock::now();
+            // Idle (nothing drawn, no update, tween, routine or advert event due for a
+            // while): sleep until the next event or the tick before the next due thing,
+            // then make up the ticks slept through, so that game time keeps pace with the
+            // clock exactly as when ticking all along. Scripts and the bot tick each frame.
+            const double idle = (!drew && !haveScript && !bot) ? app.idleFor() : 0;
+            if (idle > 2.0 / 60 && next > now && !finished()) {
+                auto wake = next + std::chrono::duration_cast<clock::duration>(
+                                       std::chrono::duration<double>(std::min(idle, kLongestSleep) - 1.0 / 60));
+                if (wake > next && window.WaitEvent(std::chrono::duration<double>(wake - now).count())) {
+                    now = clock::now();
+                    while (next + tick <= now && !finished()) {  // the ticks slept through
+                        app.Tick(eng::FrameInput{});
+                        ++st.ticked;
+                        next += tick;
+                    }
+                }
+                now = clock::now();
+            }
             if (next > now) std::this_thread::sleep_for(next - now);
             else if (now - next > std::chrono::milliseconds(250)) next = now;  // we fell behind: don't sprint
         }
