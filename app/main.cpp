@@ -1,6 +1,7 @@
 // The game's executable: parses the flags, picks the window or the headless backend and
 // runs the main loop at 60 ticks a second, drawing only frames in which something
 // visible changed.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -87,6 +88,10 @@ void printStats(const Stats& s) {
     double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     std::printf("frames ticked: %ld\nframes drawn: %ld\ncpu seconds: %.3f\npeak memory: %ld KiB\n", s.ticked, s.drawn, cpu,
                 static_cast<long>(ru.ru_maxrss));
+    // Resident now, at the end of the run (after the game's shutdown): what a long run holds.
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) std::printf("resident memory: %ld KiB\n", std::strtol(line.c_str() + 6, nullptr, 10));
     if (s.firstFrameMs < 0) return;  // nothing was presented (headless)
     long after = s.ticked - s.tickedAtFirst;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.wallAtFirst).count();
@@ -138,6 +143,13 @@ int printPrefs(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+    // One malloc arena for every thread: the start-up painters and the advert worker
+    // would each keep an arena of their own, whose freed blocks stay resident and add up
+    // over thousands of games (a headless run grew by megabytes). The caller's
+    // MALLOC_ARENA_MAX still wins.
+    if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
+#endif
     std::string error;
     auto parsed = ParseOptions(argc, argv, error);
     if (!parsed) {

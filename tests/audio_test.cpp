@@ -222,6 +222,23 @@ TEST(SilentAudio, RecordsAudibleOneShotsAndTracksTheMusicSource) {
     EXPECT_EQ(dev.musicStarts(), (std::vector<std::string>{"musicMenu", "musicGame"}));
 }
 
+// A long run keeps the newest records only: thousands of games hold no growing history.
+TEST(SilentAudio, RecordsKeepTheNewestAndStayBounded) {
+    eng::SilentAudio dev;
+    const std::size_t kept = eng::SilentAudio::kRecordKept;
+    for (std::size_t i = 0; i < 20 * kept; ++i) {
+        dev.PlayOneShot(synth::Get(i % 2 ? "star" : "button"));
+        dev.PlayMusic(synth::Get(i % 2 ? "musicGame" : "musicMenu"), true);
+        ASSERT_LE(dev.played().size(), 2 * kept);
+        ASSERT_LE(dev.musicStarts().size(), 2 * kept);
+    }
+    dev.PlayOneShot(synth::Get("bomb"));
+    ASSERT_GE(dev.played().size(), kept);
+    EXPECT_EQ(dev.played().back(), "bomb");
+    EXPECT_EQ(dev.played()[dev.played().size() - 2], "star");
+    EXPECT_EQ(dev.musicStarts().back(), "musicGame");
+}
+
 TEST(SilentAudio, VolumesAreClampedAndMutingZeroesIt) {
     eng::SilentAudio dev;
     dev.SetSfxVolume(1.7f);
