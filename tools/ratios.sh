@@ -7,8 +7,10 @@
 #   first frame (exec to first present) / the empty floor's
 #   peak memory of busy play / the empty floor's
 #   static screen CPU per tick / the empty floor's CPU per frame
-# then a bot run recorded through SDL's disk audio driver: the mix's peak and its clipped samples.
-#   bash tools/ratios.sh [PAIRS]       (default 3)
+# then a bot run recorded through SDL's disk audio driver: the mix's peak and its clipped
+# samples, and the growth of resident memory over headless bot games (after GAMES, default
+# 5000, less after 100).
+#   bash tools/ratios.sh [PAIRS]       (default 3; 0 skips the window runs)
 # GAME=path/to/blockpuzzle measures another build of the game (the floor stays this one's);
 # QUADS (default 260, a play frame's draw calls) and FRAMES (default 600) change the runs.
 set -euo pipefail
@@ -62,6 +64,7 @@ for (( p = 0; p < pairs; ++p )); do
   echo "pair $((p + 1)) of $pairs done" >&2
 done
 
+if (( pairs > 0 )); then
 echo "ratios to the floor over $pairs pairs (median, min to max); $quads quads, $frames frames a run"
 awk '
   { r = ($3 > 0) ? $2 / $3 : 0; v[$1] = v[$1] " " r }
@@ -80,6 +83,7 @@ awk '
       printf "  %-62s %7.2f  (%.2f to %.2f)\n", label[k], med, a[1], a[n]
     }
   }' "$tmp/pairs"
+fi
 
 # The mix, recorded: 15 s of busy play through the disk driver (16-bit samples).
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tmp/mix.raw" \
@@ -93,3 +97,18 @@ peak = max((abs(x) for x in a), default=0)
 clipped = sum(1 for x in a if x >= 32767 or x <= -32767)
 print(f"mix over {len(a) / 2 / 44100:.1f} s of busy play (disk audio driver): peak {peak / 32768:.3f} of full scale, {clipped} clipped samples")
 PY
+
+# Memory over many games: resident at the end of a headless bot run of GAMES games against
+# one of 100, both from a fresh data folder.
+games=${GAMES:-5000}
+resident() {
+  rm -rf "$tmp/memdata"
+  "$game" --bot "$1" --seed 1 --data-dir "$tmp/memdata" --stats | sed -n 's/^resident memory: \([0-9]*\).*/\1/p'
+}
+short=$(resident 100)
+long=$(resident "$games")
+if [ -n "$short" ] && [ -n "$long" ]; then
+  awk -v a="$short" -v b="$long" -v n="$games" 'BEGIN { printf "resident memory after %d headless bot games less after 100: %+.2f MiB (target within 1)\n", n, (b - a) / 1024 }'
+else
+  echo "resident memory: this build of the game does not print it (--stats)"
+fi
