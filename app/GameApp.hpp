@@ -14,6 +14,8 @@ public:
     // Returns false with a message in `error` when the game cannot start.
     bool Init(const Options& o, std::string& error);
     void Tick(const eng::FrameInput& in);
+    // Unscaled seconds before a tick can change anything (see Scene::idleFor).
+    double idleFor() const { return scene_->idleFor(); }
     void Shutdown();  // app quit notices, final flush
     bool quitRequested() const;
     eng::Scene& scene() { return *scene_; }

@@ -1,9 +1,11 @@
 // The game's executable: parses the flags, picks the window or the headless backend and
 // runs the main loop at 60 ticks a second, drawing only frames in which something
 // visible changed.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -36,8 +38,50 @@ namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
 
+double cpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Milliseconds since the process was started (exec), from the kernel's start time.
+double msSinceExec() {
+    std::ifstream f("/proc/self/stat");
+    std::string s((std::istreambuf_iterator<char>(f)), {});
+    auto close = s.rfind(')');
+    if (close == std::string::npos || close + 2 > s.size()) return -1;
+    const char* p = s.c_str() + close + 2;
+    // The start time is the 22nd field; the text after the name starts at the 3rd.
+    for (int field = 3; field < 22 && *p; ++field) {
+        p = std::strchr(p, ' ');
+        if (!p) return -1;
+        ++p;
+    }
+    double start = std::strtod(p, nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return (now.tv_sec + now.tv_nsec / 1e9 - start) * 1e3;
+}
+
 struct Stats {
     long ticked = 0, drawn = 0;
+    double firstFrameMs = -1;  // exec to the first presented frame
+    double cpuAtFirst = 0;     // process CPU seconds then
+    long tickedAtFirst = 0;
+    std::chrono::steady_clock::time_point wallAtFirst;
+    double drawnCpu = 0, worstDrawnCpu = 0;  // CPU of the frames that were drawn (tick and draw)
+
+    void frame(double cpu, bool drew) {
+        if (!drew) return;
+        drawnCpu += cpu;
+        worstDrawnCpu = std::max(worstDrawnCpu, cpu);
+        if (firstFrameMs < 0) {
+            firstFrameMs = msSinceExec();
+            cpuAtFirst = cpuNow();
+            tickedAtFirst = ticked;
+            wallAtFirst = std::chrono::steady_clock::now();
+        }
+    }
 };
 
 void printStats(const Stats& s) {
@@ -46,6 +90,18 @@ void printStats(const Stats& s) {
     double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
     std::printf("frames ticked: %ld\nframes drawn: %ld\ncpu seconds: %.3f\npeak memory: %ld KiB\n", s.ticked, s.drawn, cpu,
                 static_cast<long>(ru.ru_maxrss));
+    // Resident now, at the end of the run (after the game's shutdown): what a long run holds.
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) std::printf("resident memory: %ld KiB\n", std::strtol(line.c_str() + 6, nullptr, 10));
+    if (s.firstFrameMs < 0) return;  // nothing was presented (headless)
+    long after = s.ticked - s.tickedAtFirst;
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.wallAtFirst).count();
+    std::printf("first frame ms: %.1f\n", s.firstFrameMs);
+    std::printf("cpu per drawn frame ms: mean %.3f worst %.3f\n", s.drawn ? s.drawnCpu / s.drawn * 1e3 : 0.0,
+                s.worstDrawnCpu * 1e3);
+    std::printf("cpu per tick after first frame ms: %.3f\n", after > 0 ? (cpuNow() - s.cpuAtFirst) / after * 1e3 : 0.0);
+    std::printf("ticks per second after first frame: %.1f\n", wall > 0 ? after / wall : 0.0);
 }
 
 // Whether the game would take `dir` as its data folder, decided without making it: it
@@ -89,6 +145,13 @@ int printPrefs(const Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+    // One malloc arena for every thread: the start-up painters and the advert worker
+    // would each keep an arena of their own, whose freed blocks stay resident and add up
+    // over thousands of games (a headless run grew by megabytes). The caller's
+    // MALLOC_ARENA_MAX still wins.
+    if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
+#endif
     std::string error;
     auto parsed = ParseOptions(argc, argv, error);
     if (!parsed) {
@@ -244,6 +307,9 @@ int main(int argc, char** argv) {
         const auto tick = std::chrono::microseconds(16667);
         auto next = clock::now();
         bool scriptDone = false;
+        bool drew = false;
+        // A signal ends a sleep no later than this (seconds).
+        constexpr double kLongestSleep = 0.5;
         while (!finished()) {
             eng::FrameInput in;
             if (!window.Poll(in)) break;
@@ -252,11 +318,32 @@ int main(int argc, char** argv) {
                 scriptDone = true;
                 if (haveScript || bot) break;
             }
+            double cpu0 = o.stats ? cpuNow() : 0;
             app.Tick(in);
             ++st.ticked;
-            if (window.PresentIfChanged(app.scene())) ++st.drawn;
+            drew = window.PresentIfChanged(app.scene());
+            if (drew) ++st.drawn;
+            if (o.stats) st.frame(cpuNow() - cpu0, drew);
             next += tick;
             auto now = clock::now();
+            // Idle (nothing drawn, no update, tween, routine or advert event due for a
+            // while): sleep until the next event or the tick before the next due thing,
+            // then make up the ticks slept through, so that game time keeps pace with the
+            // clock exactly as when ticking all along. Scripts and the bot tick each frame.
+            const double idle = (!drew && !haveScript && !bot) ? app.idleFor() : 0;
+            if (idle > 2.0 / 60 && next > now && !finished()) {
+                auto wake = next + std::chrono::duration_cast<clock::duration>(
+                                       std::chrono::duration<double>(std::min(idle, kLongestSleep) - 1.0 / 60));
+                if (wake > next && window.WaitEvent(std::chrono::duration<double>(wake - now).count())) {
+                    now = clock::now();
+                    while (next + tick <= now && !finished()) {  // the ticks slept through
+                        app.Tick(eng::FrameInput{});
+                        ++st.ticked;
+                        next += tick;
+                    }
+                }
+                now = clock::now();
+            }
             if (next > now) std::this_thread::sleep_for(next - now);
             else if (now - next > std::chrono::milliseconds(250)) next = now;  // we fell behind: don't sprint
         }

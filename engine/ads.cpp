@@ -7,9 +7,11 @@
 #include "engine/ads.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -43,24 +45,26 @@ const char* ToString(AdEventType t) {
 void MainThreadQueue::Post(std::function<void()> fn) {
     std::lock_guard<std::mutex> lock(m_);
     q_.push_back(std::move(fn));
+    count_.store(q_.size(), std::memory_order_release);
 }
 int MainThreadQueue::Drain() {
+    // Nearly every frame finds it empty: that is seen without taking the lock.
+    if (count_.load(std::memory_order_acquire) == 0) return 0;
     std::vector<std::function<void()>> batch;
     {
         std::lock_guard<std::mutex> lock(m_);
         batch.swap(q_);
+        count_.store(0, std::memory_order_release);
     }
     for (auto& fn : batch)
         if (fn) fn();
     return static_cast<int>(batch.size());
 }
-std::size_t MainThreadQueue::pending() const {
-    std::lock_guard<std::mutex> lock(m_);
-    return q_.size();
-}
+std::size_t MainThreadQueue::pending() const { return count_.load(std::memory_order_acquire); }
 void MainThreadQueue::Clear() {
     std::lock_guard<std::mutex> lock(m_);
     q_.clear();
+    count_.store(0, std::memory_order_release);
 }
 
 // ---------------------------------------------------------------- worker ------------
@@ -93,6 +97,7 @@ public:
             std::lock_guard<std::mutex> lock(m_);
             if (stop_) return;
             jobs_.push_back(Job{nowLocked() + std::max(0.0, delaySeconds), seq_++, std::move(fn)});
+            earliest_.store(std::min(earliest_.load(), jobs_.back().due));
         }
         wake_.notify_all();
     }
@@ -100,15 +105,36 @@ public:
     // Game clock only: moves it to `now` (never back) and returns once every job due by
     // then has run, jobs those jobs posted for the same moment included.
     bool Advance(double now, double timeoutSeconds) {
+        // Most frames: nothing held falls due by `now` and the worker is idle. The clock
+        // moves without the lock and without waking the worker, which would find
+        // nothing to run. (Jobs are posted under the lock, which keeps earliest_ true.)
+        if (gameClock_.load()) {
+            const double to = std::max(gameNow_.load(), now);
+            if (!busy_.load() && earliest_.load() > to) {
+                gameNow_.store(to);
+                return true;
+            }
+        }
         std::unique_lock<std::mutex> lock(m_);
         if (!gameClock_) return true;
-        gameNow_ = std::max(gameNow_, now);
+        gameNow_.store(std::max(gameNow_.load(), now));
         ++advancing_;
         wake_.notify_all();
         bool ok = idle_.wait_for(lock, std::chrono::duration<double>(timeoutSeconds),
                                  [this] { return stop_ || (!busy_ && !anyDueLocked()); });
         --advancing_;
         return ok;
+    }
+
+    // Seconds from the clock's `now` to the earliest job held (0 when one is due or
+    // running; infinity when none is held).
+    double nextDueIn(double now) {
+        std::lock_guard<std::mutex> lock(m_);
+        if (busy_) return 0;
+        double at = std::numeric_limits<double>::infinity();
+        for (const Job& j : jobs_) at = std::min(at, j.due);
+        const double from = gameClock_ ? std::max(gameNow_.load(), now) : wallNow();
+        return std::max(0.0, at - from);
     }
 
     // Waits until everything held has run, including jobs not yet due (on the game clock
@@ -129,6 +155,7 @@ public:
             if (stop_ && !thread_.joinable()) return;
             stop_ = true;
             jobs_.clear();
+            earliest_.store(kNone);
         }
         wake_.notify_all();
         idle_.notify_all();
@@ -145,7 +172,7 @@ private:
     static double wallNow() {
         return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
     }
-    double nowLocked() const { return gameClock_ ? gameNow_ : wallNow(); }
+    double nowLocked() const { return gameClock_ ? gameNow_.load() : wallNow(); }
     std::vector<Job>::iterator nextLocked() {
         return std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
             return a.due < b.due || (a.due == b.due && a.seq < b.seq);
@@ -186,9 +213,12 @@ private:
                 }
                 continue;
             }
+            busy_ = true;  // before the job leaves the list: Advance's quick path reads both
             Job job = std::move(*next);
             jobs_.erase(next);
-            busy_ = true;
+            double earliest = kNone;
+            for (const Job& j : jobs_) earliest = std::min(earliest, j.due);
+            earliest_.store(earliest);
             lock.unlock();
             job.fn();
             lock.lock();
@@ -203,8 +233,11 @@ private:
     std::vector<Job> jobs_;
     std::uint64_t seq_ = 0;
     int flushing_ = 0, advancing_ = 0;
-    bool stop_ = false, busy_ = false, gameClock_ = false;
-    double gameNow_ = 0;
+    static constexpr double kNone = std::numeric_limits<double>::infinity();
+    bool stop_ = false;
+    // Written under the lock; read without it by Advance's quick path.
+    std::atomic<bool> busy_{false}, gameClock_{false};
+    std::atomic<double> gameNow_{0}, earliest_{kNone};  // earliest_: the first due time held
     std::thread thread_;  // last: starts once the rest is ready
 };
 
@@ -265,6 +298,7 @@ struct AdNetwork::Impl {
     Slot banner, interstitial, rewarded;
     std::uint64_t bannerGeneration = 0;
     bool bannerWanted = false;
+    std::atomic<bool> bannerShown{false};  // banner.loaded && bannerWanted
 
     // main thread only
     Ref<Object> bannerHolder, bannerStrip, overlay;
@@ -342,6 +376,7 @@ struct AdNetwork::Impl {
                 s.loaded = true;
                 e.type = AdEventType::Loaded;
             }
+            if (f == AdFormat::Banner) bannerChangedLocked();
         }
         deliver(e);
     }
@@ -351,13 +386,15 @@ struct AdNetwork::Impl {
     void syncBanner() {
         Object* strip = bannerStrip.get();
         if (!strip) return;
-        bool show;
-        {
-            std::lock_guard<std::mutex> lock(m);
-            show = banner.loaded && bannerWanted;
-        }
-        strip->SetActive(show);
+        strip->SetActive(bannerShown.load());
     }
+    // Whether syncBanner would change the strip: read without the lock.
+    bool bannerOutOfStep() const {
+        Object* strip = bannerStrip.get();
+        return strip && strip->activeSelf() != bannerShown.load();
+    }
+    // Called under the lock whenever the banner's loaded or wanted state changes.
+    void bannerChangedLocked() { bannerShown.store(banner.loaded && bannerWanted); }
     void bannerClicked() {
         double delay;
         {
@@ -465,23 +502,32 @@ class AdBannerView : public Component {
 public:
     std::weak_ptr<AdNetwork::Impl> net;
     void Start() override { StartCoroutine(Run()); }
+    // Wakes only in a frame in which there is something to do: the banner's state
+    // changed (a load finished, it was shown or hidden), or something other than an
+    // advert came above it.
     Routine Run() {
         for (;;) {
             if (auto n = net.lock()) n->syncBanner();
             keepAbove();
-            co_await NextFrame();
+            co_await WaitUntil([this] { return outOfStep(); });
         }
     }
-    void keepAbove() {
+    bool outOfStep() const {
+        if (auto n = net.lock())
+            if (n->bannerOutOfStep()) return true;
+        return firstAbove() != nullptr;
+    }
+    // The first root above the banner that is not an advert's overlay, or null.
+    Object* firstAbove() const {
         Object& self = object();
-        if (self.parent()) return;
+        if (self.parent()) return nullptr;
         const auto& roots = scene().roots();
-        for (std::size_t i = static_cast<std::size_t>(self.siblingIndex()) + 1; i < roots.size(); ++i) {
-            if (!roots[i]->Get<AdOverlayView>()) {
-                self.SetAsLastSibling();
-                return;
-            }
-        }
+        for (std::size_t i = static_cast<std::size_t>(self.siblingIndex()) + 1; i < roots.size(); ++i)
+            if (!roots[i]->Get<AdOverlayView>()) return roots[i].get();
+        return nullptr;
+    }
+    void keepAbove() {
+        if (firstAbove()) object().SetAsLastSibling();
     }
 };
 
@@ -613,6 +659,7 @@ void AdNetwork::ShowBanner() {
     {
         std::lock_guard<std::mutex> lock(impl_->m);
         impl_->bannerWanted = true;
+        impl_->bannerChangedLocked();
     }
     if (!impl_->bannerHolder) impl_->buildBanner(impl_);
     impl_->syncBanner();
@@ -621,6 +668,7 @@ void AdNetwork::HideBanner() {
     {
         std::lock_guard<std::mutex> lock(impl_->m);
         impl_->bannerWanted = false;
+        impl_->bannerChangedLocked();
     }
     impl_->syncBanner();
 }
@@ -630,6 +678,7 @@ void AdNetwork::DestroyBanner() {
         ++impl_->bannerGeneration;
         impl_->banner.loading = impl_->banner.loaded = false;
         impl_->bannerWanted = false;
+        impl_->bannerChangedLocked();
     }
     if (Object* h = impl_->bannerHolder.get()) Scene::current().Destroy(h);
     impl_->bannerHolder.reset();
@@ -672,5 +721,6 @@ int AdNetwork::loadRequests(AdFormat f) const {
 bool AdNetwork::WaitIdle(double timeoutSeconds) { return impl_->worker.WaitIdle(timeoutSeconds); }
 void AdNetwork::UseGameClock(double now) { impl_->worker.UseGameClock(now); }
 bool AdNetwork::AdvanceClock(double now, double timeoutSeconds) { return impl_->worker.Advance(now, timeoutSeconds); }
+double AdNetwork::nextEventIn(double now) const { return impl_->worker.nextDueIn(now); }
 
 }  // namespace eng::ads

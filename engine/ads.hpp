@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -68,6 +69,7 @@ public:
 private:
     mutable std::mutex m_;
     std::vector<std::function<void()>> q_;
+    std::atomic<std::size_t> count_{0};  // q_.size(), readable without the lock
 };
 
 class AdNetwork {
@@ -126,6 +128,10 @@ public:
     // still come from the worker thread. False on time-out.
     void UseGameClock(double now);
     bool AdvanceClock(double now, double timeoutSeconds = 5.0);
+    // Seconds from `now` (the game clock's, or the wall clock's before UseGameClock)
+    // until the worker has an event to deliver: 0 when one is due or on its way,
+    // infinity when it holds nothing.
+    double nextEventIn(double now) const;
 
     struct Impl;
 

@@ -60,14 +60,23 @@ void AudioDevice::SetMusicVolume(float v) {
 
 // ---------------------------------------------------------------- SilentAudio -------
 
+namespace {
+void record(std::vector<std::string>& to, const std::string& name) {
+    // Trimmed by half a record at a time, so that recording stays cheap.
+    if (to.size() >= 2 * SilentAudio::kRecordKept)
+        to.erase(to.begin(), to.begin() + static_cast<std::ptrdiff_t>(to.size() - SilentAudio::kRecordKept));
+    to.push_back(name);
+}
+}  // namespace
+
 void SilentAudio::PlayOneShot(const Sound& s) {
-    if (audibleSfx() > 0.f) played_.push_back(s.name);
+    if (audibleSfx() > 0.f) record(played_, s.name);
 }
 void SilentAudio::PlayMusic(const Sound& s, bool loop) {
     music_ = s.name;
     loop_ = loop;
     paused_ = false;
-    musicStarts_.push_back(s.name);
+    record(musicStarts_, s.name);
 }
 void SilentAudio::StopMusic() {
     music_.clear();

@@ -95,6 +95,9 @@ public:
     std::string musicName() const override { return music_; }
     const char* backendName() const override { return "silent"; }
 
+    // The records, oldest first: the last kRecordKept entries at least (older ones go, so
+    // that a long run, thousands of headless games, holds no growing history).
+    static constexpr std::size_t kRecordKept = 256;
     const std::vector<std::string>& played() const { return played_; }
     const std::vector<std::string>& musicStarts() const { return musicStarts_; }
     bool musicLooping() const { return loop_; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <limits>
 
 namespace eng {
 
@@ -612,6 +613,40 @@ void Scene::Tick(float dt, const FrameInput& input) {
 
     flushDestroyed();
     inTick_ = false;
+}
+
+double Scene::idleFor() const {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    if (!pendingStart_.empty() || !destroyQueue_.empty()) return 0;
+    double idle = kNever;
+    for (const Component* c : updatables_) {
+        if (!c || !c->inUpdateList_ || !c->wantsUpdate_) continue;
+        const Object* o = c->object_;
+        if (!o->destroyed_ && c->started_ && o->activeInHierarchy()) idle = std::min(idle, c->idleFor());
+        if (idle <= 0) return 0;
+    }
+    // Game time runs at the time scale; stopped, nothing on it falls due.
+    auto untilGameTime = [&](double at) {
+        if (at <= time_ + kTimeEpsilon) return 0.0;
+        return timeScale_ > 0 ? (at - time_) / timeScale_ : kNever;
+    };
+    for (const Delayed& d : delayed_)
+        if (!d.cancelled) idle = std::min(idle, untilGameTime(d.due));
+    for (const RoutineSlot& r : routines_) {
+        if (r.dead || !r.h) continue;
+        if (!lookup(r.owner)) return 0;  // its owner went: the next frame ends it
+        const auto& p = r.h.promise();
+        // A condition changes only inside a frame (or with an advert event, which the ad
+        // manager reports): false now, it stays false until then.
+        if (p.until) {
+            if (p.until()) return 0;
+            continue;
+        }
+        if (p.wakeAt <= 0) return 0;
+        idle = std::min(idle, untilGameTime(p.wakeAt));
+    }
+    for (const FrameSystem* s : systems_) idle = std::min(idle, s->idleFor(*this));
+    return std::max(idle, 0.0);
 }
 
 // The app's pause and quit reach every component outside the frame. What a handler

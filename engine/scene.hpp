@@ -43,6 +43,10 @@ public:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void Update() {}
+    // For a component that updates: unscaled seconds from now during which its Update
+    // would do nothing (0, the default: it works every frame). A main loop that sleeps
+    // while the game is idle asks it through Scene::idleFor.
+    virtual double idleFor() const { return 0; }
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
@@ -268,6 +272,9 @@ struct FrameSystem {
     virtual ~FrameSystem() = default;
     virtual void Tick(Scene&) = 0;
     virtual void Clear() {}
+    // Unscaled seconds from now during which this system has nothing to do (0: it works
+    // every frame; infinity: nothing pending). Systems that do not say work every frame.
+    virtual double idleFor(const Scene&) const { return 0; }
 };
 
 class Scene {
@@ -307,6 +314,11 @@ public:
     void AddSystem(FrameSystem* s) { systems_.push_back(s); }
     void RemoveSystem(FrameSystem* s);
     std::function<void(Scene&, const FrameInput&)> inputDispatcher;
+    // Unscaled seconds from now before any frame can do something: 0 when a component
+    // updates, a routine waits for a frame or a condition, a tween runs or a start is
+    // pending; otherwise the time to the next delayed call, routine wait or system's
+    // work (infinity when nothing is pending). The window sleeps that long when idle.
+    double idleFor() const;
 
     // --- app lifecycle -------------------------------------------------------------
     void SendApplicationPause(bool paused);

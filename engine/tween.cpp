@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/components.hpp"
 
@@ -290,6 +291,12 @@ void TweenSystem::Tick(Scene& s) {
     }
     tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& t) { return !t->active(); }),
                   tweens_.end());
+}
+
+double TweenSystem::idleFor(const Scene&) const {
+    for (const auto& t : tweens_)
+        if (t->active()) return 0;
+    return std::numeric_limits<double>::infinity();
 }
 
 int TweenSystem::Kill(ObjectId target, bool complete) {

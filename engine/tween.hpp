@@ -111,6 +111,7 @@ public:
     void Remove(const TweenPtr& t);  // a sequence takes over its children
     void Tick(Scene& s) override;
     void Clear() override { tweens_.clear(); }
+    double idleFor(const Scene&) const override;
     int Kill(ObjectId target, bool complete);
     bool Has(ObjectId target) const;
     size_t count() const { return tweens_.size(); }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -222,6 +223,23 @@ TEST(SilentAudio, RecordsAudibleOneShotsAndTracksTheMusicSource) {
     EXPECT_EQ(dev.musicStarts(), (std::vector<std::string>{"musicMenu", "musicGame"}));
 }
 
+// A long run keeps the newest records only: thousands of games hold no growing history.
+TEST(SilentAudio, RecordsKeepTheNewestAndStayBounded) {
+    eng::SilentAudio dev;
+    const std::size_t kept = eng::SilentAudio::kRecordKept;
+    for (std::size_t i = 0; i < 20 * kept; ++i) {
+        dev.PlayOneShot(synth::Get(i % 2 ? "star" : "button"));
+        dev.PlayMusic(synth::Get(i % 2 ? "musicGame" : "musicMenu"), true);
+        ASSERT_LE(dev.played().size(), 2 * kept);
+        ASSERT_LE(dev.musicStarts().size(), 2 * kept);
+    }
+    dev.PlayOneShot(synth::Get("bomb"));
+    ASSERT_GE(dev.played().size(), kept);
+    EXPECT_EQ(dev.played().back(), "bomb");
+    EXPECT_EQ(dev.played()[dev.played().size() - 2], "star");
+    EXPECT_EQ(dev.musicStarts().back(), "musicGame");
+}
+
 TEST(SilentAudio, VolumesAreClampedAndMutingZeroesIt) {
     eng::SilentAudio dev;
     dev.SetSfxVolume(1.7f);
@@ -295,6 +313,44 @@ TEST(MixerAudio, PlaysOnTheDummyDriver) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(dev->musicPlaying());
     EXPECT_EQ(dev->musicName(), "button");
+}
+
+// Every effect at once over the music, all at full volume, recorded through SDL's disk
+// driver: the mix is loud but no sample reaches full scale.
+TEST(MixerAudio, EveryEffectAtOnceOverTheMusicNeverClips) {
+    const auto dir = std::filesystem::temp_directory_path() / ("mix-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "mix.raw").string();
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    {
+        ScopedAudioDriver driver("disk");
+        auto dev = eng::sdl::OpenMixerAudio();
+        ASSERT_STREQ(dev->backendName(), "sdl_mixer");
+        dev->SetMusicVolume(1);
+        dev->SetSfxVolume(1);
+        dev->PlayMusic(synth::Get("musicGame"), true);
+        for (int round = 0; round < 3; ++round) {
+            for (const auto& name : synth::EffectNames()) dev->PlayOneShot(synth::Get(name));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        // Enough written: the disk driver plays in real time; bounded wait.
+        for (int i = 0; i < 100 && std::filesystem::file_size(file) < 44100 * 4; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::unsetenv("SDL_DISKAUDIOFILE");
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove_all(dir);
+    ASSERT_GE(bytes.size(), 44100u * 4) << "the disk driver wrote too little";
+    std::vector<std::int16_t> pcm(bytes.size() / 2);
+    std::memcpy(pcm.data(), bytes.data(), pcm.size() * 2);
+    int peak = 0, atFullScale = 0;
+    for (std::int16_t x : pcm) {
+        peak = std::max(peak, std::abs(static_cast<int>(x)));
+        atFullScale += x >= 32767 || x <= -32767;
+    }
+    EXPECT_EQ(atFullScale, 0);
+    EXPECT_GT(peak, 32768 * 3 / 4) << "the overlap should be loud enough to reach the limiter";
 }
 
 TEST(MixerAudio, FallsBackToSilenceWithoutADriver) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "EngineFixture.hpp"
 
@@ -1018,6 +1019,64 @@ TEST_F(EngineTween, ATweenOnADestroyedTargetStopsSilently) {
     EXPECT_EQ(done, 1) << "only the sequence's callback runs: the sequence's own target lives";
     EXPECT_LT(eng::TweenSystem::instance().count(), before);
     EXPECT_EQ(eng::TweenSystem::instance().count(), 0u);
+}
+
+// The window sleeps for Scene::idleFor while nothing is due; the time it gives is the
+// exact wait to the next frame with work, in unscaled seconds.
+struct Idle : eng::Component {};
+Routine WaitFor(const bool* flag, int* resumed) {
+    co_await eng::WaitUntil([flag] { return *flag; });
+    ++*resumed;
+}
+
+TEST_F(EngineTime, IdleForIsTheWaitToTheNextFrameWithWork) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    Object* o = scene->Create("o");
+    auto* c = o->Add<Idle>();
+    Frames(10);
+    EXPECT_EQ(scene->idleFor(), kNever);
+
+    // A delayed call: the frame idleFor points at is the one it runs on, at any time scale.
+    for (float scale : {1.f, 0.5f}) {
+        SCOPED_TRACE(scale);
+        scene->setTimeScale(scale);
+        bool ran = false;
+        c->Invoke("call", 0.5f, [&] { ran = true; });
+        const double idle = scene->idleFor();
+        EXPECT_NEAR(idle, 0.5 / scale, 1e-6);
+        const int frames = static_cast<int>(std::lround(idle * 60));
+        Frames(frames - 1);
+        EXPECT_FALSE(ran);
+        Frames(1);
+        EXPECT_TRUE(ran);
+        EXPECT_EQ(scene->idleFor(), kNever);
+    }
+    // Game time stopped: nothing on it falls due.
+    c->Invoke("later", 0.2f, [] {});
+    scene->setTimeScale(0);
+    EXPECT_EQ(scene->idleFor(), kNever);
+    scene->setTimeScale(1);
+    c->CancelInvoke();
+
+    // A routine waiting on a condition is idle until the condition holds.
+    bool flag = false;
+    int resumed = 0;
+    c->StartCoroutine(WaitFor(&flag, &resumed));
+    Frames(2);
+    EXPECT_EQ(scene->idleFor(), kNever);
+    flag = true;
+    EXPECT_EQ(scene->idleFor(), 0);
+    Frames(1);
+    EXPECT_EQ(resumed, 1);
+
+    // A running tween and a component that updates work every frame.
+    eng::DOScale(o, 2.f, 0.25f);
+    EXPECT_EQ(scene->idleFor(), 0);
+    Frames(20);
+    EXPECT_EQ(scene->idleFor(), kNever);
+    scene->Create("updating")->Add<Hook>();
+    Frames(1);
+    EXPECT_EQ(scene->idleFor(), 0);
 }
 
 }  // namespace

@@ -1,19 +1,25 @@
 // SDL_mixer sound device. Our PCM already has the device's format (the device is opened
-// with no format changes allowed, so SDL converts for the hardware if it must), so each
-// sound becomes a Mix_Chunk over its own samples with Mix_QuickLoad_RAW; the chunk keeps
-// a share of the samples alive for as long as the device lives. Channel 0 is reserved for
-// the music (looped with -1), channels 1..15 play the one-shots.
-// Limits: one open device per process; the chunk cache grows with each distinct sound
-// played (the game has a fixed set of them); main thread only.
+// with no format changes allowed, so SDL converts for the hardware if it must). The game
+// mixes its own voices in SDL_mixer's music hook: the music on one voice kept for it and
+// the one-shots on 15 more, each read straight from its sound's samples (a share of them
+// kept alive while it plays). The sum is taken in floating point and goes through a soft
+// limiter, so that overlapping effects over the music never clip: below three quarters of
+// full scale the mix passes unchanged, above it bends smoothly towards a ceiling just
+// under full scale.
+// Limits: one open device per process; main thread only (the mixing runs on SDL's audio
+// thread under a lock of its own).
 // Depends on: SDL2, SDL2_mixer, engine/audio.hpp, engine/log.hpp.
 #include "engine/sdl/MixerAudio.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/log.hpp"
 
@@ -21,92 +27,121 @@ namespace eng::sdl {
 
 namespace {
 
-constexpr int kMixChannels = 16;
-constexpr int kMusicChannel = 0;
+constexpr int kEffectVoices = 15;
 bool g_open = false;
 
-int mixVolume(float v) { return static_cast<int>(std::lround(v * MIX_MAX_VOLUME)); }
+// The soft limiter: the identity up to kKnee, then a tanh bend that never reaches kCeiling.
+constexpr float kKnee = 0.75f, kCeiling = 0.97f;
+float limit(float x) {
+    const float a = std::fabs(x);
+    if (a <= kKnee) return x;
+    const float bent = kKnee + (kCeiling - kKnee) * std::tanh((a - kKnee) / (kCeiling - kKnee));
+    return x < 0 ? -bent : bent;
+}
 
 class MixerAudio final : public AudioDevice {
 public:
     MixerAudio() {
         g_open = true;
         volumesChanged();
+        Mix_HookMusic(&MixerAudio::hook, this);
     }
     ~MixerAudio() override {
-        Mix_HaltChannel(-1);
-        for (auto& [key, e] : chunks_) Mix_FreeChunk(e.chunk);
-        chunks_.clear();
+        Mix_HookMusic(nullptr, nullptr);  // returns once the audio thread has left the hook
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         g_open = false;
     }
 
     void PlayOneShot(const Sound& s) override {
-        if (Mix_Chunk* c = chunk(s)) Mix_PlayChannel(-1, c, 0);  // -1: none free, dropped
+        auto pcm = s.data();
+        if (!pcm || pcm->empty()) return;
+        std::lock_guard<std::mutex> lock(m_);
+        for (Voice& v : effects_)
+            if (!v.pcm) {
+                v = Voice{std::move(pcm), 0, false};
+                return;
+            }
+        // every voice busy: dropped
     }
     void PlayMusic(const Sound& s, bool loop) override {
-        Mix_HaltChannel(kMusicChannel);
-        Mix_Resume(kMusicChannel);
+        auto pcm = s.data();
+        std::lock_guard<std::mutex> lock(m_);
+        music_ = pcm && !pcm->empty() ? Voice{std::move(pcm), 0, loop} : Voice{};
         paused_ = false;
         name_ = s.name;
-        if (Mix_Chunk* c = chunk(s)) Mix_PlayChannel(kMusicChannel, c, loop ? -1 : 0);
     }
     void StopMusic() override {
-        Mix_HaltChannel(kMusicChannel);
-        Mix_Resume(kMusicChannel);
+        std::lock_guard<std::mutex> lock(m_);
+        music_ = Voice{};
         paused_ = false;
         name_.clear();
     }
     void PauseMusic() override {
-        if (paused_ || !Mix_Playing(kMusicChannel)) return;
-        Mix_Pause(kMusicChannel);
-        paused_ = true;
+        std::lock_guard<std::mutex> lock(m_);
+        if (music_.pcm) paused_ = true;
     }
     void ResumeMusic() override {
-        if (!paused_) return;
-        Mix_Resume(kMusicChannel);
+        std::lock_guard<std::mutex> lock(m_);
         paused_ = false;
     }
-    // Our own pause flag: SDL_mixer marks a pause with the tick count, which reads as
-    // "not paused" in the first millisecond after start-up.
-    bool musicPlaying() const override { return !paused_ && Mix_Playing(kMusicChannel) != 0; }
+    bool musicPlaying() const override {
+        std::lock_guard<std::mutex> lock(m_);
+        return !paused_ && music_.pcm != nullptr;
+    }
     std::string musicName() const override { return name_; }
     const char* backendName() const override { return "sdl_mixer"; }
 
 protected:
     void volumesChanged() override {
-        Mix_Volume(kMusicChannel, mixVolume(audibleMusic()));
-        for (int ch = 0; ch < kMixChannels; ++ch)
-            if (ch != kMusicChannel) Mix_Volume(ch, mixVolume(audibleSfx()));
+        std::lock_guard<std::mutex> lock(m_);
+        musicGain_ = audibleMusic();
+        sfxGain_ = audibleSfx();
     }
 
 private:
-    struct Entry {
-        std::shared_ptr<const std::vector<std::int16_t>> keep;
-        Mix_Chunk* chunk = nullptr;
+    struct Voice {
+        std::shared_ptr<const std::vector<std::int16_t>> pcm;  // null: free
+        std::size_t pos = 0;
+        bool loop = false;
     };
 
-    Mix_Chunk* chunk(const Sound& s) {
-        auto pcm = s.data();
-        if (!pcm || pcm->empty()) return nullptr;
-        const void* key = pcm.get();
-        auto it = chunks_.find(key);
-        if (it != chunks_.end()) return it->second.chunk;
-        // SDL_mixer only reads the buffer; the cast is for its C signature.
-        auto* bytes = reinterpret_cast<Uint8*>(const_cast<std::int16_t*>(pcm->data()));
-        Mix_Chunk* c = Mix_QuickLoad_RAW(bytes, static_cast<Uint32>(pcm->size() * sizeof(std::int16_t)));
-        if (!c) {
-            log::Error("audio: cannot prepare sound '" + s.name + "': " + Mix_GetError());
-            return nullptr;
+    // Adds `n` samples of the voice, times `gain`, into `sum`; frees it at its end.
+    static void add(Voice& v, float gain, float* sum, std::size_t n) {
+        const auto& pcm = *v.pcm;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (v.pos >= pcm.size()) {
+                if (!v.loop) {
+                    v = Voice{};
+                    return;
+                }
+                v.pos = 0;
+            }
+            sum[i] += pcm[v.pos++] * gain;
         }
-        chunks_.emplace(key, Entry{pcm, c});
-        return c;
     }
 
-    std::unordered_map<const void*, Entry> chunks_;
-    std::string name_;
+    static void hook(void* self, Uint8* stream, int len) { static_cast<MixerAudio*>(self)->mix(stream, len); }
+    void mix(Uint8* stream, int len) {
+        const std::size_t n = static_cast<std::size_t>(len) / sizeof(std::int16_t);
+        sum_.assign(n, 0.f);
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (music_.pcm && !paused_) add(music_, musicGain_ / 32768.f, sum_.data(), n);
+            for (Voice& v : effects_)
+                if (v.pcm) add(v, sfxGain_ / 32768.f, sum_.data(), n);
+        }
+        auto* out = reinterpret_cast<std::int16_t*>(stream);
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int16_t>(std::lround(limit(sum_[i]) * 32767.f));
+    }
+
+    mutable std::mutex m_;
+    Voice music_;
+    std::array<Voice, kEffectVoices> effects_;
+    float musicGain_ = 1, sfxGain_ = 1;
     bool paused_ = false;
+    std::string name_;
+    std::vector<float> sum_;  // the audio thread's
 };
 
 std::unique_ptr<AudioDevice> silentBecause(const std::string& why) {
@@ -126,8 +161,7 @@ std::unique_ptr<AudioDevice> OpenMixerAudio() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return silentBecause(why);
     }
-    Mix_AllocateChannels(kMixChannels);
-    Mix_ReserveChannels(1);  // channel 0 is the music's
+    Mix_AllocateChannels(0);  // the game mixes its own voices (above)
     return std::make_unique<MixerAudio>();
 }
 

@@ -1,5 +1,6 @@
 // The sound device of the desktop build: SDL_mixer, 44100 Hz, 16-bit stereo. Effects play
-// on a pool of mixer channels, the music on one channel kept for it.
+// on a pool of voices, the music on one voice kept for it; the sum goes through a soft
+// limiter and never clips.
 // Limits: one open device per process; main thread only.
 // Depends on: engine/audio.hpp (the implementation on SDL2 and SDL2_mixer).
 #pragma once

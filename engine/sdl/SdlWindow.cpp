@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/log.hpp"
 
@@ -45,6 +46,16 @@ bool onSoftwareGl(SDL_Renderer* r) {
     return std::strstr(n, "llvmpipe") || std::strstr(n, "softpipe") || std::strstr(n, "Software Rasterizer") ||
            std::strstr(n, "swrast");
 }
+// True when no graphics device is there for OpenGL to run on (no render node, no
+// proprietary driver's device): OpenGL would be emulated by the processor, and the
+// software renderer is taken at once, without making an OpenGL one to find out.
+bool noGraphicsDevice() {
+    std::error_code ec;
+    if (std::filesystem::exists("/dev/nvidia0", ec)) return false;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("renderD", 0) == 0) return false;
+    return true;
+}
 }  // namespace
 
 SdlWindow::SdlWindow(const std::string& title, int width, int height) {
@@ -64,12 +75,22 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
         log::Error(std::string("no window: ") + SDL_GetError());
         return;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer_ && !std::getenv("SDL_RENDER_DRIVER") && onSoftwareGl(renderer_)) {
+    const bool chosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
+    if (!chosen && noGraphicsDevice()) {
+        // The software renderer draws into the window's surface; without this hint SDL
+        // shows that surface through an OpenGL texture, emulated too, which costs more
+        // than the drawing and holds a second copy of the window.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        software_ = renderer_ != nullptr;
+    }
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ && !software_ && !chosen && onSoftwareGl(renderer_)) {
         // No graphics card (a virtual machine, a virtual X server): OpenGL would run on
         // the processor, and SDL's own 2D drawing does the same work for less.
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     if (!renderer_) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -187,6 +208,12 @@ bool SdlWindow::Poll(FrameInput& out) {
         }
     }
     return open;
+}
+
+bool SdlWindow::WaitEvent(double seconds) {
+    if (!videoUp_ || SDL_PollEvent(nullptr)) return false;
+    SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(seconds * 1000)));
+    return true;
 }
 
 int SdlWindow::appStateChange() {

@@ -32,6 +32,9 @@ public:
     // Drains the pending events into `out` (cleared first). False once the window was
     // asked to close.
     bool Poll(FrameInput& out);
+    // Sleeps until an event is pending (left for Poll) or `seconds` have passed; true
+    // when it slept (false: an event was already pending, or no window).
+    bool WaitEvent(double seconds);
     // +1 came to the foreground, -1 went to the background, 0 no change since last call.
     int appStateChange();
 

@@ -1,6 +1,8 @@
 // The ad manager.
 #include "game/ads/AdManager.hpp"
 
+#include <limits>
+
 eng::Ref<AdManager> AdManager::_ads;
 
 AdManager::AdManager() : eng::Component(true) {}
@@ -15,6 +17,8 @@ void AdManager::Awake() {
 void AdManager::Update() {
     if (_admob) _admob->DrainEvents();
 }
+
+double AdManager::idleFor() const { return _admob ? _admob->idleFor() : std::numeric_limits<double>::infinity(); }
 
 void AdManager::OnDestroy() {
     if (_ads == this) _ads = nullptr;

@@ -31,6 +31,7 @@ public:
 
     void Awake() override;
     void Update() override;
+    double idleFor() const override;  // until the network has an event to hand over
     void OnDestroy() override;
 
 private:

@@ -93,6 +93,11 @@ int Admob::DrainEvents() {
     return n;
 }
 
+double Admob::idleFor() const {
+    if (queue_.pending() > 0 || net_->bannerVisible() != bannerShown_) return 0;
+    return net_->nextEventIn(eng::Scene::current().unscaledTime());
+}
+
 void Admob::HandleRewardBasedVideoRewarded() {
     auto it = listenerContainer.find(keyListener);
     if (it != listenerContainer.end() && it->second) it->second->onRewardedVideo();

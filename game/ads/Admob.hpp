@@ -43,6 +43,9 @@ public:
 
     // Runs the events the network has handed over since the last call; returns how many.
     int DrainEvents();
+    // Unscaled seconds until DrainEvents has something to do (0: now; infinity: nothing
+    // held), for a main loop that sleeps while the game is idle.
+    double idleFor() const;
     // The banner's closed event (the player came back from its page), on the main thread.
     std::function<void()> onBannerClosed;
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 
 #include "engine/trace.hpp"
@@ -178,6 +179,12 @@ void SaveTimeMode::Update() {
         StopAudio();
         playAnim(hashEmtyAnim, 1);
     }
+}
+
+double SaveTimeMode::idleFor() const {
+    const bool paused = owner && owner->_runTime;
+    if (timeMode() && timer > 1 + kSlack && !paused) return 0;
+    return std::numeric_limits<double>::infinity();
 }
 
 // The warning sound sounds only while sound is on and the audio service has its clips.

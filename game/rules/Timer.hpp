@@ -63,6 +63,8 @@ public:
     eng::Ref<Timer> owner;  // the countdown this display belongs to
 
     void Update() override;
+    // Counting down it works every frame; stopped, its Update repeats what it did.
+    double idleFor() const override;
     void SetTime(float t);
     void PlayAudio();
     void StopAudio();

@@ -4,6 +4,7 @@
 #include "game/scene/Templates.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/res.hpp"
 #include "engine/tween.hpp"
@@ -198,6 +199,12 @@ struct StarCount : eng::Component {
         if (!gv || !label || gv->_Star == shown) return;
         shown = gv->_Star;
         label->setText(std::to_string(shown));
+    }
+    // The count changes only inside a frame that did something, and the idle check
+    // follows each frame: a changed count is seen at once.
+    double idleFor() const override {
+        GlobalVariables* gv = GlobalVariables::_globalVariables;
+        return gv && label && gv->_Star != shown ? 0 : std::numeric_limits<double>::infinity();
     }
 };
 

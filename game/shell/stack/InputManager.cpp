@@ -5,6 +5,9 @@
 // most, on real time.
 #include "game/shell/stack/InputManager.hpp"
 
+#include <algorithm>
+#include <limits>
+
 #include "engine/input.hpp"
 
 eng::Ref<InputManager> InputManager::instance;
@@ -60,6 +63,12 @@ void InputManager::Update() {
         pending_ = false;
         EnableTouch();
     }
+}
+
+double InputManager::idleFor() const {
+    if (eng::InputSystem::instance().backPressedThisFrame()) return 0;
+    if (!pending_) return std::numeric_limits<double>::infinity();
+    return std::max(0.0, reopenAt_ - scene().unscaledTime());
 }
 
 bool InputManager::canInput(float delay, bool disableOnAvailable) {

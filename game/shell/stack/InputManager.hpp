@@ -24,6 +24,8 @@ public:
     InputManager() : eng::Component(true) {}
     void Awake() override;
     void Update() override;
+    // A back key comes with the frame's input; otherwise only the gate's timer is due.
+    double idleFor() const override;
     void OnDestroy() override;
 
 private:
