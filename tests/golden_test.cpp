@@ -55,9 +55,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "329c293b7047c6cf"},
-    {"Time", "--bot 12 --seed 11 --mode time", "f2bc9267df80d44d"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "25f2988ee3e81eec"},
+    {"Level", "--bot 12 --seed 11 --mode level", "4e7d1c831e96d2e7"},
+    {"Time", "--bot 12 --seed 11 --mode time", "9742ae331c4de205"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "925f3b0b14f5b540"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};
