@@ -4,6 +4,11 @@
 // is dragged; the no-network popup and its Wi-Fi button.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <cstring>
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -293,4 +298,75 @@ TEST_F(RanksTest, WithoutANetworkTheNoInternetPopupShowsInsteadAndGoesWhenTheNet
     // With the network the leaderboard opens.
     Run("tap BtnRanks\nwait 0.1\n");
     EXPECT_EQ(Dump()["popups"], json::array({"PopupRanks"}));
+}
+
+namespace {
+std::uint32_t pixelOf(SDL_Surface* s, int x, int y) {
+    const auto* row = static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch;
+    std::uint32_t v = 0;
+    std::memcpy(&v, row + x * 4, 4);
+    std::uint8_t r, g, b, a;
+    SDL_GetRGBA(v, s->format, &r, &g, &b, &a);
+    return (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
+}
+int red(std::uint32_t p) { return static_cast<int>((p >> 16) & 255); }
+int green(std::uint32_t p) { return static_cast<int>((p >> 8) & 255); }
+int blue(std::uint32_t p) { return static_cast<int>(p & 255); }
+}  // namespace
+
+// The finished look, from the real executable's headless screenshot: a filled list with
+// its medals, a name too long for its column, the player's own row lit in the list and
+// the own-row plate below it. The picture is kept as ranks_list.png in the test folder.
+TEST_F(RanksTest, TheScreenshotOfAFilledListShowsMedalsTheLongNameCutAndThePlayersRow) {
+    const char* names[] = {"Ava", "Milo", "Queen Of Blocks Supremes", "Kai", "Nora", "Otto", "Pia", "Rex", "Sol", "Tia"};
+    for (int i = 0; i < 10; ++i) AddPlayer(names[i], 0, 0, 1000 - i * 10, 60 - i);
+    // The player is the second (Milo, id 2).
+    {
+        eng::PrefStore pre(dir.path + "/prefs.sqlite");
+        pre.SetInt("u_id", 2);
+        pre.SetString("u_name", "Milo");
+        pre.Save();
+    }
+    const std::string script = dir.path + "/s.txt", shot = dir.path + "/ranks_list.png";
+    std::ofstream(script) << "wait 0.5\ntap BtnRanks\nwait 3\n";
+    const std::string cmd = std::string(GAME_BINARY) + " --headless --data-dir " + dir.path + " --leaderboard-base " +
+                            server.base() + " --time-base " + server.base() + " --token " + kToken + " --script " + script +
+                            " --screenshot " + shot + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    SDL_Surface* raw = IMG_Load(shot.c_str());
+    ASSERT_NE(raw, nullptr) << IMG_GetError();
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(raw);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->w, 540);
+    // Layout point to picture pixel (the picture is half the canvas).
+    auto at = [&](float x, float y) { return pixelOf(s, static_cast<int>((x + 540) / 2), static_cast<int>((960 - y) / 2)); };
+    // Rows of 100 from the list's top (y 350 on the canvas), the place column at x -372.
+    auto rowY = [](int i) { return 300.f - 100.f * static_cast<float>(i); };
+    // The gold medal, the silver one, the bronze one: each a warm, a cool, a brown metal.
+    // Sampled on the disc left of its star.
+    std::uint32_t gold = at(-396, rowY(0) - 6), silver = at(-396, rowY(1) - 6), bronze = at(-396, rowY(2) - 6);
+    EXPECT_GT(red(gold), 200);
+    EXPECT_GT(green(gold), 140);
+    EXPECT_LT(blue(gold), 120);
+    EXPECT_GT(blue(silver), 150);
+    EXPECT_NEAR(red(silver), blue(silver), 50);
+    EXPECT_GT(red(bronze), blue(bronze) + 50);
+    // The player's row (the second) is lit gold where a plain row is indigo.
+    std::uint32_t mineRow = at(120, rowY(1) + 30), plainRow = at(120, rowY(3) + 30);
+    EXPECT_GT(red(mineRow), 200);
+    EXPECT_GT(green(mineRow), 140);
+    EXPECT_GT(blue(plainRow), red(plainRow));
+    // The long name is cut before the level column: the gap between them holds no
+    // letter (no light pixel) on its row.
+    for (float x = 100; x < 150; x += 2)
+        for (float y = rowY(2) - 20; y < rowY(2) + 20; y += 2) {
+            std::uint32_t p = at(x, y);
+            EXPECT_FALSE(red(p) > 200 && green(p) > 200 && blue(p) > 200) << x << "," << y;
+        }
+    // The own-row plate below the list is violet.
+    std::uint32_t plate = at(60, -560 + 50);
+    EXPECT_GT(blue(plate), 180);
+    EXPECT_GT(red(plate), green(plate));
+    SDL_FreeSurface(s);
 }

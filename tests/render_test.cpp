@@ -49,7 +49,8 @@ const char* const kAllSprites[] = {
     "ImgBreak/1", "ImgBreak/2", "ImgBreak/3", "ImgBreak/4", "ImgBreak/5", "ImgBreak/6",
     "Sprites/star", "Sprites/Bomb", "Sprites/block block_", "Sprites/rock 2", "Sprites/Layer 113",
     "UI/cell", "UI/board", "UI/panel", "UI/button", "UI/circle", "UI/star", "UI/white", "UI/glow",
-    "UI/background", "UI/pause", "UI/home", "UI/back", "UI/hand",
+    "UI/background", "UI/pause", "UI/home", "UI/back", "UI/hand", "UI/medal1", "UI/medal2", "UI/medal3",
+    "UI/wifi", "UI/pen",
 };
 
 }  // namespace

@@ -394,14 +394,14 @@ Object* makeRanksPopup(Object* layer) {
 
 Object* makeNotConnectPopup(Object* layer) {
     Object* p = nullptr;
-    Object* s = popupRoot(layer, "PopupNotConnect", {840, 820}, "NO INTERNET", p);
+    Object* s = popupRoot(layer, "PopupNotConnect", {840, 900}, "NO INTERNET", p);
     auto* nc = s->Add<UIPopupNotconnect>();
-    Object* badge = ui::image(p, "NotConnectBadge", "UI/circle", {220, 220}, {0, 150}, kBlue);
+    Object* badge = ui::image(p, "NotConnectBadge", "UI/circle", {220, 220}, {0, 180}, kBlue);
     ui::image(badge, "NotConnectIcon", "UI/wifi", {150, 150}, {0, 10});
-    ui::text(p, "NotConnectText", "Check your connection", 48, {760, 70}, {0, -20}, Palette::kBodyText);
-    ui::text(p, "NotConnectText2", "to see the leaderboard.", 48, {760, 70}, {0, -80}, Palette::kBodyText);
-    button(p, "BtnWifi", "WI-FI SETTINGS", {600, 130}, {0, -200}, kBlue)->AddListener([nc] { nc->SetConnect(); });
-    button(p, "BtnNotConnectClose", "CLOSE", {600, 130}, {0, -350}, kGrey, "UI/back")->AddListener([nc] {
+    ui::text(p, "NotConnectText", "Check your connection", 48, {760, 70}, {0, 10}, Palette::kBodyText);
+    ui::text(p, "NotConnectText2", "to see the leaderboard.", 48, {760, 70}, {0, -50}, Palette::kBodyText);
+    button(p, "BtnWifi", "WI-FI SETTINGS", {600, 130}, {0, -180}, kBlue)->AddListener([nc] { nc->SetConnect(); });
+    button(p, "BtnNotConnectClose", "CLOSE", {600, 130}, {0, -330}, kGrey, "UI/back")->AddListener([nc] {
         PlayClick();
         nc->ClosePopupNotConnect();
     });
