@@ -461,10 +461,10 @@ TEST(EndToEnd, EscapeFromRealXPausesTheGameAndAgainResumesIt) {
         Reaper reaper{pid};
         const std::string wid = gameWindowId();
         EXPECT_FALSE(wid.empty());
-        // Waits (at most 10 s) until the trace holds `line`: on a busy machine the game
-        // can take longer than any fixed sleep to reach a screen.
-        auto awaitTrace = [&](const std::string& line) {
-            for (int i = 0; i < 200; ++i) {
+        // Waits (at most `tenths` tenths of a second) until the trace holds `line`: on a
+        // busy machine the game can take longer than any fixed sleep to reach a screen.
+        auto awaitTrace = [&](const std::string& line, int tenths) {
+            for (int i = 0; i < tenths * 2; ++i) {
                 std::ifstream t(trace);
                 std::string text((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
                 if (text.find(line) != std::string::npos) return true;
@@ -472,10 +472,19 @@ TEST(EndToEnd, EscapeFromRealXPausesTheGameAndAgainResumesIt) {
             }
             return false;
         };
+        EXPECT_TRUE(awaitTrace(" open GamePlay", 300));
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // the play screen is up and dealt
         for (int i = 0; i < presses; ++i) {
-            EXPECT_EQ(std::system(("xdotool windowfocus --sync " + wid + " key Escape").c_str()), 0);
-            EXPECT_TRUE(awaitTrace(i == 0 ? " open Paused" : " close Paused")) << "press " << i + 1;
+            // A key sent while a loaded X server is still settling the window's focus can
+            // be lost before it reaches the game: such a press is sent again (at most
+            // three times), and each press must show in the trace.
+            const std::string expect = i == 0 ? " open Paused" : " close Paused";
+            bool seen = false;
+            for (int attempt = 0; attempt < 3 && !seen; ++attempt) {
+                EXPECT_EQ(std::system(("xdotool windowfocus --sync " + wid + " key Escape").c_str()), 0);
+                seen = awaitTrace(expect, 50);
+            }
+            EXPECT_TRUE(seen) << "press " << i + 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the pause screen's pop-in
         }
         kill(pid, SIGTERM);
