@@ -8,6 +8,7 @@
 #include "engine/components.hpp"
 #include "engine/host.hpp"
 #include "engine/input.hpp"
+#include "engine/textfield.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
@@ -66,6 +67,13 @@ std::vector<PointerInput> DropEvents(int slot, int row, int column, std::string&
     return ev;
 }
 
+eng::InputField* FieldNamed(const std::string& name, std::string& error) {
+    eng::Object* o = eng::Scene::current().Find(name);
+    eng::InputField* f = o ? o->GetInChildren<eng::InputField>() : nullptr;
+    if (!f) error = o ? "\"" + name + "\" is no text field" : "no shown text field named \"" + name + "\"";
+    return f;
+}
+
 std::vector<PointerInput> TapEvents(const std::string& name, std::string& error) {
     eng::Object* o = eng::Scene::current().Find(name);
     if (!o) { error = "no shown object named \"" + name + "\""; return {}; }
@@ -122,6 +130,19 @@ bool Script::Parse(const std::string& text, std::string& error) {
             std::string k, rest;
             if (!(ls >> k) || (k != "off" && k != "on") || (ls >> rest)) return bad("expected: net off|on");
             c.name = k;
+        } else if (c.op == "type" || c.op == "clear" || c.op == "submit") {
+            if (!(ls >> c.name)) return bad("expected: " + c.op + (c.op == "type" ? " NAME TEXT" : " NAME"));
+            std::string rest;
+            std::getline(ls, rest);
+            if (c.op == "type") {
+                // The text after one separating space, kept as written (spaces included).
+                if (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.erase(0, 1);
+                if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+                if (rest.empty()) return bad("expected: type NAME TEXT");
+                c.text = rest;
+            } else if (rest.find_first_not_of(" \t\r") != std::string::npos) {
+                return bad("expected: " + c.op + " NAME");
+            }
         } else if (c.op == "drop") {
             if (!nums(3, kMaxIndex)) return bad("expected: drop SLOT ROW COL");
         } else if (c.op == "tap" || c.op == "dump" || c.op == "prefs") {
@@ -175,6 +196,20 @@ bool Script::Next(eng::FrameInput& in, std::string& error) {
             eng::host::setReachability(c.name == "off" ? eng::host::Reachability::NotReachable
                                                        : eng::host::Reachability::ViaLocalAreaNetwork);
             continue;
+        }
+        else if (c.op == "type" || c.op == "clear" || c.op == "submit") {
+            // The field takes the keyboard and hears the keystrokes this frame.
+            std::string why;
+            eng::InputField* f = FieldNamed(c.name, why);
+            if (!f) {
+                error = "script line " + std::to_string(c.line) + ": " + why;
+                return false;
+            }
+            f->ActivateInputField();
+            if (c.op == "type") in.text = c.text;
+            else if (c.op == "clear") in.backspaces = static_cast<int>(f->text().size());
+            else in.submit = true;
+            return true;
         }
         else if (c.op == "drop" || c.op == "tap") {
             std::string why;

@@ -9,6 +9,8 @@
 
 #include "engine/scene.hpp"
 
+namespace eng { class InputField; }
+
 namespace drive {
 
 // Pointer events (canvas pixels) that lift the shape in tray container `slot`, drag it
@@ -17,9 +19,12 @@ namespace drive {
 std::vector<eng::PointerInput> DropEvents(int slot, int row, int column, std::string& error);
 // Down and up at the centre of the shown object of that name.
 std::vector<eng::PointerInput> TapEvents(const std::string& name, std::string& error);
+// The text field on the shown object of that name (or under it), null with `error` set.
+eng::InputField* FieldNamed(const std::string& name, std::string& error);
 
 // A script: one command a line; blank lines and lines starting with # are skipped.
 //   wait SECONDS | down X Y | drag X Y | up | key back | drop SLOT ROW COL | tap NAME | net off|on
+//   type NAME TEXT | clear NAME | submit NAME (a text field: keystrokes, emptied, Enter)
 //   dump FILE | prefs FILE
 class Script {
 public:
@@ -40,6 +45,7 @@ private:
         std::string op;
         std::vector<double> num;
         std::string name;
+        std::string text;
         int line = 0;
     };
     std::vector<Cmd> cmds_;

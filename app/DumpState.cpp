@@ -9,6 +9,7 @@
 #include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/LevelTable.hpp"
+#include "game/online/Ranks.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/rules/Timer.hpp"
 #include "game/rules/CellItems.hpp"
@@ -171,5 +172,43 @@ std::string DumpState(const GameApp& app) {
         catalogue.push_back({{"position", pos}, {"id", e.BlockID}, {"squares", sq}, {"locked", e._checkblock}});
     }
     j["catalogue"] = catalogue;
+    // The leaderboard: the tab whose rows are on view, every row of it, the own row as
+    // its labels show it; null before the popup has shown any rows.
+    {
+        json ranks = nullptr;
+        if (Ranks* r = Ranks::_ranks) {
+            static const char* kTabs[] = {"level", "time", "blast"};
+            ranks = json::object();
+            ranks["tab"] = r->indexToggle >= 0 && r->indexToggle < 3 ? json(kTabs[r->indexToggle]) : json(nullptr);
+            ranks["shownTab"] = r->shownTab() >= 0 ? json(kTabs[r->shownTab()]) : json(nullptr);
+            ranks["loading"] = r->loading();
+            json rows = json::array();
+            if (const std::vector<Datas>* list = r->shownRows()) {
+                int i = 0;
+                for (const Datas& d : *list) {
+                    const int score = r->shownTab() == 0 ? d.score_level_mode
+                                      : r->shownTab() == 1 ? d.best_score_survival : d.best_score_bomb;
+                    rows.push_back({{"name", d.uname},
+                                    {"score", score},
+                                    {"level", r->shownTab() == 0 ? json(d.level_level_mode) : json(nullptr)},
+                                    {"medal", i < 3 ? json(i + 1) : json(nullptr)},
+                                    {"position", i + 1},
+                                    {"id", d.id}});
+                    ++i;
+                }
+            }
+            ranks["rows"] = rows;
+            json visible = json::array();
+            if (r->listView)
+                for (const auto& row : r->listView->visibleRows()) visible.push_back(row.index);
+            ranks["visibleRows"] = visible;
+            ranks["rowObjects"] = r->listView ? r->listView->rowObjects() : 0;
+            if (const auto& m = r->mine())
+                ranks["mine"] = {{"name", m->name}, {"score", m->score}, {"level", m->level}, {"position", m->position}};
+            else
+                ranks["mine"] = nullptr;
+        }
+        j["ranks"] = ranks;
+    }
     return j.dump(1);
 }

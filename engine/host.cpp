@@ -1,5 +1,6 @@
 #include "engine/host.hpp"
 
+#include "engine/log.hpp"
 #include "engine/trace.hpp"
 
 namespace eng::host {
@@ -11,6 +12,7 @@ Reachability g_reach = Reachability::ViaLocalAreaNetwork;
 bool g_quit = false;
 Actions g_actions;
 std::string g_lastUrl, g_lastShare;
+int g_wifiAsked = 0;
 }  // namespace
 
 Screen screen() { return g_screen; }
@@ -33,6 +35,14 @@ void ShareText(const std::string& text) {
     g_lastShare = text;
     if (g_actions.share) g_actions.share(text);
 }
+bool OpenWifiSettings() {
+    ++g_wifiAsked;
+    eng::trace::Event("host", "wifi");
+    if (g_actions.wifiSettings) return g_actions.wifiSettings();
+    log::Info("no Wi-Fi settings screen on this device");
+    return false;
+}
+int wifiSettingsAsked() { return g_wifiAsked; }
 void Quit() { g_quit = true; }
 bool quitRequested() { return g_quit; }
 void setActions(Actions a) { g_actions = std::move(a); }
@@ -42,6 +52,7 @@ void Reset() {
     g_quit = false;
     g_lastUrl.clear();
     g_lastShare.clear();
+    g_wifiAsked = 0;
     g_screen = {};
     g_requested = {};
     g_sleep = 0;

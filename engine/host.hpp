@@ -26,6 +26,9 @@ void setReachability(Reachability r);  // tests, and the desktop probe
 // Returns false (and opens nothing) for anything but an http or https address.
 bool OpenURL(const std::string& url);
 void ShareText(const std::string& text);
+// Opens the system's Wi-Fi settings screen ("android.settings.WIFI_SETTINGS" on a phone);
+// false when the device has none (a failure is logged, never thrown).
+bool OpenWifiSettings();
 void Quit();
 bool quitRequested();
 
@@ -33,10 +36,12 @@ bool quitRequested();
 struct Actions {
     std::function<void(const std::string&)> openUrl;
     std::function<void(const std::string&)> share;
+    std::function<bool()> wifiSettings;
 };
 void setActions(Actions a);
 const std::string& lastOpenedUrl();
 const std::string& lastSharedText();
+int wifiSettingsAsked();  // times OpenWifiSettings was called
 void Reset();
 
 }  // namespace eng::host

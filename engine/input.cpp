@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "engine/components.hpp"
+#include "engine/textfield.hpp"
 
 namespace eng {
 
@@ -66,6 +67,9 @@ void InputSystem::Dispatch(Scene& s, const FrameInput& in) {
             case PointerInput::Up: up(s, e.position); break;
         }
     }
+    // The frame's typing goes to the field that has the keyboard.
+    if (InputField* f = InputField::focused(); f && (!in.text.empty() || in.backspaces > 0 || in.submit))
+        f->Type(in.text, in.backspaces, in.submit);
     if (in.backKey) {
         auto handlers = back_handlers_;
         for (auto it = handlers.rbegin(); it != handlers.rend(); ++it)
@@ -86,6 +90,8 @@ void InputSystem::down(Scene&, Vec2 p) {
     drag_ = handlerUp<IDragHandler>(d.pointerCurrentRaycast).first;
     if (!press_) press_ = click_;
     d.pointerPress = press_.get();
+    // A press anywhere but on the field that has the keyboard ends its editing.
+    if (InputField* f = InputField::focused(); f && click_.get() != f->gameObject()) f->Type("", 0, true);
     if (ph) ph->OnPointerDown(d);
 }
 

@@ -265,6 +265,11 @@ struct PointerInput {
 struct FrameInput {
     std::vector<PointerInput> pointer;
     bool backKey = false;
+    // Typing, for the text field that has the keyboard: the text typed this frame
+    // (UTF-8), then the backspaces, then the end of editing (Enter).
+    std::string text;
+    int backspaces = 0;
+    bool submit = false;
 };
 
 // Hooks the engine's own systems (tweens, input, effects) plug into the frame.

@@ -314,6 +314,25 @@ const Case kCases[] = {
          return "--headless" + dataDir(w) + " --script " + w.file("s.txt");
      },
      2, {"script line 1", "drop SLOT ROW COL"}},
+    // A text-field line without its name or text, with a stray word, or naming no field.
+    {"TypeWithoutText",
+     [](World& w) {
+         std::ofstream(w.file("s.txt")) << "wait 0.1\ntype InputName\n";
+         return "--headless" + dataDir(w) + " --script " + w.file("s.txt");
+     },
+     2, {"script line 2", "type NAME TEXT"}},
+    {"ClearWithAStrayWord",
+     [](World& w) {
+         std::ofstream(w.file("s.txt")) << "clear InputName now\n";
+         return "--headless" + dataDir(w) + " --script " + w.file("s.txt");
+     },
+     2, {"script line 1", "clear NAME"}},
+    {"SubmitToAnObjectThatIsNoField",
+     [](World& w) {
+         std::ofstream(w.file("s.txt")) << "wait 0.5\nsubmit BtnRate\n";
+         return "--headless" + dataDir(w) + " --script " + w.file("s.txt");
+     },
+     2, {"script line 2", "\"BtnRate\" is no text field"}},
     {"ScriptThatIsAFolder",
      [](World& w) {
          fs::create_directory(w.file("sdir"));

@@ -454,14 +454,37 @@ TEST(EndToEnd, EscapeFromRealXPausesTheGameAndAgainResumesIt) {
     Dir d;
     auto playAndPress = [&](int presses) {
         std::string state = d.path + "/state" + std::to_string(presses) + ".json";
-        pid_t pid = spawnGame("--mode level --seed 4 --data-dir " + d.path + " --dump-state " + state, d.path + "/log.txt");
+        std::string trace = d.path + "/trace" + std::to_string(presses) + ".txt";
+        pid_t pid = spawnGame("--mode level --seed 4 --data-dir " + d.path + " --dump-state " + state + " --trace " + trace,
+                              d.path + "/log.txt");
         EXPECT_GT(pid, 0);
         Reaper reaper{pid};
         const std::string wid = gameWindowId();
         EXPECT_FALSE(wid.empty());
+        // Waits (at most `tenths` tenths of a second) until the trace holds `line`: on a
+        // busy machine the game can take longer than any fixed sleep to reach a screen.
+        auto awaitTrace = [&](const std::string& line, int tenths) {
+            for (int i = 0; i < tenths * 2; ++i) {
+                std::ifstream t(trace);
+                std::string text((std::istreambuf_iterator<char>(t)), std::istreambuf_iterator<char>());
+                if (text.find(line) != std::string::npos) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            return false;
+        };
+        EXPECT_TRUE(awaitTrace(" open GamePlay", 300));
         std::this_thread::sleep_for(std::chrono::milliseconds(3000));  // the play screen is up and dealt
         for (int i = 0; i < presses; ++i) {
-            EXPECT_EQ(std::system(("xdotool windowfocus --sync " + wid + " key Escape").c_str()), 0);
+            // A key sent while a loaded X server is still settling the window's focus can
+            // be lost before it reaches the game: such a press is sent again (at most
+            // three times), and each press must show in the trace.
+            const std::string expect = i == 0 ? " open Paused" : " close Paused";
+            bool seen = false;
+            for (int attempt = 0; attempt < 3 && !seen; ++attempt) {
+                EXPECT_EQ(std::system(("xdotool windowfocus --sync " + wid + " key Escape").c_str()), 0);
+                seen = awaitTrace(expect, 50);
+            }
+            EXPECT_TRUE(seen) << "press " << i + 1;
             std::this_thread::sleep_for(std::chrono::milliseconds(800));  // the pause screen's pop-in
         }
         kill(pid, SIGTERM);

@@ -55,9 +55,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "b39fa9be0a8b24b2"},
-    {"Time", "--bot 12 --seed 11 --mode time", "2e082b5776e82873"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "c821351a265d95f0"},
+    {"Level", "--bot 12 --seed 11 --mode level", "4e0b40b23bfcd296"},
+    {"Time", "--bot 12 --seed 11 --mode time", "cb2c58cae817472f"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "c46a7cc9d9357f5c"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};

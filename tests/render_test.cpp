@@ -16,6 +16,8 @@
 #include "engine/res.hpp"
 #include "engine/scene.hpp"
 #include "engine/host.hpp"
+#include "engine/input.hpp"
+#include "engine/textfield.hpp"
 #include "engine/sdl/DesktopHost.hpp"
 #include "engine/sdl/Renderer.hpp"
 #include "engine/sdl/SdlWindow.hpp"
@@ -49,7 +51,8 @@ const char* const kAllSprites[] = {
     "ImgBreak/1", "ImgBreak/2", "ImgBreak/3", "ImgBreak/4", "ImgBreak/5", "ImgBreak/6",
     "Sprites/star", "Sprites/Bomb", "Sprites/block block_", "Sprites/rock 2", "Sprites/Layer 113",
     "UI/cell", "UI/board", "UI/panel", "UI/button", "UI/circle", "UI/star", "UI/white", "UI/glow",
-    "UI/background", "UI/pause", "UI/home", "UI/back", "UI/hand",
+    "UI/background", "UI/pause", "UI/home", "UI/back", "UI/hand", "UI/medal1", "UI/medal2", "UI/medal3",
+    "UI/wifi", "UI/pen",
 };
 
 }  // namespace
@@ -647,6 +650,50 @@ TEST_F(WindowTest, BackKeyFocusAndClose) {
     q.type = SDL_QUIT;
     SDL_PushEvent(&q);
     EXPECT_FALSE(win->Poll(in));
+}
+
+TEST_F(WindowTest, TypedTextBackspaceAndEnterReachTheFrameAndTheFieldWithTheKeyboard) {
+    auto key = [&](SDL_Keycode k, bool repeat = false) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = k;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.windowID = id();
+        SDL_PushEvent(&e);
+    };
+    auto typed = [&](const char* t) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = id();
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", t);
+        SDL_PushEvent(&e);
+    };
+    typed("Ab");
+    typed("c\xC3\xA9");  // c, e acute
+    key(SDLK_BACKSPACE);
+    key(SDLK_BACKSPACE, true);  // held: repeats
+    key(SDLK_RETURN);
+    FrameInput in;
+    ASSERT_TRUE(win->Poll(in));
+    EXPECT_EQ(in.text, "Abc\xC3\xA9");
+    EXPECT_EQ(in.backspaces, 2);
+    EXPECT_TRUE(in.submit);
+    EXPECT_FALSE(in.backKey);
+
+    // The field with the keyboard takes it: the text, two characters off (the accented
+    // one whole), then the end of editing with what is left.
+    Object* o = scene.Create("field");
+    auto* label = o->Add<Text>();
+    auto* f = o->Add<InputField>();
+    f->textComponent = label;
+    std::string ended;
+    f->onEndEdit = [&](const std::string& t) { ended = t; };
+    f->ActivateInputField();
+    InputSystem::instance().Dispatch(scene, in);
+    EXPECT_EQ(ended, "Ab");
+    EXPECT_FALSE(f->isFocused());
+    EXPECT_EQ(label->text(), "Ab") << "no caret once the editing ended";
+    InputSystem::instance().Reset();
 }
 
 TEST_F(WindowTest, SharingPutsTheTextOnTheClipboard) {

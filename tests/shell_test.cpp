@@ -298,7 +298,7 @@ TEST_F(ShellTest, RemovedPopupGoesAfterItsCloseAnimationEvenWithTimeStopped) {
 TEST_F(ShellTest, TwoTapsWithinAQuarterSecondActOnce) {
     Launch();
     int opened = 0;
-    eng::host::setActions({[&](const std::string&) { ++opened; }, nullptr});
+    eng::host::setActions({[&](const std::string&) { ++opened; }, nullptr, nullptr});
     ASSERT_TRUE(Tap("BtnMore"));
     EXPECT_EQ(countOf("Settings"), 1);
     Settle();

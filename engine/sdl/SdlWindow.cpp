@@ -75,6 +75,8 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
         log::Error(std::string("no window: ") + SDL_GetError());
         return;
     }
+    // Typed text reaches the game as text events (the name field reads them).
+    SDL_StartTextInput();
     const bool chosen = std::getenv("SDL_RENDER_DRIVER") != nullptr;
     if (!chosen && noGraphicsDevice()) {
         // The software renderer draws into the window's surface; without this hint SDL
@@ -170,7 +172,11 @@ bool SdlWindow::Poll(FrameInput& out) {
             case SDL_KEYDOWN:
                 if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
                     out.backKey = true;
+                // Backspace repeats while held, as it does in any text box.
+                if (e.key.keysym.sym == SDLK_BACKSPACE) ++out.backspaces;
+                if (!e.key.repeat && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)) out.submit = true;
                 break;
+            case SDL_TEXTINPUT: out.text += e.text.text; break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0) break;
                 mouseDown_ = true;

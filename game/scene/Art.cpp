@@ -105,6 +105,39 @@ void drawStar(Canvas& cv, Vec2 c, float outer, Color top, Color bottom, Color ed
              Color{1, 1, 1, 0.55f});
 }
 
+// A medal of the leaderboard's first three places: two ribbon tails, a rimmed disc with
+// a light from the upper left, and an embossed star.
+void drawMedal(Canvas& cv, Color metal, Color ribbon) {
+    const Vec2 c{64, 74};
+    auto tail = [&](Vec2 p, float side) {
+        return sdPolygon(p, {{64 + side * 8, 4}, {64 + side * 40, 4}, {64 + side * 22, 52}, {64 - side * 6, 52}}) - 2;
+    };
+    cv.paint([&](Vec2 p) { return tail(p, -1); }, darken(ribbon, 0.12f));
+    cv.paint([&](Vec2 p) { return tail(p, 1); }, ribbon);
+    cv.soft([&](Vec2 p) { return sdCircle(p, c + Vec2{0, 3}, 46); }, Color{0, 0, 0, 0.35f}, 3);
+    cv.paint([&](Vec2 p) { return sdCircle(p, c, 46); }, darken(metal, 0.35f));
+    cv.paint([&](Vec2 p) { return sdCircle(p, c, 40); }, [&](Vec2 p) {
+        return mixc(lighten(metal, 0.35f), darken(metal, 0.1f), clamp01((p.y - (c.y - 40) + (p.x - c.x) * 0.4f) / 80.f));
+    });
+    drawStar(cv, c + Vec2{0, 2}, 24, lighten(metal, 0.55f), metal, darken(metal, 0.3f), 2.5f, false);
+}
+
+// The no-network popup's sign: a dot and three arcs of a wireless signal, the outer two faded.
+void drawWifi(Canvas& cv) {
+    const Vec2 c{64, 100};
+    auto arc = [&](Vec2 p, float r) {
+        Vec2 q = p - c;
+        float ring = std::fabs(len(q) - r) - 6;
+        // Only the upper quarter on each side of straight up.
+        float wedge = std::fabs(q.x) - (-q.y) * 1.0f;
+        return std::max(ring, wedge);
+    };
+    cv.paint([&](Vec2 p) { return sdCircle(p, c, 9); }, Color{1, 1, 1, 1});
+    cv.paint([&](Vec2 p) { return arc(p, 30); }, Color{1, 1, 1, 1});
+    cv.paint([&](Vec2 p) { return arc(p, 54); }, Color{1, 1, 1, 0.55f});
+    cv.paint([&](Vec2 p) { return arc(p, 78); }, Color{1, 1, 1, 0.3f});
+}
+
 // The best-score crown: a gold band with three points, a jewel on each tip.
 void drawCrown(Canvas& cv) {
     const std::vector<Vec2> pts{{18, 98}, {14, 40}, {42, 66}, {64, 24}, {86, 66}, {114, 40}, {110, 98}};
@@ -528,6 +561,19 @@ std::vector<Job> artJobs() {
         });
     });
     jobs.push_back({"UI/hand", 128, 168, drawHand});
+    tile("UI/medal1", [](Canvas& cv) { drawMedal(cv, rgb(0xFFC21A), rgb(0xE8473F)); });
+    tile("UI/medal2", [](Canvas& cv) { drawMedal(cv, rgb(0xC9D2E3), rgb(0x2F8DF2)); });
+    tile("UI/medal3", [](Canvas& cv) { drawMedal(cv, rgb(0xD9854A), rgb(0x43C552)); });
+    tile("UI/wifi", drawWifi);
+    // A pencil: the name on the leaderboard can be changed.
+    tile("UI/pen", [](Canvas& cv) {
+        drawIconShadowed(cv, [](Vec2 p) {
+            float body = sdSegment(p, {92, 30}, {44, 78}) - 13;
+            float tip = sdPolygon(p, {{34, 76}, {46, 88}, {24, 100}}) - 2;
+            float cut = sdSegment(p, {66, 36}, {86, 56}) - 3;  // the ferrule's seam
+            return std::max(std::min(body, tip), -cut);
+        });
+    });
     return jobs;
 }
 

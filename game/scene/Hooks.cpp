@@ -144,7 +144,7 @@ void WireHooks() {
     GameOver::postNewBest = [](const char* key, int score) { online::PostNewBest(key, score); };
     LevelMode::postLevelResult = [](int level, int score) { online::PostLevelResult(level, score); };
     GameOver::showRanks = [] {
-        if (UIMain* ui = UIMain::_UImain; ui && ui->_Ranks) ui->_Ranks->SetActive(true);
+        if (UIMain* ui = UIMain::_UImain) ui->ShowRanks();
     };
 }
 

@@ -56,6 +56,16 @@ inline constexpr Color kPink{0.92f, 0.38f, 0.62f, 1};
 inline constexpr Color kGrey{0.45f, 0.47f, 0.62f, 1};     // the quiet buttons of the shell
 inline constexpr Color kDimGrey{0.45f, 0.45f, 0.55f, 1};  // declining the revive
 
+// The leaderboard.
+inline constexpr Color kRanksButton{0.95f, 0.7f, 0.2f, 1};     // its button on the selection screen
+inline constexpr Color kTabOff{0.3f, 0.28f, 0.52f, 1};         // a tab not shown
+inline constexpr Color kFieldBack{0.08f, 0.07f, 0.2f, 0.9f};   // the name field
+inline constexpr Color kListBack{0.08f, 0.07f, 0.2f, 0.55f};   // behind the rows
+inline constexpr Color kRowPlate{0.26f, 0.23f, 0.5f, 0.85f};   // a row
+inline constexpr Color kMinePlate{0.55f, 0.33f, 0.9f, 1};      // the player's own row below the list
+inline constexpr Color kMineCaption{1, 0.92f, 0.7f, 1};
+inline constexpr Color kRankNumber{0.8f, 0.82f, 1, 1};
+
 // Text.
 inline constexpr Color kTextShadow{0, 0, 0, 0.35f};
 inline constexpr Color kGold{1, 0.85f, 0.3f, 1};  // titles, and stars tinted gold

@@ -23,12 +23,22 @@
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 #include "game/scene/LevelScreens.hpp"
+#include "engine/listview.hpp"
+#include "engine/prefs.hpp"
+#include "engine/textfield.hpp"
+#include "game/online/PlayerNameInputField.hpp"
+#include "game/online/RankItems.hpp"
+#include "game/online/Ranks.hpp"
+#include "game/online/UIPopupNotconnect.hpp"
 
 using eng::Color;
 using eng::Object;
 using eng::Vec2;
 
 namespace {
+// The no-network popup, long-lived; each selection screen is handed it when built.
+eng::Ref<Object> g_notConnect;
+
 using Palette::kBlue;
 using Palette::kGreen;
 using Palette::kGrey;
@@ -163,10 +173,12 @@ Object* makeSelectMode(Object* parent) {
     // The popup buttons.
     Object* row = eng::Scene::current().Create("PopupButtons", s);
     row->setLocalPosition({0, -620});
-    roundButton(row, "BtnSettings", "", "Settings", {-360, 0}, kGrey, "\u2699")->AddListener([sel] { sel->ShowSetting(); });
-    roundButton(row, "BtnRate", "UI/star", "Rate", {-120, 0}, kPink)->AddListener([sel] { sel->ShowPoupRate(); });
-    roundButton(row, "BtnShare", "", "Share", {120, 0}, kBlue, "\u2197")->AddListener([sel] { sel->Share(); });
-    roundButton(row, "BtnMore", "", "More", {360, 0}, kGrey, "\u2630")->AddListener([opt] { opt->OnSettingsButtonPressed(); });
+    roundButton(row, "BtnSettings", "", "Settings", {-400, 0}, kGrey, "\u2699")->AddListener([sel] { sel->ShowSetting(); });
+    roundButton(row, "BtnRate", "UI/star", "Rate", {-200, 0}, kPink)->AddListener([sel] { sel->ShowPoupRate(); });
+    roundButton(row, "BtnRanks", "UI/medal1", "Ranks", {0, 0}, Palette::kRanksButton)->AddListener([sel] { sel->ShowPoupRanks(); });
+    roundButton(row, "BtnShare", "", "Share", {200, 0}, kBlue, "\u2197")->AddListener([sel] { sel->Share(); });
+    roundButton(row, "BtnMore", "", "More", {400, 0}, kGrey, "\u2630")->AddListener([opt] { opt->OnSettingsButtonPressed(); });
+    sel->_poupNotConnect = g_notConnect.get();
     return s;
 }
 
@@ -259,6 +271,143 @@ Object* makeRatePopup(Object* layer) {
     return s;
 }
 
+
+// ------------------------------------------------------------------ the leaderboard --
+
+// Columns of a row and of the own-row plate, in the list's units (the list is 880 wide).
+constexpr float kColPlace = -372, kColName = -110, kColLevel = 196, kColScore = 338;
+constexpr Vec2 kRowSize{880, 92};
+
+// One row: a rounded plate, the medal or the number, the name, the level, the score.
+Object* makeRankRow(Object* parent, bool withLevel) {
+    Object* row = eng::Scene::current().Create("RankRow", parent);
+    row->setSize(kRowSize);
+    auto* it = row->Add<RankItems>();
+    Object* plate = ui::image(row, "RowPlate", "", kRowSize, {0, 0}, Palette::kRowPlate);
+    plate->Get<eng::Image>()->cornerRadius = 26;
+    it->_imgBack = plate->Get<eng::Image>();
+    it->_imgRankLevel = ui::image(row, "RowMedal", "UI/medal1", {84, 84}, {kColPlace, 2})->Get<eng::Image>();
+    for (const char* m : {"UI/medal1", "UI/medal2", "UI/medal3"}) it->_imgrank.push_back(ui::sprite(m));
+    it->_txtNumberRanks = ui::text(row, "RowNumber", "", 46, {110, 80}, {kColPlace, 0}, Palette::kRankNumber);
+    auto* name = ui::text(row, "RowName", "", 44, {400, 80}, {kColName, 0}, Palette::kBodyText);
+    name->align = eng::Text::Align::Left;
+    it->txtName = name;
+    it->_txtlevelrRanks = ui::text(row, "RowLevel", "", 44, {130, 80}, {kColLevel, 0}, Palette::kLevelText);
+    it->_txtlevelrRanks->gameObject()->SetActive(withLevel);
+    auto* score = ui::text(row, "RowScore", "", 46, {200, 80}, {kColScore, 0}, Palette::kGold);
+    score->align = eng::Text::Align::Right;
+    it->txtScore = score;
+    return row;
+}
+
+Object* makeRanksPopup(Object* layer) {
+    Object* p = nullptr;
+    Object* s = popupRoot(layer, "PopupRanks", {980, 1640}, "LEADERBOARD", p);
+    if (Object* t = p->Find("Title")) {
+        t->setLocalPosition({-30, 720});
+        t->Get<eng::Text>()->fontSize = 76;
+    }
+    // The component is added once its scene fields are set (Awake reads the list view).
+    std::vector<eng::Ref<Object>> lit;
+
+    // The three tabs: a quiet button each, with its lit look on top while it is shown.
+    struct Tab { const char* name; const char* label; float x; Color lit; };
+    const Tab tabs[] = {{"BtnRanksLevel", "LEVEL", -290, kGreen}, {"BtnRanksTime", "TIME", 0, kBlue},
+                        {"BtnRanksBlast", "BLAST", 290, kOrange}};
+    std::vector<eng::Button*> tabButtons;
+    for (const Tab& t : tabs) {
+        auto* b = button(p, t.name, t.label, {266, 110}, {t.x, 580}, Palette::kTabOff);
+        Object* on = ui::image(b->gameObject(), std::string(t.name) + "-On", "UI/button", {266, 110}, {0, 0}, t.lit);
+        on->Get<eng::Image>()->cornerRadius = 55;
+        on->Get<eng::Image>()->raycastTarget = false;
+        ui::text(on, "Label", t.label, 46, {266, 110}, {0, 0});
+        on->SetActive(false);
+        lit.emplace_back(on);
+        tabButtons.push_back(b);
+    }
+
+    // The player's name, editable.
+    ui::text(p, "NameCaption", "YOUR NAME", 36, {260, 60}, {-310, 450}, Palette::kCaption);
+    Object* field = ui::image(p, "InputName", "", {600, 96}, {120, 450}, Palette::kFieldBack);
+    field->Get<eng::Image>()->cornerRadius = 24;
+    field->Get<eng::Image>()->raycastTarget = true;
+    auto* fieldText = ui::text(field, "InputNameText", "", 46, {560, 90}, {0, 0}, eng::kWhite);
+    fieldText->align = eng::Text::Align::Left;
+    auto* in = field->Add<eng::InputField>();
+    in->textComponent = fieldText;
+    in->placeholder = "Tap to type a name";
+    ui::image(field, "InputNamePen", "UI/pen", {56, 56}, {250, 0}, Palette::kCaption);
+    // The field's label is the name's display: it mirrors the typed name.
+    auto* pn = field->Add<PlayerNameInputField>();
+    pn->_txtNameChange = fieldText;
+
+    // The column captions.
+    ui::text(p, "ColPlace", "#", 34, {110, 50}, {kColPlace, 330}, Palette::kCaption);
+    auto* cn = ui::text(p, "ColName", "NAME", 34, {400, 50}, {kColName, 330}, Palette::kCaption);
+    cn->align = eng::Text::Align::Left;
+    Object* colLevel = ui::text(p, "ColLevel", "LEVEL", 34, {130, 50}, {kColLevel, 330}, Palette::kCaption)->gameObject();
+    auto* cs = ui::text(p, "ColScore", "SCORE", 34, {200, 50}, {kColScore, 330}, Palette::kCaption);
+    cs->align = eng::Text::Align::Right;
+
+    // The list: eight rows of 100 on view, scrolled by dragging.
+    Object* listObj = ui::image(p, "RanksList", "", {900, 800}, {0, -90}, Palette::kListBack);
+    listObj->Get<eng::Image>()->cornerRadius = 30;
+    listObj->Get<eng::Image>()->raycastTarget = true;
+    auto* lv = listObj->Add<eng::ListView>();
+    auto* loading = ui::text(listObj, "RanksLoading", "Loading\u2026", 50, {600, 80}, {0, 0}, Palette::kCaption);
+    loading->gameObject()->SetActive(false);
+
+    // The player's own row.
+    Object* mine = ui::image(p, "RanksMine", "", {900, 150}, {0, -600}, Palette::kMinePlate);
+    mine->Get<eng::Image>()->cornerRadius = 36;
+    ui::text(mine, "MineCaption", "YOU", 30, {120, 40}, {kColPlace, 44}, Palette::kMineCaption);
+    auto* hang = ui::text(mine, "MineRank", "-", 52, {130, 80}, {kColPlace, -12}, eng::kWhite);
+    auto* myName = ui::text(mine, "MineName", "-", 48, {400, 80}, {kColName, 0}, eng::kWhite);
+    myName->align = eng::Text::Align::Left;
+    auto* myLevel = ui::text(mine, "MineLevel", "-", 48, {130, 80}, {kColLevel, 0}, Palette::kLevelText);
+    auto* myScore = ui::text(mine, "MineScore", "-", 52, {200, 80}, {kColScore, 0}, Palette::kGold);
+    myScore->align = eng::Text::Align::Right;
+
+    auto* close = roundButton(p, "BtnRanksClose", "", "", {404, 724}, kPink, "\u2715");
+    close->gameObject()->setLocalScale(0.72f);
+
+    auto* r = s->Add<Ranks>();
+    r->_btRanks = lit;
+    r->_animRanks = p->Get<eng::Animator>();
+    r->listView = lv;
+    r->rankItem = [](Object* parent) { return makeRankRow(parent, true); };
+    r->rankItemSur = [](Object* parent) { return makeRankRow(parent, false); };
+    r->_txtNameOfMe = myName;
+    r->_txtlevelOfMe = myLevel;
+    r->_txthangOfMe = hang;
+    r->_txtScoreOfMe = myScore;
+    r->_loadingRanks = loading->gameObject();
+    r->_levelColumn = colLevel;
+    r->SetUpList();  // now that the list view is set
+    for (int k = 0; k < 3; ++k) tabButtons[static_cast<size_t>(k)]->AddListener([r, k] {
+        PlayClick();
+        r->ShowRanks(k);
+    });
+    close->AddListener([r] { r->CloseRanks(); });
+    return s;
+}
+
+Object* makeNotConnectPopup(Object* layer) {
+    Object* p = nullptr;
+    Object* s = popupRoot(layer, "PopupNotConnect", {840, 900}, "NO INTERNET", p);
+    auto* nc = s->Add<UIPopupNotconnect>();
+    Object* badge = ui::image(p, "NotConnectBadge", "UI/circle", {220, 220}, {0, 180}, kBlue);
+    ui::image(badge, "NotConnectIcon", "UI/wifi", {150, 150}, {0, 10});
+    ui::text(p, "NotConnectText", "Check your connection", 48, {760, 70}, {0, 10}, Palette::kBodyText);
+    ui::text(p, "NotConnectText2", "to see the leaderboard.", 48, {760, 70}, {0, -50}, Palette::kBodyText);
+    button(p, "BtnWifi", "WI-FI SETTINGS", {600, 130}, {0, -180}, kBlue)->AddListener([nc] { nc->SetConnect(); });
+    button(p, "BtnNotConnectClose", "CLOSE", {600, 130}, {0, -330}, kGrey, "UI/back")->AddListener([nc] {
+        PlayClick();
+        nc->ClosePopupNotConnect();
+    });
+    return s;
+}
+
 bool isPopupScreen(const std::string& n) {
     return n == "Paused" || n == "Quit-Confirm-Game" || n == "Settings" || n.rfind("Help-", 0) == 0;
 }
@@ -277,9 +426,12 @@ void BuildShellPopups(Object* layer) {
     UIMain* ui = UIMain::_UImain;
     Object* settings = makeSettingsPopup(layer);
     Object* rate = makeRatePopup(layer);
+    Object* ranks = makeRanksPopup(layer);
+    g_notConnect = makeNotConnectPopup(layer);
     if (ui) {
         ui->_poupSeting = settings;
         ui->_Rate = rate;
+        ui->_Ranks = ranks;
     }
 }
 
@@ -288,7 +440,7 @@ std::vector<std::string> ShownPopups() {
     if (UIMain* ui = UIMain::_UImain) {
         // The later sibling is in front.
         std::vector<Object*> shown;
-        for (Object* o : {ui->_poupSeting, ui->_Rate, ui->_Quest, ui->_Ranks, ui->_poupDksdSkill})
+        for (Object* o : std::initializer_list<Object*>{ui->_poupSeting, ui->_Rate, ui->_Quest, ui->_Ranks, ui->_poupDksdSkill, g_notConnect.get()})
             if (o && !o->destroyed() && o->activeInHierarchy()) shown.push_back(o);
         std::sort(shown.begin(), shown.end(), [](Object* a, Object* b) { return a->siblingIndex() > b->siblingIndex(); });
         for (Object* o : shown) out.push_back(o->name());

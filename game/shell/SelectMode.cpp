@@ -95,11 +95,14 @@ void SelectMode::ShowPoupRanks() {
     eng::Object* ranks = UIMain::_UImain ? UIMain::_UImain->_Ranks : nullptr;
     if (eng::host::internetReachability() == eng::host::Reachability::NotReachable) {
         eng::log::Info("Error. Check internet connection!");
-        if (_poupNotConnect) _poupNotConnect->SetActive(true);
+        if (_poupNotConnect) {
+            _poupNotConnect->SetActive(true);
+            _poupNotConnect->SetAsLastSibling();
+        }
         if (ranks) ranks->SetActive(false);
     } else {
         if (_poupNotConnect) _poupNotConnect->SetActive(false);
-        if (ranks) ranks->SetActive(true);
+        if (UIMain::_UImain) UIMain::_UImain->ShowRanks();
     }
 }
 

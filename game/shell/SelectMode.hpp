@@ -12,7 +12,7 @@ class SelectMode : public eng::Component {
 public:
     static eng::Ref<SelectMode> _instance;
     eng::Ref<eng::Object> mainContent;      // holds "btn-classic", "btn-timed", "btn-blast"
-    eng::Ref<eng::Object> _poupNotConnect;  // no-internet popup (none yet)
+    eng::Ref<eng::Object> _poupNotConnect;  // no-internet popup (UIPopupNotconnect)
     bool _checkQuitHome = false;             // set by the quest popup while it is open
     std::vector<eng::Ref<eng::Object>> _MainScene;
 

@@ -4,6 +4,7 @@
 #include "engine/prefs.hpp"
 #include "game/online/HttpController.hpp"
 #include "game/online/Identity.hpp"
+#include "game/online/Ranks.hpp"
 #include "game/shell/Rate.hpp"
 #include "game/shell/Settingss.hpp"
 
@@ -40,14 +41,24 @@ void UIMain::ShowRate() {
     }
 }
 
+void UIMain::ShowRanks() {
+    if (_Ranks) {
+        _Ranks->SetActive(true);
+        _Ranks->SetAsLastSibling();
+    }
+}
+
 bool UIMain::CloseShownPopup() {
     auto isShown = [](eng::Object* o) { return o && !o->destroyed() && o->activeInHierarchy(); };
     eng::Object* front = nullptr;  // the later sibling is in front
-    for (eng::Object* o : {_poupSeting, _Rate})
+    for (eng::Object* o : {_poupSeting, _Rate, _Ranks})
         if (isShown(o) && (!front || o->siblingIndex() > front->siblingIndex())) front = o;
     if (!front) return false;
     if (front == _poupSeting) {
         if (auto* s = front->Get<Settingss>()) s->OnCloseButtonPressed();
+        else front->SetActive(false);
+    } else if (front == _Ranks) {
+        if (auto* r = front->Get<Ranks>()) r->CloseRanks();
         else front->SetActive(false);
     } else {
         if (auto* r = front->Get<Rate>()) r->ClosePoupRate();

@@ -15,13 +15,14 @@ public:
     eng::Ref<eng::Object> _poupSeting;       // settings popup (Settingss)
     eng::Ref<eng::Object> _Rate;             // rating popup (Rate)
     eng::Ref<eng::Object> _Quest;            // quest popup (none yet)
-    eng::Ref<eng::Object> _Ranks;            // leaderboard popup (none yet)
+    eng::Ref<eng::Object> _Ranks;            // leaderboard popup (Ranks)
     eng::Ref<eng::Object> _poupDksdSkill;    // skill used up popup (none yet)
     bool _checkSettingIngameover = false;
     int _idofMe = 0;
 
     void ShowSettings(bool fromGameOver);     // shows the settings popup; sets _checkSettingIngameover
     void ShowRate();
+    void ShowRanks();  // the leaderboard popup, in front
     // The back key's first step: closes the settings or rating popup in front, as its own
     // close button does; false when neither is shown.
     bool CloseShownPopup();
