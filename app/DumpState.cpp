@@ -75,10 +75,11 @@ std::string DumpState(const GameApp& app) {
         for (const auto& n : sm->ScreenNames()) screens.push_back(n);
     j["screens"] = screens;
     json popups = json::array();
-    for (const auto& n : ShownPopups()) popups.push_back(n);
+    const std::vector<std::string> shownPopups = ShownPopups();
+    for (const auto& n : shownPopups) popups.push_back(n);
     j["popups"] = popups;
     json popupText = json::object();
-    for (const auto& n : ShownPopups())
+    for (const auto& n : shownPopups)
         if (eng::Object* o = sc.Find(n)) popupText[n] = mainText(*o);
     j["popupText"] = popupText;
     j["timeScale"] = sc.timeScale();

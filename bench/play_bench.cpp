@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,6 +187,23 @@ void BM_IdleFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
 
+// Times the next byFrame.size() frames one by one, each into its own list; returns their
+// sum in microseconds, or -1 when `firstFrameOk` says the first frame was not the one meant.
+double TimeFrames(BenchGame& g, std::vector<std::vector<double>>& byFrame,
+                  const std::function<bool()>& firstFrameOk = {}) {
+    double total = 0;
+    for (size_t i = 0; i < byFrame.size(); ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        g.app().Tick({});
+        auto t1 = std::chrono::steady_clock::now();
+        double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        byFrame[i].push_back(us);
+        total += us;
+        if (i == 0 && firstFrameOk && !firstFrameOk()) return -1;
+    }
+    return total;
+}
+
 // One drop completes five rows: the frame on which all five start clearing and the 40
 // after it, timed one by one. Time is the sum of those frames. Counters: the heaviest
 // frame (the frame of the clear whose median over the runs is highest), the median of all
@@ -207,18 +225,11 @@ void BM_FiveLineClearFrames(benchmark::State& state) {
             return;
         }
         g.Frames(5);  // the after-drop step comes 0.1 s after the release
-        double total = 0;
-        for (int i = 0; i < kTimed; ++i) {
-            auto t0 = std::chrono::steady_clock::now();
-            g.app().Tick({});
-            auto t1 = std::chrono::steady_clock::now();
-            double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
-            byFrame[static_cast<size_t>(i)].push_back(us);
-            total += us;
-            if (i == 0 && g.gp().TotalBreakingLines != 5) {
-                state.SkipWithError("the drop did not start five lines on the expected frame");
-                return;
-            }
+        // The first timed frame starts the five lines.
+        double total = TimeFrames(g, byFrame, [&] { return g.gp().TotalBreakingLines == 5; });
+        if (total < 0) {
+            state.SkipWithError("the drop did not start five lines on the expected frame");
+            return;
         }
         state.SetIterationTime(total * 1e-6);
     }
@@ -298,16 +309,7 @@ void BM_RocketChainFrames(benchmark::State& state) {
             return;
         }
         g.Frames(5);
-        double total = 0;
-        for (int i = 0; i < kTimed; ++i) {
-            auto t0 = std::chrono::steady_clock::now();
-            g.app().Tick({});
-            auto t1 = std::chrono::steady_clock::now();
-            double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
-            byFrame[static_cast<size_t>(i)].push_back(us);
-            total += us;
-        }
-        state.SetIterationTime(total * 1e-6);
+        state.SetIterationTime(TimeFrames(g, byFrame) * 1e-6);
         int empty = 0;
         for (Block* b : g.gp().blockGrid) empty += b->isFilled ? 0 : 1;
         state.counters["cells_cleared"] = empty;

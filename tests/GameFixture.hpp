@@ -106,18 +106,36 @@ protected:
         Frames(1);
     }
 
+    // Plays pointer events, one a frame.
+    void PlayEvents(const std::vector<eng::PointerInput>& ev) {
+        for (auto& e : ev) {
+            eng::FrameInput in;
+            in.pointer.push_back(e);
+            app->Tick(in);
+        }
+    }
     // Drops through real pointer events, one event a frame; returns false when the
     // script could not be built.
     bool Drop(int slot, int row, int col) {
         std::string err;
         auto ev = drive::DropEvents(slot, row, col, err);
         EXPECT_FALSE(ev.empty()) << err;
-        for (auto& e : ev) {
-            eng::FrameInput in;
-            in.pointer.push_back(e);
-            app->Tick(in);
-        }
+        PlayEvents(ev);
         return !ev.empty();
+    }
+    // A pointer down and up on the shown object of that name; false when there is none.
+    bool Tap(const std::string& name) {
+        std::string err;
+        auto ev = drive::TapEvents(name, err);
+        EXPECT_FALSE(ev.empty()) << err;
+        PlayEvents(ev);
+        return !ev.empty();
+    }
+    // The back key, in one frame.
+    void Back() {
+        eng::FrameInput in;
+        in.backKey = true;
+        app->Tick(in);
     }
     // Lifts the shape in `slot` and holds it where it would land on (row, col), without
     // letting go.
@@ -127,11 +145,7 @@ protected:
         EXPECT_FALSE(ev.empty()) << err;
         if (ev.empty()) return false;
         ev.pop_back();  // the release
-        for (auto& e : ev) {
-            eng::FrameInput in;
-            in.pointer.push_back(e);
-            app->Tick(in);
-        }
+        PlayEvents(ev);
         return true;
     }
     int filledCount() {

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "RunCommand.hpp"
 #include "engine/prefs.hpp"
 
 namespace fs = std::filesystem;
@@ -78,25 +79,14 @@ struct World {
     std::string file(const std::string& name) const { return out + "/" + name; }
 };
 
-struct Result {
-    int code = -1;
-    std::string out;
-};
+using Result = CommandResult;
 
 Result run(const World& w, const std::string& args) {
     std::string who;
     if (w.asOther && ::geteuid() == 0) who = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     std::string cmd = "cd " + w.out + " && BLOCKPUZZLE_ASSETS=" + w.assets + " " + w.env + " " + who + GAME_BINARY + " " +
                       args + " 2>&1";
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+    return RunCommand(cmd);
 }
 
 json dumped(const std::string& path) {

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "PrivateX.hpp"
+#include "RunCommand.hpp"
 #include "engine/prefs.hpp"
 
 namespace {
@@ -38,23 +39,9 @@ struct Dir {
     }
 };
 
-struct Result {
-    int code = -1;
-    std::string out;
-};
+using Result = CommandResult;
 
-Result run(const std::string& args) {
-    Result r;
-    std::string cmd = std::string(GAME_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+Result run(const std::string& args) { return RunCommand(std::string(GAME_BINARY) + " " + args + " 2>&1"); }
 
 // key -> "kind\tvalue" from --print-prefs
 std::map<std::string, std::string> prefs(const std::string& dir) {

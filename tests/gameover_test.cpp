@@ -37,17 +37,6 @@ protected:
         AdsSettle();
     }
     GamePlayUI& ui() { return *GamePlayUI::_gameplayui; }
-    bool Tap(const std::string& name) {
-        std::string err;
-        auto ev = drive::TapEvents(name, err);
-        EXPECT_FALSE(ev.empty()) << err;
-        for (auto& e : ev) {
-            eng::FrameInput in;
-            in.pointer.push_back(e);
-            app->Tick(in);
-        }
-        return !ev.empty();
-    }
     // Fills every empty cell, so that no tray shape fits, and runs the move check.
     void NoMoveLeft() {
         for (Block* b : gp().blockGrid)

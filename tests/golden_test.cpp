@@ -16,19 +16,14 @@
 #include <sstream>
 #include <string>
 
+#include "RunCommand.hpp"
+
 namespace {
 
 std::string runGame(const std::string& args, int& code) {
-    std::string cmd = std::string(GAME_BINARY) + " " + args + " 2>/dev/null";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    int st = pclose(p);
-    code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
+    CommandResult r = RunCommand(std::string(GAME_BINARY) + " " + args + " 2>/dev/null");
+    code = r.code;
+    return r.out;
 }
 
 std::uint64_t fnv1a(const std::string& s, std::uint64_t h = 1469598103934665603ull) {

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <sys/wait.h>
 
+#include "RunCommand.hpp"
 #include "GameFixture.hpp"
 #include "app/PrefsText.hpp"
 #include "engine/trace.hpp"
@@ -20,16 +21,9 @@
 namespace {
 
 std::string run(const std::string& args, int& code) {
-    std::string cmd = std::string(GAME_BINARY) + " " + args + " 2>&1";
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    int st = pclose(p);
-    code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
+    CommandResult r = RunCommand(std::string(GAME_BINARY) + " " + args + " 2>&1");
+    code = r.code;
+    return r.out;
 }
 
 std::string slurp(const std::string& path) {
@@ -230,22 +224,8 @@ class Mends : public GameFixture {
 public:
     using GameFixture::Frames;
     using GameFixture::Seconds;
-    bool Tap(const std::string& name) {
-        std::string err;
-        auto ev = drive::TapEvents(name, err);
-        EXPECT_FALSE(ev.empty()) << err;
-        for (auto& e : ev) {
-            eng::FrameInput in;
-            in.pointer.push_back(e);
-            app->Tick(in);
-        }
-        return !ev.empty();
-    }
-    void Back() {
-        eng::FrameInput in;
-        in.backKey = true;
-        app->Tick(in);
-    }
+    using GameFixture::Tap;
+    using GameFixture::Back;
     std::vector<std::string> screens() { return StackManager::instance->ScreenNames(); }
 };
 

@@ -54,22 +54,6 @@ protected:
     Names screens() { return stack().ScreenNames(); }
     eng::Scene& sc() { return eng::Scene::current(); }
     bool shown(const std::string& name) { return sc().Find(name) != nullptr; }
-    bool Tap(const std::string& name) {
-        std::string err;
-        auto ev = drive::TapEvents(name, err);
-        EXPECT_FALSE(ev.empty()) << err;
-        for (auto& e : ev) {
-            eng::FrameInput in;
-            in.pointer.push_back(e);
-            app->Tick(in);
-        }
-        return !ev.empty();
-    }
-    void Back() {
-        eng::FrameInput in;
-        in.backKey = true;
-        app->Tick(in);
-    }
     // Lets the input gate open again after a gated tap or a back action.
     void Settle() { Seconds(0.3); }
     int countOf(const std::string& name) {

@@ -46,17 +46,6 @@ protected:
     std::string still() { return display().timerTextViewGoldGameover->text(); }
     float stored() { return eng::PrefStore(dir.path + "/prefs.sqlite").GetFloat("_timeSur", -1.f); }
     nlohmann::json dump() { return nlohmann::json::parse(DumpState(*app)); }
-    bool Tap(const std::string& name) {
-        std::string err;
-        auto ev = drive::TapEvents(name, err);
-        EXPECT_FALSE(ev.empty()) << err;
-        for (auto& e : ev) {
-            eng::FrameInput in;
-            in.pointer.push_back(e);
-            app->Tick(in);
-        }
-        return !ev.empty();
-    }
     eng::ads::AdNetwork& net() { return AdManager::_ads->AdmobHandler()->network(); }
     void AdsSettle() {
         ASSERT_TRUE(net().WaitIdle());
