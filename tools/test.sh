@@ -2,13 +2,14 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs every
 # test: unit and scenario tests on the headless backend, and the end-to-end checks of the
 # real executable in windows under Xvfb. Warnings in the game's own code are errors here.
-# Benchmarks are built here and run by tools/bench.sh.
+# Benchmarks are built here and run by tools/bench.sh. BLOCKPUZZLE_JOBS=N caps the
+# parallel compiles and tests (default: one per core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLOCKPUZZLE_WERROR=ON >/dev/null
-ninja -C build/debug
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${BLOCKPUZZLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
+ninja -C build/debug -j "$jobs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
