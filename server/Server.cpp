@@ -3,6 +3,9 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -47,6 +50,7 @@ public:
     Stmt& bind(int i, long long v) { sqlite3_bind_int64(s_, i, v); return *this; }
     Stmt& bind(int i, const std::string& v) { sqlite3_bind_text(s_, i, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT); return *this; }
     int step() { return sqlite3_step(s_); }
+    void reset() { sqlite3_reset(s_); }
     long long col(int i) { return sqlite3_column_int64(s_, i); }
     std::string text(int i) {
         auto* t = sqlite3_column_text(s_, i);
@@ -55,6 +59,34 @@ public:
 
 private:
     sqlite3_stmt* s_ = nullptr;
+};
+
+// Where each player stands in each ranked list, kept in memory beside the store: per
+// member an order-statistics tree of (-score, id), so the players ahead of one are
+// counted in logarithmic time. Counting them in SQL steps every index entry ahead, some
+// milliseconds per request at 100,000 players.
+class RankIndex {
+public:
+    void Clear() {
+        for (auto& t : trees_) t.clear();
+    }
+    void Add(const Player& p) {
+        for (int m : kRanked) trees_[m].insert({-p.s[m], p.id});
+    }
+    void Remove(const Player& p) {
+        for (int m : kRanked) trees_[m].erase({-p.s[m], p.id});
+    }
+    // Players with a higher score, or the same score and a lower id.
+    long long Ahead(int member, const Player& p) const {
+        return static_cast<long long>(trees_[member].order_of_key({-p.s[member], p.id}));
+    }
+
+private:
+    static constexpr int kRanked[3] = {0, 1, 3};
+    using Key = std::pair<long long, long long>;
+    using Tree = __gnu_pbds::tree<Key, __gnu_pbds::null_type, std::less<Key>, __gnu_pbds::rb_tree_tag,
+                                  __gnu_pbds::tree_order_statistics_node_update>;
+    Tree trees_[4];
 };
 
 class Store {
@@ -79,9 +111,36 @@ public:
             sqlite3_free(msg);
             return false;
         }
+        if (!syncRanks()) {
+            error = std::string("cannot read the store: ") + sqlite3_errmsg(db_);
+            return false;
+        }
         return true;
     }
     ~Store() { sqlite3_close(db_); }
+
+    // The rank index matches the store: rebuilt from it whenever another connection (a
+    // second server or a tool on the same file) has committed since the last look.
+    bool syncRanks() {
+        long long version = -1;
+        {
+            Stmt v(db_, "PRAGMA data_version");
+            if (v.step() == SQLITE_ROW) version = v.col(0);
+        }
+        if (version >= 0 && version == ranksVersion_) return true;
+        ranks_.Clear();
+        Stmt all(
+            db_,
+            "SELECT id, uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode FROM players");
+        int rc;
+        while ((rc = all.step()) == SQLITE_ROW) ranks_.Add(row(all));
+        if (rc != SQLITE_DONE) {
+            ranksVersion_ = -1;
+            return false;
+        }
+        ranksVersion_ = version;
+        return true;
+    }
 
     std::optional<Player> Get(long long id) {
         Stmt st(db_, "SELECT id, uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode FROM players WHERE id=?1");
@@ -91,39 +150,88 @@ public:
     }
     // A new player, or the known one with the new name and the higher of each score.
     std::optional<Player> Upsert(const Player& p) {
+        std::optional<Player> stored = write(p);
+        if (!stored) ranksVersion_ = -1;  // a write whose outcome is unknown: read it all again
+        return stored;
+    }
+    // The write of Upsert, the rank index kept in step with it.
+    std::optional<Player> write(const Player& p) {
+        if (!syncRanks()) return std::nullopt;
         std::optional<Player> cur = p.id > 0 ? Get(p.id) : std::nullopt;
         if (!cur) {
             Stmt st(db_, "INSERT INTO players(uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode) VALUES(?1,?2,?3,?4,?5)");
             st.bind(1, p.uname).bind(2, p.s[0]).bind(3, p.s[1]).bind(4, p.s[2]).bind(5, p.s[3]);
             if (st.step() != SQLITE_DONE) return std::nullopt;
-            return Get(sqlite3_last_insert_rowid(db_));
+            auto added = Get(sqlite3_last_insert_rowid(db_));
+            if (added) ranks_.Add(*added);
+            return added;
         }
         Stmt st(db_, "UPDATE players SET uname=?2, best_score_survival=MAX(best_score_survival,?3), best_score_bomb=MAX(best_score_bomb,?4),"
                      " score_level_mode=MAX(score_level_mode,?5), level_level_mode=MAX(level_level_mode,?6) WHERE id=?1");
         st.bind(1, p.id).bind(2, p.uname).bind(3, p.s[0]).bind(4, p.s[1]).bind(5, p.s[2]).bind(6, p.s[3]);
         if (st.step() != SQLITE_DONE) return std::nullopt;
-        return Get(p.id);
+        auto updated = Get(p.id);
+        if (updated) {
+            ranks_.Remove(*cur);
+            ranks_.Add(*updated);
+        }
+        return updated;
     }
     // The top `n` by the member (ties by id), with positions; the asker's row with its own.
-    void Top(int member, int n, long long askerId, json& list, json& mine) {
+    // The rows only: the JSON is built by the caller, outside the store's lock.
+    void Top(int member, int n, long long askerId, std::vector<Player>& list,
+             std::optional<std::pair<Player, long long>>& mine) {
         static const char* topSql[4] = {
-            "SELECT id, uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode FROM players ORDER BY best_score_survival DESC, id LIMIT ?1",
-            "SELECT id, uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode FROM players ORDER BY best_score_bomb DESC, id LIMIT ?1",
-            "", "SELECT id, uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode FROM players ORDER BY level_level_mode DESC, id LIMIT ?1"};
-        static const char* rankSql[4] = {
-            "SELECT COUNT(*) FROM players WHERE best_score_survival > ?1 OR (best_score_survival = ?1 AND id < ?2)",
-            "SELECT COUNT(*) FROM players WHERE best_score_bomb > ?1 OR (best_score_bomb = ?1 AND id < ?2)", "",
-            "SELECT COUNT(*) FROM players WHERE level_level_mode > ?1 OR (level_level_mode = ?1 AND id < ?2)"};
+            "SELECT id, uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode FROM players "
+            "ORDER BY best_score_survival DESC, id LIMIT ?1",
+            "SELECT id, uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode FROM players "
+            "ORDER BY best_score_bomb DESC, id LIMIT ?1",
+            "",
+            "SELECT id, uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode FROM players "
+            "ORDER BY level_level_mode DESC, id LIMIT ?1"};
         Stmt st(db_, topSql[member]);
         st.bind(1, n);
-        int pos = 0;
-        while (st.step() == SQLITE_ROW) list.push_back(toJson(row(st), ++pos));
-        if (auto me = Get(askerId)) {
-            Stmt r(db_, rankSql[member]);
-            r.bind(1, me->s[member]).bind(2, me->id);
-            long long ahead = r.step() == SQLITE_ROW ? r.col(0) : 0;
-            mine.push_back(toJson(*me, ahead + 1));
+        while (st.step() == SQLITE_ROW) list.push_back(row(st));
+        if (auto me = Get(askerId); me && syncRanks()) mine = std::pair{*me, ranks_.Ahead(member, *me) + 1};
+    }
+    // `count` made-up players in one transaction: skewed scores (most players low), a
+    // third with no Blast game, levels 1 to 300.
+    bool Seed(int count, unsigned seed, std::string& error) {
+        std::uint64_t r = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        auto next = [&r](std::uint64_t below) {
+            r = r * 6364136223846793005ULL + 1442695040888963407ULL;
+            return static_cast<long long>((r >> 33) % below);
+        };
+        auto skewed = [&](long long top) { return next(top) * next(top) / top; };
+        if (sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            error = std::string("cannot seed: ") + sqlite3_errmsg(db_);
+            return false;
         }
+        Stmt st(db_,
+                "INSERT INTO players(uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode) "
+                "VALUES(?1,?2,?3,?4,?5)");
+        bool ok = st.ok();
+        long long first = 0;
+        {
+            Stmt last(db_, "SELECT COALESCE(MAX(id), 0) FROM players");
+            if (last.step() == SQLITE_ROW) first = last.col(0);
+        }
+        for (int i = 0; ok && i < count; ++i) {
+            long long bomb = next(3) == 0 ? 0 : skewed(3000);
+            st.bind(1, "Player " + std::to_string(first + i + 1))
+                .bind(2, skewed(5000))
+                .bind(3, bomb)
+                .bind(4, skewed(2000))
+                .bind(5, 1 + skewed(300));
+            ok = st.step() == SQLITE_DONE;
+            st.reset();
+        }
+        if (!ok || sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            error = std::string("cannot seed: ") + sqlite3_errmsg(db_);
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return false;
+        }
+        return true;
     }
     static json toJson(const Player& p, long long position) {
         return json{{"id", p.id}, {"uname", p.uname}, {"best_score_survival", p.s[0]}, {"best_score_bomb", p.s[1]},
@@ -139,6 +247,8 @@ private:
         return p;
     }
     sqlite3* db_ = nullptr;
+    RankIndex ranks_;
+    long long ranksVersion_ = -1;  // PRAGMA data_version when the index was built; -1: to build
 };
 
 void reply(httplib::Response& res, int status, const json& body) {
@@ -186,6 +296,9 @@ bool Run(const Config& c, std::function<void(int)> listening, std::string& error
     svr.set_payload_max_length(kMaxBody);
     svr.set_read_timeout(5, 0);
     svr.set_write_timeout(5, 0);
+    // Headers and body go out as written: with Nagle on, a reply's second write waited for
+    // the client's delayed ACK, some 40 ms a request on the loopback.
+    svr.set_tcp_nodelay(true);
     auto now = [&] {
         return c.now ? c.now() : static_cast<long long>(std::time(nullptr));
     };
@@ -217,11 +330,17 @@ bool Run(const Config& c, std::function<void(int)> listening, std::string& error
             long long n = 0, id = 0;
             if (member < 0) return refuse(res, 404, "no such list");
             if (!number(seg[4], 1, kMaxRows, n) || !number(seg[5], -1, kMaxScore, id)) return refuse(res, 400, "bad count or id");
-            json list = json::array(), mine = json::array();
+            std::vector<Player> rows;
+            std::optional<std::pair<Player, long long>> me;
+            rows.reserve(static_cast<std::size_t>(n));
             {
                 std::lock_guard<std::mutex> g(lock);
-                store.Top(member, static_cast<int>(n), id, list, mine);
+                store.Top(member, static_cast<int>(n), id, rows, me);
             }
+            json list = json::array(), mine = json::array();
+            long long pos = 0;
+            for (const Player& p : rows) list.push_back(Store::toJson(p, ++pos));
+            if (me) mine.push_back(Store::toJson(me->first, me->second));
             return reply(res, 200, json{{"list", list}, {"my_index", mine}});
         }
         // The login: one record.
@@ -263,6 +382,11 @@ bool Run(const Config& c, std::function<void(int)> listening, std::string& error
     g_server = nullptr;
     (void)ok;
     return true;
+}
+
+bool SeedPlayers(const std::string& dataDir, int count, unsigned seed, std::string& error) {
+    Store store;
+    return store.Open(dataDir + "/leaderboard.sqlite", error) && store.Seed(count, seed, error);
 }
 
 void Stop() {

@@ -23,4 +23,9 @@ struct Config {
 bool Run(const Config& c, std::function<void(int port)> listening, std::string& error);
 void Stop();
 
+// Fills the store of `dataDir` with `count` made-up players (ids after the last one,
+// names "Player N", scores drawn from `seed`) in one transaction, for benchmarks and
+// load tests. False with `error` when the store cannot be opened or written.
+bool SeedPlayers(const std::string& dataDir, int count, unsigned seed, std::string& error);
+
 }  // namespace lbserver
