@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "game/online/HttpController.hpp"
 
@@ -39,6 +40,7 @@ const char* UsageText() {
            "  --leaderboard-base URL  the leaderboard server (http:// or https://)\n"
            "  --time-base URL     the time server (http:// or https://)\n"
            "  --token TOKEN       the services' access token (letters and digits)\n"
+           "  --token-file FILE   the access token from the first line of FILE (off the process list)\n"
            "  --help              this text\n";
 }
 
@@ -132,6 +134,27 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             std::string why;
             if (!probe.Check(why)) { error = a + ": " + why; return std::nullopt; }
             (a == "--token" ? o.token : a == "--time-base" ? o.timeBase : o.leaderboardBase) = std::string(v);
+        } else if (a == "--token-file") {
+            const char* v = value("a file");
+            if (!v) return std::nullopt;
+            std::ifstream in(v, std::ios::binary);
+            char buf[4096];
+            in.read(buf, sizeof buf);
+            if (!in && !in.eof()) {
+                error = "--token-file: cannot read " + std::string(v);
+                return std::nullopt;
+            }
+            std::string token(buf, static_cast<std::size_t>(in.gcount()));
+            token = token.substr(0, token.find('\n'));
+            if (!token.empty() && token.back() == '\r') token.pop_back();
+            OnlineSettings probe;
+            probe.token = token;
+            std::string why;
+            if (token.empty() || !probe.Check(why)) {
+                error = "--token-file: " + std::string(v) + ": " + (why.empty() ? "no token on the first line" : why);
+                return std::nullopt;
+            }
+            o.token = token;
         } else if (a == "--help" || a == "-h") o.help = true;
         else {
             error = "unknown option: " + a + " (see --help)";
