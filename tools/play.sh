@@ -56,6 +56,7 @@ alive() {
 }
 
 sdir=$data/server
+mkdir -p "$data"
 (umask 077 && mkdir -p "$sdir")
 chmod 700 "$sdir"
 token=$sdir/token
@@ -81,11 +82,13 @@ trap stop_server EXIT
 sig=0
 trap 'sig=1; [ -z "$gpid" ] || kill -TERM "$gpid" 2>/dev/null || true' INT TERM HUP
 
+: >"$log"
 "$server" --port 0 --data-dir "$sdir" --token-file "$token" --stop-with-parent >"$log" 2>&1 &
 spid=$!
 port=""
-for (( w = 0; w < 200; ++w )); do
-  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$log" | head -n 1)
+deadline=$(( SECONDS + 30 ))  # a loaded machine may take a while to start it
+while (( SECONDS < deadline )); do
+  port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$log")
   [ -n "$port" ] && break
   alive "$spid" || break
   sleep 0.05
