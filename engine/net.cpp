@@ -94,6 +94,7 @@ int Http::Send(Request r, Callback cb) {
             curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
         }
         curl_multi_add_handle(static_cast<CURLM*>(multi_), e);
+        kick_ = true;  // the next poll starts it
     }
     int id = t->id;
     transfers_.push_back(std::move(t));
@@ -140,10 +141,20 @@ void Http::Poll(double maxWaitSeconds) {
         for (auto& t : transfers_)
             if (t->offline) done.push_back(std::move(t));
         std::erase(transfers_, nullptr);
+        // Transfers only waiting on a quiet socket are left alone: one poll over all their
+        // sockets, instead of curl's look at each one, tells whether anything is to do.
+        bool due = kick_;
+        kick_ = false;
+        if (!due && !transfers_.empty()) {
+            long ms = -1;
+            curl_multi_timeout(m, &ms);
+            int ready = 0;
+            due = ms == 0 || (curl_multi_wait(m, nullptr, 0, 0, &ready) == CURLM_OK && ready > 0);
+        }
         int running = 0;
-        curl_multi_perform(m, &running);
+        if (due) curl_multi_perform(m, &running);
         int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(m, &left)) {
+        while (CURLMsg* msg = due ? curl_multi_info_read(m, &left) : nullptr) {
             if (msg->msg != CURLMSG_DONE) continue;
             Transfer* found = nullptr;
             for (auto& t : transfers_)
@@ -169,6 +180,7 @@ void Http::Poll(double maxWaitSeconds) {
         if (now >= deadline) break;
         int wait = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
         curl_multi_poll(m, nullptr, 0, std::max(1, wait), nullptr);
+        kick_ = true;
     }
     polling_ = false;
     for (auto& t : done) {

@@ -68,6 +68,7 @@ private:
     int nextId_ = 1;
     double frameWait_ = 0;
     bool polling_ = false;
+    bool kick_ = false;  // curl has work before its sockets say so (a new transfer, a wait ended)
 };
 
 }  // namespace eng::net
