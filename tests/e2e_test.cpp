@@ -120,10 +120,13 @@ TEST(EndToEnd, BadFlagsGiveOneLineAndExitCodeTwo) {
     Dir d;
     const std::string aFile = d.path + "/file";
     std::ofstream(aFile) << "x";
+    const std::string badToken = d.path + "/token";
+    std::ofstream(badToken) << "not a token\n";
     // A forgotten value must not take the next flag for it (no folder named "--headless").
     for (std::string args : std::initializer_list<std::string>{"--frames", "--frames -3", "--frames x", "--seed abc", "--mode arcade", "--bogus",
                              "--size 10", "--size 540x960junk", "--data-dir --headless", "--screenshot ''",
-                             "--script --frames 3", "--data-dir " + aFile + " --headless --frames 1"}) {
+                             "--script --frames 3", "--data-dir " + aFile + " --headless --frames 1",
+                             "--token-file " + d.path + "/missing", "--token-file " + badToken}) {
         Result r = run(args);
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
