@@ -5,6 +5,7 @@
 // through real play; and the reward shapes joining the tray's pool.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,8 @@
 #include <thread>
 
 #include "GameFixture.hpp"
+#include "PrivateX.hpp"
+#include "RunCommand.hpp"
 #include "ServerProcess.hpp"
 #include "engine/ads.hpp"
 #include "engine/host.hpp"
@@ -72,6 +75,8 @@ struct FakeTime {
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(port); }
 };
+
+bool haveQuestXvfb() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
 
 class QuestTest : public GameFixture {
 protected:
@@ -428,4 +433,70 @@ TEST_F(QuestTest, RewardShapesJoinTheBagsBuiltWhileTheirQuestHolds) {
     EXPECT_NE(Trace().find("quest 7 done"), std::string::npos);
     spawner().createShapeBlockProbabilityList();
     EXPECT_EQ(inBag(q7Shape), 1);
+}
+
+// Points count for the play quests by mode, through real drops: Time mode's for quest 7,
+// Blast mode's for quest 8, Level mode's for neither.
+TEST_F(QuestTest, PointsCountForTheQuestOfTheirMode) {
+    struct Case { GameMode mode; int q7, q8; };
+    for (const Case& c : {Case{GameMode::TIMED, 9, 0}, Case{GameMode::BLAST, 0, 9}, Case{GameMode::CLASSIC, 0, 0}}) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        if (app) app->Shutdown();
+        app.reset();
+        eng::trace::Close();
+        std::filesystem::remove(dir.path + "/prefs.sqlite");
+        FakeTime time;
+        Prefill({{"_quest7", 100}, {"_quest8", 200}, {"_levelt", 1}, {"checkpoint", 1}});
+        StartAt(time.base(), c.mode);
+        Seconds(2);
+        SetTray({28, 0, 0});  // nine squares, no line
+        ASSERT_TRUE(Drop(0, 5, 5));
+        Seconds(1);
+        EXPECT_EQ(profile()._Q7, 100 + c.q7);
+        EXPECT_EQ(profile()._Q8, 200 + c.q8);
+        EXPECT_EQ(prefs().GetInt("_quest7"), 100 + c.q7) << "stored";
+    }
+}
+
+// The quest screen in a real window, against the reference server: a running reward of
+// quest 1 with its timer, quest 3's counter, quest 7's bar half full, quest 6 done.
+TEST(EndToEnd, QuestScreenInAWindowShowsItsTimersCountersAndMarks) {
+    if (!haveQuestXvfb()) GTEST_SKIP() << "Xvfb not installed";
+    PrivateX x;
+    ASSERT_TRUE(x.start()) << "could not start Xvfb";
+    setenv("DISPLAY", x.display.c_str(), 1);
+    testserver::ServerProcess s;
+    ASSERT_GT(s.port, 0);
+    TempDir d;
+    const std::string prefsFile = d.path + "/prefs.txt", script = d.path + "/run.txt";
+    const std::string state = d.path + "/state.json", shot = d.path + "/quests.png";
+    const long long started = static_cast<long long>(std::time(nullptr)) - 600;
+    std::ofstream(prefsFile) << "u_id\tint\t1\nTIMEQ1\tint\t" << started << "\n_quest1\tint\t10\n_quest3\tint\t2\n"
+                             << "_quest6\tint\t10\n_quest7\tint\t5000\n";
+    std::ofstream(script) << "wait 0.5\ntap BtnQuest\nwait 1\n";
+    CommandResult r = RunCommand(std::string(GAME_BINARY) + " --data-dir " + d.path + " --set-prefs " + prefsFile +
+                                 " --script " + script + " --dump-state " + state + " --screenshot " + shot +
+                                 " --token " + kToken + " --time-base " + s.base() + " --leaderboard-base " + s.base() +
+                                 " 2>&1");
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::ifstream in(state);
+    ASSERT_TRUE(in);
+    auto j = nlohmann::json::parse(in);
+    EXPECT_EQ(j["popups"][0], "PopupQuest");
+    const float left = j["questTimers"][0].get<float>();
+    EXPECT_LE(left, 10200.f);
+    EXPECT_GT(left, 10200.f - 30);
+    EXPECT_EQ(j["quests"]["done"], nlohmann::json({true, false, false, false, false, true, false, false}));
+    EXPECT_EQ(j["quests"]["labels"][0].get<std::string>().substr(0, 4), "02:4");
+    EXPECT_EQ(j["objects"]["QuestCount3"]["text"], "2");
+    EXPECT_EQ(j["objects"]["QuestCount7"]["text"], "5000");
+    EXPECT_FLOAT_EQ(j["objects"]["QuestBarFill7"]["fill"].get<float>(), 0.5f);
+    EXPECT_TRUE(j["objects"].contains("QuestDone6"));
+    EXPECT_FALSE(j["objects"].contains("QuestDone7"));
+    EXPECT_TRUE(j["objects"].contains("BtnQuestVideo2"));
+    EXPECT_FALSE(j["objects"].contains("BtnQuestVideo1"));
+    std::ifstream png(shot, std::ios::binary);
+    char sig[4] = {};
+    png.read(sig, 4);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG") << "no screenshot";
 }
