@@ -16,10 +16,6 @@
 #include <sstream>
 #include <thread>
 
-#include "GameFixture.hpp"
-#include "PrivateX.hpp"
-#include "RunCommand.hpp"
-#include "ServerProcess.hpp"
 #include "engine/ads.hpp"
 #include "engine/host.hpp"
 #include "engine/net.hpp"
@@ -33,6 +29,10 @@
 #include "game/scene/SceneData.hpp"
 #include "game/shell/SelectMode.hpp"
 #include "game/shell/UIMain.hpp"
+#include "GameFixture.hpp"
+#include "PrivateX.hpp"
+#include "RunCommand.hpp"
+#include "ServerProcess.hpp"
 
 namespace {
 using testserver::kToken;
@@ -61,8 +61,9 @@ struct FakeTime {
                 r.status = 500;
                 return;
             }
-            r.set_content("{\"epoch_time\":" + std::to_string(epoch.load()) + ",\"human_date\":\"2026-01-01 00:00:00\"}",
-                          "application/json");
+            r.set_content(
+                "{\"epoch_time\":" + std::to_string(epoch.load()) + ",\"human_date\":\"2026-01-01 00:00:00\"}",
+                "application/json");
         });
         svr.Post(".*", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
         port = svr.bind_to_any_port("127.0.0.1");
@@ -177,9 +178,12 @@ protected:
 // own key, with the done mark, the white picture, the success popup and no watch button.
 TEST_F(QuestTest, EachVideoQuestCompletesAfterItsCountOfVideos) {
     FakeTime time;
-    struct Case { int quest, videos, step; const char* key; };
-    const Case cases[] = {{1, 1, 10, "TIMEQ1"}, {2, 1, 1, "TIMEQ2"}, {3, 3, 1, "TIMEQ33"}, {4, 5, 1, "TIMEQ4"},
-                          {5, 5, 1, "TIMEQ5"}};
+    struct Case {
+        int quest, videos, step;
+        const char* key;
+    };
+    const Case cases[] = {
+        {1, 1, 10, "TIMEQ1"}, {2, 1, 1, "TIMEQ2"}, {3, 3, 1, "TIMEQ33"}, {4, 5, 1, "TIMEQ4"}, {5, 5, 1, "TIMEQ5"}};
     Prefill({});
     StartAt(time.base());
     OpenQuests();
@@ -259,7 +263,13 @@ TEST_F(QuestTest, TheWatchButtonGrantsOnlyAVideoWatchedToItsEnd) {
 // ended reward of quest 3 puts its counter back to 0 once. Server times before 2020 are
 // refused.
 TEST_F(QuestTest, ARestartWorksOutWhatIsLeftFromTheServersClock) {
-    struct Case { const char* name; std::int64_t start, now; float left; int counterAfter; bool flagAfter; };
+    struct Case {
+        const char* name;
+        std::int64_t start, now;
+        float left;
+        int counterAfter;
+        bool flagAfter;
+    };
     const Case cases[] = {
         {"an hour in", kStart, kStart + 3600, 7200, 3, true},
         {"across the clock change", kBeforeClockChange, kBeforeClockChange + 3600, 7200, 3, true},
@@ -342,7 +352,10 @@ TEST_F(QuestTest, AFailedOrRefusedFetchChangesNothing) {
 // an ended timer 1 holds its counter at 0, an ended timer 3 of a completed quest resets
 // its counter once. The labels show whole seconds, never 60.
 TEST_F(QuestTest, TimersCountDownFrameByFrameAndStopAtTheirFloor) {
-    struct Shown { float t; const char* text; };
+    struct Shown {
+        float t;
+        const char* text;
+    };
     for (const Shown& s : {Shown{3725.2f, "01:02:5"}, Shown{59.7f, "00:01:0"}, Shown{0.4f, "00:00:0"},
                            Shown{10800, "03:00:0"}, Shown{-5, "00:00:0"}})
         EXPECT_EQ(TimeQuest::Format(s.t), s.text) << s.t;
@@ -438,7 +451,10 @@ TEST_F(QuestTest, RewardShapesJoinTheBagsBuiltWhileTheirQuestHolds) {
 // Points count for the play quests by mode, through real drops: Time mode's for quest 7,
 // Blast mode's for quest 8, Level mode's for neither.
 TEST_F(QuestTest, PointsCountForTheQuestOfTheirMode) {
-    struct Case { GameMode mode; int q7, q8; };
+    struct Case {
+        GameMode mode;
+        int q7, q8;
+    };
     for (const Case& c : {Case{GameMode::TIMED, 9, 0}, Case{GameMode::BLAST, 0, 9}, Case{GameMode::CLASSIC, 0, 0}}) {
         SCOPED_TRACE(static_cast<int>(c.mode));
         if (app) app->Shutdown();
@@ -474,10 +490,10 @@ TEST(EndToEnd, QuestScreenInAWindowShowsItsTimersCountersAndMarks) {
     std::ofstream(prefsFile) << "u_id\tint\t1\nTIMEQ1\tint\t" << started << "\n_quest1\tint\t10\n_quest3\tint\t2\n"
                              << "_quest6\tint\t10\n_quest7\tint\t5000\n";
     std::ofstream(script) << "wait 0.5\ntap BtnQuest\nwait 1\n";
-    CommandResult r = RunCommand(std::string(GAME_BINARY) + " --data-dir " + d.path + " --set-prefs " + prefsFile +
-                                 " --script " + script + " --dump-state " + state + " --screenshot " + shot +
-                                 " --token " + kToken + " --time-base " + s.base() + " --leaderboard-base " + s.base() +
-                                 " 2>&1");
+    CommandResult r =
+        RunCommand(std::string(GAME_BINARY) + " --data-dir " + d.path + " --set-prefs " + prefsFile + " --script " +
+                   script + " --dump-state " + state + " --screenshot " + shot + " --token " + kToken +
+                   " --time-base " + s.base() + " --leaderboard-base " + s.base() + " 2>&1");
     ASSERT_EQ(r.code, 0) << r.out;
     std::ifstream in(state);
     ASSERT_TRUE(in);

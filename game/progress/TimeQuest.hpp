@@ -68,9 +68,9 @@ private:
     // Whether timer i has been set from the server's clock in this run (a start or a
     // load that came back): only then does an ended timer of quest 3 to 5 reset its counter.
     bool known_[6] = {};
-    std::int64_t lastSeen_ = 0;     // the last server time accepted, epoch seconds
-    double lastSeenAt_ = 0;         // the unscaled game time when it came
-    bool shownDone_[9] = {};        // quests 6 to 8 completed, as last traced
+    std::int64_t lastSeen_ = 0;  // the last server time accepted, epoch seconds
+    double lastSeenAt_ = 0;      // the unscaled game time when it came
+    bool shownDone_[9] = {};     // quests 6 to 8 completed, as last traced
     bool accept(std::int64_t epoch, int indexTime);
     void countDown(int i, float dt);
     void watchPlayQuests();

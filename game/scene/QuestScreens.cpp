@@ -45,20 +45,26 @@ void drawCheck(Canvas& cv) {
     const Vec2 c{64, 64};
     cv.soft([&](Vec2 p) { return sdCircle(p, c + Vec2{0, 3}, 56); }, Color{0, 0, 0, 0.35f}, 3);
     cv.paint([&](Vec2 p) { return sdCircle(p, c, 56); }, darken(kQuestDone, 0.25f));
-    cv.paint([&](Vec2 p) { return sdCircle(p, c, 50); }, [&](Vec2 p) {
-        return mixc(lighten(kQuestGreen, 0.3f), kQuestDone, clamp01((p.y - 14) / 100.f));
-    });
-    shadowed(cv, [](Vec2 p) { return std::min(sdSegment(p, {36, 66}, {56, 86}), sdSegment(p, {56, 86}, {94, 42})) - 9; },
-             Color{1, 1, 1, 1});
+    cv.paint([&](Vec2 p) { return sdCircle(p, c, 50); },
+             [&](Vec2 p) { return mixc(lighten(kQuestGreen, 0.3f), kQuestDone, clamp01((p.y - 14) / 100.f)); });
+    shadowed(
+        cv,
+        [](Vec2 p) {
+            return std::min(sdSegment(p, {36, 66}, {56, 86}), sdSegment(p, {56, 86}, {94, 42})) - 9;
+        },
+        Color{1, 1, 1, 1});
 }
 
 // A video: a rounded screen with a play triangle.
 void drawVideo(Canvas& cv) {
-    shadowed(cv, [](Vec2 p) {
-        float screen = sdBox(p, {64, 64}, {48, 36}, 12);
-        float play = sdPolygon(p, {{52, 44}, {86, 64}, {52, 84}}) - 2;
-        return std::max(screen, -play);
-    }, Color{1, 1, 1, 1});
+    shadowed(
+        cv,
+        [](Vec2 p) {
+            float screen = sdBox(p, {64, 64}, {48, 36}, 12);
+            float play = sdPolygon(p, {{52, 44}, {86, 64}, {52, 84}}) - 2;
+            return std::max(screen, -play);
+        },
+        Color{1, 1, 1, 1});
 }
 
 // The quest list's sign: a rolled scroll with two lines of writing and a star seal.
@@ -68,8 +74,7 @@ void drawScroll(Canvas& cv) {
     cv.soft([&](Vec2 p) { return std::min(sheet(p - Vec2{0, 3}), rolls(p - Vec2{0, 3})); }, Color{0, 0, 0, 0.35f}, 3);
     cv.paint(sheet, [](Vec2 p) { return mixc(rgb(0xFFF3D1), rgb(0xF2D291), clamp01((p.y - 20) / 90)); });
     cv.paint(rolls, [](Vec2 p) { return mixc(rgb(0xE9B868), rgb(0xB9802F), clamp01(std::fabs(p.y - 64) / 50)); });
-    for (float y : {50.f, 66.f})
-        cv.paint([y](Vec2 p) { return sdSegment(p, {44, y}, {84, y}) - 3; }, rgb(0xB58A4A));
+    for (float y : {50.f, 66.f}) cv.paint([y](Vec2 p) { return sdSegment(p, {44, y}, {84, y}) - 3; }, rgb(0xB58A4A));
     const auto star = starPoints({64, 86}, 13, 6, 5, -90);
     cv.paint([&](Vec2 p) { return sdPolygon(p, star); }, rgb(0xE8473F));
 }
@@ -78,13 +83,19 @@ void drawScroll(Canvas& cv) {
 void drawHourglass(Canvas& cv) {
     auto glass = [](Vec2 p) {
         return std::min(sdPolygon(p, {{38, 28}, {90, 28}, {68, 64}, {60, 64}}),
-                        sdPolygon(p, {{60, 64}, {68, 64}, {90, 100}, {38, 100}})) - 3;
+                        sdPolygon(p, {{60, 64}, {68, 64}, {90, 100}, {38, 100}})) -
+               3;
     };
     cv.paint(glass, Color{0.85f, 0.95f, 1, 0.9f});
     cv.paint([](Vec2 p) { return sdPolygon(p, {{50, 100}, {78, 100}, {64, 80}}); }, rgb(0xFFC21A));
     cv.paint([](Vec2 p) { return sdPolygon(p, {{48, 34}, {80, 34}, {64, 52}}); }, rgb(0xFFC21A));
     for (float y : {22.f, 106.f})
-        shadowed(cv, [y](Vec2 p) { return sdBox(p, {64, y}, {34, 6}, 4); }, rgb(0xFFB21C));
+        shadowed(
+            cv,
+            [y](Vec2 p) {
+                return sdBox(p, {64, y}, {34, 6}, 4);
+            },
+            rgb(0xFFB21C));
 }
 
 void registerQuestArt() {
@@ -292,14 +303,48 @@ Object* BuildQuestPopup(Object* layer) {
             });
         }
         switch (k) {
-            case 1: q->_imgDoneLeftQ1 = done; q->blockQuestQ1 = pic; q->_watchVideo1 = watch; q->_txttimeQuest1 = timer; break;
-            case 2: q->_imgDoneLeftQ2 = done; q->blockQuestQ2 = pic; q->_watchVideo2 = watch; q->_txttimeQuest2 = timer; break;
-            case 3: q->_imgDoneLeftQ3 = done; q->blockQuestQ3 = pic; q->_watchVideo3 = watch; q->_txttimeQuest3 = timer; break;
-            case 4: q->_imgDoneLeftQ4 = done; q->blockQuestQ4 = pic; q->_watchVideo4 = watch; q->_txttimeQuest4 = timer; break;
-            case 5: q->_imgDoneLeftQ5 = done; q->blockQuestQ5 = pic; q->_watchVideo5 = watch; q->_txttimeQuest5 = timer; break;
-            case 6: q->_imgDoneLeftQ6 = done; q->blockQuestQ6 = pic; break;
-            case 7: q->_imgDoneLeftQ7 = done; q->blockQuestQ7 = pic; break;
-            default: q->_imgDoneLeftQ8 = done; q->blockQuestQ8 = pic; break;
+            case 1:
+                q->_imgDoneLeftQ1 = done;
+                q->blockQuestQ1 = pic;
+                q->_watchVideo1 = watch;
+                q->_txttimeQuest1 = timer;
+                break;
+            case 2:
+                q->_imgDoneLeftQ2 = done;
+                q->blockQuestQ2 = pic;
+                q->_watchVideo2 = watch;
+                q->_txttimeQuest2 = timer;
+                break;
+            case 3:
+                q->_imgDoneLeftQ3 = done;
+                q->blockQuestQ3 = pic;
+                q->_watchVideo3 = watch;
+                q->_txttimeQuest3 = timer;
+                break;
+            case 4:
+                q->_imgDoneLeftQ4 = done;
+                q->blockQuestQ4 = pic;
+                q->_watchVideo4 = watch;
+                q->_txttimeQuest4 = timer;
+                break;
+            case 5:
+                q->_imgDoneLeftQ5 = done;
+                q->blockQuestQ5 = pic;
+                q->_watchVideo5 = watch;
+                q->_txttimeQuest5 = timer;
+                break;
+            case 6:
+                q->_imgDoneLeftQ6 = done;
+                q->blockQuestQ6 = pic;
+                break;
+            case 7:
+                q->_imgDoneLeftQ7 = done;
+                q->blockQuestQ7 = pic;
+                break;
+            default:
+                q->_imgDoneLeftQ8 = done;
+                q->blockQuestQ8 = pic;
+                break;
         }
     }
     if (tq) {
