@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -363,10 +364,13 @@ TEST_F(QuestTest, TimersCountDownFrameByFrameAndStopAtTheirFloor) {
     FakeTime time;
     Prefill({{"_quest3", 3}});
     StartAt(time.base());
+    EXPECT_EQ(tq().idleFor(), std::numeric_limits<double>::infinity()) << "nothing runs: a window may sleep";
     tq().ResetTimer3();  // a reward of quest 3 on the server's clock
     Settle();
     ASSERT_GT(tq().timer3, 10000.f);
     OpenQuests();
+    tq().timer3 = 100.3f;
+    EXPECT_NEAR(tq().idleFor(), 0.8, 1e-4) << "until the label shows 00:01:39";
     tq().timer1 = 0.51f;
     profile().Add__Q1(10);
     tq().timer3 = 1.51f;

@@ -2,6 +2,7 @@
 #include "game/progress/QuestUI.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "engine/log.hpp"
@@ -169,6 +170,7 @@ void QuestUI::onAdClosed() {
 }
 
 void QuestUI::Update() { questStates(); }
+double QuestUI::idleFor() const { return std::numeric_limits<double>::infinity(); }
 
 // What the screen shows of each quest, from the timers and the counters.
 void QuestUI::questStates() {

@@ -67,6 +67,9 @@ public:
     void Start() override;
     void OnEnable() override;
     void Update() override;
+    // What the screen shows changes only on the frames the timekeeper, a reply or a
+    // reward brings: an idle window may sleep while it is open.
+    double idleFor() const override;
     void OnDestroy() override;
 
     void SettxtQuest();

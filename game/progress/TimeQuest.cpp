@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "engine/prefs.hpp"
 #include "engine/trace.hpp"
@@ -205,6 +206,28 @@ void TimeQuest::countDown(int i, float dt) {
         gv->Add_checkQ(i, false);
         traceQuest(i, "end");
     }
+}
+
+double TimeQuest::idleFor() const {
+    double idle = std::numeric_limits<double>::infinity();
+    const float scale = scene().timeScale();
+    GlobalVariables* gv = profile();
+    for (int i = 1; i <= 5; ++i) {
+        const double t = timer(i), floor = i <= 2 ? 0 : 1;
+        if (t > floor) {
+            if (scale <= 0) continue;  // the timers stand still with the game's time
+            // The label shows t rounded: it changes when t drops below the half second.
+            const double change = std::max(floor, static_cast<double>(std::llround(t)) - 0.5);
+            idle = std::min(idle, std::max(0.0, t - change) / scale);
+            continue;
+        }
+        const bool resetDue = t != 0 || (gv && ((i == 1 && gv->_Q1 != 0) || (i == 2 && gv->_Q2 != 0))) ||
+                              (i >= 3 && questFlag(i) && known_[i]);
+        if (resetDue) return 0;
+    }
+    for (int k = 6; k <= 8; ++k)
+        if (playQuestDone(k) != shownDone_[k]) return 0;
+    return idle;
 }
 
 // Quests 6 to 8 are completed by play: the trace hears it when it happens.

@@ -40,6 +40,9 @@ public:
     void OnEnable() override;
     void Update() override;
     void OnApplicationPause(bool paused) override;
+    // Until a running timer's label shows its next second or the timer reaches its floor
+    // (infinity when nothing runs and nothing is to be reset), so an idle window can sleep.
+    double idleFor() const override;
 
     void ResetTimer();
     void ResetTimer2();
