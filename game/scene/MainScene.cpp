@@ -1,7 +1,8 @@
 // The main scene: the long-lived objects that live for the whole run, created in the
 // start-up order (game controller, profile, offered modes, screen stack, input gate,
-// audio, ads, the quest timekeeper, UIMain), then the home screen, which opens the mode selection. The screens
-// live under "Screens", the effects above them, the shell's popups above everything.
+// audio, ads, the quest timekeeper, UIMain), then the home screen, which opens the mode
+// selection. The screens live under "Screens", the effects above them, the shell's popups
+// (the quest list among them) above everything.
 // Depends on the play core's controller, the profile, the shell and the ad service.
 #include "engine/res.hpp"
 #include "game/ads/AdmobController.hpp"
