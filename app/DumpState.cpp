@@ -4,6 +4,7 @@
 
 #include "app/GameApp.hpp"
 #include "engine/input.hpp"
+#include "engine/prefs.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
@@ -11,6 +12,8 @@
 #include "game/core/LevelTable.hpp"
 #include "game/online/Ranks.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/progress/QuestUI.hpp"
+#include "game/progress/TimeQuest.hpp"
 #include "game/rules/Timer.hpp"
 #include "game/rules/CellItems.hpp"
 #include "game/scene/Templates.hpp"
@@ -210,6 +213,38 @@ std::string DumpState(const GameApp& app) {
                 ranks["mine"] = nullptr;
         }
         j["ranks"] = ranks;
+    }
+    // The quests: the five reward timers, then each quest's counter and state.
+    {
+        TimeQuest* tq = TimeQuest::_instance;
+        json timers = json::array();
+        for (int i = 1; i <= 5; ++i) timers.push_back(tq ? tq->timer(i) : 0.f);
+        j["questTimers"] = timers;
+        json counters = json::array(), done = json::array(), starts = json::array();
+        const int c[] = {gv ? gv->_Q1 : 0, gv ? gv->_Q2 : 0, gv ? gv->_Q3 : 0, gv ? gv->_Q4 : 0,
+                         gv ? gv->_Q5 : 0, gv ? gv->_Q6 : 0, gv ? gv->_Q7 : 0, gv ? gv->_Q8 : 0};
+        for (int k = 1; k <= 8; ++k) {
+            counters.push_back(c[k - 1]);
+            bool d = k <= 5 ? tq && tq->timer(k) > 0 : k == 6 ? c[5] > 0 : k == 7 ? c[6] >= 10000 : c[7] >= 15000;
+            done.push_back(d);
+        }
+        for (int i = 1; i <= 5; ++i)
+            starts.push_back(eng::PlayerPrefs::HasKey(TimeQuest::Key(i)) ? json(eng::PlayerPrefs::GetInt(TimeQuest::Key(i)))
+                                                                         : json(nullptr));
+        QuestUI* q = QuestUI::_questUi;
+        j["quests"] = {{"counters", counters},
+                       {"done", done},
+                       {"flags", {gv && gv->_checkQ3, gv && gv->_checkQ4, gv && gv->_checkQ5}},
+                       {"starts", starts},
+                       {"labels", [&] {
+                            json l = json::array();
+                            for (int i = 1; i <= 5; ++i) {
+                                eng::Text* t = tq ? tq->label(i) : nullptr;
+                                l.push_back(t && t->gameObject()->activeInHierarchy() ? json(t->text()) : json(nullptr));
+                            }
+                            return l;
+                        }()},
+                       {"success", q && q->successShown()}};
     }
     return j.dump(1);
 }

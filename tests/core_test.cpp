@@ -540,6 +540,7 @@ protected:
     // Ready with an empty tray and no move check pending.
     void Ready(GameMode mode = GameMode::TIMED) {
         StartGame(mode);
+        BlockShapeSpawner::questTimer = &BagTest::questTimer;  // over the quest timekeeper's, wired at start
         Seconds(1.2);
         SetTray({0, 0, 0});
         spawner().CancelInvoke();

@@ -50,9 +50,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "4e0b40b23bfcd296"},
-    {"Time", "--bot 12 --seed 11 --mode time", "cb2c58cae817472f"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "c46a7cc9d9357f5c"},
+    {"Level", "--bot 12 --seed 11 --mode level", "6094b84a781ac57c"},
+    {"Time", "--bot 12 --seed 11 --mode time", "9ce56c55f98bd427"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "60b61759d4480b88"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};

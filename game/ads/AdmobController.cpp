@@ -12,6 +12,7 @@ void (*AdmobController::releaseHeldShape)() = nullptr;
 void (*AdmobController::hideRevivePopup)() = nullptr;
 void (*AdmobController::declineRevive)() = nullptr;
 void (*AdmobController::discardSaveOfRevive)() = nullptr;
+void (*AdmobController::grantQuestVideo)(int) = nullptr;
 
 namespace {
 eng::ads::AdNetwork* network() {
@@ -86,9 +87,16 @@ eng::Routine AdmobController::FinishRewardRoutine() {
     co_await eng::Wait(0.3);
     switch (_plusskill) {
         case plusSkill::rive: GrantRevive(); break;
+        case plusSkill::Q1:
+        case plusSkill::Q2:
+        case plusSkill::Q3:
+        case plusSkill::Q4:
+        case plusSkill::Q5:
+            if (grantQuestVideo) grantQuestVideo(static_cast<int>(_plusskill) - static_cast<int>(plusSkill::Q1) + 1);
+            break;
         // The skill charges (exchange, time, rota, bomb) come with the skills bar and its
-        // shop, the quest progress (Q1 to Q5) with the quest list; until then a finished
-        // video for them grants nothing. Q6 to Q8 never grant anything.
+        // shop; until then a finished video for them grants nothing. Q6 to Q8 never grant
+        // anything.
         default: break;
     }
 }

@@ -3,7 +3,8 @@
 // controller `AdmobController` here, which loads the banner at start and shows it after
 // 3 seconds, and grants what a rewarded video was watched for (`_plusskill`): 0.3 seconds
 // after a finished video the reward, 1 second after one closed early the declined revive.
-// Only the revive is granted so far; the skill and quest kinds do nothing yet.
+// The revive and the quest progress (Q1 to Q5, through grantQuestVideo) are granted so
+// far; the skill kinds do nothing yet.
 // Limits: one live instance (the main scene's controller object); main thread only.
 // Depends on: engine/scene, game/ads/AdManager, and for the revive the screen stack and the
 // profile; what it does on the play screen goes through the hooks below.
@@ -35,6 +36,9 @@ public:
     static void (*hideRevivePopup)();
     static void (*declineRevive)();
     static void (*discardSaveOfRevive)();
+    // The progress a finished video of kind Q1 to Q5 grants on quest 1 to 5 (the quest
+    // list's counters, timers and marks), set where the game is wired.
+    static void (*grantQuestVideo)(int quest);
 
     void LoadAndShowBanner(float delay);
     void ShowBanner();

@@ -14,7 +14,10 @@
 #include "game/rules/CellItems.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/Timer.hpp"
+#include "game/online/HttpController.hpp"
 #include "game/online/Identity.hpp"
+#include "game/progress/QuestUI.hpp"
+#include "game/progress/TimeQuest.hpp"
 #include "game/shell/HelpPopup.hpp"
 #include "game/shell/PausedScreen.hpp"
 #include "game/shell/SelectMode.hpp"
@@ -146,6 +149,22 @@ void WireHooks() {
     GameOver::showRanks = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ShowRanks();
     };
+
+    // --- the quests: the tray's reward shapes, the server's clock, the quest videos
+    BlockShapeSpawner::questTimer = [](int i) {
+        TimeQuest* tq = TimeQuest::_instance;
+        return tq ? tq->timer(i) : 0.f;
+    };
+    TimeQuest::getTimeOnline = [](eng::Component* owner, std::function<void(int, std::int64_t)> done) {
+        HttpController::GetTimeOnline(owner, [done](int code, std::optional<GetTimeOnlineModel> m) {
+            if (code == HttpController::RESULT_OK && m) done(code, m->epoch_time);
+            else done(code == HttpController::RESULT_OK ? HttpController::RESULT_ERROR : code, 0);
+        });
+    };
+    AdmobController::grantQuestVideo = [](int quest) { QuestUI::GrantVideoQuest(quest); };
+    QuestUI::setQuitHome = [](bool on) {
+        if (SelectMode* s = SelectMode::_instance) s->_checkQuitHome = on;
+    };
 }
 
 namespace {
@@ -182,7 +201,10 @@ std::vector<HookState> Hooks() {
         state("LevelMode::resetNextLevel", LevelMode::resetNextLevel),
         state("LevelMode::postLevelResult", LevelMode::postLevelResult),
         state("GamePlay::onStarsChanged", GamePlay::onStarsChanged, "the skills bar"),
-        state("BlockShapeSpawner::questTimer", BlockShapeSpawner::questTimer, "quests"),
+        state("BlockShapeSpawner::questTimer", BlockShapeSpawner::questTimer),
+        state("TimeQuest::getTimeOnline", TimeQuest::getTimeOnline),
+        state("AdmobController::grantQuestVideo", AdmobController::grantQuestVideo),
+        state("QuestUI::setQuitHome", QuestUI::setQuitHome),
         state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame, "saved games and tutorials"),
         state("GamePlayUI::pauseCountdown", GamePlayUI::pauseCountdown),
         state("GamePlayUI::showEndTimeLabel", GamePlayUI::showEndTimeLabel),

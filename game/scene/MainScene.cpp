@@ -1,13 +1,16 @@
 // The main scene: the long-lived objects that live for the whole run, created in the
 // start-up order (game controller, profile, offered modes, screen stack, input gate,
-// audio, ads, UIMain), then the home screen, which opens the mode selection. The screens
-// live under "Screens", the effects above them, the shell's popups above everything.
+// audio, ads, the quest timekeeper, UIMain), then the home screen, which opens the mode
+// selection. The screens live under "Screens", the effects above them, the shell's popups
+// (the quest list among them) above everything.
 // Depends on the play core's controller, the profile, the shell and the ad service.
 #include "engine/res.hpp"
 #include "game/ads/AdmobController.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/progress/TimeQuest.hpp"
 #include "game/scene/Palette.hpp"
+#include "game/scene/QuestScreens.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/stack/InputManager.hpp"
@@ -47,9 +50,12 @@ MainScene& BuildMainScene() {
     controller->Add<InputManager>();
     InstallAudio(controller);
     InstallAds(controller);
+    controller->Add<TimeQuest>();
     auto* hub = controller->Add<UIMain>();
     hub->_demoposParStar = m.effects.get();
     BuildShellPopups(popups);
+    eng::Object* quests = BuildQuestPopup(popups);
+    hub->_Quest = quests;
 
     stack->SpawnUIScreen("MainScreen", true);
     return m;

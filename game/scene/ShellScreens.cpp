@@ -23,6 +23,8 @@
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 #include "game/scene/LevelScreens.hpp"
+#include "game/scene/QuestScreens.hpp"
+#include "game/progress/QuestUI.hpp"
 #include "engine/listview.hpp"
 #include "engine/prefs.hpp"
 #include "engine/textfield.hpp"
@@ -169,6 +171,7 @@ Object* makeSelectMode(Object* parent) {
         });
     }
     sel->SetUpModeSelection();
+    MakeQuestButton(s, {0, -415})->AddListener([sel] { sel->ShowPoupQuest(); });
 
     // The popup buttons.
     Object* row = eng::Scene::current().Create("PopupButtons", s);
@@ -444,6 +447,7 @@ std::vector<std::string> ShownPopups() {
             if (o && !o->destroyed() && o->activeInHierarchy()) shown.push_back(o);
         std::sort(shown.begin(), shown.end(), [](Object* a, Object* b) { return a->siblingIndex() > b->siblingIndex(); });
         for (Object* o : shown) out.push_back(o->name());
+        if (QuestUI* q = QuestUI::_questUi; q && q->successShown()) out.insert(out.begin(), q->_ShowpoupQuestSucess->name());
     }
     for (const std::string& n : ShownLevelPopups()) out.push_back(n);
     if (GamePlayUI* g = GamePlayUI::_gameplayui; g && g->_poupRive && !g->_poupRive->destroyed() && g->_poupRive->activeInHierarchy())

@@ -5,6 +5,7 @@
 #include "game/online/HttpController.hpp"
 #include "game/online/Identity.hpp"
 #include "game/online/Ranks.hpp"
+#include "game/progress/QuestUI.hpp"
 #include "game/shell/Rate.hpp"
 #include "game/shell/Settingss.hpp"
 
@@ -51,12 +52,22 @@ void UIMain::ShowRanks() {
 bool UIMain::CloseShownPopup() {
     auto isShown = [](eng::Object* o) { return o && !o->destroyed() && o->activeInHierarchy(); };
     eng::Object* front = nullptr;  // the later sibling is in front
-    for (eng::Object* o : {_poupSeting, _Rate, _Ranks})
+    for (eng::Object* o : {_poupSeting, _Rate, _Ranks, _Quest})
         if (isShown(o) && (!front || o->siblingIndex() > front->siblingIndex())) front = o;
     if (!front) return false;
     if (front == _poupSeting) {
         if (auto* s = front->Get<Settingss>()) s->OnCloseButtonPressed();
         else front->SetActive(false);
+    } else if (front == _Quest) {
+        // The success popup in front of the quest list goes first.
+        auto* q = front->Get<QuestUI>();
+        if (q && q->successShown()) {
+            if (auto* qs = q->_ShowpoupQuestSucess->Get<QuestSucess>()) qs->ClosePoupQuestSucess();
+        } else if (q) {
+            q->CloseQuest();
+        } else {
+            front->SetActive(false);
+        }
     } else if (front == _Ranks) {
         if (auto* r = front->Get<Ranks>()) r->CloseRanks();
         else front->SetActive(false);

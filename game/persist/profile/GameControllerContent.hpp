@@ -49,6 +49,11 @@ public:
     static constexpr const char* QUEST6_GAME = "_quest6";
     static constexpr const char* QUEST7_GAME = "_quest7";
     static constexpr const char* QUEST8_GAME = "_quest8";
+    // Quest 3, 4 or 5 is completed and its counter goes back to 0 when its reward ends
+    // (kept across restarts; absent = not completed).
+    static constexpr const char* QUESTDONE3_GAME = "_checkQ3";
+    static constexpr const char* QUESTDONE4_GAME = "_checkQ4";
+    static constexpr const char* QUESTDONE5_GAME = "_checkQ5";
 
     // The player on the leaderboard and the best scores.
     static constexpr const char* USE_ID = "u_id";

@@ -65,6 +65,11 @@ void GlobalVariables::Awake() {
     LoadInt(GCC::QUEST6_GAME, _Q6);
     LoadInt(GCC::QUEST7_GAME, _Q7);
     LoadInt(GCC::QUEST8_GAME, _Q8);
+    // The completion flags of quests 3 to 5 are read only when stored (nothing is written
+    // for a player who never completed one).
+    _checkQ3 = GetInt(GCC::QUESTDONE3_GAME) != 0;
+    _checkQ4 = GetInt(GCC::QUESTDONE4_GAME) != 0;
+    _checkQ5 = GetInt(GCC::QUESTDONE5_GAME) != 0;
     if (HasKey(GCC::TIME_SUR)) {
         _timeSur = GetFloat(GCC::TIME_SUR);
     } else {
@@ -307,6 +312,12 @@ void GlobalVariables::Add_Q7Reset(std::int32_t value) {
 void GlobalVariables::Add_Q8Reset(std::int32_t value) {
     _Q8 = value;
     Store(GCC::QUEST8_GAME, _Q8);
+}
+void GlobalVariables::Add_checkQ(int quest, bool on) {
+    bool* flag = quest == 3 ? &_checkQ3 : quest == 4 ? &_checkQ4 : quest == 5 ? &_checkQ5 : nullptr;
+    if (!flag) return;
+    *flag = on;
+    Store(quest == 3 ? GCC::QUESTDONE3_GAME : quest == 4 ? GCC::QUESTDONE4_GAME : GCC::QUESTDONE5_GAME, on ? 1 : 0);
 }
 
 // --- Time-mode seconds ------------------------------------------------------------------

@@ -51,7 +51,8 @@ public:
     std::int32_t _Q6 = 0;
     std::int32_t _Q7 = 0;
     std::int32_t _Q8 = 0;
-    // Quests 3 to 5 completed in this run; memory only.
+    // Quests 3 to 5 completed: their counters go back to 0 when the reward ends. Stored
+    // under "_checkQ3" to "_checkQ5" (Add_checkQ) so that a restart keeps them.
     bool _checkQ3 = false;
     bool _checkQ4 = false;
     bool _checkQ5 = false;
@@ -106,6 +107,9 @@ public:
     void Add_Q5Reset(std::int32_t value);
     void Add_Q7Reset(std::int32_t value);
     void Add_Q8Reset(std::int32_t value);
+    // Sets `_checkQ3`, `_checkQ4` or `_checkQ5` (quest 3 to 5) and stores it; other quests
+    // are ignored.
+    void Add_checkQ(int quest, bool on);
     void Add_Timesur(float value);
     void Add_TruTimesur(float value);
     void Add_Timesur60(float value);

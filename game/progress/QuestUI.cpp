@@ -1,0 +1,304 @@
+// The quest screen, its reward pictures and the success popup.
+#include "game/progress/QuestUI.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "engine/log.hpp"
+#include "engine/trace.hpp"
+#include "game/ads/AdManager.hpp"
+#include "game/ads/AdmobController.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
+#include "game/progress/TimeQuest.hpp"
+#include "game/shell/stack/PopupAnimation.hpp"
+
+eng::Ref<QuestUI> QuestUI::_questUi;
+void (*QuestUI::setQuitHome)(bool) = nullptr;
+
+namespace {
+// The quest list's texts, in quest order.
+const QuestText kQuestTexts[8] = {
+    {"Lucky Star", "Watch 1 video"},
+    {"Sparrow Killer", "Watch 1 video"},
+    {"Queen of Puzzle", "Watch 3 videos"},
+    {"Windmill", "Watch 5 videos"},
+    {"Crazy Tank", "Watch 5 videos"},
+    {"Rising Star", "Start a level from 21 to 29"},
+    {"Starry Ninght", "Score 10000 in Time mode"},
+    {"King of Puzzle", "Score 15000 in Blast mode"},
+};
+
+const eng::Color kWhiteTint{1, 1, 1, 1};
+const eng::Color kGrayTint{0.5f, 0.5f, 0.5f, 1};
+
+GlobalVariables* profile() { return GlobalVariables::_globalVariables; }
+
+int counter(int k) {
+    GlobalVariables* gv = profile();
+    if (!gv) return 0;
+    const int c[] = {0, gv->_Q1, gv->_Q2, gv->_Q3, gv->_Q4, gv->_Q5, gv->_Q6, gv->_Q7, gv->_Q8};
+    return k >= 1 && k <= 8 ? c[k] : 0;
+}
+
+bool flag(int k) {
+    GlobalVariables* gv = profile();
+    if (!gv) return false;
+    return k == 3 ? gv->_checkQ3 : k == 4 ? gv->_checkQ4 : k == 5 ? gv->_checkQ5 : false;
+}
+
+void show(eng::Object* o, bool on) {
+    if (o && o->activeSelf() != on) o->SetActive(on);
+}
+
+// The listener of the quest screen's videos; it outlives no screen: it asks its target.
+struct QuestListener : IAdInterface {
+    eng::Ref<QuestUI> target;
+    void onRewardedVideo() override {
+        if (QuestUI* q = target) q->onRewardedVideo();
+    }
+    void onAdClosed() override {
+        if (QuestUI* q = target) q->onAdClosed();
+    }
+};
+QuestListener& listener() {
+    static QuestListener l;
+    return l;
+}
+}  // namespace
+
+const QuestText& QuestTexts(int quest) { return kQuestTexts[std::clamp(quest, 1, 8) - 1]; }
+
+// ------------------------------------------------------------------ BlockQuest -------
+
+void BlockQuest::Tint(eng::Color c) {
+    for (auto& img : _blockQ)
+        if (eng::Image* i = img) i->setColor(c);
+}
+
+bool BlockQuest::white() const {
+    for (auto& img : _blockQ)
+        if (eng::Image* i = img) return i->color() == kWhiteTint;
+    return false;
+}
+
+// ------------------------------------------------------------------ QuestSucess ------
+
+void QuestSucess::OnEnable() {
+    popupfx::Play(_anim, "Open", false);
+    AdmobController* ac = AdmobController::_ad;
+    if (!ac) return;
+    const int kind = static_cast<int>(ac->_plusskill);
+    const int q = kind - static_cast<int>(plusSkill::Q1) + 1;
+    if (q < 1 || q > 8) return;  // another kind: the pictures and the title stay
+    for (size_t i = 0; i < _questSucess.size(); ++i)
+        if (eng::Object* o = _questSucess[i]) o->SetActive(static_cast<int>(i) == q - 1);
+    if (_txtQuestSucess) _txtQuestSucess->setText(QuestTexts(q).title);
+}
+
+void QuestSucess::ClosePoupQuestSucess() {
+    popupfx::Play(_anim, "Close", false);
+    object().SetActive(false);
+}
+
+// ------------------------------------------------------------------ QuestUI ----------
+
+void QuestUI::Awake() { _questUi = this; }
+void QuestUI::Start() { _questUi = this; }
+void QuestUI::OnDestroy() {
+    if (_questUi == this) _questUi = nullptr;
+    if (listener().target == this) listener().target = nullptr;
+}
+
+void QuestUI::OnEnable() {
+    _questUi = this;
+    popupfx::Play(_AnimQuest, "Open", false);
+    if (setQuitHome) setQuitHome(true);
+    Invoke("SettxtQuest", 0.5f, [this] { SettxtQuest(); });
+    questStates();
+}
+
+void QuestUI::SettxtQuest() {
+    for (int k : {3, 4, 5, 7, 8})
+        if (eng::Text* t = counterLabel(k)) t->setText(std::to_string(counter(k)));
+    ScoreRemainingQ7 = static_cast<float>(counter(7));
+    ScoreRemainingQ8 = static_cast<float>(counter(8));
+    SetTimeSliderQ7();
+    SetTimeSliderQ8();
+}
+
+void QuestUI::SetTimeSliderQ7() {
+    if (imageProgressQ7) imageProgressQ7->setFillAmount(std::clamp(ScoreRemainingQ7 / MaxScoreCounterQ7, 0.f, 1.f));
+}
+void QuestUI::SetTimeSliderQ8() {
+    if (imageProgressQ8) imageProgressQ8->setFillAmount(std::clamp(ScoreRemainingQ8 / MaxScoreCounterQ8, 0.f, 1.f));
+}
+
+void QuestUI::CloseQuest() {
+    if (setQuitHome) setQuitHome(false);
+    popupfx::Play(_AnimQuest, "Close", false);
+    object().SetActive(false);
+}
+
+void QuestUI::ShowVideoQ1() { ShowVideo(1); }
+void QuestUI::ShowVideoQ2() { ShowVideo(2); }
+void QuestUI::ShowVideoQ3() { ShowVideo(3); }
+void QuestUI::ShowVideoQ4() { ShowVideo(4); }
+void QuestUI::ShowVideoQ5() { ShowVideo(5); }
+
+void QuestUI::ShowVideo(int k) {
+    if (AdmobController* ac = AdmobController::_ad)
+        ac->_plusskill = static_cast<plusSkill>(static_cast<int>(plusSkill::Q1) + k - 1);
+    listener().target = this;
+    if (AdManager* ads = AdManager::_ads) {
+        ads->RegisterAdmobListener("rewarded_vd", &listener());
+        ads->ShowRewardedAd();
+    }
+}
+
+void QuestUI::onRewardedVideo() { watchedVideoDone = true; }
+
+// A video closed before its end grants nothing to a quest.
+void QuestUI::onAdClosed() {
+    AdmobController* ac = AdmobController::_ad;
+    if (watchedVideoDone) {
+        watchedVideoDone = false;
+        if (ac) ac->ShowFinishReward();
+    } else if (ac) {
+        ac->ShowCloseVideo();
+    }
+}
+
+void QuestUI::Update() { questStates(); }
+double QuestUI::idleFor() const { return std::numeric_limits<double>::infinity(); }
+
+// What the screen shows of each quest, from the timers and the counters.
+void QuestUI::questStates() {
+    TimeQuest* tq = TimeQuest::_instance;
+    for (int k = 1; k <= 5; ++k) {
+        const bool running = tq && tq->timer(k) > 0;
+        show(doneMark(k), running);
+        show(watchButton(k), !running);
+        if (BlockQuest* b = picture(k)) b->Tint(running ? kWhiteTint : kGrayTint);
+        if (eng::Text* t = timerLabel(k)) show(t->gameObject(), running);
+        if (running && k >= 3 && !flag(k))
+            if (GlobalVariables* gv = profile()) gv->Add_checkQ(k, true);
+    }
+    GlobalVariables* gv = profile();
+    if (!gv) return;
+    const bool played[] = {gv->_Q6 > 0, gv->_Q7 > 9999, gv->_Q8 >= 15000};
+    for (int k = 6; k <= 8; ++k)
+        if (played[k - 6]) {
+            show(doneMark(k), true);
+            if (BlockQuest* b = picture(k)) b->Tint(kWhiteTint);
+        }
+}
+
+void QuestUI::ShowCounter(int k) {
+    if (eng::Text* t = counterLabel(k)) t->setText(std::to_string(counter(k)));
+}
+
+eng::Object* QuestUI::doneMark(int k) const {
+    switch (k) {
+        case 1: return _imgDoneLeftQ1;
+        case 2: return _imgDoneLeftQ2;
+        case 3: return _imgDoneLeftQ3;
+        case 4: return _imgDoneLeftQ4;
+        case 5: return _imgDoneLeftQ5;
+        case 6: return _imgDoneLeftQ6;
+        case 7: return _imgDoneLeftQ7;
+        case 8: return _imgDoneLeftQ8;
+        default: return nullptr;
+    }
+}
+
+BlockQuest* QuestUI::picture(int k) const {
+    switch (k) {
+        case 1: return blockQuestQ1;
+        case 2: return blockQuestQ2;
+        case 3: return blockQuestQ3;
+        case 4: return blockQuestQ4;
+        case 5: return blockQuestQ5;
+        case 6: return blockQuestQ6;
+        case 7: return blockQuestQ7;
+        case 8: return blockQuestQ8;
+        default: return nullptr;
+    }
+}
+
+eng::Object* QuestUI::watchButton(int k) const {
+    switch (k) {
+        case 1: return _watchVideo1;
+        case 2: return _watchVideo2;
+        case 3: return _watchVideo3;
+        case 4: return _watchVideo4;
+        case 5: return _watchVideo5;
+        default: return nullptr;
+    }
+}
+
+eng::Text* QuestUI::timerLabel(int k) const {
+    switch (k) {
+        case 1: return _txttimeQuest1;
+        case 2: return _txttimeQuest2;
+        case 3: return _txttimeQuest3;
+        case 4: return _txttimeQuest4;
+        case 5: return _txttimeQuest5;
+        default: return nullptr;
+    }
+}
+
+eng::Text* QuestUI::counterLabel(int k) const {
+    switch (k) {
+        case 3: return _txtQ3;
+        case 4: return _txtQ4;
+        case 5: return _txtQ5;
+        case 7: return _txtQ7;
+        case 8: return _txtQ8;
+        default: return nullptr;
+    }
+}
+
+bool QuestUI::successShown() const { return _ShowpoupQuestSucess && _ShowpoupQuestSucess->activeInHierarchy(); }
+
+// Raises the quest's counter; a completed quest gets its done mark, its picture in white,
+// its timer started, its watch button hidden and the success popup. Quests 1 and 2 are
+// completed by one video, 3 by three, 4 and 5 by five.
+void QuestUI::GrantVideoQuest(int k) {
+    GlobalVariables* gv = profile();
+    if (!gv || k < 1 || k > 5) return;
+    switch (k) {
+        case 1: gv->Add__Q1(10); break;
+        case 2: gv->Add__Q2(1); break;
+        case 3: gv->Add__Q3(1); break;
+        case 4: gv->Add__Q4(1); break;
+        default: gv->Add__Q5(1); break;
+    }
+    QuestUI* q = _questUi;
+    if (q && k >= 3) q->ShowCounter(k);
+    eng::trace::Event("quest", std::to_string(k) + " video " + std::to_string(counter(k)));
+    const bool done = k <= 2 || (k == 3 && gv->_Q3 > 2) || (k >= 4 && counter(k) > 4);
+    if (!done) return;
+    eng::trace::Event("quest", std::to_string(k) + " done");
+    if (q) {
+        show(q->doneMark(k), true);
+        if (BlockQuest* b = q->picture(k)) b->Tint(kWhiteTint);
+    }
+    if (TimeQuest* tq = TimeQuest::_instance) {
+        switch (k) {
+            case 1: tq->ResetTimer(); break;
+            case 2: tq->ResetTimer2(); break;
+            case 3: tq->ResetTimer3(); break;
+            case 4: tq->ResetTimer4(); break;
+            default: tq->ResetTimer5(); break;
+        }
+    }
+    if (q) {
+        show(q->watchButton(k), false);
+        if (eng::Object* p = q->_ShowpoupQuestSucess) {
+            p->SetActive(false);
+            p->SetActive(true);
+            p->SetAsLastSibling();
+        }
+    }
+}

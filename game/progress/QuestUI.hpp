@@ -1,0 +1,102 @@
+// The quest screen (`QuestUI`): the eight quests with their counters, progress bars, done
+// marks, reward-shape pictures (`BlockQuest`), the timers of the video quests and their
+// watch-video buttons, and the quest success popup (`QuestSucess`). Quests 1 to 5 are
+// done by watching rewarded videos (their reward lasts three hours, kept by TimeQuest),
+// quests 6 to 8 by play (for good). `GrantVideoQuest` is what a finished video of kind
+// Q1 to Q5 grants; the ad service's dispatch reaches it through its hook.
+// Limits: one live instance (the long-lived popup of the selection screen); main thread.
+// Depends on: engine/scene, the profile, the ad service, TimeQuest.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/components.hpp"
+#include "game/ads/IAdInterface.hpp"
+
+// The picture of a quest's reward shape: white while the reward is active, gray otherwise.
+class BlockQuest : public eng::Component {
+public:
+    std::vector<eng::Ref<eng::Image>> _blockQ;
+    void Tint(eng::Color c);
+    bool white() const;  // tinted white
+};
+
+// The popup that says a quest is done: the picture and title of the quest named by the
+// pending reward kind.
+class QuestSucess : public eng::Component {
+public:
+    eng::Ref<eng::Animator> _anim;
+    std::vector<eng::Ref<eng::Object>> _questSucess;  // one picture per quest, in order
+    eng::Ref<eng::Text> _txtQuestSucess;
+    void OnEnable() override;
+    void ClosePoupQuestSucess();
+};
+
+// The texts of the quest list: each quest's title and what it asks for.
+struct QuestText {
+    const char* title;
+    const char* task;
+};
+const QuestText& QuestTexts(int quest);  // quest 1 to 8
+
+class QuestUI : public eng::Component {
+public:
+    static eng::Ref<QuestUI> _questUi;
+
+    eng::Ref<eng::Animator> _AnimQuest;
+    eng::Ref<eng::Text> _txtQ3, _txtQ4, _txtQ5, _txtQ7, _txtQ8;
+    eng::Ref<eng::Object> _imgDoneLeftQ1, _imgDoneLeftQ2, _imgDoneLeftQ3, _imgDoneLeftQ4, _imgDoneLeftQ5,
+        _imgDoneLeftQ6, _imgDoneLeftQ7, _imgDoneLeftQ8;
+    static constexpr int MaxScoreCounterQ7 = 10000;
+    static constexpr int MaxScoreCounterQ8 = 15000;
+    float ScoreRemainingQ7 = 0, ScoreRemainingQ8 = 0;
+    eng::Ref<eng::Image> imageProgressQ7, imageProgressQ8;
+    eng::Ref<BlockQuest> blockQuestQ1, blockQuestQ2, blockQuestQ3, blockQuestQ4, blockQuestQ5, blockQuestQ6,
+        blockQuestQ7, blockQuestQ8;
+    eng::Ref<eng::Object> _ShowpoupQuestSucess;
+    eng::Ref<eng::Object> _watchVideo1, _watchVideo2, _watchVideo3, _watchVideo4, _watchVideo5;
+    eng::Ref<eng::Text> _txttimeQuest1, _txttimeQuest2, _txttimeQuest3, _txttimeQuest4, _txttimeQuest5;
+    bool watchedVideoDone = false;
+
+    // The selection screen's `_checkQuitHome` (the back key does not quit while the quest
+    // screen is open); set where the game is wired.
+    static void (*setQuitHome)(bool on);
+
+    QuestUI() : eng::Component(true) {}
+    void Awake() override;
+    void Start() override;
+    void OnEnable() override;
+    void Update() override;
+    // What the screen shows changes only on the frames the timekeeper, a reply or a
+    // reward brings: an idle window may sleep while it is open.
+    double idleFor() const override;
+    void OnDestroy() override;
+
+    void SettxtQuest();
+    void SetTimeSliderQ7();
+    void SetTimeSliderQ8();
+    void CloseQuest();
+    void ShowVideoQ1();
+    void ShowVideoQ2();
+    void ShowVideoQ3();
+    void ShowVideoQ4();
+    void ShowVideoQ5();
+    void onRewardedVideo();
+    void onAdClosed();
+
+    // Quest k (1..5) as its counter label shows it (3 to 5 have one).
+    void ShowCounter(int k);
+    eng::Object* doneMark(int k) const;
+    BlockQuest* picture(int k) const;
+    eng::Object* watchButton(int k) const;
+    eng::Text* timerLabel(int k) const;
+    eng::Text* counterLabel(int k) const;
+    bool successShown() const;
+
+    // What a finished video of kind Q1 to Q5 grants on quest k (also without a screen).
+    static void GrantVideoQuest(int k);
+
+private:
+    void ShowVideo(int k);
+    void questStates();
+};
