@@ -4,6 +4,7 @@
 
 #include "app/GameApp.hpp"
 #include "engine/input.hpp"
+#include "game/lang/Localization.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
@@ -211,5 +212,6 @@ std::string DumpState(const GameApp& app) {
         }
         j["ranks"] = ranks;
     }
+    j["language"] = Localization::Current();
     return j.dump(1);
 }

@@ -50,6 +50,9 @@ public:
     static constexpr const char* QUEST7_GAME = "_quest7";
     static constexpr const char* QUEST8_GAME = "_quest8";
 
+    // The language the player chose (its code, "en"; missing: English). A text value.
+    static constexpr const char* LANGUAGE = "_language";
+
     // The player on the leaderboard and the best scores.
     static constexpr const char* USE_ID = "u_id";
     static constexpr const char* USE_NAME = "u_name";
