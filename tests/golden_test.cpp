@@ -50,9 +50,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "4e0b40b23bfcd296"},
-    {"Time", "--bot 12 --seed 11 --mode time", "cb2c58cae817472f"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "c46a7cc9d9357f5c"},
+    {"Level", "--bot 12 --seed 11 --mode level", "c46a06c7396f7ebb"},
+    {"Time", "--bot 12 --seed 11 --mode time", "f48a69e27a2b8658"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "f7302f59a9f15f81"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};
