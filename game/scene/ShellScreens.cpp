@@ -115,7 +115,7 @@ eng::Button* roundButton(Object* parent, const std::string& name, const std::str
     o->Get<eng::Image>()->cornerRadius = 75;
     if (!icon.empty() && ui::sprite(icon)) ui::image(o, "Icon", icon, {84, 84}, {0, 0});
     else ui::text(o, "Glyph", glyph.empty() ? std::string("\u2022") : glyph, 76, {150, 150}, {0, 4});
-    if (!caption.tag.empty()) ui::text(o, "Caption", caption, 38, {240, 60}, {0, -112}, Palette::kButtonCaption);
+    if (!caption.tag.empty()) ui::text(o, "Caption", caption, 38, {196, 60}, {0, -112}, Palette::kButtonCaption);
     return o->Add<eng::Button>();
 }
 
@@ -172,6 +172,7 @@ Object* makeSelectMode(Object* parent) {
         auto* b = iconButton(content, m.name, ui::tr(m.label), {780, 200}, {0, m.y}, m.color, modeIcon(m.mode));
         if (Object* l = b->gameObject()->Find("Label")) {
             l->setLocalPosition({60, 22});
+            l->setSize({560, 110});  // clear of the icon: a longer name is drawn smaller
             l->Get<eng::Text>()->fontSize = 80;
         }
         ui::text(b->gameObject(), "Hint", ui::tr(m.hint), 36, {560, 50}, {60, -52}, Palette::kHintText);
