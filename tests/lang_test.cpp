@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "EngineFixture.hpp"
 #include "GameFixture.hpp"
 #include "RunCommand.hpp"
 #include "engine/host.hpp"
@@ -212,6 +213,43 @@ TEST(Languages, PlaceholdersAreFilledInAnyOrderAndBracesSurvive) {
         {"no places", {"a"}, "no places"},
     };
     for (const auto& c : cases) EXPECT_EQ(eng::strings::Format(c.text, c.args), c.out) << c.text;
+}
+
+namespace {
+class TaggedText : public enginetest::EngineFixture {
+protected:
+    void TearDown() override {
+        eng::strings::SetResolver(nullptr);
+        std::string error;
+        Localization::Load(kLangDir, error);  // the game's tables back for the later tests
+        EngineFixture::TearDown();
+    }
+};
+}  // namespace
+
+// A tagged label shows its tag's text of the moment: a change of the tables reaches it on
+// its next read; a fixed text set later drops the tag.
+TEST_F(TaggedText, ALabelLooksItsTagUpAgainAfterEveryChange) {
+    std::map<std::string, std::string> table = {{"t", "one {0}"}};
+    eng::strings::SetResolver([&table](const std::string& tag) { return table.count(tag) ? table[tag] : tag; });
+    auto* t = scene->Create("L")->Add<eng::Text>();
+    t->setTag("t", {"7"});
+    EXPECT_EQ(t->text(), "one 7");
+    table["t"] = "eins {0}";
+    EXPECT_EQ(t->text(), "one 7");  // the tables did not say they changed
+    const auto rev = scene->revision();
+    eng::strings::Changed();
+    EXPECT_EQ(t->text(), "eins 7");
+    t->setTag("t", {"8"});
+    EXPECT_EQ(t->text(), "eins 8");
+    EXPECT_GT(scene->revision(), rev);
+    t->setText("fixed");
+    EXPECT_EQ(t->tag(), "");
+    eng::strings::Changed();
+    EXPECT_EQ(t->text(), "fixed");
+    eng::strings::SetResolver(nullptr);
+    t->setTag("no.resolver");
+    EXPECT_EQ(t->text(), "no.resolver");
 }
 
 // ------------------------------------------------------------------ the executable ---

@@ -124,6 +124,7 @@ bool Localization::Load(const std::string& folder, std::string& error) {
     }
     g_languages = std::move(langs);
     g_reported.clear();
+    g_current = kEnglish;  // until the profile says otherwise
     install();
     return true;
 }
