@@ -276,12 +276,12 @@ TEST(Languages, AMissingTagShowsEnglishAndIsToldOnce) {
     json s = readJson(d.path + "/s.json");
     EXPECT_EQ(s["language"], "fr");
     EXPECT_EQ(s["objects"]["Hint"]["text"], "reach the target score");  // the Level button's, in English
-    EXPECT_EQ(s["objects"]["Caption"]["text"], "Réglages");              // the rest in French
+    EXPECT_EQ(s["objects"]["Caption"]["text"], "Réglages");             // the rest in French
 
     // A language that is not shipped (a file removed by an update): English, told once.
     std::ofstream(d.path + "/prefs2.txt") << "_language\ttext\txx\n";
-    r = runGame("--headless --frames 30 --data-dir " + d.path + "/data2 --set-prefs " + d.path + "/prefs2.txt --dump-state " +
-                    d.path + "/s2.json",
+    r = runGame("--headless --frames 30 --data-dir " + d.path + "/data2 --set-prefs " + d.path +
+                    "/prefs2.txt --dump-state " + d.path + "/s2.json",
                 env);
     ASSERT_EQ(r.code, 0) << r.out;
     const std::string unknown = "language \"xx\" is not shipped: showing English";
@@ -297,8 +297,8 @@ TEST(Languages, TheChoiceIsStoredAndSurvivesARestart) {
     TempFolder d;
     std::ofstream(d.path + "/choose.txt") << "wait 0.5\ntap BtnLanguage\nwait 0.5\ntap BtnLang-es\nwait 0.5\n"
                                           << "dump " << d.path << "/chosen.json\n";
-    CommandResult r = runGame("--headless --data-dir " + d.path + "/data --script " + d.path + "/choose.txt --trace " + d.path +
-                              "/trace.txt");
+    CommandResult r = runGame("--headless --data-dir " + d.path + "/data --script " + d.path + "/choose.txt --trace " +
+                              d.path + "/trace.txt");
     ASSERT_EQ(r.code, 0) << r.out;
     json chosen = readJson(d.path + "/chosen.json");
     EXPECT_EQ(chosen["language"], "es");
@@ -316,8 +316,8 @@ TEST(Languages, TheChoiceIsStoredAndSurvivesARestart) {
     EXPECT_EQ(again["objects"]["Hint"]["text"], "alcanza la puntuación");
 
     std::ofstream(d.path + "/de.txt") << "_language\ttext\tde\n";
-    r = runGame("--headless --frames 30 --data-dir " + d.path + "/data --set-prefs " + d.path + "/de.txt --dump-state " + d.path +
-                "/de.json");
+    r = runGame("--headless --frames 30 --data-dir " + d.path + "/data --set-prefs " + d.path +
+                "/de.txt --dump-state " + d.path + "/de.json");
     ASSERT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(readJson(d.path + "/de.json")["objects"]["Hint"]["text"], "erreiche die Zielpunkte");
 }
@@ -358,7 +358,8 @@ protected:
     // Every label on view with a letter in it that shows no tag's text.
     std::vector<std::string> untagged() {
         std::vector<std::string> out;
-        std::function<void(const eng::Object&, const std::string&)> walk = [&](const eng::Object& o, const std::string& at) {
+        std::function<void(const eng::Object&, const std::string&)> walk = [&](const eng::Object& o,
+                                                                               const std::string& at) {
             // The simulated ad network's banner and adverts are not the game's texts.
             if (!o.activeSelf() || o.name() == "AdBanner" || o.name() == "AdOverlay") return;
             const std::string here = at + "/" + o.name();
@@ -491,7 +492,7 @@ TEST_F(LangTest, TheShopSellsAChargeOnlyForItsFullPriceInStars) {
         int stars;
         bool bought;
     };
-    const Case cases[] = {{0, 14, false}, {0, 15, true}, {1, 10, true}, {1, 9, false},
+    const Case cases[] = {{0, 14, false}, {0, 15, true},  {1, 10, true}, {1, 9, false},
                           {2, 10, true},  {3, 19, false}, {3, 20, true}, {3, 45, true}};
     Launch();
     for (const Case& c : cases) {
@@ -560,8 +561,9 @@ TEST(EndToEnd, PopupTextInAWindowFollowsTheLanguage) {
     for (const std::string lang : {"en", "fr"}) {
         SCOPED_TRACE(lang);
         const std::string data = d.path + "/" + lang, shot = data + ".png", state = data + ".json";
-        CommandResult r = runGame("--size 540x960 --data-dir " + data + " --script " + d.path + "/s.txt --dump-state " + state +
-                                  " --screenshot " + shot + (lang == "fr" ? " --set-prefs " + d.path + "/fr.txt" : ""));
+        CommandResult r =
+            runGame("--size 540x960 --data-dir " + data + " --script " + d.path + "/s.txt --dump-state " + state +
+                    " --screenshot " + shot + (lang == "fr" ? " --set-prefs " + d.path + "/fr.txt" : ""));
         ASSERT_EQ(r.code, 0) << r.out;
         json j = readJson(state);
         EXPECT_EQ(j["language"], lang);

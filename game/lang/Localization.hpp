@@ -1,11 +1,10 @@
 // The languages of the game and their texts by tag, read from assets/lang/<code>.json
-// ({"texts": {"tag": "text", ...}}; the tag "language.name" is the language's own name). English ("en") is the reference:
-// it holds every tag. The current language's table answers every tagged label (through
-// the engine's text resolver); a tag the current language lacks shows its English text
-// and is reported once (per language and tag) on stderr. The player's choice is the
-// profile's "_language"; an unknown stored code is reported once and English is used.
-// Nothing of the other subsystems calls this: their labels carry tags.
-// Depends on: engine/strings, engine/trace, engine/log, the profile.
+// ({"texts": {"tag": "text", ...}}; the tag "language.name" is the language's own name). English ("en") is the
+// reference: it holds every tag. The current language's table answers every tagged label (through the engine's text
+// resolver); a tag the current language lacks shows its English text and is reported once (per language and tag) on
+// stderr. The player's choice is the profile's "_language"; an unknown stored code is reported once and English is
+// used. Nothing of the other subsystems calls this: their labels carry tags. Depends on: engine/strings, engine/trace,
+// engine/log, the profile.
 #pragma once
 #include <map>
 #include <string>

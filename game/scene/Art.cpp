@@ -599,8 +599,11 @@ std::vector<Job> artJobs() {
     tile("UI/check", [](Canvas& cv) {
         cv.soft([](Vec2 p) { return sdCircle(p, {64, 67}, 56); }, Color{0, 0, 0, 0.3f}, 3);
         cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 56); }, rgb(0x3CC46A));
-        cv.paint([](Vec2 p) { return std::min(sdSegment(p, {36, 66}, {56, 86}), sdSegment(p, {56, 86}, {94, 44})) - 8; },
-                 Color{1, 1, 1, 1});
+        cv.paint(
+            [](Vec2 p) {
+                return std::min(sdSegment(p, {36, 66}, {56, 86}), sdSegment(p, {56, 86}, {94, 44})) - 8;
+            },
+            Color{1, 1, 1, 1});
     });
     tile("Shop/exchange", [](Canvas& cv) {
         const Color blocks[] = {kSquare[0], kSquare[2], kSquare[4]};
@@ -609,9 +612,11 @@ std::vector<Job> artJobs() {
             Vec2 c = at[k];
             Color b = blocks[k];
             cv.soft([c](Vec2 p) { return sdBox(p, c + Vec2{0, 3}, {22, 22}, 7); }, Color{0, 0, 0, 0.35f}, 2.5f);
-            cv.paint([c](Vec2 p) { return sdBox(p, c, {22, 22}, 7); }, [c, b](Vec2 p) {
-                return mixc(lighten(b, 0.25f), darken(b, 0.15f), clamp01((p.y - c.y + 22) / 44));
-            });
+            cv.paint(
+                [c](Vec2 p) {
+                    return sdBox(p, c, {22, 22}, 7);
+                },
+                [c, b](Vec2 p) { return mixc(lighten(b, 0.25f), darken(b, 0.15f), clamp01((p.y - c.y + 22) / 44)); });
         }
     });
     tile("Shop/rota", [](Canvas& cv) {
@@ -619,7 +624,7 @@ std::vector<Job> artJobs() {
             const Vec2 c{64, 66};
             Vec2 q = p - c;
             float ring = std::fabs(len(q) - 36) - 8;
-            float open = std::min(q.x, -q.y) - 4;  // the top-right quarter is left open
+            float open = std::min(q.x, -q.y) - 4;                            // the top-right quarter is left open
             float arrow = sdPolygon(p, {{62, 12}, {90, 30}, {62, 48}}) - 1;  // at the arc's top end
             return std::min(std::max(ring, open), arrow);
         });

@@ -74,7 +74,8 @@ Object* makeGameOver(Object* parent) {
     root->SetActive(false);  // shown once wired, so that its first showing sees every part
     shade(root);
     Object* box = panel(root, {900, 1300}, {0, 60});
-    ui::text(box, "Title", ui::tr("gameover.title"), 110, {860, 150}, {0, 530}, kGold)->outline = Palette::kTitleOutline;
+    ui::text(box, "Title", ui::tr("gameover.title"), 110, {860, 150}, {0, 530}, kGold)->outline =
+        Palette::kTitleOutline;
     auto* reason = ui::text(box, "txtReason", ui::tr("gameover.title"), 52, {860, 80}, {0, 420}, Palette::kReasonText);
     reason->object().Add<OutOfMoves>()->_outofmoves = reason;
 
@@ -98,7 +99,8 @@ Object* makeGameOver(Object* parent) {
     pulse->AddState("Pulse", [](Object& o, float t) { o.setLocalScale(1.f + 0.06f * std::sin(t * 4.f)); });
     pulse->Play("Pulse");
     ui::image(rec, "Crown", "UI/star", {120, 120}, {0, 200}, kGold);
-    ui::text(rec, "RecordCaption", ui::tr("gameover.new_record"), 96, {860, 120}, {0, 90}, kGold)->outline = Palette::kRecordOutline;
+    ui::text(rec, "RecordCaption", ui::tr("gameover.new_record"), 96, {860, 120}, {0, 90}, kGold)->outline =
+        Palette::kRecordOutline;
     go->txtBestScore2 = ui::text(rec, "txtBestScore2", "0", 150, {800, 180}, {0, -60});
     auto* ok = ui::button(rec, "btnNewRecordOk", ui::tr("gameover.ok"), {260, 100}, {0, -200}, kBlue);
     rec->SetActive(false);
@@ -111,7 +113,8 @@ Object* makeGameOver(Object* parent) {
         });
     };
     bind(ok, &GameOver::CloseNewRecord);
-    bind(ui::button(box, "btnReplay", ui::tr("gameover.replay"), {560, 150}, {0, -300}, kGreen), &GameOver::OnReplayButtonPressed);
+    bind(ui::button(box, "btnReplay", ui::tr("gameover.replay"), {560, 150}, {0, -300}, kGreen),
+         &GameOver::OnReplayButtonPressed);
     bind(iconButton(box, "btnHome", "UI/home", {190, 120}, {-300, -480}, kBlue), &GameOver::OnHomeButtonPressed);
     bind(iconButton(box, "btnRate", "UI/star", {190, 120}, {-100, -480}, kBlue), &GameOver::Rate);
     eng::Button* settings = ui::button(box, "btnSettings", "\u2699", {190, 120}, {100, -480}, kBlue);
@@ -186,9 +189,10 @@ GamePlayUI* AddGamePlayUI(Object* screen, Object* hud) {
     ui::button(box, "btnWatchVideo", ui::tr("revive.watch"), {600, 150}, {0, -200}, kGreen)->AddListener([popup] {
         if (popup) popup->ShoWVideoPopupRive();
     });
-    ui::button(box, "btnNoThanks", ui::tr("revive.no_thanks"), {440, 110}, {0, -360}, Palette::kDimGrey)->AddListener([popup] {
-        if (popup) popup->ClosepoupRive();
-    });
+    ui::button(box, "btnNoThanks", ui::tr("revive.no_thanks"), {440, 110}, {0, -360}, Palette::kDimGrey)
+        ->AddListener([popup] {
+            if (popup) popup->ClosepoupRive();
+        });
     pr->_anim = openClose(pop, box);
     ui->_poupRive = pop;
     return ui;

@@ -89,7 +89,8 @@ Object* makeCheckPointRibbon(Object* screen) {
     pill->Get<eng::Image>()->cornerRadius = 58;
     ui::image(pill, "FlagLeft", "UI/star", {64, 64}, {-235, 0}, {1, 1, 1, 1});
     ui::image(pill, "FlagRight", "UI/star", {64, 64}, {235, 0}, {1, 1, 1, 1});
-    auto* t = ui::text(pill, "txtCheckPoint", ui::tr("level.check_point"), 50, {400, 100}, {0, 0}, {0.25f, 0.12f, 0.05f, 1});
+    auto* t =
+        ui::text(pill, "txtCheckPoint", ui::tr("level.check_point"), 50, {400, 100}, {0, 0}, {0.25f, 0.12f, 0.05f, 1});
     t->outline = {1, 1, 1, 0.35f};
     root->Add<PopIn>()->delay = 0.15f;
     return root;

@@ -94,7 +94,7 @@ Object* popupPanel(Object* screen, Vec2 size, Vec2 pos, const ui::Tr& title) {
 }
 
 eng::Button* iconButton(Object* parent, const std::string& name, const ui::Tr& label, Vec2 size, Vec2 pos, Color c,
-                    const std::string& icon = "") {
+                        const std::string& icon = "") {
     auto* b = label.tag.empty() ? ui::button(parent, name, std::string(), size, pos, c)
                                 : ui::button(parent, name, label, size, pos, c);
     if (!icon.empty() && ui::sprite(icon)) {
@@ -129,7 +129,8 @@ struct StarLabel : eng::Component {
     StarLabel() : eng::Component(true) {}
     eng::Text* label = nullptr;
     void Update() override {
-        if (const GlobalVariables* gv = GlobalVariables::_globalVariables; gv && label) label->setText(std::to_string(gv->_Star));
+        if (const GlobalVariables* gv = GlobalVariables::_globalVariables; gv && label)
+            label->setText(std::to_string(gv->_Star));
     }
 };
 
@@ -137,7 +138,9 @@ Object* makeMainScreen(Object* parent) {
     Object* s = root(parent, "MainScreen");
     ui::image(s, "MainScreen-Background", "UI/background", kCanvas, {0, 0});
     auto* ms = s->Add<MainScreen>();
-    iconButton(s, "BtnPlay", ui::tr("home.play"), {560, 170}, {0, -200}, kGreen)->AddListener([ms] { ms->OnPlayButtonPressed(); });
+    iconButton(s, "BtnPlay", ui::tr("home.play"), {560, 170}, {0, -200}, kGreen)->AddListener([ms] {
+        ms->OnPlayButtonPressed();
+    });
     return s;
 }
 
@@ -153,7 +156,8 @@ Object* makeSelectMode(Object* parent) {
     ui::image(title, "TitleGlow", "UI/glow", {900, 420}, {0, 0}, Palette::kLogoGlow);
     auto* t1 = ui::text(title, "TitleBlock", ui::tr("select.title.block"), 150, {900, 170}, {0, 70}, Palette::kGold);
     t1->outline = Palette::kLogoOutline;
-    auto* t2 = ui::text(title, "TitlePuzzle", ui::tr("select.title.puzzle"), 130, {900, 150}, {0, -70}, Palette::kLogoPuzzle);
+    auto* t2 =
+        ui::text(title, "TitlePuzzle", ui::tr("select.title.puzzle"), 130, {900, 150}, {0, -70}, Palette::kLogoPuzzle);
     t2->outline = Palette::kLogoOutline;
     ui::image(title, "TitleStarL", "UI/star", {90, 90}, {-390, 80});
     ui::image(title, "TitleStarR", "UI/star", {90, 90}, {390, 80});
@@ -162,7 +166,14 @@ Object* makeSelectMode(Object* parent) {
     Object* content = eng::Scene::current().Create("mainContent", s);
     content->setLocalPosition({0, 60});
     sel->mainContent = content;
-    struct ModeButton { const char* name; const char* label; const char* hint; GameMode mode; Color color; float y; };  // tags
+    struct ModeButton {
+        const char* name;
+        const char* label;
+        const char* hint;
+        GameMode mode;
+        Color color;
+        float y;
+    };  // tags
     const ModeButton modes[] = {
         {"btn-classic", "mode.level", "mode.level.hint", GameMode::CLASSIC, kGreen, 250},
         {"btn-timed", "mode.time", "mode.time.hint", GameMode::TIMED, kBlue, 0},
@@ -188,11 +199,20 @@ Object* makeSelectMode(Object* parent) {
     // The popup buttons.
     Object* row = eng::Scene::current().Create("PopupButtons", s);
     row->setLocalPosition({0, -620});
-    roundButton(row, "BtnSettings", "", ui::tr("select.settings"), {-400, 0}, kGrey, "\u2699")->AddListener([sel] { sel->ShowSetting(); });
-    roundButton(row, "BtnRate", "UI/star", ui::tr("select.rate"), {-200, 0}, kPink)->AddListener([sel] { sel->ShowPoupRate(); });
-    roundButton(row, "BtnRanks", "UI/medal1", ui::tr("select.ranks"), {0, 0}, Palette::kRanksButton)->AddListener([sel] { sel->ShowPoupRanks(); });
-    roundButton(row, "BtnShare", "", ui::tr("select.share"), {200, 0}, kBlue, "\u2197")->AddListener([sel] { sel->Share(); });
-    roundButton(row, "BtnMore", "", ui::tr("select.more"), {400, 0}, kGrey, "\u2630")->AddListener([opt] { opt->OnSettingsButtonPressed(); });
+    roundButton(row, "BtnSettings", "", ui::tr("select.settings"), {-400, 0}, kGrey, "\u2699")->AddListener([sel] {
+        sel->ShowSetting();
+    });
+    roundButton(row, "BtnRate", "UI/star", ui::tr("select.rate"), {-200, 0}, kPink)->AddListener([sel] {
+        sel->ShowPoupRate();
+    });
+    roundButton(row, "BtnRanks", "UI/medal1", ui::tr("select.ranks"), {0, 0}, Palette::kRanksButton)
+        ->AddListener([sel] { sel->ShowPoupRanks(); });
+    roundButton(row, "BtnShare", "", ui::tr("select.share"), {200, 0}, kBlue, "\u2197")->AddListener([sel] {
+        sel->Share();
+    });
+    roundButton(row, "BtnMore", "", ui::tr("select.more"), {400, 0}, kGrey, "\u2630")->AddListener([opt] {
+        opt->OnSettingsButtonPressed();
+    });
 
     // The options panel's corners: the language list and the shop with the stars held.
     Object* lang = ui::image(s, "BtnLanguage", "UI/circle", {116, 116}, {-440, 862}, kBlue);
@@ -219,11 +239,15 @@ Object* makePaused(Object* parent) {
     auto* ps = s->Add<PausedScreen>();
     ps->_animPopupPause = p->Get<eng::Animator>();
     ui::image(p, "PausedIcon", "UI/pause", {120, 120}, {0, 210});
-    iconButton(p, "BtnPauseClose", ui::tr("pause.resume"), {560, 140}, {0, 40}, kGreen)->AddListener([ps] { ps->Close(); });
+    iconButton(p, "BtnPauseClose", ui::tr("pause.resume"), {560, 140}, {0, 40}, kGreen)->AddListener([ps] {
+        ps->Close();
+    });
     auto* home = iconButton(p, "BtnPauseHome", ui::tr("pause.home"), {560, 140}, {0, -130}, kBlue, "UI/home");
     home->AddListener([ps] { ps->OnHomeButtonPressed(); });
     home->AddListener([ps] { ps->OnHomeResetSaveBlock(); });
-    iconButton(p, "BtnPauseReset", ui::tr("pause.restart"), {560, 140}, {0, -300}, kOrange)->AddListener([ps] { ps->OnResetButtonPressed(); });
+    iconButton(p, "BtnPauseReset", ui::tr("pause.restart"), {560, 140}, {0, -300}, kOrange)->AddListener([ps] {
+        ps->OnResetButtonPressed();
+    });
     return s;
 }
 
@@ -232,8 +256,12 @@ Object* makeQuitConfirm(Object* parent) {
     Object* p = popupPanel(s, {820, 600}, {0, 40}, ui::tr("quit.title"));
     auto* q = s->Add<QuitconfirmGame>();
     ui::text(p, "Question", ui::tr("quit.question"), 56, {740, 90}, {0, 60});
-    iconButton(p, "BtnStay", ui::tr("quit.stay"), {320, 130}, {-180, -150}, kGreen)->AddListener([q] { q->OnStayButtonPressed(); });
-    iconButton(p, "BtnQuit", ui::tr("quit.quit"), {320, 130}, {180, -150}, kPink)->AddListener([q] { q->OnQuitButtonPressed(); });
+    iconButton(p, "BtnStay", ui::tr("quit.stay"), {320, 130}, {-180, -150}, kGreen)->AddListener([q] {
+        q->OnStayButtonPressed();
+    });
+    iconButton(p, "BtnQuit", ui::tr("quit.quit"), {320, 130}, {180, -150}, kPink)->AddListener([q] {
+        q->OnQuitButtonPressed();
+    });
     return s;
 }
 
@@ -247,7 +275,9 @@ Object* makeHelpClassic(Object* parent) {
         ui::text(p, "HelpLine", ui::tr(l), 46, {800, 70}, {0, y}, Palette::kBodyText);
         y -= 72;
     }
-    iconButton(p, "BtnHelpClose", ui::tr("help.close"), {480, 140}, {0, -360}, kGreen)->AddListener([h] { h->OnCloseButtonPressed(); });
+    iconButton(p, "BtnHelpClose", ui::tr("help.close"), {480, 140}, {0, -360}, kGreen)->AddListener([h] {
+        h->OnCloseButtonPressed();
+    });
     return s;
 }
 
@@ -263,22 +293,29 @@ Object* makeSettingsScreen(Object* parent) {
     Object* card = ui::image(p, "SettingsCard", "", {700, 380}, {0, 50}, Palette::kListBack);
     card->Get<eng::Image>()->cornerRadius = 30;
     ui::text(card, "CardCaption", ui::tr("options.your_game"), 40, {640, 60}, {0, 140}, Palette::kCaption);
-    struct Line { const char* name; const char* tag; eng::Ref<eng::Text> Settings::*field; };
+    struct Line {
+        const char* name;
+        const char* tag;
+        eng::Ref<eng::Text> Settings::*field;
+    };
     const Line lines[] = {{"CardLevel", "options.level", &Settings::_txtLevel},
                           {"CardBestTime", "options.best_time", &Settings::_txtBestTime},
                           {"CardBestBlast", "options.best_blast", &Settings::_txtBestBlast},
                           {"CardStars", "options.stars", &Settings::_txtStars}};
     float y = 65;
     for (const Line& l : lines) {
-        auto* caption = ui::text(card, std::string(l.name) + "Caption", ui::tr(l.tag), 40, {420, 60}, {-90, y}, Palette::kBodyText);
+        auto* caption =
+            ui::text(card, std::string(l.name) + "Caption", ui::tr(l.tag), 40, {420, 60}, {-90, y}, Palette::kBodyText);
         caption->align = eng::Text::Align::Left;
         auto* value = ui::text(card, l.name, "0", 44, {200, 60}, {220, y}, Palette::kGold);
         value->align = eng::Text::Align::Right;
         st->*(l.field) = value;
         y -= 68;
     }
-    iconButton(p, "BtnSettingsRate", ui::tr("options.rate"), {640, 130}, {0, -260}, kPink, "UI/star")->AddListener([st] { st->OnRateButtonPressed(); });
-    iconButton(p, "BtnSettingsBack", ui::tr("options.back"), {640, 130}, {0, -420}, kGrey, "UI/back")->AddListener([st] { st->OnCloseButtonPressed(); });
+    iconButton(p, "BtnSettingsRate", ui::tr("options.rate"), {640, 130}, {0, -260}, kPink, "UI/star")
+        ->AddListener([st] { st->OnRateButtonPressed(); });
+    iconButton(p, "BtnSettingsBack", ui::tr("options.back"), {640, 130}, {0, -420}, kGrey, "UI/back")
+        ->AddListener([st] { st->OnCloseButtonPressed(); });
     return s;
 }
 
@@ -292,31 +329,43 @@ Object* makeShopScreen(Object* parent) {
     stars->Get<eng::Image>()->cornerRadius = 48;
     ui::image(stars, "ShopStarIcon", "UI/star", {72, 72}, {-100, 0});
     shop->_txtStar = ui::text(stars, "txtShopStars", "0", 54, {200, 80}, {40, 0}, Palette::kGold);
-    struct Row { const char* icon; const char* tag; };
-    const Row rows[] = {{"Shop/exchange", "shop.exchange"}, {"Sprites/Layer 113", "shop.time"},
-                        {"Shop/rota", "shop.rota"}, {"Sprites/Bomb", "shop.bomb"}};
+    struct Row {
+        const char* icon;
+        const char* tag;
+    };
+    const Row rows[] = {{"Shop/exchange", "shop.exchange"},
+                        {"Sprites/Layer 113", "shop.time"},
+                        {"Shop/rota", "shop.rota"},
+                        {"Sprites/Bomb", "shop.bomb"}};
     for (size_t k = 0; k < Shop::kItems.size(); ++k) {
         const std::string kind = Shop::kItems[k].kind;
         const float y = 340 - 225.f * static_cast<float>(k);
         Object* plate = ui::image(p, "ShopRow-" + kind, "", {860, 205}, {0, y}, Palette::kRowPlate);
         plate->Get<eng::Image>()->cornerRadius = 34;
-        Object* badge = ui::image(plate, "ShopIconBack-" + kind, "UI/circle", {150, 150}, {-335, 0}, Palette::kMinePlate);
+        Object* badge =
+            ui::image(plate, "ShopIconBack-" + kind, "UI/circle", {150, 150}, {-335, 0}, Palette::kMinePlate);
         ui::image(badge, "ShopIcon-" + kind, rows[k].icon, {108, 108}, {0, 0});
-        auto* name = ui::text(plate, "ShopName-" + kind, ui::tr(std::string(rows[k].tag) + ".name"), 46, {400, 60}, {-35, 55}, eng::kWhite);
+        auto* name = ui::text(plate, "ShopName-" + kind, ui::tr(std::string(rows[k].tag) + ".name"), 46, {400, 60},
+                              {-35, 55}, eng::kWhite);
         name->align = eng::Text::Align::Left;
-        auto* desc = ui::text(plate, "ShopDesc-" + kind, ui::tr(std::string(rows[k].tag) + ".desc"), 32, {400, 50}, {-35, 0}, Palette::kBodyText);
+        auto* desc = ui::text(plate, "ShopDesc-" + kind, ui::tr(std::string(rows[k].tag) + ".desc"), 32, {400, 50},
+                              {-35, 0}, Palette::kBodyText);
         desc->align = eng::Text::Align::Left;
-        auto* owned = ui::text(plate, "ShopOwned-" + kind, ui::tr("shop.owned", {"0"}), 32, {400, 50}, {-35, -52}, Palette::kCaption);
+        auto* owned = ui::text(plate, "ShopOwned-" + kind, ui::tr("shop.owned", {"0"}), 32, {400, 50}, {-35, -52},
+                               Palette::kCaption);
         owned->align = eng::Text::Align::Left;
         shop->_txtCount[k] = owned;
-        auto* buy = ui::button(plate, "BtnShopBuy-" + kind, std::to_string(Shop::kItems[k].price), {190, 104}, {325, 0}, kGreen);
+        auto* buy = ui::button(plate, "BtnShopBuy-" + kind, std::to_string(Shop::kItems[k].price), {190, 104}, {325, 0},
+                               kGreen);
         if (Object* l = buy->gameObject()->Find("Label")) l->setLocalPosition({28, 0});
         ui::image(buy->gameObject(), "Star", "UI/star", {58, 58}, {-52, 2});
         shop->_btBuyFace[k] = buy->gameObject()->Get<eng::Image>();
         const int index = static_cast<int>(k);
         buy->AddListener([shop, index] { shop->BuySkill(index); });
     }
-    iconButton(p, "BtnShopClose", ui::tr("shop.close"), {600, 130}, {0, -620}, kGrey, "UI/back")->AddListener([shop] { shop->OnCloseButtonPressed(); });
+    iconButton(p, "BtnShopClose", ui::tr("shop.close"), {600, 130}, {0, -620}, kGrey, "UI/back")->AddListener([shop] {
+        shop->OnCloseButtonPressed();
+    });
     return s;
 }
 
@@ -342,7 +391,6 @@ Object* makeSelectLanguage(Object* parent) {
     return s;
 }
 
-
 // The long-lived popups: a dark layer and a panel, shown and hidden in place.
 Object* popupRoot(Object* layer, const std::string& name, Vec2 size, const ui::Tr& title, Object*& panelOut) {
     Object* s = root(layer, name);
@@ -360,9 +408,14 @@ Object* makeSettingsPopup(Object* layer) {
     st->_anim = p->Get<eng::Animator>();
     MakeSoundButton(p, {-150, 200});
     MakeMusicButton(p, {150, 200});
-    iconButton(p, "BtnPolicy", ui::tr("settings.privacy"), {600, 130}, {0, -10}, kBlue)->AddListener([st] { st->Polycy(); });
-    iconButton(p, "BtnQuitGame", ui::tr("settings.quit"), {600, 130}, {0, -180}, kPink)->AddListener([st] { st->QuitGame(); });
-    iconButton(p, "BtnSettingsClose", ui::tr("settings.close"), {600, 130}, {0, -350}, kGrey, "UI/back")->AddListener([st] { st->OnCloseButtonPressed(); });
+    iconButton(p, "BtnPolicy", ui::tr("settings.privacy"), {600, 130}, {0, -10}, kBlue)->AddListener([st] {
+        st->Polycy();
+    });
+    iconButton(p, "BtnQuitGame", ui::tr("settings.quit"), {600, 130}, {0, -180}, kPink)->AddListener([st] {
+        st->QuitGame();
+    });
+    iconButton(p, "BtnSettingsClose", ui::tr("settings.close"), {600, 130}, {0, -350}, kGrey, "UI/back")
+        ->AddListener([st] { st->OnCloseButtonPressed(); });
     return s;
 }
 
@@ -379,8 +432,12 @@ Object* makeRatePopup(Object* layer) {
         r->_starRate.push_back(lit);
         star->Add<eng::Button>()->AddListener([r, k] { r->RateApp(k); });
     }
-    iconButton(p, "BtnRateSubmit", ui::tr("rate.submit"), {340, 130}, {-190, -200}, kGreen)->AddListener([r] { r->RateSucess(); });
-    iconButton(p, "BtnRateClose", ui::tr("rate.later"), {340, 130}, {190, -200}, kGrey)->AddListener([r] { r->ClosePoupRate(); });
+    iconButton(p, "BtnRateSubmit", ui::tr("rate.submit"), {340, 130}, {-190, -200}, kGreen)->AddListener([r] {
+        r->RateSucess();
+    });
+    iconButton(p, "BtnRateClose", ui::tr("rate.later"), {340, 130}, {190, -200}, kGrey)->AddListener([r] {
+        r->ClosePoupRate();
+    });
     return s;
 }
 
@@ -424,8 +481,14 @@ Object* makeRanksPopup(Object* layer) {
     std::vector<eng::Ref<Object>> lit;
 
     // The three tabs: a quiet button each, with its lit look on top while it is shown.
-    struct Tab { const char* name; const char* label; float x; Color lit; };  // label: a tag
-    const Tab tabs[] = {{"BtnRanksLevel", "mode.level", -290, kGreen}, {"BtnRanksTime", "mode.time", 0, kBlue},
+    struct Tab {
+        const char* name;
+        const char* label;
+        float x;
+        Color lit;
+    };  // label: a tag
+    const Tab tabs[] = {{"BtnRanksLevel", "mode.level", -290, kGreen},
+                        {"BtnRanksTime", "mode.time", 0, kBlue},
                         {"BtnRanksBlast", "mode.blast", 290, kOrange}};
     std::vector<eng::Button*> tabButtons;
     for (const Tab& t : tabs) {
@@ -458,7 +521,9 @@ Object* makeRanksPopup(Object* layer) {
     ui::text(p, "ColPlace", "#", 34, {110, 50}, {kColPlace, 330}, Palette::kCaption);
     auto* cn = ui::text(p, "ColName", ui::tr("ranks.col.name"), 34, {400, 50}, {kColName, 330}, Palette::kCaption);
     cn->align = eng::Text::Align::Left;
-    Object* colLevel = ui::text(p, "ColLevel", ui::tr("ranks.col.level"), 34, {130, 50}, {kColLevel, 330}, Palette::kCaption)->gameObject();
+    Object* colLevel =
+        ui::text(p, "ColLevel", ui::tr("ranks.col.level"), 34, {130, 50}, {kColLevel, 330}, Palette::kCaption)
+            ->gameObject();
     auto* cs = ui::text(p, "ColScore", ui::tr("ranks.col.score"), 34, {200, 50}, {kColScore, 330}, Palette::kCaption);
     cs->align = eng::Text::Align::Right;
 
@@ -467,7 +532,8 @@ Object* makeRanksPopup(Object* layer) {
     listObj->Get<eng::Image>()->cornerRadius = 30;
     listObj->Get<eng::Image>()->raycastTarget = true;
     auto* lv = listObj->Add<eng::ListView>();
-    auto* loading = ui::text(listObj, "RanksLoading", ui::tr("ranks.loading"), 50, {600, 80}, {0, 0}, Palette::kCaption);
+    auto* loading =
+        ui::text(listObj, "RanksLoading", ui::tr("ranks.loading"), 50, {600, 80}, {0, 0}, Palette::kCaption);
     loading->gameObject()->SetActive(false);
 
     // The player's own row.
@@ -513,11 +579,14 @@ Object* makeNotConnectPopup(Object* layer) {
     ui::image(badge, "NotConnectIcon", "UI/wifi", {150, 150}, {0, 10});
     ui::text(p, "NotConnectText", ui::tr("notconnect.line1"), 48, {760, 70}, {0, 10}, Palette::kBodyText);
     ui::text(p, "NotConnectText2", ui::tr("notconnect.line2"), 48, {760, 70}, {0, -50}, Palette::kBodyText);
-    iconButton(p, "BtnWifi", ui::tr("notconnect.wifi"), {600, 130}, {0, -180}, kBlue)->AddListener([nc] { nc->SetConnect(); });
-    iconButton(p, "BtnNotConnectClose", ui::tr("notconnect.close"), {600, 130}, {0, -330}, kGrey, "UI/back")->AddListener([nc] {
-        PlayClick();
-        nc->ClosePopupNotConnect();
+    iconButton(p, "BtnWifi", ui::tr("notconnect.wifi"), {600, 130}, {0, -180}, kBlue)->AddListener([nc] {
+        nc->SetConnect();
     });
+    iconButton(p, "BtnNotConnectClose", ui::tr("notconnect.close"), {600, 130}, {0, -330}, kGrey, "UI/back")
+        ->AddListener([nc] {
+            PlayClick();
+            nc->ClosePopupNotConnect();
+        });
     return s;
 }
 

@@ -67,7 +67,8 @@ eng::Button* button(Object* parent, const std::string& name, const std::string& 
     if (!label.empty()) text(o, "Label", label, static_cast<int>(size.y * 0.42f), size, {0, 0});
     return o->Add<eng::Button>();
 }
-eng::Text* text(Object* parent, const std::string& name, const Tr& value, int fontSize, Vec2 size, Vec2 pos, Color color) {
+eng::Text* text(Object* parent, const std::string& name, const Tr& value, int fontSize, Vec2 size, Vec2 pos,
+                Color color) {
     eng::Text* t = text(parent, name, std::string(), fontSize, size, pos, color);
     t->setTag(value.tag, value.args);
     return t;

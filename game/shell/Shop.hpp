@@ -17,9 +17,9 @@ public:
     };
     static const std::array<Item, 4> kItems;
 
-    eng::Ref<eng::Text> _txtStar;                     // the stars held
-    std::array<eng::Ref<eng::Text>, 4> _txtCount;     // the charges held, per skill
-    std::array<eng::Ref<eng::Image>, 4> _btBuyFace;   // _faceOn when affordable, grey otherwise
+    eng::Ref<eng::Text> _txtStar;                    // the stars held
+    std::array<eng::Ref<eng::Text>, 4> _txtCount;    // the charges held, per skill
+    std::array<eng::Ref<eng::Image>, 4> _btBuyFace;  // _faceOn when affordable, grey otherwise
     eng::Color _faceOn = eng::kWhite, _faceOff{0.55f, 0.56f, 0.62f, 1};
 
     void OnEnable() override { Refresh(); }
