@@ -5,6 +5,7 @@
 #include "app/GameApp.hpp"
 #include "engine/input.hpp"
 #include "engine/prefs.hpp"
+#include "game/lang/Localization.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
@@ -246,5 +247,6 @@ std::string DumpState(const GameApp& app) {
                         }()},
                        {"success", q && q->successShown()}};
     }
+    j["language"] = Localization::Current();
     return j.dump(1);
 }

@@ -17,6 +17,7 @@
 #include "engine/sdl/Renderer.hpp"
 #include "engine/trace.hpp"
 #include "engine/tween.hpp"
+#include "game/lang/Localization.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/online/HttpController.hpp"
 #include "game/scene/Art.hpp"
@@ -89,6 +90,7 @@ bool GameApp::Init(const Options& o, std::string& error) {
         error = data.error;
         return false;
     }
+    if (!Localization::Load(SceneData::defaultAssetsDir() + "/lang", error)) return false;
     scene_ = std::make_unique<eng::Scene>();
     eng::Scene::setCurrent(scene_.get());
     scene_->AddSystem(&eng::TweenSystem::instance());

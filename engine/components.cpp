@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/strings.hpp"
+
 namespace eng {
 
 namespace {
@@ -37,9 +39,31 @@ void Image::setFillAmount(float f) {
     scene().markDirty();
 }
 
+const std::string& Text::text() const {
+    if (!tag_.empty() && generation_ != strings::Generation()) {
+        text_ = strings::Lookup(tag_, args_);
+        generation_ = strings::Generation();
+    }
+    return text_;
+}
 void Text::setText(const std::string& t) {
-    if (t == text_) return;
+    const bool wasTagged = !tag_.empty();
+    tag_.clear();
+    args_.clear();
+    if (t == text_ && !wasTagged) return;
     text_ = t;
+    scene().markDirty();
+}
+void Text::setTag(const std::string& tag, std::vector<std::string> args) {
+    if (tag.empty()) {
+        setText("");
+        return;
+    }
+    if (tag == tag_ && args == args_) return;
+    tag_ = tag;
+    args_ = std::move(args);
+    text_ = strings::Lookup(tag_, args_);
+    generation_ = strings::Generation();
     scene().markDirty();
 }
 void Text::setColor(Color c) {

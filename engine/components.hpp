@@ -44,10 +44,16 @@ private:
     float fill_ = 1;
 };
 
+// A label. Its text is either fixed (setText) or looked up by tag (setTag: the text of
+// the tag in the current tables of engine/strings, its {0}.. filled with the arguments),
+// looked up again whenever the tables change.
 class Text : public Component {
 public:
-    const std::string& text() const { return text_; }
+    const std::string& text() const;
     void setText(const std::string& t);
+    void setTag(const std::string& tag, std::vector<std::string> args = {});
+    const std::string& tag() const { return tag_; }  // empty for a fixed text
+    const std::vector<std::string>& args() const { return args_; }
     Color color() const { return color_; }
     void setColor(Color c);
     int fontSize = 48;
@@ -56,7 +62,10 @@ public:
     Color outline{0, 0, 0, 0};  // drawn as a soft shadow when its alpha is above 0
 
 private:
-    std::string text_;
+    mutable std::string text_;
+    std::string tag_;
+    std::vector<std::string> args_;
+    mutable std::uint64_t generation_ = 0;  // of the tables text_ was looked up in
     Color color_ = kWhite;
 };
 

@@ -86,7 +86,10 @@ void InputField::refresh() {
     // The caret is a steady bar after the text: the picture only changes with the text.
     std::string shown = text_;
     if (isFocused()) shown += "|";
-    else if (text_.empty()) shown = placeholder;
+    else if (text_.empty() && !placeholderTag.empty()) {
+        textComponent->setTag(placeholderTag);
+        return;
+    } else if (text_.empty()) shown = placeholder;
     textComponent->setText(shown);
 }
 

@@ -17,6 +17,7 @@ public:
     void SetTextWithoutNotify(const std::string& t);
     Text* textComponent = nullptr;  // the label showing the text
     std::string placeholder;        // shown (dimmed) while the text is empty and the field idle
+    std::string placeholderTag;     // when set, the placeholder is this tag's text (engine/strings)
     std::size_t characterLimit = 0;  // 0: no limit; counted in characters, not bytes
     // Called after each change by typing; the handler may rewrite the text.
     std::function<void(const std::string&)> onValueChanged;

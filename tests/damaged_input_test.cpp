@@ -48,6 +48,7 @@ struct World {
         ::chmod(out.c_str(), 0777);
         for (const char* f : {"shapes.json", "levels.json", "board.json"})
             fs::copy_file(std::string(BLOCKPUZZLE_ASSETS) + "/" + f, assets + "/" + f);
+        fs::copy(std::string(BLOCKPUZZLE_ASSETS) + "/lang", assets + "/lang", fs::copy_options::recursive);
     }
     ~World() {
         std::error_code ec;

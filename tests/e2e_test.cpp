@@ -190,6 +190,8 @@ TEST(EndToEnd, DamagedSceneDataStopsTheStartWithItsFileAndFault) {
         Dir assets, data;
         for (const char* f : {"shapes.json", "levels.json", "board.json"})
             std::filesystem::copy_file(std::string(BLOCKPUZZLE_ASSETS) + "/" + f, assets.path + "/" + f);
+        std::filesystem::copy(std::string(BLOCKPUZZLE_ASSETS) + "/lang", assets.path + "/lang",
+                              std::filesystem::copy_options::recursive);
         std::filesystem::remove(assets.path + "/" + k.file);
         if (!k.content.empty()) std::ofstream(assets.path + "/" + k.file) << k.content;
         setenv("BLOCKPUZZLE_ASSETS", assets.path.c_str(), 1);

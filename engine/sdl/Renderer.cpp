@@ -321,9 +321,14 @@ void Renderer::drawText(const Object& o, const Text& txt) {
     const TextTex* t = textTexture(txt.text(), px, txt.bold, static_cast<int>(txt.align));
     if (!t) return;
     const float k = target / px;
-    const float tw = t->w * k * (sx / sy), th = t->h * k;
+    float tw = t->w * k * (sx / sy), th = t->h * k;
     const Vec2 centre = CanvasToPixel(o.worldPosition());
     const float rw = std::fabs(o.size().x * ws.x) * vp_.scale;
+    // A text wider than its label (a longer translation) is drawn smaller to fit.
+    if (rw > 0 && tw > rw) {
+        th *= rw / tw;
+        tw = rw;
+    }
     float x = centre.x - tw / 2;
     if (txt.align == Text::Align::Left) x = centre.x - rw / 2;
     else if (txt.align == Text::Align::Right) x = centre.x + rw / 2 - tw;

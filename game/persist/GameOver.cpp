@@ -9,6 +9,7 @@
 #include "engine/host.hpp"
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
+#include "engine/strings.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/LevelTable.hpp"
 #include "game/persist/profile/GameControllerContent.hpp"
@@ -168,8 +169,7 @@ void GameOver::ClosepoupGameOver() {
 }
 
 void GameOver::Share() {
-    eng::host::ShareText("I scored " + (txtScore ? txtScore->text() : std::string("0")) +
-                         " in Block Puzzle. Can you beat it?");
+    eng::host::ShareText(eng::strings::Lookup("gameover.share_text", {txtScore ? txtScore->text() : std::string("0")}));
 }
 
 void GameOver::discardOnLeave() {
@@ -198,14 +198,14 @@ void OutOfMoves::OnEnable() {
     const bool belowTarget = gv && gv->_Coin < LevelTable::current().target(gv->_txtlevel);
     switch (mode()) {
         case GameMode::CLASSIC:
-            if (!fits && belowTarget) _outofmoves->setText("OUT OF MOVES");
+            if (!fits && belowTarget) _outofmoves->setTag("gameover.reason.out_of_moves");
             break;
         case GameMode::TIMED:
-            if (gv && gv->_timeSur <= 0) _outofmoves->setText("TIME UP");
-            else if (!fits && belowTarget) _outofmoves->setText("OUT OF MOVES");
+            if (gv && gv->_timeSur <= 0) _outofmoves->setTag("gameover.reason.time_up");
+            else if (!fits && belowTarget) _outofmoves->setTag("gameover.reason.out_of_moves");
             break;
         case GameMode::BLAST:
-            _outofmoves->setText(!fits && belowTarget ? "OUT OF MOVES" : "BOMB BLAST");
+            _outofmoves->setTag(!fits && belowTarget ? "gameover.reason.out_of_moves" : "gameover.reason.bomb_blast");
             break;
         default: break;
     }

@@ -88,18 +88,20 @@ eng::Routine GamePlayUI::ShowRescueScreen(GameOverReason reason) {
         default:
             break;
     }
-    const char* banner = "OUT OF MOVE";
-    const char* question = "No more move!\n Do you want to revive ?";
+    // The banner and the revive question, by tag (the English texts "OUT OF MOVE",
+    // "No more move!\n Do you want to revive ?", and so on, are in assets/lang/en.json).
+    const char* banner = "end.banner.out_of_moves";
+    const char* question = "revive.question.out_of_moves";
     if (reason == GameOverReason::TIME_OVER) {
-        banner = "TIME UP";
-        question = "Time Up!\nDo you want to revive ?";
+        banner = "end.banner.time_up";
+        question = "revive.question.time_up";
     } else if (reason == GameOverReason::BOMB_COUNTER_ZERO) {
-        banner = "BOMB BLAST";
-        question = "Bomb Blast!\nDo you want to revive ?";
+        banner = "end.banner.bomb_blast";
+        question = "revive.question.bomb_blast";
     }
-    if (txtAlertText) txtAlertText->setText(banner);
+    if (txtAlertText) txtAlertText->setTag(banner);
     if (_poupRive)
-        if (auto* pr = _poupRive->Get<PopupRive>(); pr && pr->_txtpoupRevie) pr->_txtpoupRevie->setText(question);
+        if (auto* pr = _poupRive->Get<PopupRive>(); pr && pr->_txtpoupRevie) pr->_txtpoupRevie->setTag(question);
 }
 
 void GamePlayUI::SDShowGameOver(GameOverReason reason) {

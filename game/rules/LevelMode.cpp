@@ -160,8 +160,8 @@ void Levelup::OnEnable() {
 void Levelup::SetTextlevelUp() {
     _a = currentLevel();
     const int t = LevelMode::_lv ? LevelMode::_lv->target(_a) : LevelTable::current().target(_a);
-    if (_txtlevelup) _txtlevelup->setText("Level " + std::to_string(_a));
-    if (_txtlevelupTarget) _txtlevelupTarget->setText("Target : " + std::to_string(t));
+    if (_txtlevelup) _txtlevelup->setTag("level.popup", {std::to_string(_a)});
+    if (_txtlevelupTarget) _txtlevelupTarget->setTag("level.popup_target", {std::to_string(t)});
 }
 
 // ------------------------------------------------------------ the score bar ---------

@@ -574,6 +574,61 @@ std::vector<Job> artJobs() {
             return std::max(std::min(body, tip), -cut);
         });
     });
+    // The options panel: a globe for the languages, a shopping bag for the shop, the tick
+    // of the language chosen, and the shop's pictures of the exchange and rotate skills.
+    tile("UI/globe", [](Canvas& cv) {
+        drawIconShadowed(cv, [](Vec2 p) {
+            const Vec2 c{64, 62};
+            float rim = std::fabs(sdCircle(p, c, 44)) - 5;
+            float meridian = std::fabs(sdEllipse(p, c, {18, 44})) - 4.5f;
+            float axis = std::max(std::fabs(p.x - c.x) - 4.5f, sdCircle(p, c, 44));
+            float equator = std::max(std::fabs(p.y - c.y) - 4.5f, sdCircle(p, c, 44));
+            float north = std::max(std::fabs(p.y - (c.y - 22)) - 4, sdCircle(p, c, 42));
+            float south = std::max(std::fabs(p.y - (c.y + 22)) - 4, sdCircle(p, c, 42));
+            return std::min({rim, meridian, axis, equator, north, south});
+        });
+    });
+    tile("UI/bag", [](Canvas& cv) {
+        drawIconShadowed(cv, [](Vec2 p) {
+            float body = sdPolygon(p, {{26, 48}, {102, 48}, {108, 110}, {20, 110}}) - 4;
+            float handle = std::max(std::fabs(sdCircle(p, {64, 48}, 22)) - 5, p.y - 48);
+            float holeL = sdCircle(p, {46, 62}, 5), holeR = sdCircle(p, {82, 62}, 5);
+            return std::max(std::min(body, handle), -std::min(holeL, holeR));
+        });
+    });
+    tile("UI/check", [](Canvas& cv) {
+        cv.soft([](Vec2 p) { return sdCircle(p, {64, 67}, 56); }, Color{0, 0, 0, 0.3f}, 3);
+        cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 56); }, rgb(0x3CC46A));
+        cv.paint(
+            [](Vec2 p) {
+                return std::min(sdSegment(p, {36, 66}, {56, 86}), sdSegment(p, {56, 86}, {94, 44})) - 8;
+            },
+            Color{1, 1, 1, 1});
+    });
+    tile("Shop/exchange", [](Canvas& cv) {
+        const Color blocks[] = {kSquare[0], kSquare[2], kSquare[4]};
+        const Vec2 at[] = {{36, 40}, {92, 40}, {64, 92}};
+        for (int k = 0; k < 3; ++k) {
+            Vec2 c = at[k];
+            Color b = blocks[k];
+            cv.soft([c](Vec2 p) { return sdBox(p, c + Vec2{0, 3}, {22, 22}, 7); }, Color{0, 0, 0, 0.35f}, 2.5f);
+            cv.paint(
+                [c](Vec2 p) {
+                    return sdBox(p, c, {22, 22}, 7);
+                },
+                [c, b](Vec2 p) { return mixc(lighten(b, 0.25f), darken(b, 0.15f), clamp01((p.y - c.y + 22) / 44)); });
+        }
+    });
+    tile("Shop/rota", [](Canvas& cv) {
+        drawIconShadowed(cv, [](Vec2 p) {
+            const Vec2 c{64, 66};
+            Vec2 q = p - c;
+            float ring = std::fabs(len(q) - 36) - 8;
+            float open = std::min(q.x, -q.y) - 4;                            // the top-right quarter is left open
+            float arrow = sdPolygon(p, {{62, 12}, {90, 30}, {62, 48}}) - 1;  // at the arc's top end
+            return std::min(std::max(ring, open), arrow);
+        });
+    });
     return jobs;
 }
 

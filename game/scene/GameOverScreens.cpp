@@ -74,8 +74,9 @@ Object* makeGameOver(Object* parent) {
     root->SetActive(false);  // shown once wired, so that its first showing sees every part
     shade(root);
     Object* box = panel(root, {900, 1300}, {0, 60});
-    ui::text(box, "Title", "GAME OVER", 110, {860, 150}, {0, 530}, kGold)->outline = Palette::kTitleOutline;
-    auto* reason = ui::text(box, "txtReason", "GAME OVER", 52, {860, 80}, {0, 420}, Palette::kReasonText);
+    ui::text(box, "Title", ui::tr("gameover.title"), 110, {860, 150}, {0, 530}, kGold)->outline =
+        Palette::kTitleOutline;
+    auto* reason = ui::text(box, "txtReason", ui::tr("gameover.title"), 52, {860, 80}, {0, 420}, Palette::kReasonText);
     reason->object().Add<OutOfMoves>()->_outofmoves = reason;
 
     auto* go = root->Add<GameOver>();
@@ -83,10 +84,10 @@ Object* makeGameOver(Object* parent) {
     Object* main = sc.Create("MainContent", box);
     main->setSize({860, 520});
     main->setLocalPosition({0, 130});
-    ui::text(main, "ScoreCaption", "SCORE", 48, {600, 70}, {0, 170}, Palette::kCaption);
+    ui::text(main, "ScoreCaption", ui::tr("gameover.score"), 48, {600, 70}, {0, 170}, Palette::kCaption);
     go->txtScore = ui::text(main, "txtScore", "0", 140, {800, 170}, {0, 60});
     ui::image(main, "BestIcon", "UI/star", {70, 70}, {-95, -100}, kGold);
-    ui::text(main, "BestCaption", "BEST", 48, {200, 70}, {15, -100}, Palette::kBestText);
+    ui::text(main, "BestCaption", ui::tr("gameover.best"), 48, {200, 70}, {15, -100}, Palette::kBestText);
     go->txtBestScore = ui::text(main, "txtBestScore", "0", 80, {600, 110}, {0, -200}, Palette::kBestText);
     go->_MainContent = main;
 
@@ -98,9 +99,10 @@ Object* makeGameOver(Object* parent) {
     pulse->AddState("Pulse", [](Object& o, float t) { o.setLocalScale(1.f + 0.06f * std::sin(t * 4.f)); });
     pulse->Play("Pulse");
     ui::image(rec, "Crown", "UI/star", {120, 120}, {0, 200}, kGold);
-    ui::text(rec, "RecordCaption", "NEW RECORD!", 96, {860, 120}, {0, 90}, kGold)->outline = Palette::kRecordOutline;
+    ui::text(rec, "RecordCaption", ui::tr("gameover.new_record"), 96, {860, 120}, {0, 90}, kGold)->outline =
+        Palette::kRecordOutline;
     go->txtBestScore2 = ui::text(rec, "txtBestScore2", "0", 150, {800, 180}, {0, -60});
-    auto* ok = ui::button(rec, "btnNewRecordOk", "OK", {260, 100}, {0, -200}, kBlue);
+    auto* ok = ui::button(rec, "btnNewRecordOk", ui::tr("gameover.ok"), {260, 100}, {0, -200}, kBlue);
     rec->SetActive(false);
     go->_newRecord = rec;
 
@@ -111,13 +113,14 @@ Object* makeGameOver(Object* parent) {
         });
     };
     bind(ok, &GameOver::CloseNewRecord);
-    bind(ui::button(box, "btnReplay", "REPLAY", {560, 150}, {0, -300}, kGreen), &GameOver::OnReplayButtonPressed);
+    bind(ui::button(box, "btnReplay", ui::tr("gameover.replay"), {560, 150}, {0, -300}, kGreen),
+         &GameOver::OnReplayButtonPressed);
     bind(iconButton(box, "btnHome", "UI/home", {190, 120}, {-300, -480}, kBlue), &GameOver::OnHomeButtonPressed);
     bind(iconButton(box, "btnRate", "UI/star", {190, 120}, {-100, -480}, kBlue), &GameOver::Rate);
     eng::Button* settings = ui::button(box, "btnSettings", "\u2699", {190, 120}, {100, -480}, kBlue);
     settings->gameObject()->Find("Label")->Get<eng::Text>()->fontSize = 70;
     bind(settings, &GameOver::ShowPoupSeting);
-    eng::Button* share = ui::button(box, "btnShare", "SHARE", {190, 120}, {300, -480}, kBlue);
+    eng::Button* share = ui::button(box, "btnShare", ui::tr("gameover.share"), {190, 120}, {300, -480}, kBlue);
     share->gameObject()->Find("Label")->Get<eng::Text>()->fontSize = 38;
     bind(share, &GameOver::Share);
 
@@ -177,18 +180,19 @@ GamePlayUI* AddGamePlayUI(Object* screen, Object* hud) {
     pop->SetActive(false);
     shade(pop);
     Object* box = panel(pop, {860, 900}, {0, 60});
-    ui::text(box, "Title", "REVIVE", 100, {800, 130}, {0, 330}, kGold)->outline = Palette::kTitleOutline;
+    ui::text(box, "Title", ui::tr("revive.title"), 100, {800, 130}, {0, 330}, kGold)->outline = Palette::kTitleOutline;
     ui::image(box, "Heart", "UI/star", {150, 150}, {0, 170}, kGold);
     auto* pr = pop->Add<PopupRive>();
     pr->_txtpoupRevie = ui::text(box, "txtpoupRevie", "", 54, {780, 180}, {0, -10}, Palette::kBodyText);
     pr->_Clock = ui::sprite("Sprites/Layer 113");
     eng::Ref<PopupRive> popup(pr);
-    ui::button(box, "btnWatchVideo", "WATCH VIDEO", {600, 150}, {0, -200}, kGreen)->AddListener([popup] {
+    ui::button(box, "btnWatchVideo", ui::tr("revive.watch"), {600, 150}, {0, -200}, kGreen)->AddListener([popup] {
         if (popup) popup->ShoWVideoPopupRive();
     });
-    ui::button(box, "btnNoThanks", "NO, THANKS", {440, 110}, {0, -360}, Palette::kDimGrey)->AddListener([popup] {
-        if (popup) popup->ClosepoupRive();
-    });
+    ui::button(box, "btnNoThanks", ui::tr("revive.no_thanks"), {440, 110}, {0, -360}, Palette::kDimGrey)
+        ->AddListener([popup] {
+            if (popup) popup->ClosepoupRive();
+        });
     pr->_anim = openClose(pop, box);
     ui->_poupRive = pop;
     return ui;

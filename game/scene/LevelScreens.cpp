@@ -48,7 +48,7 @@ struct CompleteTexts : eng::Component {
     void OnEnable() override {
         GlobalVariables* gv = GlobalVariables::_globalVariables;
         if (!gv) return;
-        if (level) level->setText("Level " + std::to_string(gv->_txtlevel - 1) + " passed");
+        if (level) level->setTag("level.passed", {std::to_string(gv->_txtlevel - 1)});
         if (score) score->setText(std::to_string(gv->_Coin));
     }
 };
@@ -89,7 +89,8 @@ Object* makeCheckPointRibbon(Object* screen) {
     pill->Get<eng::Image>()->cornerRadius = 58;
     ui::image(pill, "FlagLeft", "UI/star", {64, 64}, {-235, 0}, {1, 1, 1, 1});
     ui::image(pill, "FlagRight", "UI/star", {64, 64}, {235, 0}, {1, 1, 1, 1});
-    auto* t = ui::text(pill, "txtCheckPoint", "CHECK POINT", 50, {400, 100}, {0, 0}, {0.25f, 0.12f, 0.05f, 1});
+    auto* t =
+        ui::text(pill, "txtCheckPoint", ui::tr("level.check_point"), 50, {400, 100}, {0, 0}, {0.25f, 0.12f, 0.05f, 1});
     t->outline = {1, 1, 1, 0.35f};
     root->Add<PopIn>()->delay = 0.15f;
     return root;
@@ -112,12 +113,12 @@ Object* makeCompletePopup(Object* screen) {
     ui::image(card, "Star1", "UI/star", {130, 130}, {-190, 250}, kGold);
     ui::image(card, "Star2", "UI/star", {180, 180}, {0, 280}, kGold);
     ui::image(card, "Star3", "UI/star", {130, 130}, {190, 250}, kGold);
-    ui::text(card, "Title", "LEVEL COMPLETE!", 80, {820, 120}, {0, 110}, kGold)->outline = kInk;
+    ui::text(card, "Title", ui::tr("level.complete"), 80, {820, 120}, {0, 110}, kGold)->outline = kInk;
     auto* texts = root->Add<CompleteTexts>();
     texts->level = ui::text(card, "txtLevelPassed", "", 60, {800, 90}, {0, -10}, {0.85f, 0.88f, 1, 1});
-    ui::text(card, "ScoreCaption", "SCORE", 44, {600, 60}, {0, -110}, {0.75f, 0.78f, 0.95f, 1});
+    ui::text(card, "ScoreCaption", ui::tr("level.score"), 44, {600, 60}, {0, -110}, {0.75f, 0.78f, 0.95f, 1});
     texts->score = ui::text(card, "txtLevelScore", "", 110, {800, 140}, {0, -200});
-    ui::text(card, "txtNextLevel", "Next level...", 44, {700, 60}, {0, -310}, {0.7f, 0.75f, 0.95f, 1});
+    ui::text(card, "txtNextLevel", ui::tr("level.next"), 44, {700, 60}, {0, -310}, {0.7f, 0.75f, 0.95f, 1});
     box->Add<PopIn>();
     return root;
 }

@@ -7,6 +7,7 @@
 #include "engine/res.hpp"
 #include "game/ads/AdmobController.hpp"
 #include "game/core/mode/GameMode.hpp"
+#include "game/lang/Localization.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/progress/TimeQuest.hpp"
 #include "game/scene/Palette.hpp"
@@ -41,6 +42,7 @@ MainScene& BuildMainScene() {
     m.controller = controller;
     controller->Add<GameController>();
     controller->Add<GlobalVariables>();
+    Localization::UseProfile();  // the labels built from here on show the player's language
     auto* info = controller->Add<GameInfo>();
     info->gameModesInfo = {{"Level", GameMode::CLASSIC, 0, true}, {"Time", GameMode::TIMED, 1, true},
                            {"Blast", GameMode::BLAST, 2, true}};

@@ -19,6 +19,10 @@
 #include "game/shell/Rate.hpp"
 #include "game/shell/SelectMode.hpp"
 #include "game/shell/SettingsScreen.hpp"
+#include "game/shell/Shop.hpp"
+#include "game/lang/Localization.hpp"
+#include "game/lang/SelectLanguage.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/shell/Settingss.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
@@ -78,7 +82,7 @@ Object* panel(Object* parent, const std::string& name, Vec2 size, Vec2 pos) {
 }
 
 // A popup screen: dark layer, panel and the popup animation that pops the panel in.
-Object* popupPanel(Object* screen, Vec2 size, Vec2 pos, const std::string& title) {
+Object* popupPanel(Object* screen, Vec2 size, Vec2 pos, const ui::Tr& title) {
     Object* s = shade(screen, screen->name() + "-Shade");
     auto* fade = popupfx::AddFadeAnimator(s, kShade);
     Object* p = panel(screen, screen->name() + "-Panel", size, pos);
@@ -87,32 +91,33 @@ Object* popupPanel(Object* screen, Vec2 size, Vec2 pos, const std::string& title
     pa->BlackLayFadeAnimator = fade;
     pa->WindowContent = p;
     pa->Configure();
-    if (!title.empty()) ui::text(p, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, Palette::kGold);
+    if (!title.tag.empty()) ui::text(p, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, Palette::kGold);
     return p;
 }
 
-eng::Button* button(Object* parent, const std::string& name, const std::string& label, Vec2 size, Vec2 pos, Color c,
-                    const std::string& icon = "") {
-    auto* b = ui::button(parent, name, label, size, pos, c);
+eng::Button* iconButton(Object* parent, const std::string& name, const ui::Tr& label, Vec2 size, Vec2 pos, Color c,
+                        const std::string& icon = "") {
+    auto* b = label.tag.empty() ? ui::button(parent, name, std::string(), size, pos, c)
+                                : ui::button(parent, name, label, size, pos, c);
     if (!icon.empty() && ui::sprite(icon)) {
         float side = size.y * 0.62f;
-        float x = label.empty() ? 0 : -size.x / 2 + size.y * 0.55f;
+        float x = label.tag.empty() ? 0 : -size.x / 2 + size.y * 0.55f;
         ui::image(b->gameObject(), "Icon", icon, {side, side}, {x, 0});
-        if (!label.empty())
+        if (!label.tag.empty())
             if (Object* l = b->gameObject()->Find("Label")) l->setLocalPosition({size.y * 0.3f, 0});
     }
     return b;
 }
 
 // A round button with its caption under it.
-eng::Button* roundButton(Object* parent, const std::string& name, const std::string& icon, const std::string& caption,
+eng::Button* roundButton(Object* parent, const std::string& name, const std::string& icon, const ui::Tr& caption,
                          Vec2 pos, Color c, const std::string& glyph = "") {
     Object* o = ui::image(parent, name, ui::sprite("UI/circle") ? "UI/circle" : "UI/button", {150, 150}, pos, c);
     o->Get<eng::Image>()->raycastTarget = true;
     o->Get<eng::Image>()->cornerRadius = 75;
     if (!icon.empty() && ui::sprite(icon)) ui::image(o, "Icon", icon, {84, 84}, {0, 0});
-    else ui::text(o, "Glyph", glyph.empty() ? caption.substr(0, 1) : glyph, 76, {150, 150}, {0, 4});
-    ui::text(o, "Caption", caption, 38, {240, 60}, {0, -112}, Palette::kButtonCaption);
+    else ui::text(o, "Glyph", glyph.empty() ? std::string("\u2022") : glyph, 76, {150, 150}, {0, 4});
+    if (!caption.tag.empty()) ui::text(o, "Caption", caption, 38, {196, 60}, {0, -112}, Palette::kButtonCaption);
     return o->Add<eng::Button>();
 }
 
@@ -121,11 +126,23 @@ std::string modeIcon(GameMode m) {
     return ui::sprite(path) ? path : "UI/star";
 }
 
+// Keeps a label on the profile's star count.
+struct StarLabel : eng::Component {
+    StarLabel() : eng::Component(true) {}
+    eng::Text* label = nullptr;
+    void Update() override {
+        if (const GlobalVariables* gv = GlobalVariables::_globalVariables; gv && label)
+            label->setText(std::to_string(gv->_Star));
+    }
+};
+
 Object* makeMainScreen(Object* parent) {
     Object* s = root(parent, "MainScreen");
     ui::image(s, "MainScreen-Background", "UI/background", kCanvas, {0, 0});
     auto* ms = s->Add<MainScreen>();
-    button(s, "BtnPlay", "PLAY", {560, 170}, {0, -200}, kGreen)->AddListener([ms] { ms->OnPlayButtonPressed(); });
+    iconButton(s, "BtnPlay", ui::tr("home.play"), {560, 170}, {0, -200}, kGreen)->AddListener([ms] {
+        ms->OnPlayButtonPressed();
+    });
     return s;
 }
 
@@ -139,9 +156,10 @@ Object* makeSelectMode(Object* parent) {
     Object* title = eng::Scene::current().Create("Title", s);
     title->setLocalPosition({0, 640});
     ui::image(title, "TitleGlow", "UI/glow", {900, 420}, {0, 0}, Palette::kLogoGlow);
-    auto* t1 = ui::text(title, "TitleBlock", "BLOCK", 150, {900, 170}, {0, 70}, Palette::kGold);
+    auto* t1 = ui::text(title, "TitleBlock", ui::tr("select.title.block"), 150, {900, 170}, {0, 70}, Palette::kGold);
     t1->outline = Palette::kLogoOutline;
-    auto* t2 = ui::text(title, "TitlePuzzle", "PUZZLE", 130, {900, 150}, {0, -70}, Palette::kLogoPuzzle);
+    auto* t2 =
+        ui::text(title, "TitlePuzzle", ui::tr("select.title.puzzle"), 130, {900, 150}, {0, -70}, Palette::kLogoPuzzle);
     t2->outline = Palette::kLogoOutline;
     ui::image(title, "TitleStarL", "UI/star", {90, 90}, {-390, 80});
     ui::image(title, "TitleStarR", "UI/star", {90, 90}, {390, 80});
@@ -150,19 +168,27 @@ Object* makeSelectMode(Object* parent) {
     Object* content = eng::Scene::current().Create("mainContent", s);
     content->setLocalPosition({0, 60});
     sel->mainContent = content;
-    struct ModeButton { const char* name; const char* label; const char* hint; GameMode mode; Color color; float y; };
+    struct ModeButton {
+        const char* name;
+        const char* label;
+        const char* hint;
+        GameMode mode;
+        Color color;
+        float y;
+    };  // tags
     const ModeButton modes[] = {
-        {"btn-classic", "LEVEL", "reach the target score", GameMode::CLASSIC, kGreen, 250},
-        {"btn-timed", "TIME", "beat the clock", GameMode::TIMED, kBlue, 0},
-        {"btn-blast", "BLAST", "clear the bombs", GameMode::BLAST, kOrange, -250},
+        {"btn-classic", "mode.level", "mode.level.hint", GameMode::CLASSIC, kGreen, 250},
+        {"btn-timed", "mode.time", "mode.time.hint", GameMode::TIMED, kBlue, 0},
+        {"btn-blast", "mode.blast", "mode.blast.hint", GameMode::BLAST, kOrange, -250},
     };
     for (const auto& m : modes) {
-        auto* b = button(content, m.name, m.label, {780, 200}, {0, m.y}, m.color, modeIcon(m.mode));
+        auto* b = iconButton(content, m.name, ui::tr(m.label), {780, 200}, {0, m.y}, m.color, modeIcon(m.mode));
         if (Object* l = b->gameObject()->Find("Label")) {
             l->setLocalPosition({60, 22});
+            l->setSize({560, 110});  // clear of the icon: a longer name is drawn smaller
             l->Get<eng::Text>()->fontSize = 80;
         }
-        ui::text(b->gameObject(), "Hint", m.hint, 36, {560, 50}, {60, -52}, Palette::kHintText);
+        ui::text(b->gameObject(), "Hint", ui::tr(m.hint), 36, {560, 50}, {60, -52}, Palette::kHintText);
         GameMode mode = m.mode;
         b->AddListener([sel, mode] {
             if (mode == GameMode::CLASSIC) sel->OnClassicButtonPressed();
@@ -176,65 +202,200 @@ Object* makeSelectMode(Object* parent) {
     // The popup buttons.
     Object* row = eng::Scene::current().Create("PopupButtons", s);
     row->setLocalPosition({0, -620});
-    roundButton(row, "BtnSettings", "", "Settings", {-400, 0}, kGrey, "\u2699")->AddListener([sel] { sel->ShowSetting(); });
-    roundButton(row, "BtnRate", "UI/star", "Rate", {-200, 0}, kPink)->AddListener([sel] { sel->ShowPoupRate(); });
-    roundButton(row, "BtnRanks", "UI/medal1", "Ranks", {0, 0}, Palette::kRanksButton)->AddListener([sel] { sel->ShowPoupRanks(); });
-    roundButton(row, "BtnShare", "", "Share", {200, 0}, kBlue, "\u2197")->AddListener([sel] { sel->Share(); });
-    roundButton(row, "BtnMore", "", "More", {400, 0}, kGrey, "\u2630")->AddListener([opt] { opt->OnSettingsButtonPressed(); });
+    roundButton(row, "BtnSettings", "", ui::tr("select.settings"), {-400, 0}, kGrey, "\u2699")->AddListener([sel] {
+        sel->ShowSetting();
+    });
+    roundButton(row, "BtnRate", "UI/star", ui::tr("select.rate"), {-200, 0}, kPink)->AddListener([sel] {
+        sel->ShowPoupRate();
+    });
+    roundButton(row, "BtnRanks", "UI/medal1", ui::tr("select.ranks"), {0, 0}, Palette::kRanksButton)
+        ->AddListener([sel] { sel->ShowPoupRanks(); });
+    roundButton(row, "BtnShare", "", ui::tr("select.share"), {200, 0}, kBlue, "\u2197")->AddListener([sel] {
+        sel->Share();
+    });
+    roundButton(row, "BtnMore", "", ui::tr("select.more"), {400, 0}, kGrey, "\u2630")->AddListener([opt] {
+        opt->OnSettingsButtonPressed();
+    });
+
+    // The options panel's corners: the language list and the shop with the stars held.
+    Object* lang = ui::image(s, "BtnLanguage", "UI/circle", {116, 116}, {-440, 862}, kBlue);
+    lang->Get<eng::Image>()->raycastTarget = true;
+    ui::image(lang, "Icon", "UI/globe", {92, 92}, {0, 0});
+    lang->Add<eng::Button>()->AddListener([opt] { opt->OnSelectLanguageButtonPressed(); });
+    Object* shopChip = ui::image(s, "BtnShop", "UI/button", {250, 104}, {385, 862}, Palette::kListBack);
+    shopChip->Get<eng::Image>()->raycastTarget = true;
+    shopChip->Get<eng::Image>()->cornerRadius = 52;
+    ui::image(shopChip, "Star", "UI/star", {72, 72}, {-80, 2});
+    auto* count = ui::text(shopChip, "txtStars", "0", 48, {120, 80}, {12, 0}, Palette::kGold);
+    shopChip->Add<StarLabel>()->label = count;
+    Object* plus = ui::image(shopChip, "Plus", "UI/circle", {58, 58}, {90, 0}, kGreen);
+    ui::text(plus, "Glyph", "+", 50, {58, 58}, {0, 3});
+    shopChip->Add<eng::Button>()->AddListener([opt] { opt->OnShopButtonPressed(); });
+
     sel->_poupNotConnect = g_notConnect.get();
     return s;
 }
 
 Object* makePaused(Object* parent) {
     Object* s = root(parent, "Paused");
-    Object* p = popupPanel(s, {820, 900}, {0, 40}, "PAUSED");
+    Object* p = popupPanel(s, {820, 900}, {0, 40}, ui::tr("pause.title"));
     auto* ps = s->Add<PausedScreen>();
     ps->_animPopupPause = p->Get<eng::Animator>();
     ui::image(p, "PausedIcon", "UI/pause", {120, 120}, {0, 210});
-    button(p, "BtnPauseClose", "RESUME", {560, 140}, {0, 40}, kGreen)->AddListener([ps] { ps->Close(); });
-    auto* home = button(p, "BtnPauseHome", "HOME", {560, 140}, {0, -130}, kBlue, "UI/home");
+    iconButton(p, "BtnPauseClose", ui::tr("pause.resume"), {560, 140}, {0, 40}, kGreen)->AddListener([ps] {
+        ps->Close();
+    });
+    auto* home = iconButton(p, "BtnPauseHome", ui::tr("pause.home"), {560, 140}, {0, -130}, kBlue, "UI/home");
     home->AddListener([ps] { ps->OnHomeButtonPressed(); });
     home->AddListener([ps] { ps->OnHomeResetSaveBlock(); });
-    button(p, "BtnPauseReset", "RESTART", {560, 140}, {0, -300}, kOrange)->AddListener([ps] { ps->OnResetButtonPressed(); });
+    iconButton(p, "BtnPauseReset", ui::tr("pause.restart"), {560, 140}, {0, -300}, kOrange)->AddListener([ps] {
+        ps->OnResetButtonPressed();
+    });
     return s;
 }
 
 Object* makeQuitConfirm(Object* parent) {
     Object* s = root(parent, "Quit-Confirm-Game");
-    Object* p = popupPanel(s, {820, 600}, {0, 40}, "QUIT?");
+    Object* p = popupPanel(s, {820, 600}, {0, 40}, ui::tr("quit.title"));
     auto* q = s->Add<QuitconfirmGame>();
-    ui::text(p, "Question", "Leave the game?", 56, {740, 90}, {0, 60});
-    button(p, "BtnStay", "STAY", {320, 130}, {-180, -150}, kGreen)->AddListener([q] { q->OnStayButtonPressed(); });
-    button(p, "BtnQuit", "QUIT", {320, 130}, {180, -150}, kPink)->AddListener([q] { q->OnQuitButtonPressed(); });
+    ui::text(p, "Question", ui::tr("quit.question"), 56, {740, 90}, {0, 60});
+    iconButton(p, "BtnStay", ui::tr("quit.stay"), {320, 130}, {-180, -150}, kGreen)->AddListener([q] {
+        q->OnStayButtonPressed();
+    });
+    iconButton(p, "BtnQuit", ui::tr("quit.quit"), {320, 130}, {180, -150}, kPink)->AddListener([q] {
+        q->OnQuitButtonPressed();
+    });
     return s;
 }
 
 Object* makeHelpClassic(Object* parent) {
     Object* s = root(parent, "Help-Classic");
-    Object* p = popupPanel(s, {880, 980}, {0, 40}, "HOW TO PLAY");
+    Object* p = popupPanel(s, {880, 980}, {0, 40}, ui::tr("help.title"));
     auto* h = s->Add<HelpPopup>();
-    const char* lines[] = {"Drag a shape onto the board.", "Fill a whole row or column", "to clear it.",
-                           "Three lines at once give stars.", "No room for any shape:", "the game is over."};
+    const char* lines[] = {"help.line1", "help.line2", "help.line3", "help.line4", "help.line5", "help.line6"};
     float y = 230;
     for (const char* l : lines) {
-        ui::text(p, "HelpLine", l, 46, {800, 70}, {0, y}, Palette::kBodyText);
+        ui::text(p, "HelpLine", ui::tr(l), 46, {800, 70}, {0, y}, Palette::kBodyText);
         y -= 72;
     }
-    button(p, "BtnHelpClose", "GOT IT", {480, 140}, {0, -360}, kGreen)->AddListener([h] { h->OnCloseButtonPressed(); });
+    iconButton(p, "BtnHelpClose", ui::tr("help.close"), {480, 140}, {0, -360}, kGreen)->AddListener([h] {
+        h->OnCloseButtonPressed();
+    });
     return s;
 }
 
 Object* makeSettingsScreen(Object* parent) {
     Object* s = root(parent, "Settings");
-    Object* p = popupPanel(s, {860, 760}, {0, 40}, "OPTIONS");
+    Object* p = popupPanel(s, {860, 1240}, {0, 40}, ui::tr("options.title"));
     auto* st = s->Add<Settings>();
-    button(p, "BtnSettingsRate", "RATE THE GAME", {600, 140}, {0, 80}, kPink, "UI/star")->AddListener([st] { st->OnRateButtonPressed(); });
-    button(p, "BtnSettingsBack", "BACK", {600, 140}, {0, -120}, kGrey, "UI/back")->AddListener([st] { st->OnCloseButtonPressed(); });
+    iconButton(p, "BtnSettingsLanguage", ui::tr("options.language"), {640, 130}, {0, 390}, kBlue, "UI/globe")
+        ->AddListener([st] { st->OnSelectLanguageButtonPressed(); });
+    ui::text(p, "LanguageInUse", ui::tr(Localization::kNameTag), 44, {640, 60}, {0, 290}, Palette::kGold);
+
+    // The player's game: level, best Time and Blast scores, stars.
+    Object* card = ui::image(p, "SettingsCard", "", {700, 380}, {0, 50}, Palette::kListBack);
+    card->Get<eng::Image>()->cornerRadius = 30;
+    ui::text(card, "CardCaption", ui::tr("options.your_game"), 40, {640, 60}, {0, 140}, Palette::kCaption);
+    struct Line {
+        const char* name;
+        const char* tag;
+        eng::Ref<eng::Text> Settings::*field;
+    };
+    const Line lines[] = {{"CardLevel", "options.level", &Settings::_txtLevel},
+                          {"CardBestTime", "options.best_time", &Settings::_txtBestTime},
+                          {"CardBestBlast", "options.best_blast", &Settings::_txtBestBlast},
+                          {"CardStars", "options.stars", &Settings::_txtStars}};
+    float y = 65;
+    for (const Line& l : lines) {
+        auto* caption =
+            ui::text(card, std::string(l.name) + "Caption", ui::tr(l.tag), 40, {420, 60}, {-90, y}, Palette::kBodyText);
+        caption->align = eng::Text::Align::Left;
+        auto* value = ui::text(card, l.name, "0", 44, {200, 60}, {220, y}, Palette::kGold);
+        value->align = eng::Text::Align::Right;
+        st->*(l.field) = value;
+        y -= 68;
+    }
+    iconButton(p, "BtnSettingsRate", ui::tr("options.rate"), {640, 130}, {0, -260}, kPink, "UI/star")
+        ->AddListener([st] { st->OnRateButtonPressed(); });
+    iconButton(p, "BtnSettingsBack", ui::tr("options.back"), {640, 130}, {0, -420}, kGrey, "UI/back")
+        ->AddListener([st] { st->OnCloseButtonPressed(); });
+    return s;
+}
+
+// The options panel's shop: the stars held and one row per skill.
+Object* makeShopScreen(Object* parent) {
+    Object* s = root(parent, "Shop");
+    Object* p = popupPanel(s, {940, 1500}, {0, 30}, ui::tr("shop.title"));
+    auto* shop = s->Add<Shop>();
+    shop->_faceOn = kGreen;
+    Object* stars = ui::image(p, "ShopStars", "", {320, 96}, {0, 530}, Palette::kListBack);
+    stars->Get<eng::Image>()->cornerRadius = 48;
+    ui::image(stars, "ShopStarIcon", "UI/star", {72, 72}, {-100, 0});
+    shop->_txtStar = ui::text(stars, "txtShopStars", "0", 54, {200, 80}, {40, 0}, Palette::kGold);
+    struct Row {
+        const char* icon;
+        const char* tag;
+    };
+    const Row rows[] = {{"Shop/exchange", "shop.exchange"},
+                        {"Sprites/Layer 113", "shop.time"},
+                        {"Shop/rota", "shop.rota"},
+                        {"Sprites/Bomb", "shop.bomb"}};
+    for (size_t k = 0; k < Shop::kItems.size(); ++k) {
+        const std::string kind = Shop::kItems[k].kind;
+        const float y = 340 - 225.f * static_cast<float>(k);
+        Object* plate = ui::image(p, "ShopRow-" + kind, "", {860, 205}, {0, y}, Palette::kRowPlate);
+        plate->Get<eng::Image>()->cornerRadius = 34;
+        Object* badge =
+            ui::image(plate, "ShopIconBack-" + kind, "UI/circle", {150, 150}, {-335, 0}, Palette::kMinePlate);
+        ui::image(badge, "ShopIcon-" + kind, rows[k].icon, {108, 108}, {0, 0});
+        auto* name = ui::text(plate, "ShopName-" + kind, ui::tr(std::string(rows[k].tag) + ".name"), 46, {400, 60},
+                              {-35, 55}, eng::kWhite);
+        name->align = eng::Text::Align::Left;
+        auto* desc = ui::text(plate, "ShopDesc-" + kind, ui::tr(std::string(rows[k].tag) + ".desc"), 32, {400, 50},
+                              {-35, 0}, Palette::kBodyText);
+        desc->align = eng::Text::Align::Left;
+        auto* owned = ui::text(plate, "ShopOwned-" + kind, ui::tr("shop.owned", {"0"}), 32, {400, 50}, {-35, -52},
+                               Palette::kCaption);
+        owned->align = eng::Text::Align::Left;
+        shop->_txtCount[k] = owned;
+        auto* buy = ui::button(plate, "BtnShopBuy-" + kind, std::to_string(Shop::kItems[k].price), {190, 104}, {325, 0},
+                               kGreen);
+        if (Object* l = buy->gameObject()->Find("Label")) l->setLocalPosition({28, 0});
+        ui::image(buy->gameObject(), "Star", "UI/star", {58, 58}, {-52, 2});
+        shop->_btBuyFace[k] = buy->gameObject()->Get<eng::Image>();
+        const int index = static_cast<int>(k);
+        buy->AddListener([shop, index] { shop->BuySkill(index); });
+    }
+    iconButton(p, "BtnShopClose", ui::tr("shop.close"), {600, 130}, {0, -620}, kGrey, "UI/back")->AddListener([shop] {
+        shop->OnCloseButtonPressed();
+    });
+    return s;
+}
+
+// The language list: every shipped language under its own name, the one in use ticked.
+Object* makeSelectLanguage(Object* parent) {
+    Object* s = root(parent, "SelectLanguage");
+    const auto& langs = Localization::Languages();
+    const float rows = static_cast<float>(langs.size());
+    const float tall = 470 + 150 * rows;
+    Object* p = popupPanel(s, {820, tall}, {0, 30}, ui::tr("language.title"));
+    auto* sel = s->Add<SelectLanguage>();
+    float y = tall / 2 - 250;
+    for (const Language& l : langs) {
+        auto* b = ui::button(p, "BtnLang-" + l.code, l.name, {620, 124}, {0, y}, kBlue);
+        Object* tick = ui::image(b->gameObject(), "Tick", "UI/check", {84, 84}, {240, 0});
+        sel->_rows.push_back({l.code, tick});
+        const std::string code = l.code;
+        b->AddListener([sel, code] { sel->OnLanguageButtonPressed(code); });
+        y -= 150;
+    }
+    iconButton(p, "BtnLanguageClose", ui::tr("language.close"), {520, 124}, {0, -tall / 2 + 120}, kGrey, "UI/back")
+        ->AddListener([sel] { sel->OnCloseButtonPressed(); });
     return s;
 }
 
 // The long-lived popups: a dark layer and a panel, shown and hidden in place.
-Object* popupRoot(Object* layer, const std::string& name, Vec2 size, const std::string& title, Object*& panelOut) {
+Object* popupRoot(Object* layer, const std::string& name, Vec2 size, const ui::Tr& title, Object*& panelOut) {
     Object* s = root(layer, name);
     Object* sh = shade(s, name + "-Shade");
     s->Add<FadeOnShow>()->fade = popupfx::AddFadeAnimator(sh, kShade);
@@ -245,22 +406,27 @@ Object* popupRoot(Object* layer, const std::string& name, Vec2 size, const std::
 
 Object* makeSettingsPopup(Object* layer) {
     Object* p = nullptr;
-    Object* s = popupRoot(layer, "PopupSettings", {840, 960}, "SETTINGS", p);
+    Object* s = popupRoot(layer, "PopupSettings", {840, 960}, ui::tr("settings.title"), p);
     auto* st = s->Add<Settingss>();
     st->_anim = p->Get<eng::Animator>();
     MakeSoundButton(p, {-150, 200});
     MakeMusicButton(p, {150, 200});
-    button(p, "BtnPolicy", "PRIVACY POLICY", {600, 130}, {0, -10}, kBlue)->AddListener([st] { st->Polycy(); });
-    button(p, "BtnQuitGame", "QUIT", {600, 130}, {0, -180}, kPink)->AddListener([st] { st->QuitGame(); });
-    button(p, "BtnSettingsClose", "CLOSE", {600, 130}, {0, -350}, kGrey, "UI/back")->AddListener([st] { st->OnCloseButtonPressed(); });
+    iconButton(p, "BtnPolicy", ui::tr("settings.privacy"), {600, 130}, {0, -10}, kBlue)->AddListener([st] {
+        st->Polycy();
+    });
+    iconButton(p, "BtnQuitGame", ui::tr("settings.quit"), {600, 130}, {0, -180}, kPink)->AddListener([st] {
+        st->QuitGame();
+    });
+    iconButton(p, "BtnSettingsClose", ui::tr("settings.close"), {600, 130}, {0, -350}, kGrey, "UI/back")
+        ->AddListener([st] { st->OnCloseButtonPressed(); });
     return s;
 }
 
 Object* makeRatePopup(Object* layer) {
     Object* p = nullptr;
-    Object* s = popupRoot(layer, "PopupRate", {860, 760}, "RATE US", p);
+    Object* s = popupRoot(layer, "PopupRate", {860, 760}, ui::tr("rate.title"), p);
     auto* r = s->Add<Rate>();
-    ui::text(p, "RateQuestion", "Do you enjoy the game?", 50, {780, 80}, {0, 150});
+    ui::text(p, "RateQuestion", ui::tr("rate.question"), 50, {780, 80}, {0, 150});
     for (int k = 0; k < 5; ++k) {
         Vec2 pos{(static_cast<float>(k) - 2) * 150.f, 20};
         Object* star = ui::image(p, "RateStar" + std::to_string(k), "UI/star", {120, 120}, pos, Palette::kRateStarOff);
@@ -269,8 +435,12 @@ Object* makeRatePopup(Object* layer) {
         r->_starRate.push_back(lit);
         star->Add<eng::Button>()->AddListener([r, k] { r->RateApp(k); });
     }
-    button(p, "BtnRateSubmit", "SUBMIT", {340, 130}, {-190, -200}, kGreen)->AddListener([r] { r->RateSucess(); });
-    button(p, "BtnRateClose", "LATER", {340, 130}, {190, -200}, kGrey)->AddListener([r] { r->ClosePoupRate(); });
+    iconButton(p, "BtnRateSubmit", ui::tr("rate.submit"), {340, 130}, {-190, -200}, kGreen)->AddListener([r] {
+        r->RateSucess();
+    });
+    iconButton(p, "BtnRateClose", ui::tr("rate.later"), {340, 130}, {190, -200}, kGrey)->AddListener([r] {
+        r->ClosePoupRate();
+    });
     return s;
 }
 
@@ -305,7 +475,7 @@ Object* makeRankRow(Object* parent, bool withLevel) {
 
 Object* makeRanksPopup(Object* layer) {
     Object* p = nullptr;
-    Object* s = popupRoot(layer, "PopupRanks", {980, 1640}, "LEADERBOARD", p);
+    Object* s = popupRoot(layer, "PopupRanks", {980, 1640}, ui::tr("ranks.title"), p);
     if (Object* t = p->Find("Title")) {
         t->setLocalPosition({-30, 720});
         t->Get<eng::Text>()->fontSize = 76;
@@ -314,23 +484,29 @@ Object* makeRanksPopup(Object* layer) {
     std::vector<eng::Ref<Object>> lit;
 
     // The three tabs: a quiet button each, with its lit look on top while it is shown.
-    struct Tab { const char* name; const char* label; float x; Color lit; };
-    const Tab tabs[] = {{"BtnRanksLevel", "LEVEL", -290, kGreen}, {"BtnRanksTime", "TIME", 0, kBlue},
-                        {"BtnRanksBlast", "BLAST", 290, kOrange}};
+    struct Tab {
+        const char* name;
+        const char* label;
+        float x;
+        Color lit;
+    };  // label: a tag
+    const Tab tabs[] = {{"BtnRanksLevel", "mode.level", -290, kGreen},
+                        {"BtnRanksTime", "mode.time", 0, kBlue},
+                        {"BtnRanksBlast", "mode.blast", 290, kOrange}};
     std::vector<eng::Button*> tabButtons;
     for (const Tab& t : tabs) {
-        auto* b = button(p, t.name, t.label, {266, 110}, {t.x, 580}, Palette::kTabOff);
+        auto* b = iconButton(p, t.name, ui::tr(t.label), {266, 110}, {t.x, 580}, Palette::kTabOff);
         Object* on = ui::image(b->gameObject(), std::string(t.name) + "-On", "UI/button", {266, 110}, {0, 0}, t.lit);
         on->Get<eng::Image>()->cornerRadius = 55;
         on->Get<eng::Image>()->raycastTarget = false;
-        ui::text(on, "Label", t.label, 46, {266, 110}, {0, 0});
+        ui::text(on, "Label", ui::tr(t.label), 46, {266, 110}, {0, 0});
         on->SetActive(false);
         lit.emplace_back(on);
         tabButtons.push_back(b);
     }
 
     // The player's name, editable.
-    ui::text(p, "NameCaption", "YOUR NAME", 36, {260, 60}, {-310, 450}, Palette::kCaption);
+    ui::text(p, "NameCaption", ui::tr("ranks.your_name"), 36, {260, 60}, {-310, 450}, Palette::kCaption);
     Object* field = ui::image(p, "InputName", "", {600, 96}, {120, 450}, Palette::kFieldBack);
     field->Get<eng::Image>()->cornerRadius = 24;
     field->Get<eng::Image>()->raycastTarget = true;
@@ -338,7 +514,7 @@ Object* makeRanksPopup(Object* layer) {
     fieldText->align = eng::Text::Align::Left;
     auto* in = field->Add<eng::InputField>();
     in->textComponent = fieldText;
-    in->placeholder = "Tap to type a name";
+    in->placeholderTag = "ranks.placeholder";
     ui::image(field, "InputNamePen", "UI/pen", {56, 56}, {250, 0}, Palette::kCaption);
     // The field's label is the name's display: it mirrors the typed name.
     auto* pn = field->Add<PlayerNameInputField>();
@@ -346,10 +522,12 @@ Object* makeRanksPopup(Object* layer) {
 
     // The column captions.
     ui::text(p, "ColPlace", "#", 34, {110, 50}, {kColPlace, 330}, Palette::kCaption);
-    auto* cn = ui::text(p, "ColName", "NAME", 34, {400, 50}, {kColName, 330}, Palette::kCaption);
+    auto* cn = ui::text(p, "ColName", ui::tr("ranks.col.name"), 34, {400, 50}, {kColName, 330}, Palette::kCaption);
     cn->align = eng::Text::Align::Left;
-    Object* colLevel = ui::text(p, "ColLevel", "LEVEL", 34, {130, 50}, {kColLevel, 330}, Palette::kCaption)->gameObject();
-    auto* cs = ui::text(p, "ColScore", "SCORE", 34, {200, 50}, {kColScore, 330}, Palette::kCaption);
+    Object* colLevel =
+        ui::text(p, "ColLevel", ui::tr("ranks.col.level"), 34, {130, 50}, {kColLevel, 330}, Palette::kCaption)
+            ->gameObject();
+    auto* cs = ui::text(p, "ColScore", ui::tr("ranks.col.score"), 34, {200, 50}, {kColScore, 330}, Palette::kCaption);
     cs->align = eng::Text::Align::Right;
 
     // The list: eight rows of 100 on view, scrolled by dragging.
@@ -357,13 +535,14 @@ Object* makeRanksPopup(Object* layer) {
     listObj->Get<eng::Image>()->cornerRadius = 30;
     listObj->Get<eng::Image>()->raycastTarget = true;
     auto* lv = listObj->Add<eng::ListView>();
-    auto* loading = ui::text(listObj, "RanksLoading", "Loading\u2026", 50, {600, 80}, {0, 0}, Palette::kCaption);
+    auto* loading =
+        ui::text(listObj, "RanksLoading", ui::tr("ranks.loading"), 50, {600, 80}, {0, 0}, Palette::kCaption);
     loading->gameObject()->SetActive(false);
 
     // The player's own row.
     Object* mine = ui::image(p, "RanksMine", "", {900, 150}, {0, -600}, Palette::kMinePlate);
     mine->Get<eng::Image>()->cornerRadius = 36;
-    ui::text(mine, "MineCaption", "YOU", 30, {120, 40}, {kColPlace, 44}, Palette::kMineCaption);
+    ui::text(mine, "MineCaption", ui::tr("ranks.you"), 30, {120, 40}, {kColPlace, 44}, Palette::kMineCaption);
     auto* hang = ui::text(mine, "MineRank", "-", 52, {130, 80}, {kColPlace, -12}, eng::kWhite);
     auto* myName = ui::text(mine, "MineName", "-", 48, {400, 80}, {kColName, 0}, eng::kWhite);
     myName->align = eng::Text::Align::Left;
@@ -371,7 +550,7 @@ Object* makeRanksPopup(Object* layer) {
     auto* myScore = ui::text(mine, "MineScore", "-", 52, {200, 80}, {kColScore, 0}, Palette::kGold);
     myScore->align = eng::Text::Align::Right;
 
-    auto* close = roundButton(p, "BtnRanksClose", "", "", {404, 724}, kPink, "\u2715");
+    auto* close = roundButton(p, "BtnRanksClose", "", ui::Tr{}, {404, 724}, kPink, "\u2715");
     close->gameObject()->setLocalScale(0.72f);
 
     auto* r = s->Add<Ranks>();
@@ -397,22 +576,26 @@ Object* makeRanksPopup(Object* layer) {
 
 Object* makeNotConnectPopup(Object* layer) {
     Object* p = nullptr;
-    Object* s = popupRoot(layer, "PopupNotConnect", {840, 900}, "NO INTERNET", p);
+    Object* s = popupRoot(layer, "PopupNotConnect", {840, 900}, ui::tr("notconnect.title"), p);
     auto* nc = s->Add<UIPopupNotconnect>();
     Object* badge = ui::image(p, "NotConnectBadge", "UI/circle", {220, 220}, {0, 180}, kBlue);
     ui::image(badge, "NotConnectIcon", "UI/wifi", {150, 150}, {0, 10});
-    ui::text(p, "NotConnectText", "Check your connection", 48, {760, 70}, {0, 10}, Palette::kBodyText);
-    ui::text(p, "NotConnectText2", "to see the leaderboard.", 48, {760, 70}, {0, -50}, Palette::kBodyText);
-    button(p, "BtnWifi", "WI-FI SETTINGS", {600, 130}, {0, -180}, kBlue)->AddListener([nc] { nc->SetConnect(); });
-    button(p, "BtnNotConnectClose", "CLOSE", {600, 130}, {0, -330}, kGrey, "UI/back")->AddListener([nc] {
-        PlayClick();
-        nc->ClosePopupNotConnect();
+    ui::text(p, "NotConnectText", ui::tr("notconnect.line1"), 48, {760, 70}, {0, 10}, Palette::kBodyText);
+    ui::text(p, "NotConnectText2", ui::tr("notconnect.line2"), 48, {760, 70}, {0, -50}, Palette::kBodyText);
+    iconButton(p, "BtnWifi", ui::tr("notconnect.wifi"), {600, 130}, {0, -180}, kBlue)->AddListener([nc] {
+        nc->SetConnect();
     });
+    iconButton(p, "BtnNotConnectClose", ui::tr("notconnect.close"), {600, 130}, {0, -330}, kGrey, "UI/back")
+        ->AddListener([nc] {
+            PlayClick();
+            nc->ClosePopupNotConnect();
+        });
     return s;
 }
 
 bool isPopupScreen(const std::string& n) {
-    return n == "Paused" || n == "Quit-Confirm-Game" || n == "Settings" || n.rfind("Help-", 0) == 0;
+    return n == "Paused" || n == "Quit-Confirm-Game" || n == "Settings" || n == "Shop" || n == "SelectLanguage" ||
+           n.rfind("Help-", 0) == 0;
 }
 }  // namespace
 
@@ -423,6 +606,8 @@ void RegisterShellScreens() {
     eng::res::RegisterTemplate("Prefabs/UIScreens/Quit-Confirm-Game", makeQuitConfirm);
     eng::res::RegisterTemplate("Prefabs/UIScreens/Help-Classic", makeHelpClassic);
     eng::res::RegisterTemplate("Prefabs/UIScreens/Settings", makeSettingsScreen);
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Shop", makeShopScreen);
+    eng::res::RegisterTemplate("Prefabs/UIScreens/SelectLanguage", makeSelectLanguage);
 }
 
 void BuildShellPopups(Object* layer) {

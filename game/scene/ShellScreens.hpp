@@ -1,6 +1,6 @@
 // The shell's screens and popups, drawn in code with the UI sprites: templates of
-// "MainScreen", "SelectMode", "Paused", "Quit-Confirm-Game", "Help-Classic", "Settings",
-// and the long-lived settings and rating popups. Depends on the art (game/scene), the
+// "MainScreen", "SelectMode", "Paused", "Quit-Confirm-Game", "Help-Classic", "Settings", "Shop",
+// "SelectLanguage", and the long-lived settings and rating popups. Depends on the art (game/scene), the
 // shell's components and the audio helper buttons.
 #pragma once
 #include <string>

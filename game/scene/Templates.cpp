@@ -67,6 +67,17 @@ eng::Button* button(Object* parent, const std::string& name, const std::string& 
     if (!label.empty()) text(o, "Label", label, static_cast<int>(size.y * 0.42f), size, {0, 0});
     return o->Add<eng::Button>();
 }
+eng::Text* text(Object* parent, const std::string& name, const Tr& value, int fontSize, Vec2 size, Vec2 pos,
+                Color color) {
+    eng::Text* t = text(parent, name, std::string(), fontSize, size, pos, color);
+    t->setTag(value.tag, value.args);
+    return t;
+}
+eng::Button* button(Object* parent, const std::string& name, const Tr& label, Vec2 size, Vec2 pos, Color color) {
+    eng::Button* b = button(parent, name, std::string(), size, pos, color);
+    text(b->gameObject(), "Label", label, static_cast<int>(size.y * 0.42f), size, {0, 0});
+    return b;
+}
 }  // namespace ui
 
 namespace {
@@ -174,11 +185,19 @@ Object* makeShape(Object* parent, const ShapeDef& d) {
     return root;
 }
 
+// "Awesome" -> "awesome": the praise's tag, after "praise.".
+std::string praiseTag(const std::string& word) {
+    std::string t = word;
+    for (char& c : t)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return t;
+}
+
 Object* makePraise(Object* parent, const std::string& word, Color color) {
     Object* root = eng::Scene::current().Create(word, parent);
     root->setSize({900, 220});
     Object* glow = ui::image(root, "Glow", "UI/glow", {760, 300}, {0, 0}, {color.r, color.g, color.b, 0.55f});
-    auto* t = ui::text(root, "Text", word + "!", 130, {900, 220}, {0, 0}, color);
+    auto* t = ui::text(root, "Text", ui::tr("praise." + praiseTag(word)), 130, {900, 220}, {0, 0}, color);
     t->outline = Palette::kTitleOutline;
     root->Add<SoundCombo>();
     root->setLocalScale(0.3f);
@@ -228,7 +247,7 @@ Object* makeTimeBar(Object* hud) {
     display->setLocalPosition({330, 60});
     display->setSize({260, 90});
     ui::image(display, "IconTime", "Sprites/Layer 113", {70, 70}, {-80, 0}, {1, 1, 1, 1});
-    ui::text(display, "TimeCaption", "TIME", 32, {200, 50}, {20, 55}, {0.7f, 0.85f, 1, 1});
+    ui::text(display, "TimeCaption", ui::tr("play.time"), 32, {200, 50}, {20, 55}, {0.7f, 0.85f, 1, 1});
     auto* live = ui::text(display, "txtTime", "", 64, {160, 90}, {40, 0}, {1, 1, 1, 1});
     auto* still = ui::text(display, "txtTimeGameover", "", 64, {160, 90}, {40, 0}, {1, 1, 1, 1});
     auto* shown = display->Add<SaveTimeMode>();
@@ -278,10 +297,10 @@ Object* makePlayScreen(Object* parent) {
     if (mode == GameMode::CLASSIC) {
         sm->highScore->object().SetActive(false);
         bestIcon->SetActive(false);
-        ui::text(hud, "LevelCaption", "LEVEL", 32, {200, 50}, {330, 110}, Palette::kLevelCaption);
+        ui::text(hud, "LevelCaption", ui::tr("play.level"), 32, {200, 50}, {330, 110}, Palette::kLevelCaption);
     } else {
         sm->txtlevel->object().SetActive(false);
-        ui::text(hud, "BestCaption", "BEST", 32, {200, 50}, {-350, 115}, Palette::kBestCaption);
+        ui::text(hud, "BestCaption", ui::tr("play.best"), 32, {200, 50}, {-350, 115}, Palette::kBestCaption);
     }
     // The player's stars: where a collected star flies to, with the count beside it.
     Object* starCounter = ui::image(hud, "StarCounter", "UI/star", {70, 70}, {-440, -80}, Palette::kStarTint);

@@ -3,6 +3,7 @@
 // scene data; the same description serves the window and the headless backend.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/components.hpp"
 #include "game/core/mode/GameMode.hpp"
@@ -16,6 +17,18 @@ eng::Text* text(eng::Object* parent, const std::string& name, const std::string&
                 eng::Vec2 pos, eng::Color color = eng::kWhite);
 eng::Button* button(eng::Object* parent, const std::string& name, const std::string& label, eng::Vec2 size,
                     eng::Vec2 pos, eng::Color color);
+
+// A text the player reads: a tag of assets/lang/*.json and the values of its {0}, {1}...
+struct Tr {
+    std::string tag;
+    std::vector<std::string> args;
+};
+inline Tr tr(std::string tag, std::vector<std::string> args = {}) { return {std::move(tag), std::move(args)}; }
+// A label or a button whose text is looked up by tag in the current language.
+eng::Text* text(eng::Object* parent, const std::string& name, const Tr& value, int fontSize, eng::Vec2 size,
+                eng::Vec2 pos, eng::Color color = eng::kWhite);
+eng::Button* button(eng::Object* parent, const std::string& name, const Tr& label, eng::Vec2 size, eng::Vec2 pos,
+                    eng::Color color);
 }  // namespace ui
 
 

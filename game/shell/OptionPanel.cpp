@@ -29,7 +29,7 @@ void OptionPanel::OnRateButtonPressed() {
 void OptionPanel::OnShopButtonPressed() {
     if (!GateInput()) return;
     PlayClick();
-    if (StackManager::instance) StackManager::instance->SpawnUIScreen("Shop", true);  // no shop yet: nothing opens
+    if (StackManager::instance) StackManager::instance->SpawnUIScreen("Shop", true);
 }
 
 void OptionPanel::OnSelectLanguageButtonPressed() {

@@ -1,6 +1,6 @@
-// The options panel of the selection screen: opens the "Settings" screen (and the shop and
-// language screens, which do not exist yet: opening them does nothing). Every button goes
-// through the input gate. Depends on the stack, GameController / GameInfo, the audio.
+// The options panel of the selection screen: opens the "Settings" screen, the "Shop" and
+// the "SelectLanguage" screen. Every button but the language one goes through the input
+// gate. Depends on the stack, GameController / GameInfo, the audio.
 #pragma once
 #include "engine/scene.hpp"
 

@@ -1,11 +1,23 @@
 // The "Settings" screen.
 #include "game/shell/SettingsScreen.hpp"
 
+#include "engine/prefs.hpp"
 #include "engine/res.hpp"
+#include "game/persist/profile/GameControllerContent.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/stack/InputManager.hpp"
 #include "game/shell/Share.hpp"
 #include "game/shell/stack/StackManager.hpp"
+
+void Settings::OnEnable() {
+    using K = GameControllerContent;
+    const GlobalVariables* gv = GlobalVariables::_globalVariables;
+    if (_txtLevel) _txtLevel->setText(std::to_string(gv ? gv->_txtlevel : 0));
+    if (_txtBestTime) _txtBestTime->setText(std::to_string(eng::PlayerPrefs::GetInt(K::BEST_SCORE_SURVIVAL_PREF, 0)));
+    if (_txtBestBlast) _txtBestBlast->setText(std::to_string(eng::PlayerPrefs::GetInt(K::BEST_SCORE_BOMB_PREF, 0)));
+    if (_txtStars) _txtStars->setText(std::to_string(gv ? gv->_Star : 0));
+}
 
 void Settings::OnRateButtonPressed() {
     if (!GateInput()) return;
@@ -23,7 +35,7 @@ void Settings::OnSelectLanguageButtonPressed() {
     if (!GateInput()) return;
     StackManager* sm = StackManager::instance;
     if (!sm) return;
-    // No language screen yet: without its template this screen stays.
+    // Without the language screen's template this screen stays.
     if (!eng::res::HasTemplate("Prefabs/UIScreens/SelectLanguage")) return;
     eng::Object* top = sm->PopWindow();
     sm->SpawnUIScreen("SelectLanguage", true);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/host.hpp"
+#include "engine/strings.hpp"
 
 namespace ShellSettings {
 namespace {
@@ -23,7 +24,7 @@ bool OpenWebPage(const std::string& url) { return web(url) && eng::host::OpenURL
 }  // namespace ShellSettings
 
 ShareRequest MakeShareRequest() {
-    return {ShellSettings::AppName(), ShellSettings::StoreURL(), "Share your high score"};
+    return {ShellSettings::AppName(), ShellSettings::StoreURL(), eng::strings::Lookup("share.chooser")};
 }
 
 void ShareScore() {

@@ -55,6 +55,9 @@ public:
     static constexpr const char* QUESTDONE4_GAME = "_checkQ4";
     static constexpr const char* QUESTDONE5_GAME = "_checkQ5";
 
+    // The language the player chose (its code, "en"; missing: English). A text value.
+    static constexpr const char* LANGUAGE = "_language";
+
     // The player on the leaderboard and the best scores.
     static constexpr const char* USE_ID = "u_id";
     static constexpr const char* USE_NAME = "u_name";

@@ -81,6 +81,7 @@ void GlobalVariables::Awake() {
     LoadInt(GCC::FIRSTSKILLROTA_GAME, _FirstsdRota);
     LoadInt(GCC::FIRSTSKILLBOMB_GAME, _FirstsdBomb);
     LoadInt(GCC::CHECKCOINSTB, _checkCoinsTimeAndBomd);
+    _language = eng::PlayerPrefs::GetString(GCC::LANGUAGE, "");  // not written while missing
     _globalVariables = this;
 }
 
@@ -354,4 +355,10 @@ void GlobalVariables::Add_tutTimeMode(std::int32_t value) {
 void GlobalVariables::Add_tutBombMode(std::int32_t value) {
     _CheckTutBombMode = value;
     Store(GCC::TUT_BOMB, _CheckTutBombMode);
+}
+
+void GlobalVariables::Add_Language(const std::string& code) {
+    _language = code;
+    eng::PlayerPrefs::SetString(GCC::LANGUAGE, code);
+    eng::PlayerPrefs::Save();
 }

@@ -7,6 +7,7 @@
 // Depends on: engine/scene (Component), engine/prefs, engine/host, engine/log.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "engine/scene.hpp"
 
@@ -34,6 +35,7 @@ public:
     std::int32_t _FirstsdRota = 0;
     std::int32_t _FirstsdBomb = 0;
     std::int32_t _checkCoinsTimeAndBomd = 0;
+    std::string _language;  // the chosen language's code; empty until the player chooses
     std::int32_t _CheckTutlevelMode = 0;
     std::int32_t _CheckTutTimeMode = 0;
     std::int32_t _CheckTutBombMode = 0;
@@ -117,6 +119,7 @@ public:
     void Add_tutlevel(std::int32_t value);
     void Add_tutTimeMode(std::int32_t value);
     void Add_tutBombMode(std::int32_t value);
+    void Add_Language(const std::string& code);
 
 private:
     void LoadInt(const char* key, std::int32_t& field);
