@@ -9,6 +9,7 @@
 #include "game/persist/GameOver.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/PopupRive.hpp"
+#include "game/persist/SavedGame.hpp"
 #include "game/persist/SavedGameResets.hpp"
 #include "game/rules/LevelMode.hpp"
 #include "game/rules/CellItems.hpp"
@@ -116,6 +117,11 @@ void WireHooks() {
         if (Timer* t = Timer::_time; t && t->_savetimeMode) t->_savetimeMode->StopAudio();
     };
 
+    // --- the saved games: the resume at the start of a play screen, Home on the pause
+    // screen saves the game
+    GameBoardGenerator::onStartGame = [](GameBoardGenerator& gen) { SavedGame::Resume(gen); };
+    PausedScreen::SaveGameOfMode = [](GameMode mode) { SavedGame::SaveMode(mode); };
+
     // --- the shell: the pause screen and the first-play help give the countdown back
     PausedScreen::onCountdownResume = [] {
         if (Timer* t = Timer::_time) {
@@ -183,7 +189,7 @@ std::vector<HookState> Hooks() {
         state("LevelMode::postLevelResult", LevelMode::postLevelResult),
         state("GamePlay::onStarsChanged", GamePlay::onStarsChanged, "the skills bar"),
         state("BlockShapeSpawner::questTimer", BlockShapeSpawner::questTimer, "quests"),
-        state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame, "saved games and tutorials"),
+        state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame),
         state("GamePlayUI::pauseCountdown", GamePlayUI::pauseCountdown),
         state("GamePlayUI::showEndTimeLabel", GamePlayUI::showEndTimeLabel),
         state("GamePlayUI::stopWarningSound", GamePlayUI::stopWarningSound),
@@ -193,7 +199,7 @@ std::vector<HookState> Hooks() {
         state("GameOver::showSettings", GameOver::showSettings),
         state("GameOver::showRanks", GameOver::showRanks),
         state("HelpPopup::onResumeCountdown", HelpPopup::onResumeCountdown),
-        state("PausedScreen::SaveGameOfMode", PausedScreen::SaveGameOfMode, "saved games"),
+        state("PausedScreen::SaveGameOfMode", PausedScreen::SaveGameOfMode),
         state("PausedScreen::onCountdownResume", PausedScreen::onCountdownResume),
     };
 }
