@@ -50,9 +50,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "4e0b40b23bfcd296"},
-    {"Time", "--bot 12 --seed 11 --mode time", "cb2c58cae817472f"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "c46a7cc9d9357f5c"},
+    {"Level", "--bot 12 --seed 11 --mode level", "597d64f7e3dc694c"},
+    {"Time", "--bot 12 --seed 11 --mode time", "6451b3a20b8f15d7"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "49dcde6411ffcd9e"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};

@@ -369,6 +369,22 @@ INSTANTIATE_TEST_SUITE_P(
                 {56, 57, 58, 59, 60, 61, 62, 63}, {{0, "1"}}, {shapes::DominoH}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Going to the background before the resumed board is laid keeps the save as it was.
+TEST_F(SavedGameTest, BackgroundBeforeTheResumedBoardIsLaidKeepsTheSave) {
+    StartBuilt(GameMode::CLASSIC);
+    const json before = Dump();
+    DoMoment(Moment::Quit);
+    StartGame(GameMode::CLASSIC, 7);  // the resumed board comes 0.5 s after the start
+    eng::FrameInput bg;
+    bg.appState = -1;
+    Frames(1, bg);
+    app->Shutdown();
+    app.reset();
+    StartGame(GameMode::CLASSIC, 7);
+    Seconds(0.6);
+    ExpectSameBoard(cellsOf(before), cellsOf(Dump()), 0.5, "resumed twice");
+}
+
 // Every count is written, zero included: an empty tray does not bring back the last one.
 TEST_F(SavedGameTest, AnEmptyTrayIsSavedAsEmpty) {
     StartBuilt(GameMode::CLASSIC);
@@ -589,6 +605,28 @@ TEST_F(SavedGameTest, ScriptBackgroundSavesAndKillEndsWithoutTheQuitSave) {
     EXPECT_EQ(restored[0].kind, cellsOf(played)[0].kind);
     EXPECT_NE(restored[0].kind, "");
     EXPECT_EQ(restored[36].kind, "");
+}
+
+// The bot goes to the background and back on every play screen, and resumes the game it
+// left through Home by picking its mode again; it still finishes its games.
+TEST(SavedGameBot, GoesToTheBackgroundAndResumesGamesLeftThroughHome) {
+    TempDir dir;
+    CommandResult r = RunCommand(std::string(GAME_BINARY) + " --bot 10 --seed 5 --mode blast --data-dir " + dir.path +
+                                 " --trace " + dir.path + "/trace.txt 2>&1");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("games: 10"), std::string::npos) << r.out;
+    std::ifstream in(dir.path + "/trace.txt");
+    int saves = 0, resumed = 0;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream ls(line);
+        std::string t, ev, mode;
+        int cells = 0;
+        ls >> t >> ev >> mode >> cells;
+        if (ev == "save" && cells > 0) ++saves;
+        if (ev == "resume" && cells > 0) ++resumed;
+    }
+    EXPECT_GE(saves, 10);
+    EXPECT_GE(resumed, 1);
 }
 
 // ------------------------------------------------------------ kill -9 ---------------

@@ -11,6 +11,7 @@
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "engine/res.hpp"
+#include "engine/trace.hpp"
 #include "game/core/Block.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
@@ -33,6 +34,14 @@ const Layout kBlast{"/PlayerSavebomb.json", "Playerbomb", "Countbomb", nullptr, 
                     "blockidbomb2_", "Count2bomb2", "blockidshape3", "CountShape3"};
 constexpr const char* kLastBoardSize = "shap3";  // cells of the board saved last (Time, Blast)
 constexpr size_t kTraySize = 3;
+
+// "save MODE N" / "resume MODE N" in the event trace, N the occupied cells.
+void traceBoard(const char* what, GameMode m, const std::vector<int>& ids) {
+    if (!eng::trace::Enabled()) return;
+    long n = std::count_if(ids.begin(), ids.end(), [](int id) { return id != -1; });
+    const char* mode = m == GameMode::TIMED ? "time" : m == GameMode::BLAST ? "blast" : "level";
+    eng::trace::Event(what, std::string(mode) + " " + std::to_string(n));
+}
 
 const char* modeName(GameMode m) {
     return m == GameMode::TIMED ? "Time" : m == GameMode::BLAST ? "Blast" : "Level";
@@ -245,7 +254,10 @@ bool SaveMode(GameMode m) {
     if (!playMode(m)) return false;
     GameBoardGenerator* g = GameBoardGenerator::_gameboard;
     if (!g) return false;
+    // The saved game read at the start is not on the board yet: it is what stays saved.
+    if (g->IsInvoking("DelaySave") || g->IsInvoking("DelaySavetime") || g->IsInvoking("DelaySavebomb")) return true;
     capture(*g, m);
+    traceBoard("save", m, listsOf(*g, m).ids);
     return Write(*g, m);
 }
 
@@ -293,6 +305,7 @@ bool Read(GameBoardGenerator& g, GameMode m) {
     for (int i = 0; i < nIds; ++i) l.extra.push_back(st.GetInt(Indexed(k.extra, i), m == GameMode::CLASSIC ? 0 : i));
     for (int i = 0; i < nTray; ++i) l.tray.push_back(st.GetInt(Indexed(k.tray, i), i));
     if (it != j.end()) g.object().setWorldPosition({pos[0], pos[1]});
+    traceBoard("resume", m, l.ids);
     return true;
 }
 
