@@ -1,7 +1,8 @@
 // Benchmarks of the saved games on a whole headless game (fresh data folder, real
 // store on disk): one save of a full board (capture, position file, every key and the
 // store's flush) and one restore of it (position file, keys, laying it on the board).
-// Target: under 2 ms each. Run them on a Release build.
+// Target: under 2 ms each. Also the save that has to write its position file anew.
+// Run them on a Release build.
 // Depends on: app (GameApp), game/core, game/persist, Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/GameApp.hpp"
+#include "engine/files.hpp"
 #include "engine/prefs.hpp"
 #include "engine/res.hpp"
 #include "game/core/Block.hpp"
@@ -93,7 +95,26 @@ void BM_SaveFullBoard(benchmark::State& st) {
         if (!SavedGame::SaveMode(modeOf(st))) st.SkipWithError("the store refused the save");
     }
 }
-BENCHMARK(BM_SaveFullBoard)->Arg(1)->Arg(2)->Arg(3)->ArgName("mode")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveFullBoard)->Arg(1)->Arg(2)->Arg(3)->ArgName("mode")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same with the position file to write as well (the first save of a mode, or after
+// the board moved): its write and the two syncs of the whole-file write come on top.
+void BM_SaveFullBoardNewFile(benchmark::State& st) {
+    SaveBench g(modeOf(st));
+    if (!g.ok()) {
+        st.SkipWithError("the game did not start");
+        return;
+    }
+    int k = 0;
+    for (auto _ : st) {
+        st.PauseTiming();
+        g.Paint(++k);
+        eng::files::Delete(SavedGame::LayoutOf(modeOf(st)).file);
+        st.ResumeTiming();
+        if (!SavedGame::SaveMode(modeOf(st))) st.SkipWithError("the store refused the save");
+    }
+}
+BENCHMARK(BM_SaveFullBoardNewFile)->Arg(2)->ArgName("mode")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_RestoreFullBoard(benchmark::State& st) {
     const GameMode m = modeOf(st);
@@ -115,6 +136,6 @@ void BM_RestoreFullBoard(benchmark::State& st) {
         }
     }
 }
-BENCHMARK(BM_RestoreFullBoard)->Arg(1)->Arg(2)->Arg(3)->ArgName("mode")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RestoreFullBoard)->Arg(1)->Arg(2)->Arg(3)->ArgName("mode")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

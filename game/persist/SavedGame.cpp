@@ -235,8 +235,11 @@ bool Write(GameBoardGenerator& g, GameMode m) {
     // The position file first (whole, through a temporary file), then every key, then the
     // one flush that commits them together.
     const eng::Vec2 p = g.object().worldPosition();
-    nlohmann::json file = {{"Position", {p.x, p.y, 0.0}}};
-    if (!eng::files::WriteAllText(k.file, file.dump()))
+    const std::string text = nlohmann::json{{"Position", {p.x, p.y, 0.0}}}.dump();
+    // The file is written (and synced to the disk) only when its text changes: the board
+    // keeps its place, so most saves find the file as they would write it.
+    const std::optional<std::string> onDisk = eng::files::ReadAllText(k.file);
+    if ((!onDisk || *onDisk != text) && !eng::files::WriteAllText(k.file, text))
         eng::log::Error(std::string("cannot write the position file ") + (k.file + 1) + " of the saved game");
     eng::PrefStore& st = eng::PrefStore::current();
     writeList(st, k.tray, k.trayCount, l.tray);
