@@ -165,8 +165,8 @@ bool Bot::play(eng::FrameInput& in) {
     BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
     if (!gp || !sp || gp->_checkNoTouch2Block || gp->IsInvoking("CheckBoardStatus")) return true;
     if (gp->MoveCount == 0) pausedThisGame_ = awayThisGame_ = false;
-    if (!awayThisGame_ && gp->MoveCount == 11) {
-        // Once a play screen, the app goes to the background (its game is saved) and
+    if (!awayThisGame_ && gp->MoveCount == 30) {
+        // Once a play screen, after 30 drops, the app goes to the background (its game is saved) and
         // comes back.
         awayThisGame_ = true;
         in.appState = -1;

@@ -50,9 +50,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "597d64f7e3dc694c"},
-    {"Time", "--bot 12 --seed 11 --mode time", "6451b3a20b8f15d7"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "49dcde6411ffcd9e"},
+    {"Level", "--bot 12 --seed 11 --mode level", "94f670d7413e8ce2"},
+    {"Time", "--bot 12 --seed 11 --mode time", "ba3fdafbb20c37b5"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "5deaf892da01d671"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};
