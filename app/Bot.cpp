@@ -50,6 +50,11 @@ bool Bot::settled(const std::string& what, int frames) {
 bool Bot::Next(eng::FrameInput& in) {
     if (finishing_) return !settled("gameover", 30);
     if (games_ >= target_) return false;
+    // Away from the app for half a second: nothing is touched, then it comes back.
+    if (awayFrames_ > 0) {
+        if (--awayFrames_ == 0) in.appState = 1;
+        return true;
+    }
     if (handleScreens(in)) return true;
     return play(in);
 }
@@ -159,7 +164,15 @@ bool Bot::play(eng::FrameInput& in) {
     GamePlay* gp = GamePlay::_gameplay;
     BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
     if (!gp || !sp || gp->_checkNoTouch2Block || gp->IsInvoking("CheckBoardStatus")) return true;
-    if (gp->MoveCount == 0) pausedThisGame_ = false;
+    if (gp->MoveCount == 0) pausedThisGame_ = awayThisGame_ = false;
+    if (!awayThisGame_ && gp->MoveCount == 30) {
+        // Once a play screen, after 30 drops, the app goes to the background (its game is saved) and
+        // comes back.
+        awayThisGame_ = true;
+        in.appState = -1;
+        awayFrames_ = 30;
+        return true;
+    }
     if (!pausedThisGame_ && gp->MoveCount == 6) {
         // Pause once a game, after a few drops, and resume.
         pausedThisGame_ = true;

@@ -1,7 +1,8 @@
 // A player that plays whole games by itself through the real pointer path: it picks a
 // tray shape that fits and drops it where it fits (preferring drops that clear lines),
 // and goes through the app around play as a player does: now and then it pauses and
-// resumes, at the revive offer it watches the video to the end, closes it early or
+// resumes, goes to the background and back, leaves through Home and resumes the saved
+// game by picking its mode again, at the revive offer it watches the video to the end, closes it early or
 // declines, and on the game-over screen it replays or goes home and picks the mode again.
 #pragma once
 #include <cstdint>
@@ -39,6 +40,8 @@ private:
     int seenFrames_ = 0;
     bool countedThisEnd_ = false;
     bool pausedThisGame_ = false;
+    bool awayThisGame_ = false;  // this play screen has been to the background and back
+    int awayFrames_ = 0;         // frames left in the background
     bool pickMode_ = true;
     bool finishing_ = false;      // the last game is over: let its screen settle, then stop
     int pauses_ = 0;              // pauses so far, which choose resume, restart or home

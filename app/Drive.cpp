@@ -1,6 +1,7 @@
 #include "app/Drive.hpp"
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -123,6 +124,8 @@ bool Script::Parse(const std::string& text, std::string& error) {
             if (!nums(2)) return bad("expected: " + c.op + " X Y");
         } else if (c.op == "up") {
             if (!nums(0)) return bad("expected: up");
+        } else if (c.op == "background" || c.op == "foreground" || c.op == "kill") {
+            if (!nums(0)) return bad("expected: " + c.op);
         } else if (c.op == "key") {
             std::string k, rest;
             if (!(ls >> k) || k != "back" || (ls >> rest)) return bad("expected: key back");
@@ -192,6 +195,15 @@ bool Script::Next(eng::FrameInput& in, std::string& error) {
         else if (c.op == "drag") ev.push_back({PointerInput::Move, {float(c.num[0]), float(c.num[1])}});
         else if (c.op == "up") ev.push_back({PointerInput::Up, eng::InputSystem::instance().pointerPosition()});
         else if (c.op == "key") { in.backKey = true; return true; }
+        else if (c.op == "background" || c.op == "foreground") {
+            in.appState = c.op == "background" ? -1 : 1;
+            return true;
+        }
+        else if (c.op == "kill") {
+            // The process ends at once, as a phone kills an app: no quit notice, no
+            // flush of the store, no output.
+            std::_Exit(0);
+        }
         else if (c.op == "net") {  // what the device reports; takes no frame
             eng::host::setReachability(c.name == "off" ? eng::host::Reachability::NotReachable
                                                        : eng::host::Reachability::ViaLocalAreaNetwork);

@@ -26,6 +26,7 @@ eng::InputField* FieldNamed(const std::string& name, std::string& error);
 //   wait SECONDS | down X Y | drag X Y | up | key back | drop SLOT ROW COL | tap NAME | net off|on
 //   type NAME TEXT | clear NAME | submit NAME (a text field: keystrokes, emptied, Enter)
 //   dump FILE | prefs FILE
+//   background | foreground (the app's pause and resume notices) | kill (ends at once)
 class Script {
 public:
     // Runs a `dump FILE` or `prefs FILE` line when the script reaches it (op is "dump" or

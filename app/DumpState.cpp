@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameApp.hpp"
+#include "engine/prefs.hpp"
 #include "engine/input.hpp"
 #include "engine/prefs.hpp"
 #include "game/lang/Localization.hpp"
@@ -17,6 +18,7 @@
 #include "game/progress/TimeQuest.hpp"
 #include "game/rules/Timer.hpp"
 #include "game/rules/CellItems.hpp"
+#include "game/persist/SavedGame.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/scene/ShellScreens.hpp"
@@ -95,6 +97,17 @@ std::string DumpState(const GameApp& app) {
     GamePlay* gp = GamePlay::_gameplay;
     j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;
     j["moveCount"] = gp ? gp->MoveCount : 0;
+    // The saved game of each mode as the store holds it: its cells and its tray.
+    json saved = json::object();
+    for (GameMode m : {GameMode::CLASSIC, GameMode::TIMED, GameMode::BLAST}) {
+        const SavedGame::Layout& k = SavedGame::LayoutOf(m);
+        const eng::PrefStore& st = eng::PrefStore::current();
+        json tray = json::array();
+        for (int i = 0; i < st.GetInt(k.trayCount, 0) && i < 3; ++i) tray.push_back(st.GetInt(SavedGame::Indexed(k.tray, i)));
+        saved[m == GameMode::TIMED ? "time" : m == GameMode::BLAST ? "blast" : "level"] = {
+            {"cells", st.GetInt(k.namesCount, 0)}, {"tray", tray}};
+    }
+    j["savedGames"] = saved;
     GlobalVariables* gv = GlobalVariables::_globalVariables;
     j["scores"] = {{"_Coin", gv ? gv->_Coin : 0}, {"_CoinTime", gv ? gv->_CoinTime : 0}, {"_CoinBomb", gv ? gv->_CoinBomb : 0}};
     // Time mode's countdown: the seconds held (null without a countdown on screen) and

@@ -127,6 +127,8 @@ bool GameApp::Init(const Options& o, std::string& error) {
 }
 
 void GameApp::Tick(const eng::FrameInput& in) {
+    // The background and foreground notices reach the game before the frame's input.
+    if (in.appState != 0) scene_->SendApplicationPause(in.appState < 0);
     scene_->Tick(1.f / 60.f, in);
     ++frames_;
     traceScreens();

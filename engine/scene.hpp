@@ -270,6 +270,9 @@ struct FrameInput {
     std::string text;
     int backspaces = 0;
     bool submit = false;
+    // The app's state notice of this frame, as a phone sends it: -1 it went to the
+    // background, +1 it came back to the foreground, 0 none.
+    int appState = 0;
 };
 
 // Hooks the engine's own systems (tweens, input, effects) plug into the frame.

@@ -381,7 +381,8 @@ TEST_F(AudioInGame, PlaySoundsReachTheDeviceAndTheSwitchesSurviveARestart) {
     Seconds(1.2);
     EXPECT_TRUE(device.musicStarts().empty());
     SetTray({shapes::Single, shapes::Single, shapes::Single});
-    ASSERT_TRUE(Drop(0, 0, 0));
+    // The quit saved the first game, which resumes with its square on (0, 0).
+    ASSERT_TRUE(Drop(0, 4, 4));
     EXPECT_EQ(countSound("blockPlace"), 1);  // play asked for it
     EXPECT_TRUE(device.played().empty());     // and the switch kept it silent
 }

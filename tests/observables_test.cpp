@@ -70,7 +70,7 @@ TEST(Trace, AScriptedGameGivesItsEventsAtExactTimes) {
         "1.067 sound blockPlace",  "1.167 deal 0 19",        "1.167 deal 1 6",
         "1.167 deal 2 37",         "2.083 sound button",     "2.083 open Paused",
         "2.083 popup Paused",      "2.617 sound button",     "2.617 close Paused",
-        "2.617 hide Paused",
+        "2.617 hide Paused",       "3.117 save time 1",  // the quit at the end saves the game
     };
     EXPECT_EQ(playLines(slurp(d.path + "/t.txt")), want);
 }

@@ -459,12 +459,13 @@ int g_helpClosed = 0;
 TEST_F(ShellTest, PauseHomeSavesWhileTheBoardIsStillThere) {
     g_saves = 0;
     g_boardSeenBySave = -1;
+    Play(GameMode::TIMED);
+    // After the start, which sets the game's own save.
     PausedScreen::SaveGameOfMode = [](GameMode m) {
         ++g_saves;
         g_savedMode = m;
         g_boardSeenBySave = GamePlay::_gameplay ? static_cast<int>(GamePlay::_gameplay->blockGrid.size()) : 0;
     };
-    Play(GameMode::TIMED);
     profile().Add_Timesur60(60);
     Back();
     Settle();

@@ -31,6 +31,27 @@ public:
     std::vector<int> blockidSavebomb, blockidSavebombCount, countShape3, blocksaveShapebomb, SaveListCountbomb,
         SaveListCount2bomb;
     eng::SpritePtr BombSprite, _clockSprite;
+    // The hits each Level-mode barrier has taken (0 or 1), one entry per cell.
+    std::vector<int> blockidSaveHits;
+
+    // The saved games (game/persist/SavedGame.cpp): capture the board and tray and write
+    // them, read them back, lay them on the built board.
+    void SaveBlock();
+    void SaveBlocktime();
+    void SaveBlockbomb();
+    bool Save();
+    bool Savetime();
+    bool Savebomb();
+    void Load();
+    void Loadtime();
+    void Loadbomb();
+    void DelaySave();
+    void DelaySavetime();
+    void DelaySavebomb();
+    void SetBlockSaveOutGame(int index);
+    // The app going to the background or quitting saves the game in play.
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
 
     void Start() override;
     void OnDestroy() override;

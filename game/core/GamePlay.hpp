@@ -49,6 +49,9 @@ public:
     std::vector<int> updatedRows, updatedColumns;
     std::vector<std::vector<eng::Ref<Block>>> breakingRows, breakingColumns;
     int TotalBreakingLines = 0;
+    // The cells of the lines being cleared that the clearing has not reached yet, once
+    // per line through the cell (a saved game counts them as cleared).
+    std::vector<eng::Ref<Block>> clearPending;
     std::vector<eng::Ref<Block>> _rkBlockList;
     std::vector<eng::Ref<Block>> _rkBlockList2;
 

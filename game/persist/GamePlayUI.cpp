@@ -18,6 +18,7 @@
 #include "game/persist/GameOverSupport.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/PopupRive.hpp"
+#include "game/persist/SavedGameResets.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
@@ -44,6 +45,9 @@ void GamePlayUI::OnDestroy() {
 
 void GamePlayUI::ShowRescue(GameOverReason reason) {
     currentGameOverReson = reason;
+    // The game has ended: an earlier save of it must not come back at the next start
+    // (a revive starts on an empty board too). The score stays until the game is left.
+    SavedGame::ResetSaveAds();
     StartCoroutine(ShowRescueScreen(reason));
     if (GamePlay* gp = GamePlay::_gameplay) {
         gp->_endgame = true;
@@ -136,6 +140,7 @@ void GamePlayUI::CloseAlert() { show(alertWindow, false); }
 namespace EndOfGame {
 
 void OnGameOver(GamePlay& gp) {
+    SavedGame::ResetSaveAds();  // the board of a lost game is not resumed
     gameover::openScreen("GameOver");
     gp.StartCoroutine(ShowInterstitialAd());
 }

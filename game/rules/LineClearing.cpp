@@ -3,6 +3,8 @@
 // bonus, stars and praise.
 #include "game/core/GamePlay.hpp"
 
+#include <algorithm>
+
 #include "engine/res.hpp"
 #include "engine/trace.hpp"
 #include "engine/tween.hpp"
@@ -81,6 +83,8 @@ eng::Routine GamePlay::BreakAllCompletedLines(std::vector<std::vector<eng::Ref<B
                                               std::vector<std::vector<eng::Ref<Block>>> columns, int placedCount) {
     TotalBreakingLines = static_cast<int>(rows.size() + columns.size());
     eng::trace::Event("lines", std::to_string(TotalBreakingLines));
+    for (auto& line : rows) clearPending.insert(clearPending.end(), line.begin(), line.end());
+    for (auto& line : columns) clearPending.insert(clearPending.end(), line.begin(), line.end());
     if (!rows.empty()) {
         for (auto& line : rows) StartCoroutine(BreakThisLine(line));
         co_await eng::Wait(0.1);
@@ -126,6 +130,7 @@ void (*GamePlay::onStarsChanged)(int) = nullptr;
 
 eng::Routine GamePlay::BreakThisLine(std::vector<eng::Ref<Block>> line) {
     for (Block* b : line) {
+        if (auto it = std::find(clearPending.begin(), clearPending.end(), b); it != clearPending.end()) clearPending.erase(it);
         auto s = b->blockImage ? b->blockImage->sprite() : nullptr;
         if (s && (s == _itemchan || s == _itemchan1)) {
             b->SetItemChan();

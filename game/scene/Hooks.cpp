@@ -9,6 +9,7 @@
 #include "game/persist/GameOver.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/PopupRive.hpp"
+#include "game/persist/SavedGame.hpp"
 #include "game/persist/SavedGameResets.hpp"
 #include "game/rules/LevelMode.hpp"
 #include "game/rules/CellItems.hpp"
@@ -119,6 +120,11 @@ void WireHooks() {
         if (Timer* t = Timer::_time; t && t->_savetimeMode) t->_savetimeMode->StopAudio();
     };
 
+    // --- the saved games: the resume at the start of a play screen, Home on the pause
+    // screen saves the game
+    GameBoardGenerator::onStartGame = [](GameBoardGenerator& gen) { SavedGame::Resume(gen); };
+    PausedScreen::SaveGameOfMode = [](GameMode mode) { SavedGame::SaveMode(mode); };
+
     // --- the shell: the pause screen and the first-play help give the countdown back
     PausedScreen::onCountdownResume = [] {
         if (Timer* t = Timer::_time) {
@@ -205,7 +211,7 @@ std::vector<HookState> Hooks() {
         state("TimeQuest::getTimeOnline", TimeQuest::getTimeOnline),
         state("AdmobController::grantQuestVideo", AdmobController::grantQuestVideo),
         state("QuestUI::setQuitHome", QuestUI::setQuitHome),
-        state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame, "saved games and tutorials"),
+        state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame),
         state("GamePlayUI::pauseCountdown", GamePlayUI::pauseCountdown),
         state("GamePlayUI::showEndTimeLabel", GamePlayUI::showEndTimeLabel),
         state("GamePlayUI::stopWarningSound", GamePlayUI::stopWarningSound),
@@ -215,7 +221,7 @@ std::vector<HookState> Hooks() {
         state("GameOver::showSettings", GameOver::showSettings),
         state("GameOver::showRanks", GameOver::showRanks),
         state("HelpPopup::onResumeCountdown", HelpPopup::onResumeCountdown),
-        state("PausedScreen::SaveGameOfMode", PausedScreen::SaveGameOfMode, "saved games"),
+        state("PausedScreen::SaveGameOfMode", PausedScreen::SaveGameOfMode),
         state("PausedScreen::onCountdownResume", PausedScreen::onCountdownResume),
     };
 }
