@@ -37,7 +37,8 @@ protected:
     TempDir dir;
     std::unique_ptr<GameApp> app;
 
-    // Starts the game in `mode` and lets the first fill happen.
+    // Starts the game in `mode` and lets the first fill happen. `tutorialDone` starts
+    // from a returning player's profile: the first boards laid and the mode helps seen.
     void StartGame(GameMode mode, std::uint32_t seed = 7, bool tutorialDone = true) {
         Sfx::clearHistory();
         if (tutorialDone) {
@@ -46,6 +47,8 @@ protected:
             pre.SetInt("leveltut", 1);
             pre.SetInt("timetut", 1);
             pre.SetInt("bombtut", 1);
+            pre.SetInt("isHelpShown_TIMED", 1);
+            pre.SetInt("isHelpShown_BLAST", 1);
             pre.Save();
         }
         app = std::make_unique<GameApp>();

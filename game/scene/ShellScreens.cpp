@@ -10,7 +10,7 @@
 #include "game/scene/Palette.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/shell/audio/AudioManager.hpp"
-#include "game/shell/HelpPopup.hpp"
+#include "game/scene/HelpScreens.hpp"
 #include "game/shell/MainScreen.hpp"
 #include "game/shell/OptionPanel.hpp"
 #include "game/shell/PausedScreen.hpp"
@@ -206,21 +206,6 @@ Object* makeQuitConfirm(Object* parent) {
     return s;
 }
 
-Object* makeHelpClassic(Object* parent) {
-    Object* s = root(parent, "Help-Classic");
-    Object* p = popupPanel(s, {880, 980}, {0, 40}, "HOW TO PLAY");
-    auto* h = s->Add<HelpPopup>();
-    const char* lines[] = {"Drag a shape onto the board.", "Fill a whole row or column", "to clear it.",
-                           "Three lines at once give stars.", "No room for any shape:", "the game is over."};
-    float y = 230;
-    for (const char* l : lines) {
-        ui::text(p, "HelpLine", l, 46, {800, 70}, {0, y}, Palette::kBodyText);
-        y -= 72;
-    }
-    button(p, "BtnHelpClose", "GOT IT", {480, 140}, {0, -360}, kGreen)->AddListener([h] { h->OnCloseButtonPressed(); });
-    return s;
-}
-
 Object* makeSettingsScreen(Object* parent) {
     Object* s = root(parent, "Settings");
     Object* p = popupPanel(s, {860, 760}, {0, 40}, "OPTIONS");
@@ -413,12 +398,16 @@ bool isPopupScreen(const std::string& n) {
 }
 }  // namespace
 
+Object* PopupScreenPanel(Object* screen, Vec2 size, Vec2 pos, const std::string& title) {
+    return popupPanel(screen, size, pos, title);
+}
+
 void RegisterShellScreens() {
     eng::res::RegisterTemplate("Prefabs/UIScreens/MainScreen", makeMainScreen);
     eng::res::RegisterTemplate("Prefabs/UIScreens/SelectMode", makeSelectMode);
     eng::res::RegisterTemplate("Prefabs/UIScreens/Paused", makePaused);
     eng::res::RegisterTemplate("Prefabs/UIScreens/Quit-Confirm-Game", makeQuitConfirm);
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Help-Classic", makeHelpClassic);
+    RegisterHelpScreens();
     eng::res::RegisterTemplate("Prefabs/UIScreens/Settings", makeSettingsScreen);
 }
 
