@@ -50,9 +50,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "4e0b40b23bfcd296"},
-    {"Time", "--bot 12 --seed 11 --mode time", "cb2c58cae817472f"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "c46a7cc9d9357f5c"},
+    {"Level", "--bot 12 --seed 11 --mode level", "1941ba3dbb4cfc48"},
+    {"Time", "--bot 12 --seed 11 --mode time", "29509002db8c79cc"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "1acb308cae0fd2c5"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};
@@ -64,8 +64,13 @@ TEST_P(GoldenReplay, FinalStateAndStoreHashToTheCommittedValue) {
     char t[] = "/tmp/blockpuzzle-golden-XXXXXX";
     const std::string dir = mkdtemp(t);
     const std::string dump = dir + "/state.json";
+    // A returning player: the replay is about play, so the first games' prepared boards
+    // and help screens are behind them.
+    const std::string seed = dir + "/seed-prefs.txt";
+    std::ofstream(seed) << "leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\n"
+                           "isHelpShown_TIMED\tint\t1\nisHelpShown_BLAST\tint\t1\n";
     int code = -1;
-    runGame(std::string(r.args) + " --data-dir " + dir + " --dump-state " + dump, code);
+    runGame(std::string(r.args) + " --data-dir " + dir + " --set-prefs " + seed + " --dump-state " + dump, code);
     ASSERT_EQ(code, 0);
     std::ifstream in(dump);
     std::string state((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

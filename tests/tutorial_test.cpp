@@ -4,7 +4,11 @@
 // none of them. The boards are the scene data's (assets/tutorial.json).
 #include <nlohmann/json.hpp>
 
+#include <fstream>
+#include <sstream>
+
 #include "GameFixture.hpp"
+#include "RunCommand.hpp"
 #include "engine/input.hpp"
 #include "engine/prefs.hpp"
 #include "game/persist/Tutorial.hpp"
@@ -418,4 +422,26 @@ TEST_F(TutorialTest, TheHandGoesWithThePlayScreen) {
     Seconds(0.5);
     EXPECT_FALSE(shown("Help-Classic"));
     EXPECT_EQ(sc().Find("HelpHand"), nullptr);
+}
+
+// The event trace of a first Time game played through the command line: the start on
+// the prepared board, each help screen as it comes and goes, the board one second later.
+TEST(TutorialTrace, NamesTheStartTheBoardAndEachHelpScreenAtItsTime) {
+    TempDir d;
+    const std::string script = d.path + "/s.txt", trace = d.path + "/trace.txt";
+    std::ofstream(script) << "wait 0.5\ntap BtnHelpTimeClose\nwait 1\ndrop 0 3 4\nwait 0.5\n";
+    CommandResult r = RunCommand(std::string(GAME_BINARY) + " --headless --mode time --seed 3 --data-dir " + d.path +
+                                 " --script " + script + " --trace " + trace + " 2>&1");
+    ASSERT_EQ(r.code, 0) << r.out;
+    std::ifstream in(trace);
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(in, l);)
+        if (l.find(" help ") != std::string::npos || l.find(" tutorial ") != std::string::npos) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 6u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], "0.017 tutorial start TIMED");
+    EXPECT_EQ(lines[1], "0.017 help show Help-Classic");
+    EXPECT_EQ(lines[2], "0.033 help show Help-TimeMode");
+    EXPECT_EQ(lines[3].substr(lines[3].find(' ')), " help close Help-TimeMode");
+    EXPECT_EQ(lines[4], "1.017 tutorial board TIMED");
+    EXPECT_EQ(lines[5].substr(lines[5].find(' ')), " help close Help-Classic");
 }
