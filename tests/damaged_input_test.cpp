@@ -367,7 +367,9 @@ const Case kCases[] = {
     // ---------------------------------------------------------------- scores
     {"F11_RunningScoreAtTheTopStaysThere",
      [](World& w) {
-         w.storeInts({{"_CoinTime", INT_MAX}});
+         // A new player's first Time game with the mode's help seen: the tray's first
+         // square waits under the first-play hand.
+         w.storeInts({{"_CoinTime", INT_MAX}, {"isHelpShown_TIMED", 1}});
          std::ofstream(w.file("s.txt")) << "wait 0.6\ndrop 0 3 3\nwait 0.5\n";
          return "--headless --mode time --seed 4" + dataDir(w) + " --script " + w.file("s.txt") + " --dump-state " +
                 w.file("state.json");

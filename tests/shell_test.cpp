@@ -98,6 +98,7 @@ TEST_F(ShellTest, AnInactiveModeHidesItsButton) {
 
 TEST_P(ShellModes, ModeButtonOpensItsPlayScreenAndPauseLeadsBack) {
     const ModeCase& c = GetParam();
+    ReturningPlayer();
     Launch();
     UIMain::_UImain->_dksdSkillEX = 1;
     UIMain::_UImain->_dksdSkillBomb = 0;

@@ -7,8 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "GameFixture.hpp"
-#include "RunCommand.hpp"
 #include "engine/input.hpp"
 #include "engine/prefs.hpp"
 #include "game/persist/Tutorial.hpp"
@@ -17,6 +15,8 @@
 #include "game/scene/SceneData.hpp"
 #include "game/shell/HelpClassic.hpp"
 #include "game/shell/stack/StackManager.hpp"
+#include "GameFixture.hpp"
+#include "RunCommand.hpp"
 
 namespace {
 eng::Scene& sc() { return eng::Scene::current(); }
@@ -25,9 +25,9 @@ bool shown(const std::string& name) { return sc().Find(name) != nullptr; }
 struct ModeCase {
     const char* name;
     GameMode mode;
-    int firstShape;          // the fixed shape in container 0
-    const char* modeHelp;    // the one-time help screen, or ""
-    const char* flagKey;     // the tutorial flag in the store
+    int firstShape;        // the fixed shape in container 0
+    const char* modeHelp;  // the one-time help screen, or ""
+    const char* flagKey;   // the tutorial flag in the store
     // The drop of the first shape into the board's gap (its first square's cell), the
     // shape's squares and the cells of the two lines it completes.
     int row, col, squares, lineCells;
@@ -99,8 +99,8 @@ class FirstGame : public TutorialTest, public ::testing::WithParamInterface<Mode
 // (a new process) has none of them.
 TEST_P(FirstGame, LaysThePreparedBoardAfterOneSecondWithTheHelpAndTheSecondGameHasNeither) {
     const ModeCase& m = GetParam();
-    ASSERT_FALSE(names(m.mode).empty()) << "the scene data has a board for " << m.name;
     StartFirst(m.mode);
+    ASSERT_FALSE(names(m.mode).empty()) << "the scene data has a board for " << m.name;
     ASSERT_NE(shapeIn(0), nullptr);
     EXPECT_EQ(shapeIn(0)->ShapeID, m.firstShape);
     EXPECT_TRUE(shown("Help-Classic"));
@@ -120,7 +120,10 @@ TEST_P(FirstGame, LaysThePreparedBoardAfterOneSecondWithTheHelpAndTheSecondGameH
     ToFrame(60);
     EXPECT_EQ(kinds(), expected(m.mode));
     EXPECT_EQ(stored(m.flagKey), 1);
-    EXPECT_EQ(dump()["tutorial"][m.mode == GameMode::CLASSIC ? "level" : m.mode == GameMode::TIMED ? "time" : "blast"], 1);
+    EXPECT_EQ(dump()["tutorial"][m.mode == GameMode::CLASSIC ? "level"
+                                 : m.mode == GameMode::TIMED ? "time"
+                                                             : "blast"],
+              1);
 
     Restart(m.mode);
     Seconds(1.5);
@@ -179,11 +182,15 @@ TEST_F(TutorialTest, TheHandAppearsAfterOneSecondAndLoopsBetweenTheTrayAndTheBoa
     EXPECT_NEAR(hand()->opacity(), 0.5f, 0.02f) << "half faded in after 0.25 s";
     ToFrame(90);
     EXPECT_FLOAT_EQ(hand()->opacity(), 1.f);
-    struct At { long frame; eng::Vec2 where; bool exact; };
+    struct At {
+        long frame;
+        eng::Vec2 where;
+        bool exact;
+    };
     // From the end of the fade (frame 90): still until 150, on the board at 210, still
     // until 270, back at 300, still until 360.
-    const At marks[] = {{149, first, true}, {180, first, false}, {210, board, true}, {269, board, true},
-                        {285, board, false}, {300, first, true}, {359, first, true}, {420, board, true}};
+    const At marks[] = {{149, first, true},  {180, first, false}, {210, board, true}, {269, board, true},
+                        {285, board, false}, {300, first, true},  {359, first, true}, {420, board, true}};
     for (const At& a : marks) {
         SCOPED_TRACE(a.frame);
         ToFrame(a.frame);
@@ -346,7 +353,14 @@ TEST_F(TutorialTest, APressInTimeAndBlastModeSetsTheFlagBeforeTheBoard) {
 // The painter, per name and board: what each kind lays, whether the cell is occupied and
 // listed (the item step draws rockets from the list), and empty lists laying nothing.
 TEST_F(TutorialTest, EachNameLaysItsLookOnlyOnTheBoardsThatKnowIt) {
-    struct Case { GameMode mode; const char* name; const char* kind; bool filled; bool listed; int bomb; };
+    struct Case {
+        GameMode mode;
+        const char* name;
+        const char* kind;
+        bool filled;
+        bool listed;
+        int bomb;
+    };
     const Case cases[] = {
         {GameMode::CLASSIC, "4", "4", true, true, -1},
         {GameMode::CLASSIC, "1star", "1star", true, true, -1},

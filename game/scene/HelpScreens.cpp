@@ -68,8 +68,10 @@ Object* makeHelpClassic(Object* parent) {
     cap->Get<eng::Image>()->cornerRadius = 40;
     hc->caption = cap;
     hc->fadeImages.emplace_back(cap->Get<eng::Image>());
-    hc->fadeTexts.emplace_back(ui::text(cap, "HelpCaptionLine1", kText.classic[0], 50, {900, 66}, {0, 32}, Palette::kGold));
-    hc->fadeTexts.emplace_back(ui::text(cap, "HelpCaptionLine2", kText.classic[1], 40, {900, 56}, {0, -34}, Palette::kBodyText));
+    hc->fadeTexts.emplace_back(
+        ui::text(cap, "HelpCaptionLine1", kText.classic[0], 50, {900, 66}, {0, 32}, Palette::kGold));
+    hc->fadeTexts.emplace_back(
+        ui::text(cap, "HelpCaptionLine2", kText.classic[1], 40, {900, 56}, {0, -34}, Palette::kBodyText));
 
     // The hand: the object is the fingertip; the picture hangs below it, with the ring of
     // the press around the tip.
@@ -138,7 +140,11 @@ Object* makeHelpBlast(Object* parent) {
     auto* h = s->Add<HelpPopup>();
     Object* art = eng::Scene::current().Create("HelpBombArt", p);
     art->setLocalPosition({0, 270});
-    struct Step { const char* counter; float x; Color colour; };
+    struct Step {
+        const char* counter;
+        float x;
+        Color colour;
+    };
     const Step steps[] = {{"9", -300, eng::kWhite}, {"5", 0, eng::kWhite}, {"1", 300, kWarn}};
     for (int i = 0; i < 3; ++i) {
         const Step& st = steps[i];
