@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/GameApp.hpp"
-#include "engine/prefs.hpp"
 #include "engine/input.hpp"
 #include "engine/prefs.hpp"
 #include "game/lang/Localization.hpp"
@@ -13,9 +12,11 @@
 #include "game/core/GamePlay.hpp"
 #include "game/core/LevelTable.hpp"
 #include "game/online/Ranks.hpp"
+#include "game/persist/Tutorial.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/progress/QuestUI.hpp"
 #include "game/progress/TimeQuest.hpp"
+#include "game/shell/HelpClassic.hpp"
 #include "game/rules/Timer.hpp"
 #include "game/rules/CellItems.hpp"
 #include "game/persist/SavedGame.hpp"
@@ -261,5 +262,24 @@ std::string DumpState(const GameApp& app) {
                        {"success", q && q->successShown()}};
     }
     j["language"] = Localization::Current();
+    // The first games: each mode's tutorial flag and the one-time helps recorded in the
+    // store; the help screens on the stack (top first) and the first-play hand.
+    {
+        json shownHelp = json::object();
+        for (GameMode m : {GameMode::TIMED, GameMode::BLAST, GameMode::ADVANCE})
+            shownHelp[GameModeName(m)] = eng::PlayerPrefs::GetInt(help::ShownKey(m), 0);
+        j["tutorial"] = {{"level", gv ? gv->_CheckTutlevelMode : 0},
+                         {"time", gv ? gv->_CheckTutTimeMode : 0},
+                         {"blast", gv ? gv->_CheckTutBombMode : 0},
+                         {"helpShown", shownHelp}};
+        json hand = nullptr;
+        eng::Object* classic = sc.Find("Help-Classic");
+        if (HelpClassic* hc = classic && !classic->destroyed() ? classic->Get<HelpClassic>() : nullptr;
+            hc && hc->handShown() && hc->handImage) {
+            eng::Vec2 p = eng::Camera::WorldToScreenPoint(hc->handImage->worldPosition());
+            hand = {{"x", p.x}, {"y", p.y}, {"opacity", hc->opacity()}};
+        }
+        j["help"] = {{"screens", help::ShowingHelp()}, {"hand", hand}};
+    }
     return j.dump(1);
 }

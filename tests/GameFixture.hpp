@@ -37,17 +37,11 @@ protected:
     TempDir dir;
     std::unique_ptr<GameApp> app;
 
-    // Starts the game in `mode` and lets the first fill happen.
+    // Starts the game in `mode` and lets the first fill happen. `tutorialDone` starts
+    // from a returning player's profile: the first boards laid and the mode helps seen.
     void StartGame(GameMode mode, std::uint32_t seed = 7, bool tutorialDone = true) {
         Sfx::clearHistory();
-        if (tutorialDone) {
-            // A returning player: the first-game boards are behind them.
-            eng::PrefStore pre(dir.path + "/prefs.sqlite");
-            pre.SetInt("leveltut", 1);
-            pre.SetInt("timetut", 1);
-            pre.SetInt("bombtut", 1);
-            pre.Save();
-        }
+        if (tutorialDone) ReturningPlayer();
         app = std::make_unique<GameApp>();
         Options o;
         o.headless = true;
@@ -59,6 +53,16 @@ protected:
         // Tick until the play screen has taken its first frame.
         for (int i = 0; i < 30 && !GamePlay::_gameplay; ++i) Frames(1);
         ASSERT_NE(GamePlay::_gameplay, nullptr) << "the play screen did not open";
+    }
+    // A returning player's store: the first games' boards and help screens are behind them.
+    void ReturningPlayer() {
+        eng::PrefStore pre(dir.path + "/prefs.sqlite");
+        pre.SetInt("leveltut", 1);
+        pre.SetInt("timetut", 1);
+        pre.SetInt("bombtut", 1);
+        pre.SetInt("isHelpShown_TIMED", 1);
+        pre.SetInt("isHelpShown_BLAST", 1);
+        pre.Save();
     }
     void TearDown() override {
         if (app) app->Shutdown();

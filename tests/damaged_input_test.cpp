@@ -189,6 +189,26 @@ const Case kCases[] = {
      {"shapes.json", "shapes[2] (id 3) cells[0] row: -5 is out of range (0 to 19)"}, oneLine},
     {"FractionalRows", boardEdit([](json& b) { b["rows"] = 8.9; }), 1, {"board.json", "rows: 8.9 is not a whole number"},
      oneLine},
+    // The prepared first boards: more entries than the board has cells, a name that is
+    // not a text, an id out of range.
+    {"TutorialBoardLargerThanTheBoard",
+     [](World& w) {
+         w.write("tutorial.json", json{{"nameTutBomb", json(std::vector<std::string>(65, "1"))}});
+         return kStart + dataDir(w);
+     },
+     1, {"tutorial.json", "nameTutBomb: 65 entries for a board of 64 cells"}, oneLine},
+    {"TutorialNameThatIsNoText",
+     [](World& w) {
+         w.write("tutorial.json", json::parse(R"({"nameTutTime": ["1", 2]})"));
+         return kStart + dataDir(w);
+     },
+     1, {"tutorial.json", "nameTutTime[1]: not a text"}, oneLine},
+    {"TutorialIdOutOfRange",
+     [](World& w) {
+         w.write("tutorial.json", json::parse(R"({"BlockIdTutLevelMode": [1, -7]})"));
+         return kStart + dataDir(w);
+     },
+     1, {"tutorial.json", "BlockIdTutLevelMode[1]: -7 is out of range"}, oneLine},
     {"ZeroCellSide", boardEdit([](json& b) { b["cellSide"] = 0; }), 1, {"board.json", "cellSide: 0 is out of range"},
      oneLine},
     {"NoShapeCanBeDealt",
@@ -348,7 +368,9 @@ const Case kCases[] = {
     // ---------------------------------------------------------------- scores
     {"F11_RunningScoreAtTheTopStaysThere",
      [](World& w) {
-         w.storeInts({{"_CoinTime", INT_MAX}});
+         // A new player's first Time game with the mode's help seen: the tray's first
+         // square waits under the first-play hand.
+         w.storeInts({{"_CoinTime", INT_MAX}, {"isHelpShown_TIMED", 1}});
          std::ofstream(w.file("s.txt")) << "wait 0.6\ndrop 0 3 3\nwait 0.5\n";
          return "--headless --mode time --seed 4" + dataDir(w) + " --script " + w.file("s.txt") + " --dump-state " +
                 w.file("state.json");

@@ -94,6 +94,27 @@ pid_t spawnGame(const std::string& args, const std::string& log) {
     return pid;
 }
 
+// A returning player's store: the first games' prepared boards and help screens are
+// behind them. Returns the flag that seeds it.
+std::string returningPlayer(const Dir& d) {
+    const std::string f = d.path + "/returning.txt";
+    std::ofstream(f) << "leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\n"
+                        "isHelpShown_TIMED\tint\t1\nisHelpShown_BLAST\tint\t1\n";
+    return " --set-prefs " + f;
+}
+
+// While alive, the game reads a copy of the scene data without the prepared first
+// boards: a new player's first game keeps its fixed first shape on an empty board.
+struct NoPreparedBoards {
+    Dir d;
+    NoPreparedBoards() {
+        for (const char* f : {"shapes.json", "levels.json", "board.json"})
+            std::filesystem::copy_file(std::string(BLOCKPUZZLE_ASSETS) + "/" + f, d.path + "/" + f);
+        setenv("BLOCKPUZZLE_ASSETS", d.path.c_str(), 1);
+    }
+    ~NoPreparedBoards() { unsetenv("BLOCKPUZZLE_ASSETS"); }
+};
+
 }  // namespace
 
 TEST(EndToEnd, FirstLaunchWritesEveryProfileKeyAndASecondStartReadsThemBack) {
@@ -213,6 +234,7 @@ TEST(EndToEnd, MalformedScriptNamesItsLine) {
 
 TEST(EndToEnd, ScriptedDropIsSeenInTheDumpedState) {
     Dir d;
+    NoPreparedBoards empty;
     // A new player's Level tray starts with the two-square upright shape.
     std::ofstream(d.path + "/s.txt") << "wait 0.6\ndrop 0 5 2\nwait 0.5\n";
     Result r = run("--headless --mode level --seed 4 --data-dir " + d.path + " --script " + d.path + "/s.txt --dump-state " + d.path +
@@ -243,7 +265,7 @@ TEST(EndToEnd, ScriptedTapsGoFromTheSelectionThroughPauseBackHome) {
                                         "tap BtnPauseHome\n"
                                         "wait 1\n";
     Result r = run("--headless --seed 4 --data-dir " + d.path + " --script " + d.path + "/s.txt --dump-state " + d.path +
-                   "/state.json");
+                   "/state.json" + returningPlayer(d));
     ASSERT_EQ(r.code, 0) << r.out;
     std::ifstream in(d.path + "/state.json");
     auto j = nlohmann::json::parse(in);
@@ -278,6 +300,7 @@ int lum(Uint32 c) { return int((c >> 16) & 255) + int((c >> 8) & 255) + int(c & 
 TEST(EndToEnd, WindowShowsTheSixtyFourCellsWhereTheBoardPutsThem) {
     if (!haveDisplay()) GTEST_SKIP() << "no X display";
     Dir d;
+    NoPreparedBoards empty;
     // Fill the top-left and bottom-right cells so they can be told apart from the empty ones.
     // The shot is taken once the level intro (its popup over the board) is over, 1.5 s in.
     std::ofstream(d.path + "/s.txt") << "wait 0.6\ndrop 0 0 0\nwait 1.0\n";
@@ -318,6 +341,7 @@ TEST(EndToEnd, ShapeDraggedWithRealXPointerEventsLandsOnTheBoard) {
     Reaper reaper{gamePid};
     setenv("DISPLAY", x.display.c_str(), 1);
     Dir d;
+    NoPreparedBoards empty;
     std::string state = d.path + "/state.json";
     // The game runs until it is told to stop; SIGTERM makes it finish the frame, write its
     // state and flush, as a window close would.
@@ -447,7 +471,8 @@ TEST(EndToEnd, EscapeFromRealXPausesTheGameAndAgainResumesIt) {
     auto playAndPress = [&](int presses) {
         std::string state = d.path + "/state" + std::to_string(presses) + ".json";
         std::string trace = d.path + "/trace" + std::to_string(presses) + ".txt";
-        pid_t pid = spawnGame("--mode level --seed 4 --data-dir " + d.path + " --dump-state " + state + " --trace " + trace,
+        pid_t pid = spawnGame("--mode level --seed 4 --data-dir " + d.path + " --dump-state " + state + " --trace " + trace +
+                                  returningPlayer(d),
                               d.path + "/log.txt");
         EXPECT_GT(pid, 0);
         Reaper reaper{pid};
@@ -515,7 +540,7 @@ TEST(EndToEnd, TimeGameInAWindowRunsOutToTheTimeUpOffer) {
     Dir d;
     const std::string prefsFile = d.path + "/prefs.txt", script = d.path + "/run.txt";
     const std::string state = d.path + "/state.json", shot = d.path + "/timeup.png";
-    std::ofstream(prefsFile) << "timetut\tint\t1\n_timeSur\tfloat\t3\n";
+    std::ofstream(prefsFile) << "timetut\tint\t1\nisHelpShown_TIMED\tint\t1\n_timeSur\tfloat\t3\n";
     std::ofstream(script) << "wait 5.5\n";
     Result r = run("--mode time --seed 2 --data-dir " + d.path + " --set-prefs " + prefsFile + " --script " + script +
                    " --dump-state " + state + " --screenshot " + shot);
@@ -543,7 +568,7 @@ TEST(EndToEnd, BlastGameInAWindowShowsItsBombs) {
     Dir d;
     const std::string state = d.path + "/state.json", shot = d.path + "/bombs.png";
     Result r = run("--bot 1 --watch --mode blast --seed 3 --frames 200 --data-dir " + d.path + " --dump-state " + state +
-                   " --screenshot " + shot);
+                   " --screenshot " + shot + returningPlayer(d));
     ASSERT_EQ(r.code, 0) << r.out;
     std::ifstream in(state);
     ASSERT_TRUE(in);
@@ -562,4 +587,83 @@ TEST(EndToEnd, BlastGameInAWindowShowsItsBombs) {
     SDL_Surface* png = IMG_Load(shot.c_str());
     ASSERT_NE(png, nullptr) << "no screenshot";
     SDL_FreeSurface(png);
+}
+
+// A new player's first game of each mode in a real window: the prepared board and the
+// first-play hand (with the mode's help screen in Time and Blast mode), played as the
+// hand shows; the second game of the mode, in a new process, has neither. Checked in the
+// dumps, with a screenshot of each first game.
+TEST(EndToEnd, FirstGameOfEachModeShowsItsBoardAndHelpAndTheSecondHasNeither) {
+    if (!haveTool("Xvfb")) GTEST_SKIP() << "Xvfb not installed";
+    PrivateX x;
+    ASSERT_TRUE(x.start()) << "could not start Xvfb";
+    setenv("DISPLAY", x.display.c_str(), 1);
+    std::ifstream boardsIn(std::string(BLOCKPUZZLE_ASSETS) + "/tutorial.json");
+    const auto boards = nlohmann::json::parse(boardsIn);
+    struct Mode { const char* flag; const char* name; const char* board; const char* help; const char* close; const char* drop; };
+    const Mode modes[] = {
+        {"level", "level", "nameTutlevelmode", "", "", "drop 0 3 3"},
+        {"time", "time", "nameTutTime", "Help-TimeMode", "BtnHelpTimeClose", "drop 0 3 4"},
+        {"blast", "blast", "nameTutBomb", "Help-Bomb-Mode", "BtnHelpBombClose", "drop 0 3 3"},
+    };
+    Dir d;
+    auto load = [](const std::string& path) {
+        std::ifstream in(path);
+        return in ? nlohmann::json::parse(in) : nlohmann::json();
+    };
+    // Every named cell of the prepared board holds its kind (Time mode's "1star" shows
+    // the plain star square).
+    auto laid = [](const nlohmann::json& state, const nlohmann::json& names) {
+        const auto& cells = state["board"]["cells"];
+        if (cells.size() < names.size()) return false;
+        for (size_t i = 0; i < names.size(); ++i) {
+            const std::string want = names[i];
+            if (want.empty()) continue;
+            const std::string kind = cells[i]["kind"];
+            if (!cells[i]["isFilled"].get<bool>() || (kind != want && !(want == "1star" && kind == "star"))) return false;
+        }
+        return true;
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.name);
+        const std::string first = d.path + "/" + m.name + "-first.json", played = d.path + "/" + m.name + "-played.json";
+        const std::string second = d.path + "/" + m.name + "-second.json", shot = d.path + "/" + m.name + ".png";
+        const std::string script1 = d.path + "/" + m.name + "-1.txt", script2 = d.path + "/" + m.name + "-2.txt";
+        {
+            std::ofstream s(script1);
+            s << "wait 1.6\ndump " << first << "\n";
+            if (*m.close) s << "tap " << m.close << "\nwait 0.5\n";
+            s << m.drop << "\nwait 1.5\ndump " << played << "\n";
+        }
+        std::ofstream(script2) << "wait 1.6\ndump " << second << "\n";
+        Result r = run(std::string("--mode ") + m.name + " --seed 5 --data-dir " + d.path + " --script " + script1 +
+                       " --screenshot " + shot);
+        ASSERT_EQ(r.code, 0) << r.out;
+        const auto a = load(first), b = load(played);
+        ASSERT_FALSE(a.is_null());
+        std::vector<std::string> helpWanted;
+        if (*m.help) helpWanted.push_back(m.help);
+        helpWanted.push_back("Help-Classic");
+        EXPECT_EQ(a["help"]["screens"], nlohmann::json(helpWanted));
+        EXPECT_FALSE(a["help"]["hand"].is_null()) << "the hand is on view";
+        EXPECT_EQ(a["tutorial"][m.flag], 1);
+        EXPECT_TRUE(laid(a, boards[m.board])) << a["board"].dump();
+        ASSERT_FALSE(b.is_null());
+        EXPECT_EQ(b["help"]["screens"], nlohmann::json::array()) << "the press on the shape ends the hand";
+        EXPECT_GT(b["scores"][std::string(m.flag) == "level" ? "_Coin" : std::string(m.flag) == "time" ? "_CoinTime" : "_CoinBomb"]
+                      .get<int>(),
+                  20)
+            << "the first drop cleared two lines";
+        SDL_Surface* png = IMG_Load(shot.c_str());
+        EXPECT_NE(png, nullptr) << "no screenshot";
+        if (png) SDL_FreeSurface(png);
+
+        r = run(std::string("--mode ") + m.name + " --seed 5 --data-dir " + d.path + " --script " + script2);
+        ASSERT_EQ(r.code, 0) << r.out;
+        const auto c = load(second);
+        ASSERT_FALSE(c.is_null());
+        EXPECT_EQ(c["help"]["screens"], nlohmann::json::array());
+        EXPECT_TRUE(c["help"]["hand"].is_null());
+        EXPECT_FALSE(laid(c, boards[m.board])) << "no prepared board in the second game";
+    }
 }

@@ -45,6 +45,24 @@ std::vector<std::string> playLines(const std::string& trace) {
     return out;
 }
 
+// A new player's first Time game without the prepared board and with the Time help seen:
+// the tray's fixed single square on an empty board, under the first-play hand. While
+// alive, the game reads scene data without tutorial.json; `prefs` is the flag that
+// records the help as seen.
+struct FirstTimeGameOnAnEmptyBoard {
+    std::string assets, prefs;
+    explicit FirstTimeGameOnAnEmptyBoard(const TempDir& d) {
+        assets = d.path + "/assets";
+        std::filesystem::create_directories(assets);
+        for (const char* f : {"shapes.json", "levels.json", "board.json"})
+            std::filesystem::copy_file(std::string(BLOCKPUZZLE_ASSETS) + "/" + f, assets + "/" + f);
+        setenv("BLOCKPUZZLE_ASSETS", assets.c_str(), 1);
+        spit(d.path + "/seen.txt", "isHelpShown_TIMED\tint\t1\n");
+        prefs = " --set-prefs " + d.path + "/seen.txt";
+    }
+    ~FirstTimeGameOnAnEmptyBoard() { unsetenv("BLOCKPUZZLE_ASSETS"); }
+};
+
 }  // namespace
 
 // A scripted Time game: the lines of the shell and the play core at their exact times.
@@ -58,19 +76,24 @@ TEST(Trace, AScriptedGameGivesItsEventsAtExactTimes) {
          "wait 0.5\n"
          "tap BtnPauseClose\n"
          "wait 0.5\n");
+    FirstTimeGameOnAnEmptyBoard first(d);
     int code = -1;
     std::string out = run("--headless --data-dir " + d.path + "/data --seed 3 --mode time --script " + d.path +
-                              "/s.txt --trace " + d.path + "/t.txt",
+                              "/s.txt --trace " + d.path + "/t.txt" + first.prefs,
                           code);
     ASSERT_EQ(code, 0) << out;
-    // The first Time game is the tutorial's: one single square is dealt.
+    // The first Time game is the tutorial's: one single square is dealt, under the
+    // first-play hand, which the press on the square takes away.
     const std::vector<std::string> want = {
-        "0.000 sound button",      "0.017 deal 0 1",         "0.017 open GamePlay8",
-        "1.017 sound blockSelect", "1.017 loop musicMenu on", "1.067 drop 0 3 3",
-        "1.067 sound blockPlace",  "1.167 deal 0 19",        "1.167 deal 1 6",
-        "1.167 deal 2 37",         "2.083 sound button",     "2.083 open Paused",
-        "2.083 popup Paused",      "2.617 sound button",     "2.617 close Paused",
-        "2.617 hide Paused",       "3.117 save time 1",  // the quit at the end saves the game
+        "0.000 sound button",          "0.017 tutorial start TIMED",   "0.017 deal 0 1",
+        "0.017 help show Help-Classic", "0.017 open GamePlay8",        "0.017 open Help-Classic",
+        "0.017 popup Help-Classic",    "1.017 sound blockSelect",      "1.017 loop musicMenu on",
+        "1.017 tutorial board TIMED",  "1.017 help close Help-Classic", "1.017 close Help-Classic",
+        "1.017 hide Help-Classic",     "1.067 drop 0 3 3",             "1.067 sound blockPlace",
+        "1.167 deal 0 19",             "1.167 deal 1 6",               "1.167 deal 2 37",
+        "2.083 sound button",          "2.083 open Paused",            "2.083 popup Paused",
+        "2.617 sound button",          "2.617 close Paused",           "2.617 hide Paused",
+        "3.117 save time 1",  // the quit at the end saves the game
     };
     EXPECT_EQ(playLines(slurp(d.path + "/t.txt")), want);
 }
@@ -196,9 +219,13 @@ TEST(ScriptLines, ADumpMidScriptIsTheStateOfThatFrame) {
     TempDir d;
     spit(d.path + "/s.txt", "wait 1\ndrop 0 3 3\ndump " + d.path + "/mid.json\nwait 2\n");
     int code = -1;
-    std::string out = run("--headless --data-dir " + d.path + "/data --seed 3 --mode time --script " + d.path +
-                              "/s.txt --dump-state " + d.path + "/end.json",
-                          code);
+    std::string out;
+    {
+        FirstTimeGameOnAnEmptyBoard first(d);
+        out = run("--headless --data-dir " + d.path + "/data --seed 3 --mode time --script " + d.path +
+                      "/s.txt --dump-state " + d.path + "/end.json" + first.prefs,
+                  code);
+    }
     ASSERT_EQ(code, 0) << out;
     auto mid = nlohmann::json::parse(slurp(d.path + "/mid.json"));
     auto end = nlohmann::json::parse(slurp(d.path + "/end.json"));

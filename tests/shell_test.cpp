@@ -98,6 +98,7 @@ TEST_F(ShellTest, AnInactiveModeHidesItsButton) {
 
 TEST_P(ShellModes, ModeButtonOpensItsPlayScreenAndPauseLeadsBack) {
     const ModeCase& c = GetParam();
+    ReturningPlayer();
     Launch();
     UIMain::_UImain->_dksdSkillEX = 1;
     UIMain::_UImain->_dksdSkillBomb = 0;
@@ -481,16 +482,16 @@ TEST_F(ShellTest, PauseHomeSavesWhileTheBoardIsStillThere) {
 
 TEST_F(ShellTest, ClosingTheHelpScreenTakesItOffTheStackAndTellsPlay) {
     g_helpClosed = 0;
-    auto old = GamePlay::onHelpClosed;
-    GamePlay::onHelpClosed = [](GamePlay&) { ++g_helpClosed; };
     Play(GameMode::CLASSIC);
-    stack().SpawnUIScreen("Help-Classic", true);
+    auto old = GamePlay::onHelpClosed;  // set by the game's wiring at start
+    GamePlay::onHelpClosed = [](GamePlay&) { ++g_helpClosed; };
+    stack().SpawnUIScreen("Help-Bomb-Mode", true);
     Frames(1);
-    EXPECT_EQ(screens(), (Names{"Help-Classic", "GamePlay"}));
-    ASSERT_TRUE(Tap("BtnHelpClose"));
+    EXPECT_EQ(screens(), (Names{"Help-Bomb-Mode", "GamePlay"}));
+    ASSERT_TRUE(Tap("BtnHelpBombClose"));
     EXPECT_EQ(screens(), Names{"GamePlay"});
     Seconds(0.25);
-    EXPECT_FALSE(shown("Help-Classic"));
+    EXPECT_FALSE(shown("Help-Bomb-Mode"));
     EXPECT_EQ(g_helpClosed, 1);
     GamePlay::onHelpClosed = old;
 }

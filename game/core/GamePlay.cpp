@@ -67,6 +67,9 @@ void (*GamePlay::onAddCountdownSeconds)(int) = nullptr;
 
 void GamePlay::OnDestroy() {
     if (_gameplay == this) _gameplay = nullptr;
+    // The first-play hand belongs to this game: it goes with the play screen (left
+    // through Home, restarted, rebuilt by a revive) and never shows over another screen.
+    if (helpObject) scene().Destroy(helpObject);
 }
 
 void GamePlay::CheckForHelp() {

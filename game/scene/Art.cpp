@@ -490,6 +490,24 @@ void drawHand(Canvas& cv) {
     cv.paint([=](Vec2 p) { return sdEllipse(p, {50, 13}, {5.5f, 3.5f}); }, rgb(0xE4E9F4));
 }
 
+// The help screens' arrow: a chunky right-pointing arrow, gold with a dark rim, lit from
+// above.
+void drawArrow(Canvas& cv) {
+    auto arrow = [](Vec2 p) {
+        return sdPolygon(p, {{14, 48}, {70, 48}, {70, 24}, {116, 64}, {70, 104}, {70, 80}, {14, 80}}) - 5;
+    };
+    cv.soft([=](Vec2 p) { return arrow(p - Vec2{0, 4}); }, Color{0, 0, 0, 0.4f}, 3);
+    cv.paint([=](Vec2 p) { return arrow(p) - 3.5f; }, kInk);
+    cv.paint(arrow, [](Vec2 p) { return mixc(rgb(0xFFF3B0), rgb(0xFFA81E), clamp01((p.y - 24) / 80)); });
+    cv.paint([=](Vec2 p) { return std::max(arrow(p) + 5, p.y - 58); }, Color{1, 1, 1, 0.35f});
+}
+
+// The ring a pressing fingertip leaves: a soft bright circle line.
+void drawRing(Canvas& cv) {
+    cv.soft([](Vec2 p) { return std::fabs(sdCircle(p, {64, 64}, 48)) - 5; }, Color{1, 1, 1, 0.55f}, 4);
+    cv.paint([](Vec2 p) { return std::fabs(sdCircle(p, {64, 64}, 48)) - 3; }, Color{1, 1, 1, 0.95f});
+}
+
 void drawBackground(Canvas& cv) {
     const float W = static_cast<float>(cv.w), H = static_cast<float>(cv.h);
     const Color top = Palette::kSkyTop, mid = Palette::kSkyMid, bottom = Palette::kSkyBottom;
@@ -561,6 +579,8 @@ std::vector<Job> artJobs() {
         });
     });
     jobs.push_back({"UI/hand", 128, 168, drawHand});
+    tile("UI/arrow", drawArrow);
+    tile("UI/ring", drawRing);
     tile("UI/medal1", [](Canvas& cv) { drawMedal(cv, rgb(0xFFC21A), rgb(0xE8473F)); });
     tile("UI/medal2", [](Canvas& cv) { drawMedal(cv, rgb(0xC9D2E3), rgb(0x2F8DF2)); });
     tile("UI/medal3", [](Canvas& cv) { drawMedal(cv, rgb(0xD9854A), rgb(0x43C552)); });

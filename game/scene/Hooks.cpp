@@ -11,6 +11,7 @@
 #include "game/persist/PopupRive.hpp"
 #include "game/persist/SavedGame.hpp"
 #include "game/persist/SavedGameResets.hpp"
+#include "game/persist/Tutorial.hpp"
 #include "game/rules/LevelMode.hpp"
 #include "game/rules/CellItems.hpp"
 #include "game/rules/ScoreManager.hpp"
@@ -142,6 +143,15 @@ void WireHooks() {
         t->ResumeTimer();
     };
 
+    // --- the start of a game: a mode's first game opens on its prepared board with the
+    // first-play help; the first Time and Blast game also shows the mode's help screen.
+    GameBoardGenerator::onStartGame = [](GameBoardGenerator& gen) {
+        if (StartTutorialBoard(gen)) return;
+        // Otherwise the mode's saved game resumes here.
+    };
+    GamePlay::onHelp = [](GamePlay& gp) { help::CheckForHelp(gp); };
+    GamePlay::onHelpClosed = [](GamePlay& gp) { help::OnHelpPopupClosed(gp); };
+
     // --- the end of a game: the selection screen's popups
     GameOver::showRate = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ShowRate();
@@ -198,8 +208,8 @@ std::vector<HookState> Hooks() {
         state("GamePlay::onSkillsReset", GamePlay::onSkillsReset),
         state("GamePlay::onItemStep", GamePlay::onItemStep),
         state("GamePlay::onAddCountdownSeconds", GamePlay::onAddCountdownSeconds),
-        state("GamePlay::onHelp", GamePlay::onHelp, "the first-play help"),
-        state("GamePlay::onHelpClosed", GamePlay::onHelpClosed, "the first-play help"),
+        state("GamePlay::onHelp", GamePlay::onHelp),
+        state("GamePlay::onHelpClosed", GamePlay::onHelpClosed),
         state("GamePlay::onLevelCheck", GamePlay::onLevelCheck),
         state("GamePlay::onScoreBar", GamePlay::onScoreBar),
         state("GamePlay::levelBeingPassed", GamePlay::levelBeingPassed),

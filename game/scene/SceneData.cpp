@@ -35,6 +35,45 @@ bool readJson(const std::string& path, json& out, std::string& err) {
     }
     return true;
 }
+// The prepared first boards. The file is optional (without it every first game opens on
+// an empty board); when present each list holds at most one entry per cell, names are
+// texts and ids whole numbers.
+bool loadTutorial(const std::string& dir, TutorialBoards& t, int cells, std::string& err) {
+    t = TutorialBoards{};
+    const std::string path = dir + "/tutorial.json";
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return true;
+    json j;
+    if (!readJson(path, j, err)) return false;
+    if (!j.is_object()) throw std::runtime_error("not an object");
+    auto names = [&](const char* key, std::vector<std::string>& out) {
+        if (!j.contains(key)) return;
+        const json& a = j.at(key);
+        if (!a.is_array()) throw std::runtime_error(std::string(key) + ": not a list");
+        if (static_cast<long long>(a.size()) > cells)
+            throw std::runtime_error(std::string(key) + ": " + std::to_string(a.size()) + " entries for a board of " +
+                                     std::to_string(cells) + " cells");
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (!a[i].is_string()) throw std::runtime_error(std::string(key) + "[" + std::to_string(i) + "]: not a text");
+            out.push_back(a[i].get<std::string>());
+        }
+    };
+    auto ids = [&](const char* key, std::vector<int>& out) {
+        if (!j.contains(key)) return;
+        out = scenecheck::wholeList(j.at(key), key, -1, scenecheck::kMaxShapeId);
+        if (static_cast<long long>(out.size()) > cells)
+            throw std::runtime_error(std::string(key) + ": " + std::to_string(out.size()) + " entries for a board of " +
+                                     std::to_string(cells) + " cells");
+    };
+    names("nameTutlevelmode", t.nameTutlevelmode);
+    ids("BlockIdTutLevelMode", t.BlockIdTutLevelMode);
+    names("nameTutTime", t.nameTutTime);
+    names("nameTutTime2", t.nameTutTime2);
+    ids("BlockIdTutTime", t.BlockIdTutTime);
+    names("nameTutBomb", t.nameTutBomb);
+    ids("BlockIdTutBomd", t.BlockIdTutBomd);
+    return true;
+}
 }  // namespace
 
 SceneData& SceneData::current() {
@@ -139,6 +178,8 @@ bool SceneData::Load(const std::string& dir) {
             throw std::runtime_error("the board of " + std::to_string(board.rows) + " by " + std::to_string(board.columns) +
                                      " cells of " + std::to_string(pitch) + " units is wider than the " +
                                      std::to_string(scenecheck::kMaxBoardSpan) + " units the canvas has");
+        reading = "tutorial.json";
+        if (!loadTutorial(dir, tutorial, board.rows * board.columns, error)) return false;
     } catch (const std::exception& e) {
         error = "scene data " + dir + "/" + reading + ": " + e.what();
         return false;

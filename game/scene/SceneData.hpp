@@ -20,14 +20,23 @@ struct BoardConfig {
     bool checkViewAds = false;
 };
 
+// The prepared first boards of the three modes (tutorial.json): per cell, in grid order,
+// the cell's kind and its blockID; Time mode also an overlay per cell ("Layer 113" puts a
+// clock there). Empty lists lay nothing.
+struct TutorialBoards {
+    std::vector<std::string> nameTutlevelmode, nameTutTime, nameTutTime2, nameTutBomb;
+    std::vector<int> BlockIdTutLevelMode, BlockIdTutTime, BlockIdTutBomd;
+};
+
 struct SceneData {
     std::vector<ShapeDef> shapes;
     ShapeBlockList catalogue;  // template names "Prefabs/Shapes/<id>"
     BoardConfig board;
+    TutorialBoards tutorial;  // all empty when the folder has no tutorial.json
     std::string error;  // empty when everything loaded
 
-    // Loads shapes.json, levels.json and board.json from the folder; fills the level
-    // table. Returns false with `error` set when a file is missing or malformed.
+    // Loads shapes.json, levels.json, board.json and (when present) tutorial.json from
+    // the folder; fills the level table. Returns false with `error` set when a file is missing or malformed.
     bool Load(const std::string& assetsDir);
     static SceneData& current();
     static std::string defaultAssetsDir();

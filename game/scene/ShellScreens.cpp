@@ -10,7 +10,7 @@
 #include "game/scene/Palette.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/shell/audio/AudioManager.hpp"
-#include "game/shell/HelpPopup.hpp"
+#include "game/scene/HelpScreens.hpp"
 #include "game/shell/MainScreen.hpp"
 #include "game/shell/OptionPanel.hpp"
 #include "game/shell/PausedScreen.hpp"
@@ -264,22 +264,6 @@ Object* makeQuitConfirm(Object* parent) {
     });
     iconButton(p, "BtnQuit", ui::tr("quit.quit"), {320, 130}, {180, -150}, kPink)->AddListener([q] {
         q->OnQuitButtonPressed();
-    });
-    return s;
-}
-
-Object* makeHelpClassic(Object* parent) {
-    Object* s = root(parent, "Help-Classic");
-    Object* p = popupPanel(s, {880, 980}, {0, 40}, ui::tr("help.title"));
-    auto* h = s->Add<HelpPopup>();
-    const char* lines[] = {"help.line1", "help.line2", "help.line3", "help.line4", "help.line5", "help.line6"};
-    float y = 230;
-    for (const char* l : lines) {
-        ui::text(p, "HelpLine", ui::tr(l), 46, {800, 70}, {0, y}, Palette::kBodyText);
-        y -= 72;
-    }
-    iconButton(p, "BtnHelpClose", ui::tr("help.close"), {480, 140}, {0, -360}, kGreen)->AddListener([h] {
-        h->OnCloseButtonPressed();
     });
     return s;
 }
@@ -599,12 +583,16 @@ bool isPopupScreen(const std::string& n) {
 }
 }  // namespace
 
+Object* PopupScreenPanel(Object* screen, Vec2 size, Vec2 pos, const std::string& title) {
+    return popupPanel(screen, size, pos, title);
+}
+
 void RegisterShellScreens() {
     eng::res::RegisterTemplate("Prefabs/UIScreens/MainScreen", makeMainScreen);
     eng::res::RegisterTemplate("Prefabs/UIScreens/SelectMode", makeSelectMode);
     eng::res::RegisterTemplate("Prefabs/UIScreens/Paused", makePaused);
     eng::res::RegisterTemplate("Prefabs/UIScreens/Quit-Confirm-Game", makeQuitConfirm);
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Help-Classic", makeHelpClassic);
+    RegisterHelpScreens();
     eng::res::RegisterTemplate("Prefabs/UIScreens/Settings", makeSettingsScreen);
     eng::res::RegisterTemplate("Prefabs/UIScreens/Shop", makeShopScreen);
     eng::res::RegisterTemplate("Prefabs/UIScreens/SelectLanguage", makeSelectLanguage);

@@ -1,7 +1,7 @@
 // The shell's screens and popups, drawn in code with the UI sprites: templates of
-// "MainScreen", "SelectMode", "Paused", "Quit-Confirm-Game", "Help-Classic", "Settings", "Shop",
-// "SelectLanguage", and the long-lived settings and rating popups. Depends on the art (game/scene), the
-// shell's components and the audio helper buttons.
+// "MainScreen", "SelectMode", "Paused", "Quit-Confirm-Game", "Settings", "Shop", "SelectLanguage",
+// the help screens (game/scene/HelpScreens.cpp) and the long-lived settings and rating popups.
+// Depends on the art (game/scene), the shell's components and the audio helper buttons.
 #pragma once
 #include <string>
 #include <vector>
@@ -11,5 +11,8 @@
 void RegisterShellScreens();
 // Builds the settings and rating popups (hidden) under `layer` and hands them to UIMain.
 void BuildShellPopups(eng::Object* layer);
+// A popup screen's dark layer and panel, popped in by its popup animation, with a title
+// at the top of the panel when one is given; returns the panel.
+eng::Object* PopupScreenPanel(eng::Object* screen, eng::Vec2 size, eng::Vec2 pos, const std::string& title);
 // The names of the popups being shown, front first (for the state dump).
 std::vector<std::string> ShownPopups();

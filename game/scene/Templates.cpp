@@ -22,6 +22,7 @@
 #include "game/scene/LevelScreens.hpp"
 #include "game/scene/ItemArt.hpp"
 #include "game/persist/GamePlayUI.hpp"
+#include "game/persist/Tutorial.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/scene/SceneData.hpp"
 
@@ -324,6 +325,16 @@ Object* makePlayScreen(Object* parent) {
     gp->_checkSLDlassic = true;  // the level bar is Level mode's, below
     gp->effectsLayer = mainScene().effects;
     gp->starCounter = starCounter;
+    // The prepared boards of the modes' first games.
+    auto* tut = board->Add<Tutorial>();
+    const TutorialBoards& tb = data.tutorial;
+    tut->nameTutlevelmode = tb.nameTutlevelmode;
+    tut->BlockIdTutLevelMode = tb.BlockIdTutLevelMode;
+    tut->nameTutTime = tb.nameTutTime;
+    tut->nameTutTime2 = tb.nameTutTime2;
+    tut->BlockIdTutTime = tb.BlockIdTutTime;
+    tut->nameTutBomb = tb.nameTutBomb;
+    tut->BlockIdTutBomd = tb.BlockIdTutBomd;
 
     Object* tray = eng::Scene::current().Create("Tray", board);
     tray->setLocalPosition({0, -725});

@@ -1,6 +1,7 @@
 // Closing the first-play help.
 #include "game/shell/HelpPopup.hpp"
 
+#include "engine/trace.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/shell/audio/AudioManager.hpp"
@@ -16,6 +17,9 @@ void HelpPopup::OnCloseButtonPressed() {
     if (onResumeCountdown) onResumeCountdown(GameController::gameMode == GameMode::TIMED);
 }
 
+void HelpPopup::Start() { eng::trace::Event("help", "show " + object().name()); }
+
 void HelpPopup::OnDestroy() {
+    eng::trace::Event("help", "close " + object().name());
     if (GamePlay::_gameplay) GamePlay::_gameplay->OnHelpPopupClosed();
 }
