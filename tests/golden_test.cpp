@@ -50,9 +50,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "4e0b40b23bfcd296"},
-    {"Time", "--bot 12 --seed 11 --mode time", "cb2c58cae817472f"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "c46a7cc9d9357f5c"},
+    {"Level", "--bot 12 --seed 11 --mode level", "c97d0a54dfc3ce70"},
+    {"Time", "--bot 12 --seed 11 --mode time", "a720a6b2e3be433e"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "e43e7b2ba88beeb8"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};

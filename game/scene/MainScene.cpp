@@ -13,6 +13,7 @@
 #include "game/shell/stack/InputManager.hpp"
 #include "game/shell/Share.hpp"
 #include "game/scene/ShellScreens.hpp"
+#include "game/scene/SkillScreens.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 
@@ -50,6 +51,7 @@ MainScene& BuildMainScene() {
     auto* hub = controller->Add<UIMain>();
     hub->_demoposParStar = m.effects.get();
     BuildShellPopups(popups);
+    BuildSkillShellPopups(popups);
 
     stack->SpawnUIScreen("MainScreen", true);
     return m;

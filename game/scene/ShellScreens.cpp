@@ -23,6 +23,7 @@
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 #include "game/scene/LevelScreens.hpp"
+#include "game/scene/SkillScreens.hpp"
 #include "engine/listview.hpp"
 #include "engine/prefs.hpp"
 #include "engine/textfield.hpp"
@@ -446,6 +447,7 @@ std::vector<std::string> ShownPopups() {
         for (Object* o : shown) out.push_back(o->name());
     }
     for (const std::string& n : ShownLevelPopups()) out.push_back(n);
+    for (const std::string& n : ShownSkillPopups()) out.push_back(n);
     if (GamePlayUI* g = GamePlayUI::_gameplayui; g && g->_poupRive && !g->_poupRive->destroyed() && g->_poupRive->activeInHierarchy())
         out.push_back(g->_poupRive->name());
     if (StackManager* sm = StackManager::instance)
