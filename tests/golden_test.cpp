@@ -50,9 +50,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "c97d0a54dfc3ce70"},
-    {"Time", "--bot 12 --seed 11 --mode time", "a720a6b2e3be433e"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "e43e7b2ba88beeb8"},
+    {"Level", "--bot 12 --seed 11 --mode level", "b4f1b9121382ba38"},
+    {"Time", "--bot 12 --seed 11 --mode time", "5cfade3ce7bf9794"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "2d612c48be063c12"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};

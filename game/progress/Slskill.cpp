@@ -10,6 +10,7 @@
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/mode/GameMode.hpp"
+#include "game/persist/GamePlayUI.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/rules/CellItems.hpp"
 #include "game/rules/Timer.hpp"
@@ -24,10 +25,14 @@ bool timeMode() { return GameController::gameMode == GameMode::TIMED; }
 void show(eng::Object* o, bool on) {
     if (o) o->SetActive(on);
 }
+// A skill popup comes in front of the play screen, but never in front of the revive
+// offer: a game that ends while one is up shows its offer to the player.
 void showPopup(eng::Object* o) {
     if (!o) return;
     o->SetActive(true);
     o->SetAsLastSibling();
+    if (GamePlayUI* ui = GamePlayUI::_gameplayui; ui && ui->_poupRive && ui->_poupRive->parent() == o->parent())
+        ui->_poupRive->SetAsLastSibling();
 }
 // In Time mode: the countdown stops (its display stands still).
 void pauseCountdown() {

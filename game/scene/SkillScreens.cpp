@@ -284,6 +284,7 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
     bar->_poupNotUnLockSkll = lockedRoot;
     bar->_popupNhanSkill = received;
     for (Object* o : {shop, firstRoot, lockedRoot, received}) g_playPopups.emplace_back(o);
+    if (gui._poupRive) gui._poupRive->SetAsLastSibling();  // the revive offer stays in front
     return bar;
 }
 
