@@ -224,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
         TapCase{"RotaUse", GM::CLASSIC, PS::rota, 3, 1, true, 0, false, false, "", 2, 1, 3, true, 1, -1},
         TapCase{"RotaUsedUp", GM::CLASSIC, PS::rota, 9, 1, true, 4, false, false, "PopupSkillUsedUp", 5, 1, 0, false, 1, -1},
         TapCase{"RotaTouchLock", GM::CLASSIC, PS::rota, 3, 1, true, 0, true, false, "", 3, 1, 4, false, 1, -1},
+        TapCase{"BombLockedTime", GM::TIMED, PS::bomb, 2, 1, false, 0, false, false, "PopupSkillLocked", 2, 1, 4, false, 1, 0},
         TapCase{"BombLocked", GM::BLAST, PS::bomb, 2, 1, false, 0, false, false, "PopupSkillLocked", 2, 1, 4, false, 1, -1},
         TapCase{"BombNoCharges", GM::BLAST, PS::bomb, 0, 0, true, 0, false, false, "PopupSkillShop", 0, 0, 4, false, 1, -1},
         TapCase{"BombFirstUse", GM::BLAST, PS::bomb, 2, 0, true, 0, false, false, "PopupSkillFirstUse", 2, 1, 4, false, 1, -1},
@@ -278,6 +279,22 @@ TEST_F(SkillsTest, TheUsedUpPopupLeavesTheCountdownRunning) {
     Frames(1);
     EXPECT_TRUE(popups().empty());
     EXPECT_TRUE(countdownRunning());
+}
+
+// A game that ends while the shop is up shows its revive offer in front of the shop,
+// and the offer's buttons answer.
+TEST_F(SkillsTest, TheReviveOfferComesInFrontOfASkillPopup) {
+    Start(GameMode::CLASSIC, {{"_skillrota", 0}});
+    Seconds(1.6);
+    ASSERT_TRUE(Tap("BtnSkillRota"));
+    ASSERT_TRUE(shown("PopupSkillShop"));
+    GamePlayUI::_gameplayui->ShowRescue(GameOverReason::OUT_OF_MOVES);
+    Seconds(0.6);
+    eng::Object* offer = GamePlayUI::_gameplayui->_poupRive;
+    ASSERT_TRUE(offer->activeInHierarchy());
+    EXPECT_GT(offer->siblingIndex(), sc().Find("PopupSkillShop")->siblingIndex());
+    ASSERT_TRUE(Tap("btnNoThanks"));
+    EXPECT_FALSE(offer->activeInHierarchy()) << "the tap reached the offer, not the shop";
 }
 
 // ---------------------------------------------------------------- the effects --------
