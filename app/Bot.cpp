@@ -12,6 +12,11 @@
 #include "game/ads/AdManager.hpp"
 #include "game/ads/Admob.hpp"
 #include "game/persist/GamePlayUI.hpp"
+#include "game/progress/SkillPopups.hpp"
+#include "game/progress/Slskill.hpp"
+#include "game/ads/AdmobController.hpp"
+#include "game/rules/Timer.hpp"
+#include "engine/trace.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
@@ -48,6 +53,12 @@ bool Bot::settled(const std::string& what, int frames) {
 }
 
 bool Bot::Next(eng::FrameInput& in) {
+    // A use of a skill takes one of its uses in this game (a new game gives them back).
+    if (UIMain* ui = UIMain::_UImain) {
+        const int left = ui->_dksdSkillEX + ui->_dksdSkilltime + ui->_dksdSkillRota + ui->_dksdSkillBomb;
+        if (left < usesLeft_) skillsUsed_ += usesLeft_ - left;
+        usesLeft_ = left;
+    }
     if (finishing_) return !settled("gameover", 30);
     if (games_ >= target_) return false;
     // Away from the app for half a second: nothing is touched, then it comes back.
@@ -79,6 +90,13 @@ bool Bot::handleScreens(eng::FrameInput& in) {
         for (auto it = stack->WindowStack.rbegin(); it != stack->WindowStack.rend() && !top; ++it) top = it->get();
     const std::string topName = top ? top->name() : "";
 
+    // The used-up notice sits above every screen: read and closed before anything else.
+    if (eng::Object* usedUp = UIMain::_UImain ? UIMain::_UImain->_poupDksdSkill.get() : nullptr;
+        usedUp && usedUp->activeInHierarchy()) {
+        if (settled("usedup", 25))
+            if (eng::Object* b = shown(usedUp, "BtnUsedUpClose")) tap(in, b);
+        return true;
+    }
     GamePlayUI* ui = GamePlayUI::_gameplayui;
     const bool offerUp = ui && ui->_poupRive && ui->_poupRive->activeInHierarchy();
     if (!offerUp) answeredOffer_ = false;
@@ -156,8 +174,112 @@ bool Bot::handleScreens(eng::FrameInput& in) {
         if (settled("other:" + topName, 60)) in.backKey = true;
         return true;
     }
+    if (skillPopups(in)) return true;
     seen_.clear();
     return false;
+}
+
+namespace {
+bool rewardedReady() {
+    // The network's answer decides, not how soon it comes, so that a seed always plays
+    // the same games.
+    AdManager* ads = AdManager::_ads;
+    eng::ads::AdNetwork* net = ads && ads->AdmobHandler() ? &ads->AdmobHandler()->network() : nullptr;
+    if (net) net->WaitIdle(5.0);
+    return net && net->IsRewardedLoaded();
+}
+}  // namespace
+
+bool Bot::skillPopups(eng::FrameInput& in) {
+    Slskill* bar = Slskill::_skill;
+    if (!bar) return false;
+    // The explaining popups: read, then closed with their button.
+    struct Pop { eng::Object* popup; const char* close; };
+    eng::Object* usedUp = UIMain::_UImain ? UIMain::_UImain->_poupDksdSkill.get() : nullptr;
+    for (Pop p : {Pop{bar->_poupIcreaFirst, "BtnFirstUseClose"}, Pop{bar->_poupNotUnLockSkll, "BtnLockedClose"},
+                  Pop{bar->_popupNhanSkill, "BtnReceivedClose"}, Pop{usedUp, "BtnUsedUpClose"}}) {
+        if (!p.popup || !p.popup->activeInHierarchy()) continue;
+        if (settled(std::string("skillpopup:") + p.close, 25))
+            if (eng::Object* b = shown(p.popup, p.close)) tap(in, b);
+        return true;
+    }
+    eng::Object* shopObj = bar->_poupIcrea;
+    if (!shopObj || !shopObj->activeInHierarchy()) {
+        answeredShop_ = false;
+        return false;
+    }
+    // The shop: one charge with stars when they reach the price, otherwise a video when
+    // one is there; then closed (a granted video closes it by itself).
+    if (answeredShop_) {
+        if (settled("shop:done", 40))
+            if (eng::Object* b = shown(shopObj, "BtnShopClose")) tap(in, b);
+        return true;
+    }
+    if (!settled("shop", 25)) return true;
+    answeredShop_ = true;
+    AdmobController* ac = AdmobController::_ad;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
+    const plusSkill kind = ac ? ac->_plusskill : plusSkill::rota;
+    static const char* const kBuy[4] = {"BtnBuyExchange", "BtnBuyTime", "BtnBuyRota", "BtnBuyBomb"};
+    if (IsSkillKind(kind) && gv && gv->_Star >= skills::Price(kind)) {
+        if (eng::Object* b = shown(shopObj, kBuy[static_cast<int>(kind)])) {
+            tap(in, b);
+            ++skillsBought_;
+        }
+    } else if (rewardedReady()) {
+        if (eng::Object* b = shown(shopObj, "BtnShopVideo")) {
+            tap(in, b);
+            ++skillVideos_;
+        }
+    }
+    return true;
+}
+
+// A tight board (more than half full and no drop that clears a line) asks for a skill,
+// at most once every twelve drops of a play screen; in Time mode the time skill when
+// less than 20 s are left. The armed bomb goes on the fullest 3x3 of the board.
+bool Bot::useSkill(eng::FrameInput& in, int bestLines) {
+    GamePlay* gp = GamePlay::_gameplay;
+    Slskill* bar = Slskill::_skill;
+    if (!gp || !bar) return false;
+    if (gp->_sdBomb) {
+        Block* best = nullptr;
+        int most = 0;
+        for (Block* b : gp->blockGrid) {
+            if (!b->isFilled) continue;
+            int n = 0;
+            for (Block* o : gp->blockGrid)
+                n += o->isFilled && std::abs(o->rowID - b->rowID) <= 1 && std::abs(o->columnID - b->columnID) <= 1;
+            if (n > most) most = n, best = b;
+        }
+        if (!best) return false;
+        tap(in, best->gameObject());
+        return true;
+    }
+    if (gp->MoveCount < lastSkillMove_) lastSkillMove_ = -1000;  // a new play screen
+    if (gp->MoveCount - lastSkillMove_ < 12) return false;
+    eng::Object* screen = bar->object().parent();
+    auto usable = [&](const char* name, eng::Object* lock) -> eng::Object* {
+        eng::Object* b = shown(screen, name);
+        return b && !(lock && lock->activeInHierarchy()) ? b : nullptr;
+    };
+    eng::Object* button = nullptr;
+    GlobalVariables* gv = GlobalVariables::_globalVariables;
+    if (GameController::gameMode == GameMode::TIMED && Timer::_time && gv && gv->_timeSur < 20)
+        button = usable("BtnSkillTime", nullptr);
+    if (!button) {
+        int filled = 0;
+        for (Block* b : gp->blockGrid) filled += b->isFilled;
+        if (bestLines > 0 || filled * 2 <= static_cast<int>(gp->blockGrid.size())) return false;
+        const int turn = skillTurn_++ % 3;
+        if (turn == 0) button = usable("BtnSkillExchange", bar->_clockSkilExchange);
+        else if (turn == 2) button = usable("BtnSkillBomb", bar->_clockSkilBomb);
+        if (!button) button = usable("BtnSkillRota", nullptr);
+    }
+    if (!button) return false;
+    lastSkillMove_ = gp->MoveCount;
+    tap(in, button);
+    return true;
 }
 
 bool Bot::play(eng::FrameInput& in) {
@@ -224,6 +346,7 @@ bool Bot::play(eng::FrameInput& in) {
             if (lines == bestLines) moves.push_back({static_cast<int>(i), b});
         }
     }
+    if (useSkill(in, moves.empty() ? 0 : bestLines)) return true;
     if (moves.empty()) {
         // Nothing to do until the tray refills or the game ends; a game that stalls for
         // a minute of game time is a bug worth hearing about.

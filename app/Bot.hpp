@@ -4,6 +4,9 @@
 // resumes, goes to the background and back, leaves through Home and resumes the saved
 // game by picking its mode again, at the revive offer it watches the video to the end, closes it early or
 // declines, and on the game-over screen it replays or goes home and picks the mode again.
+// When the board gets tight it uses a skill (rotate, exchange or bomb, and in Time mode
+// the time skill when the clock runs low), buying charges with stars when it has them
+// and by a rewarded video otherwise.
 #pragma once
 #include <cstdint>
 #include <random>
@@ -22,10 +25,18 @@ public:
     int games() const { return games_; }
     long drops() const { return drops_; }
     double meanScore() const { return games_ ? double(totalScore_) / games_ : 0; }
+    // Skills used (taps that used one), charges bought with stars, videos asked for a skill.
+    int skillsUsed() const { return skillsUsed_; }
+    int skillsBought() const { return skillsBought_; }
+    int skillVideos() const { return skillVideos_; }
 
 private:
     bool handleScreens(eng::FrameInput& in);
     bool play(eng::FrameInput& in);
+    // The skills: the bar's popups answered, a skill tapped when the board gets tight,
+    // the armed bomb's cell. True when this frame's input is given.
+    bool skillPopups(eng::FrameInput& in);
+    bool useSkill(eng::FrameInput& in, int bestLines);
     // True once the same screen has been up for `frames` frames (taps wait for popups
     // to finish opening).
     bool settled(const std::string& what, int frames);
@@ -47,4 +58,9 @@ private:
     int pauses_ = 0;              // pauses so far, which choose resume, restart or home
     bool answeredOffer_ = false;  // the revive offer on screen has had its tap
     bool sawSettings_ = false;    // this game-over screen's settings visit is done
+    bool answeredShop_ = false;   // the skill shop on screen has had its purchase or video
+    int lastSkillMove_ = -1000;   // the drop count of the play screen at the last skill tap
+    int skillTurn_ = 0;           // which skill the next tight board asks for
+    int skillsUsed_ = 0, skillsBought_ = 0, skillVideos_ = 0;
+    int usesLeft_ = 0;            // the per-game uses left of the four skills, last frame
 };

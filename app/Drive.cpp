@@ -13,6 +13,7 @@
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/ads/AdManager.hpp"
 
 using eng::PointerInput;
 using eng::Vec2;
@@ -82,6 +83,26 @@ std::vector<PointerInput> TapEvents(const std::string& name, std::string& error)
     return {{PointerInput::Down, p}, {PointerInput::Up, p}};
 }
 
+bool AdLine(const std::string& what, const std::string& value, std::string& error) {
+    AdManager* ads = AdManager::_ads;
+    if (!ads || !ads->AdmobHandler()) { error = "no ad service"; return false; }
+    eng::ads::AdNetwork& net = ads->AdmobHandler()->network();
+    if (what == "finish" || what == "close") {
+        if (!net.overlayShown() || net.overlayFormat() != eng::ads::AdFormat::Rewarded) {
+            error = "no rewarded video on screen";
+            return false;
+        }
+        if (what == "finish") net.FinishRewarded();
+        else net.CloseOverlay();
+        return true;
+    }
+    eng::ads::AdSettings s = net.settings();
+    if (what == "fill") s.fillRate = value == "on" ? 1.f : 0.f;
+    else s.closedBeforeRewarded = value == "closed-first";
+    net.setSettings(s);
+    return true;
+}
+
 bool Script::Load(const std::string& path, std::string& error) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) { error = "cannot read script " + path + ": it is a folder"; return false; }
@@ -133,6 +154,23 @@ bool Script::Parse(const std::string& text, std::string& error) {
             std::string k, rest;
             if (!(ls >> k) || (k != "off" && k != "on") || (ls >> rest)) return bad("expected: net off|on");
             c.name = k;
+        } else if (c.op == "ad") {
+            // The simulated ad network: finish or close the rewarded video on screen, fill
+            // every load or none, the order of a finished video's two notices.
+            std::string k, v, rest;
+            if (!(ls >> k)) return bad("expected: ad finish|close|fill on|off|order rewarded-first|closed-first");
+            if (k == "finish" || k == "close") {
+                if (ls >> rest) return bad("expected: ad " + k);
+            } else if (k == "fill") {
+                if (!(ls >> v) || (v != "on" && v != "off") || (ls >> rest)) return bad("expected: ad fill on|off");
+            } else if (k == "order") {
+                if (!(ls >> v) || (v != "rewarded-first" && v != "closed-first") || (ls >> rest))
+                    return bad("expected: ad order rewarded-first|closed-first");
+            } else {
+                return bad("expected: ad finish|close|fill on|off|order rewarded-first|closed-first");
+            }
+            c.name = k;
+            c.text = v;
         } else if (c.op == "type" || c.op == "clear" || c.op == "submit") {
             if (!(ls >> c.name)) return bad("expected: " + c.op + (c.op == "type" ? " NAME TEXT" : " NAME"));
             std::string rest;
@@ -207,6 +245,14 @@ bool Script::Next(eng::FrameInput& in, std::string& error) {
         else if (c.op == "net") {  // what the device reports; takes no frame
             eng::host::setReachability(c.name == "off" ? eng::host::Reachability::NotReachable
                                                        : eng::host::Reachability::ViaLocalAreaNetwork);
+            continue;
+        }
+        else if (c.op == "ad") {  // takes no frame
+            std::string why;
+            if (!AdLine(c.name, c.text, why)) {
+                error = "script line " + std::to_string(c.line) + ": " + why;
+                return false;
+            }
             continue;
         }
         else if (c.op == "type" || c.op == "clear" || c.op == "submit") {

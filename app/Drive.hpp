@@ -22,11 +22,17 @@ std::vector<eng::PointerInput> TapEvents(const std::string& name, std::string& e
 // The text field on the shown object of that name (or under it), null with `error` set.
 eng::InputField* FieldNamed(const std::string& name, std::string& error);
 
+// The simulated ad network's script lines (`ad finish`, `ad close`, `ad fill on|off`,
+// `ad order rewarded-first|closed-first`): false, with `error` set, when there is no ad
+// service, or no rewarded video on screen to finish or close.
+bool AdLine(const std::string& what, const std::string& value, std::string& error);
+
 // A script: one command a line; blank lines and lines starting with # are skipped.
 //   wait SECONDS | down X Y | drag X Y | up | key back | drop SLOT ROW COL | tap NAME | net off|on
 //   type NAME TEXT | clear NAME | submit NAME (a text field: keystrokes, emptied, Enter)
 //   dump FILE | prefs FILE
 //   background | foreground (the app's pause and resume notices) | kill (ends at once)
+//   ad finish | ad close | ad fill on|off | ad order rewarded-first|closed-first
 class Script {
 public:
     // Runs a `dump FILE` or `prefs FILE` line when the script reaches it (op is "dump" or

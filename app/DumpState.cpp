@@ -11,6 +11,9 @@
 #include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/LevelTable.hpp"
+#include "game/ads/AdmobController.hpp"
+#include "game/progress/Slskill.hpp"
+#include "game/shell/UIMain.hpp"
 #include "game/online/Ranks.hpp"
 #include "game/persist/Tutorial.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
@@ -122,6 +125,19 @@ std::string DumpState(const GameApp& app) {
         const int level = gv ? gv->_txtlevel : 0;
         j["level"] = {{"current", level}, {"target", lt.target(level)}, {"checkPoint", gv ? gv->_levelCheckPoint : 0},
                       {"checkPoints", lt._checkPoint}};
+    }
+    // The skills: the reward kind a video would grant now, the uses left in this game,
+    // whether the bomb waits for its cell, the charges and the stars.
+    {
+        AdmobController* ac = AdmobController::_ad;
+        j["plusSkill"] = ac ? json(PlusSkillName(ac->_plusskill)) : json(nullptr);
+        UIMain* ui = UIMain::_UImain;
+        j["perGame"] = {{"exchange", ui ? ui->_dksdSkillEX : 0}, {"time", ui ? ui->_dksdSkilltime : 0},
+                        {"rota", ui ? ui->_dksdSkillRota : 0}, {"bomb", ui ? ui->_dksdSkillBomb : 0}};
+        j["bombArmed"] = gp ? gp->_sdBomb : false;
+        j["skillCharges"] = {{"exchange", skills::Charges(plusSkill::exchange)}, {"time", skills::Charges(plusSkill::time)},
+                             {"rota", skills::Charges(plusSkill::rota)}, {"bomb", skills::Charges(plusSkill::bomb)}};
+        j["stars"] = gv ? gv->_Star : 0;
     }
     json board;
     GameBoardGenerator* gb = GameBoardGenerator::_gameboard;

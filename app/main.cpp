@@ -365,6 +365,8 @@ int main(int argc, char** argv) {
         if (GameController::gameMode == GameMode::CLASSIC)
             if (GlobalVariables* gv = GlobalVariables::_globalVariables)
                 std::printf("level reached: %d\n", gv->_txtlevel);
+        std::printf("skills used: %d\nskills bought with stars: %d\nskill videos: %d\n", bot->skillsUsed(),
+                    bot->skillsBought(), bot->skillVideos());
     }
     if (!o.dumpState.empty() && !eng::files::WriteOutput(o.dumpState, DumpState(app), error)) {
         std::fprintf(stderr, "blockpuzzle: --dump-state: %s\n", error.c_str());

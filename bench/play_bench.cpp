@@ -3,7 +3,8 @@
 // under 5 us each), an idle frame with the board shown (under 50 us), and the frames of
 // a five-line clear and of a rocket chain over a full board (the heaviest under 0.5 ms
 // each), and the per-drop item step of Blast mode on a board full of bombs (under
-// 0.5 ms). Run them on a Release build.
+// 0.5 ms), and the frames of two skills: the bomb's blast over a full 3x3 of items and
+// the exchange of the tray (the heaviest under 0.5 ms each). Run them on a Release build.
 // Depends on: app (GameApp, drive), game/core, Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -13,11 +14,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/Drive.hpp"
 #include "app/GameApp.hpp"
+#include "engine/input.hpp"
 #include "engine/prefs.hpp"
 #include "engine/res.hpp"
 #include "game/core/Block.hpp"
@@ -35,7 +38,7 @@ constexpr int DominoH = 2, I3V = 5, Square2 = 10, I5H = 13, I5V = 14, Square3 = 
 // A returning player's game in a temporary data folder, past its first deal.
 class BenchGame {
 public:
-    explicit BenchGame(GameMode mode, std::uint32_t seed = 7) {
+    explicit BenchGame(GameMode mode, std::uint32_t seed = 7, const std::vector<std::pair<std::string, int>>& keys = {}) {
         char tmpl[] = "/tmp/blockpuzzle-bench-XXXXXX";
         if (!::mkdtemp(tmpl)) return;
         dir_ = tmpl;
@@ -44,6 +47,7 @@ public:
             pre.SetInt("leveltut", 1);
             pre.SetInt("timetut", 1);
             pre.SetInt("bombtut", 1);
+            for (const auto& [k, v] : keys) pre.SetInt(k, v);
             pre.Save();
         }
         Sfx::clearHistory();
@@ -322,5 +326,114 @@ void BM_RocketChainFrames(benchmark::State& state) {
     state.counters["heaviest_frame_us"] = heaviest;
 }
 BENCHMARK(BM_RocketChainFrames)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------- skills ------------
+
+// Taps the shown object `name` through the pointer path: the press now, the release on
+// the frame the caller times. Returns the release, or nothing when there is no object.
+std::optional<eng::PointerInput> PressOn(BenchGame& g, const std::string& name) {
+    std::string err;
+    auto ev = drive::TapEvents(name, err);
+    if (ev.size() != 2) return std::nullopt;
+    eng::FrameInput in;
+    in.pointer.push_back(ev[0]);
+    g.app().Tick(in);
+    return ev[1];
+}
+
+// The frame of `release` and the ones after it, timed one by one (as TimeFrames).
+double TimeFramesFrom(BenchGame& g, const eng::PointerInput& release, std::vector<std::vector<double>>& byFrame) {
+    double total = 0;
+    for (size_t i = 0; i < byFrame.size(); ++i) {
+        eng::FrameInput in;
+        if (i == 0) in.pointer.push_back(release);
+        auto t0 = std::chrono::steady_clock::now();
+        g.app().Tick(in);
+        auto t1 = std::chrono::steady_clock::now();
+        double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
+        byFrame[i].push_back(us);
+        total += us;
+    }
+    return total;
+}
+
+double HeaviestMedian(std::vector<std::vector<double>>& byFrame) {
+    double heaviest = 0;
+    for (auto& v : byFrame) {
+        std::sort(v.begin(), v.end());
+        if (!v.empty()) heaviest = std::max(heaviest, v[v.size() / 2]);
+    }
+    return heaviest;
+}
+
+// The bomb skill on a full board: armed through its button, then a tap on a cell whose
+// 3x3 holds only items (three stars, three barriers, three bombs). The tap's frame and
+// the 40 after it are timed; the counter is the heaviest frame (its median over runs).
+void BM_BombSkillBlastFrames(benchmark::State& state) {
+    constexpr int kTimed = 41;
+    std::vector<std::vector<double>> byFrame(kTimed);
+    for (auto _ : state) {
+        BenchGame g(GameMode::CLASSIC, 7, {{"_skillbomb", 5}, {"_Firstbomb", 1}, {"_unlockSkill2", 3}});
+        if (!g.ok()) {
+            state.SkipWithError(g.error().c_str());
+            return;
+        }
+        g.Frames(30);  // the bar's unlocks (1.5 s after it shows)
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c) g.Fill(r, c);
+        for (int r = 2; r <= 4; ++r)
+            for (int c = 2; c <= 4; ++c) {
+                Block* b = g.gp().cellAt(r, c);
+                if (r == 2) b->SetBlockImage(eng::res::LoadSprite("Sprites/3star"), 99);
+                else if (r == 3) b->ConvertToItemchan();
+                else b->ConvertToBomb(9);
+            }
+        auto arm = PressOn(g, "BtnSkillBomb");
+        if (!arm) {
+            state.SkipWithError("no bomb button");
+            return;
+        }
+        eng::FrameInput up;
+        up.pointer.push_back(*arm);
+        g.app().Tick(up);
+        auto blast = g.gp()._sdBomb ? PressOn(g, "Block-3-3") : std::nullopt;
+        if (!blast) {
+            state.SkipWithError("the bomb did not arm");
+            return;
+        }
+        state.SetIterationTime(TimeFramesFrom(g, *blast, byFrame) * 1e-6);
+        int empty = 0;
+        for (Block* b : g.gp().blockGrid) empty += b->isFilled ? 0 : 1;
+        state.counters["cells_cleared"] = empty;
+    }
+    state.counters["heaviest_frame_us"] = HeaviestMedian(byFrame);
+}
+BENCHMARK(BM_BombSkillBlastFrames)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
+
+// The exchange skill: the tray's three shapes go and three single squares slide in; the
+// tap's frame and the 30 after it (the slide and the move check) are timed.
+void BM_ExchangeSkillFrames(benchmark::State& state) {
+    constexpr int kTimed = 31;
+    std::vector<std::vector<double>> byFrame(kTimed);
+    for (auto _ : state) {
+        BenchGame g(GameMode::CLASSIC, 7, {{"_raplace", 5}, {"_Firstraplace", 1}, {"_unlockSkill", 2}});
+        if (!g.ok()) {
+            state.SkipWithError(g.error().c_str());
+            return;
+        }
+        g.Frames(30);
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                if ((r + c) % 3 != 0) g.Fill(r, c);  // a busy board for the move check
+        auto tap = PressOn(g, "BtnSkillExchange");
+        if (!tap) {
+            state.SkipWithError("no exchange button");
+            return;
+        }
+        state.SetIterationTime(TimeFramesFrom(g, *tap, byFrame) * 1e-6);
+    }
+    state.counters["heaviest_frame_us"] = HeaviestMedian(byFrame);
+}
+BENCHMARK(BM_ExchangeSkillFrames)->UseManualTime()->Iterations(20)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

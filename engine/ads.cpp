@@ -302,6 +302,7 @@ struct AdNetwork::Impl {
 
     // main thread only
     Ref<Object> bannerHolder, bannerStrip, overlay;
+    AdFormat overlayFormat = AdFormat::Interstitial;
 
     Worker worker;  // last: stopped and joined before the rest goes
 
@@ -441,18 +442,40 @@ public:
     void Step() {
         if (!object().parent()) object().SetAsLastSibling();  // above the game and the banner
         const double elapsed = scene().unscaledTime() - shownAt;
-        if (format == AdFormat::Rewarded && !rewardGiven_ && elapsed + 1e-6 >= seconds) {
-            rewardGiven_ = true;
-            if (auto n = net.lock()) {
-                AdEvent e;
-                e.format = format;
-                e.type = AdEventType::Rewarded;
-                e.rewardType = rewardType;
-                e.rewardAmount = rewardAmount;
-                n->emit(std::move(e));
-            }
-        }
+        if (format == AdFormat::Rewarded && !rewardGiven_ && elapsed + 1e-6 >= seconds) earn();
         refresh(elapsed);
+    }
+
+    // The video has run to its end: the reward is reported now, or after the close when
+    // the network reports them the other way round.
+    void earn() {
+        rewardGiven_ = true;
+        if (closedFirst) rewardHeld_ = true;
+        else emitReward();
+    }
+    void emitReward() {
+        if (auto n = net.lock()) {
+            AdEvent e;
+            e.format = format;
+            e.type = AdEventType::Rewarded;
+            e.rewardType = rewardType;
+            e.rewardAmount = rewardAmount;
+            n->emit(std::move(e));
+        }
+    }
+    // Closing: "closed", then a reward held back for after it.
+    void reportClosed() {
+        if (auto n = net.lock()) n->overlayClosed(format);
+        if (rewardHeld_) {
+            rewardHeld_ = false;
+            emitReward();
+        }
+    }
+
+    // The whole video at once, then the close.
+    void Finish() {
+        if (format == AdFormat::Rewarded && !rewardGiven_) earn();
+        Close();
     }
 
     void refresh(double elapsed) {
@@ -480,20 +503,21 @@ public:
     void Close() {
         if (closed_) return;
         closed_ = true;
-        if (auto n = net.lock()) n->overlayClosed(format);
+        reportClosed();
         scene().Destroy(&object());
     }
 
     void OnDestroy() override {
         if (closed_) return;  // removed with the scene: the ad still counts as closed
         closed_ = true;
-        if (auto n = net.lock()) n->overlayClosed(format);
+        reportClosed();
     }
 
     bool rewardGiven() const { return rewardGiven_; }
+    bool closedFirst = false;  // the order of the settings when the video was shown
 
 private:
-    bool rewardGiven_ = false, closed_ = false;
+    bool rewardGiven_ = false, rewardHeld_ = false, closed_ = false;
     int shownNumber_ = -1;
 };
 
@@ -561,6 +585,7 @@ bool AdNetwork::Impl::show(AdFormat f, const std::shared_ptr<Impl>& self) {
     double seconds;
     std::string rewardType;
     double rewardAmount;
+    bool closedFirst;
     const bool busy = overlay.get() != nullptr;
     bool ready;
     {
@@ -570,6 +595,7 @@ bool AdNetwork::Impl::show(AdFormat f, const std::shared_ptr<Impl>& self) {
         seconds = f == AdFormat::Rewarded ? settings.videoSeconds : settings.interstitialSeconds;
         rewardType = settings.rewardType;
         rewardAmount = settings.rewardAmount;
+        closedFirst = settings.closedBeforeRewarded;
     }
     if (!ready) {
         AdEvent e;
@@ -591,6 +617,8 @@ bool AdNetwork::Impl::show(AdFormat f, const std::shared_ptr<Impl>& self) {
     view->seconds = seconds;
     view->rewardType = rewardType;
     view->rewardAmount = rewardAmount;
+    view->closedFirst = closedFirst;
+    overlayFormat = f;
 
     Object* panel = makeImage(root, "Panel", {0, 0}, {920, 1400}, Color{0.96f, 0.96f, 0.97f, 1}, "UI/panel", 40);
     Object* badge = makeImage(panel, "Badge", {-360, 630}, {130, 64}, kBadge, nullptr, 12);
@@ -712,6 +740,15 @@ void AdNetwork::CloseOverlay() {
     if (Object* o = impl_->overlay.get())
         if (auto* v = o->Get<AdOverlayView>()) v->Close();
 }
+
+bool AdNetwork::FinishRewarded() {
+    Object* o = impl_->overlay.get();
+    auto* v = o ? o->Get<AdOverlayView>() : nullptr;
+    if (!v || v->format != AdFormat::Rewarded) return false;
+    v->Finish();
+    return true;
+}
+AdFormat AdNetwork::overlayFormat() const { return impl_->overlayFormat; }
 
 int AdNetwork::loadRequests(AdFormat f) const {
     std::lock_guard<std::mutex> lock(impl_->m);

@@ -35,6 +35,10 @@ struct AdSettings {
     std::string rewardType = "Reward";
     double rewardAmount = 1;
     std::uint32_t seed = 1;         // draws for the fill rate
+    // A rewarded video watched to its end reports "closed" first and "rewarded" right
+    // after it, as some real networks do (by default "rewarded" comes when the video
+    // ends, "closed" when it is closed).
+    bool closedBeforeRewarded = false;
 };
 
 enum class AdFormat { Banner, Interstitial, Rewarded };
@@ -112,6 +116,12 @@ public:
     bool overlayShown() const { return overlay() != nullptr; }
     // What the close button does: closes the overlay (Closed follows on the worker).
     void CloseOverlay();
+    // Plays the rewarded video on screen to its end at once and closes it: "rewarded"
+    // and "closed" follow, in the order of the settings. False when no rewarded video
+    // is on screen.
+    bool FinishRewarded();
+    // The format of the overlay on screen (meaningful only while one is shown).
+    AdFormat overlayFormat() const;
 
     // Load requests made so far, per format.
     int loadRequests(AdFormat f) const;

@@ -201,7 +201,8 @@ TEST_F(AdsFlow, WatchedReviveRebuildsThePlayScreenEmptyWithTheScoreKept) {
     for (int c = 0; c < 5; ++c) Fill(3, c);
     ASSERT_EQ(filledCount(), 5);
     eng::Ref<eng::Object> oldScreen(app->scene().FindWithTag("gameplay"));
-    GamePlay* oldPlay = &gp();
+    // A Ref, not the address: a new controller may be built where the old one was.
+    eng::Ref<GamePlay> oldPlay(&gp());
     ASSERT_TRUE(OfferRevive());
     TapNamed("btnWatchVideo");
     EXPECT_EQ(ctl()._plusskill, plusSkill::rive);
@@ -215,9 +216,9 @@ TEST_F(AdsFlow, WatchedReviveRebuildsThePlayScreenEmptyWithTheScoreKept) {
     EXPECT_TRUE(GamePlayUI::_gameplayui->_poupRive->activeInHierarchy());
     Frames(1);
     EXPECT_FALSE(oldScreen) << "not granted 0.3 s after the close";
-    for (int i = 0; i < 30 && (!GamePlay::_gameplay || GamePlay::_gameplay == oldPlay); ++i) Frames(1);
+    for (int i = 0; i < 30 && (!GamePlay::_gameplay || oldPlay); ++i) Frames(1);
     ASSERT_NE(GamePlay::_gameplay, nullptr);
-    ASSERT_NE(GamePlay::_gameplay, oldPlay);
+    ASSERT_FALSE(oldPlay) << "the old play controller is still there";
     Seconds(1);
     EXPECT_EQ(filledCount(), 0);
     EXPECT_EQ(profile()._Coin, 140);
@@ -246,14 +247,14 @@ TEST_F(AdsFlow, ReviveInTheOtherModesOpensTheirPlayScreen) {
         StartGame(c.mode);
         Settle();
         Fill(0, 0);
-        GamePlay* oldPlay = &gp();
+        eng::Ref<GamePlay> oldPlay(&gp());
         ASSERT_TRUE(OfferRevive());
         TapNamed("btnWatchVideo");
         WatchToTheEnd();
         CloseAd();
         Seconds(1);
         ASSERT_NE(GamePlay::_gameplay, nullptr);
-        EXPECT_NE(GamePlay::_gameplay, oldPlay);
+        EXPECT_FALSE(oldPlay) << "the old play controller is still there";
         EXPECT_EQ(GameController::gameMode, c.mode);
         EXPECT_EQ(filledCount(), 0);
         EXPECT_EQ(profile().*c.flag, 10);

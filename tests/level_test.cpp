@@ -29,6 +29,10 @@ protected:
     void StartAt(std::initializer_list<std::pair<const char*, int>> kv) {
         {
             eng::PrefStore pre(dir.path + "/prefs.sqlite");
+            // The skills of levels 10 and 15 are unlocked already: their skill-received
+            // popup would cover the board 1.5 s after these levels start.
+            pre.SetInt("_unlockSkill", 2);
+            pre.SetInt("_unlockSkill2", 3);
             for (auto& [k, v] : kv) pre.SetInt(k, v);
             pre.Save();
         }

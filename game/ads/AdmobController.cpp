@@ -2,6 +2,7 @@
 #include "game/ads/AdmobController.hpp"
 
 #include "engine/components.hpp"
+#include "engine/trace.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/shell/stack/StackManager.hpp"
@@ -13,6 +14,7 @@ void (*AdmobController::hideRevivePopup)() = nullptr;
 void (*AdmobController::declineRevive)() = nullptr;
 void (*AdmobController::discardSaveOfRevive)() = nullptr;
 void (*AdmobController::grantQuestVideo)(int) = nullptr;
+void (*AdmobController::showGrantedSkill)(plusSkill) = nullptr;
 
 namespace {
 eng::ads::AdNetwork* network() {
@@ -70,10 +72,15 @@ void AdmobController::HandleBannerClosed() {
     if (releaseHeldShape) releaseHeldShape();
 }
 
-void AdmobController::ShowCloseVideo() { StartCoroutine(CloseVideoRoutine()); }
+void AdmobController::ShowCloseVideo() {
+    closePending_ = true;
+    StartCoroutine(CloseVideoRoutine(closeGeneration_));
+}
 
-eng::Routine AdmobController::CloseVideoRoutine() {
+eng::Routine AdmobController::CloseVideoRoutine(int generation) {
     co_await eng::Wait(1.0);
+    if (generation != closeGeneration_) co_return;  // its reward came after all
+    closePending_ = false;
     GameMode m = GameController::gameMode;
     bool playMode = m == GameMode::CLASSIC || m == GameMode::TIMED || m == GameMode::BLAST;
     if (_plusskill != plusSkill::rive || !playMode) co_return;
@@ -81,11 +88,45 @@ eng::Routine AdmobController::CloseVideoRoutine() {
     if (declineRevive) declineRevive();
 }
 
+void AdmobController::RewardEarned(bool& watched) {
+    if (closePending_) {
+        // "closed" came first: this is the same video's reward.
+        closePending_ = false;
+        ++closeGeneration_;
+        watched = false;
+        ShowFinishReward();
+        return;
+    }
+    watched = true;
+}
+
+void AdmobController::VideoClosed(bool& watched) {
+    if (watched) {
+        watched = false;
+        ShowFinishReward();
+    } else {
+        ShowCloseVideo();
+    }
+}
+
+void AdmobController::NewVideoAsked(bool& watched) {
+    watched = false;
+    if (closePending_) {
+        closePending_ = false;
+        ++closeGeneration_;
+    }
+}
+
 void AdmobController::ShowFinishReward() { StartCoroutine(FinishRewardRoutine()); }
 
 eng::Routine AdmobController::FinishRewardRoutine() {
     co_await eng::Wait(0.3);
+    eng::trace::Event("ad", std::string("reward ") + PlusSkillName(_plusskill));
     switch (_plusskill) {
+        case plusSkill::exchange:
+        case plusSkill::time:
+        case plusSkill::rota:
+        case plusSkill::bomb: GrantSkill(_plusskill); break;
         case plusSkill::rive: GrantRevive(); break;
         case plusSkill::Q1:
         case plusSkill::Q2:
@@ -94,11 +135,23 @@ eng::Routine AdmobController::FinishRewardRoutine() {
         case plusSkill::Q5:
             if (grantQuestVideo) grantQuestVideo(static_cast<int>(_plusskill) - static_cast<int>(plusSkill::Q1) + 1);
             break;
-        // The skill charges (exchange, time, rota, bomb) come with the skills bar and its
-        // shop; until then a finished video for them grants nothing. Q6 to Q8 never grant
-        // anything.
+        // Q6 to Q8 are never asked for and grant nothing.
         default: break;
     }
+}
+
+// One charge of the skill; the bar, the shop and the countdown follow through the hook.
+void AdmobController::GrantSkill(plusSkill kind) {
+    if (GlobalVariables* gv = GlobalVariables::_globalVariables) {
+        switch (kind) {
+            case plusSkill::exchange: gv->Add_plusRaplace(1); break;
+            case plusSkill::time: gv->Add_plusTime(1); break;
+            case plusSkill::rota: gv->Add_plusROta(1); break;
+            case plusSkill::bomb: gv->Add_plusBomb(1); break;
+            default: return;
+        }
+    }
+    if (showGrantedSkill) showGrantedSkill(kind);
 }
 
 // A new play screen of the same mode with an empty board; the score and level stay.

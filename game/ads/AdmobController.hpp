@@ -2,9 +2,10 @@
 // interface `IAdInterface`, the manager `AdManager` (game/ads/AdManager.hpp) and the
 // controller `AdmobController` here, which loads the banner at start and shows it after
 // 3 seconds, and grants what a rewarded video was watched for (`_plusskill`): 0.3 seconds
-// after a finished video the reward, 1 second after one closed early the declined revive.
-// The revive and the quest progress (Q1 to Q5, through grantQuestVideo) are granted so
-// far; the skill kinds do nothing yet.
+// after a finished video the reward (a skill charge, the revive, quest progress through
+// grantQuestVideo), 1 second after one closed early the declined revive. The two notices
+// of a video may come in either order: RewardEarned / VideoClosed grant a finished video
+// once either way.
 // Limits: one live instance (the main scene's controller object); main thread only.
 // Depends on: engine/scene, game/ads/AdManager, and for the revive the screen stack and the
 // profile; what it does on the play screen goes through the hooks below.
@@ -39,6 +40,9 @@ public:
     // The progress a finished video of kind Q1 to Q5 grants on quest 1 to 5 (the quest
     // list's counters, timers and marks), set where the game is wired.
     static void (*grantQuestVideo)(int quest);
+    // A skill charge granted by a video: the skills bar shows the new count, the shop
+    // goes and, in Time mode, the countdown runs again.
+    static void (*showGrantedSkill)(plusSkill kind);
 
     void LoadAndShowBanner(float delay);
     void ShowBanner();
@@ -46,6 +50,14 @@ public:
     eng::Object* bannerView() const;  // the banner strip, or null
     void ShowFinishReward();
     void ShowCloseVideo();
+    // The asker's two notices, in whichever order the network sends them. `watched` is
+    // the asker's own flag. A reward that comes after the close (within the close's
+    // second) stops the declined path and grants; one that comes first waits for the
+    // close as the protocol has it. A video closed without a reward grants nothing.
+    void RewardEarned(bool& watched);
+    void VideoClosed(bool& watched);
+    // A new video is asked for: a decline still waiting is forgotten.
+    void NewVideoAsked(bool& watched);
     void HandleBannerClosed();
 
     void Awake() override;
@@ -55,8 +67,11 @@ public:
 private:
     eng::Routine BannerRoutine(float delay);
     eng::Routine FinishRewardRoutine();
-    eng::Routine CloseVideoRoutine();
+    eng::Routine CloseVideoRoutine(int generation);
     void GrantRevive();
+    void GrantSkill(plusSkill kind);
+    bool closePending_ = false;  // a close without a reward is in its second
+    int closeGeneration_ = 0;    // bumped when that close is overtaken by its reward
 };
 
 // Adds AdManager and AdmobController to obj (the main scene's controller object).

@@ -63,5 +63,6 @@ GameConfig GameConfig::FromEnvironment() {
     readFloat("BLOCKPUZZLE_ADS_INTERSTITIAL_SECONDS", c.network.interstitialSeconds, 0.f, 3600.f);
     readFloat("BLOCKPUZZLE_ADS_LOAD_DELAY", c.network.loadDelaySeconds, 0.f, 60.f);
     readSeed("BLOCKPUZZLE_ADS_SEED", c.network.seed);
+    readBool("BLOCKPUZZLE_ADS_CLOSED_FIRST", c.network.closedBeforeRewarded);
     return c;
 }

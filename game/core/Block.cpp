@@ -238,6 +238,7 @@ void Block::StarMove() {
     eng::Ref<eng::Object> f(fly);
     t->OnComplete([f, collect] {
         collect();
+        if (GamePlay::onStarCollected) GamePlay::onStarCollected();
         if (f) eng::Scene::current().Destroy(f.get());
     });
 }

@@ -64,6 +64,9 @@ void (*GamePlay::onScoreBar)(int) = nullptr;
 bool (*GamePlay::levelBeingPassed)() = nullptr;
 void (*GamePlay::onAddScore)(int, bool) = nullptr;
 void (*GamePlay::onAddCountdownSeconds)(int) = nullptr;
+void (*GamePlay::onStarCollected)() = nullptr;
+void (*GamePlay::onTimeCollected)() = nullptr;
+void (*GamePlay::onBombSkillFired)() = nullptr;
 
 void GamePlay::OnDestroy() {
     if (_gameplay == this) _gameplay = nullptr;

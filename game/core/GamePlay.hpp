@@ -136,6 +136,11 @@ public:
     static void (*onStarsChanged)(int total);
     // A collected clock's whole seconds, handed to the game's countdown.
     static void (*onAddCountdownSeconds)(int seconds);
+    // The skills bar's part of play: a flying star reached the counter, a time token
+    // reached the timer (their collection effects), the bomb skill went off on a cell.
+    static void (*onStarCollected)();
+    static void (*onTimeCollected)();
+    static void (*onBombSkillFired)();
 
 private:
     // "item KIND CELL move=M" in the event trace.

@@ -50,26 +50,24 @@ void PopupRive::ShoWVideoPopupRive() {
     scene().setTimeScale(1);
     if (AdmobController* ac = AdmobController::_ad) ac->_plusskill = plusSkill::rive;
     listener().target = this;
+    if (AdmobController* ac = AdmobController::_ad) ac->NewVideoAsked(watchedVideoDone);
     if (AdManager* ads = AdManager::_ads) {
         ads->RegisterAdmobListener("rewarded_vd", &listener());
         ads->ShowRewardedAd();
     }
 }
 
+// The two notices may come in either order; the controller grants a finished video once.
 void PopupRive::onRewardedVideo() {
     eng::log::Info("xxxx onRewardedVideo");
-    watchedVideoDone = true;
+    if (AdmobController* ac = AdmobController::_ad) ac->RewardEarned(watchedVideoDone);
+    else watchedVideoDone = true;
 }
 
 void PopupRive::onAdClosed() {
     eng::log::Info("xxxx onAdClosed");
-    AdmobController* ac = AdmobController::_ad;
-    if (watchedVideoDone) {
-        watchedVideoDone = false;
-        if (ac) ac->ShowFinishReward();
-    } else if (ac) {
-        ac->ShowCloseVideo();
-    }
+    if (AdmobController* ac = AdmobController::_ad) ac->VideoClosed(watchedVideoDone);
+    else watchedVideoDone = false;
 }
 
 void PopupRive::ClosepoupRive() {

@@ -75,6 +75,7 @@ void Block::ClickBomb() {
     eng::trace::Event("fx", "BombBlast");
     show(_nobomb, true);
     if (_parBombObject) _parBombObject->Play();
+    if (GamePlay::onBombSkillFired) GamePlay::onBombSkillFired();  // the bomb button rests
     Invoke("SetAboxnoBomb", 2.f, [this] { SetAboxnoBomb(); });
     gp->_sdBomb = false;
     setCellButtons(*gp, false);

@@ -331,6 +331,7 @@ void Block::CollectClock() {
         t->OnComplete([tk] {
             if (!tk) return;
             tk->Deliver();
+            if (GamePlay::onTimeCollected) GamePlay::onTimeCollected();
             eng::Scene::current().Destroy(tk->gameObject());
         });
     }

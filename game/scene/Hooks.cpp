@@ -12,6 +12,7 @@
 #include "game/persist/SavedGame.hpp"
 #include "game/persist/SavedGameResets.hpp"
 #include "game/persist/Tutorial.hpp"
+#include "game/progress/Slskill.hpp"
 #include "game/rules/LevelMode.hpp"
 #include "game/rules/CellItems.hpp"
 #include "game/rules/ScoreManager.hpp"
@@ -108,6 +109,43 @@ void WireHooks() {
     // Every play screen that starts gives the four skills their four uses in this game.
     GamePlay::onSkillsReset = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ResetSkillCounters();
+    };
+
+    // --- the skills bar: its counts, effects and the per-game uses kept by UIMain
+    GamePlay::onStarsChanged = [](int) {
+        if (Slskill* bar = Slskill::_skill) bar->SetStarLabel();
+    };
+    GamePlay::onStarCollected = [] {
+        Slskill* bar = Slskill::_skill;
+        if (!bar) return;
+        if (bar->_starLeftbt) bar->_starLeftbt->Play("Pressed");
+        bar->onPlayStarFX();
+    };
+    GamePlay::onTimeCollected = [] {
+        if (Slskill* bar = Slskill::_skill) bar->onPlayTimeFX();
+    };
+    GamePlay::onBombSkillFired = [] {
+        if (Slskill* bar = Slskill::_skill; bar && bar->btnBombAnim) bar->btnBombAnim->Play("Default");
+    };
+    Slskill::usesLeft = [](plusSkill kind) -> int* {
+        UIMain* ui = UIMain::_UImain;
+        if (!ui) return nullptr;
+        switch (kind) {
+            case plusSkill::exchange: return &ui->_dksdSkillEX;
+            case plusSkill::time: return &ui->_dksdSkilltime;
+            case plusSkill::rota: return &ui->_dksdSkillRota;
+            case plusSkill::bomb: return &ui->_dksdSkillBomb;
+            default: return nullptr;
+        }
+    };
+    Slskill::showUsedUp = [] {
+        if (UIMain* ui = UIMain::_UImain; ui && ui->_poupDksdSkill) {
+            ui->_poupDksdSkill->SetActive(true);
+            ui->_poupDksdSkill->SetAsLastSibling();
+        }
+    };
+    AdmobController::showGrantedSkill = [](plusSkill kind) {
+        if (Slskill* bar = Slskill::_skill) bar->OnSkillGranted(kind);
     };
 
     // --- the end of a game: Time mode's countdown
@@ -216,7 +254,13 @@ std::vector<HookState> Hooks() {
         state("LevelMode::hideAlertWindow", LevelMode::hideAlertWindow),
         state("LevelMode::resetNextLevel", LevelMode::resetNextLevel),
         state("LevelMode::postLevelResult", LevelMode::postLevelResult),
-        state("GamePlay::onStarsChanged", GamePlay::onStarsChanged, "the skills bar"),
+        state("GamePlay::onStarsChanged", GamePlay::onStarsChanged),
+        state("GamePlay::onStarCollected", GamePlay::onStarCollected),
+        state("GamePlay::onTimeCollected", GamePlay::onTimeCollected),
+        state("GamePlay::onBombSkillFired", GamePlay::onBombSkillFired),
+        state("Slskill::usesLeft", Slskill::usesLeft),
+        state("Slskill::showUsedUp", Slskill::showUsedUp),
+        state("AdmobController::showGrantedSkill", AdmobController::showGrantedSkill),
         state("BlockShapeSpawner::questTimer", BlockShapeSpawner::questTimer),
         state("TimeQuest::getTimeOnline", TimeQuest::getTimeOnline),
         state("AdmobController::grantQuestVideo", AdmobController::grantQuestVideo),

@@ -17,6 +17,7 @@
 #include "game/shell/stack/InputManager.hpp"
 #include "game/shell/Share.hpp"
 #include "game/scene/ShellScreens.hpp"
+#include "game/scene/SkillScreens.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 
@@ -58,6 +59,7 @@ MainScene& BuildMainScene() {
     BuildShellPopups(popups);
     eng::Object* quests = BuildQuestPopup(popups);
     hub->_Quest = quests;
+    BuildSkillShellPopups(popups);
 
     stack->SpawnUIScreen("MainScreen", true);
     return m;

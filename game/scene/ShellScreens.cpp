@@ -29,6 +29,7 @@
 #include "game/scene/LevelScreens.hpp"
 #include "game/scene/QuestScreens.hpp"
 #include "game/progress/QuestUI.hpp"
+#include "game/scene/SkillScreens.hpp"
 #include "engine/listview.hpp"
 #include "engine/prefs.hpp"
 #include "engine/textfield.hpp"
@@ -623,6 +624,7 @@ std::vector<std::string> ShownPopups() {
         if (QuestUI* q = QuestUI::_questUi; q && q->successShown()) out.insert(out.begin(), q->_ShowpoupQuestSucess->name());
     }
     for (const std::string& n : ShownLevelPopups()) out.push_back(n);
+    for (const std::string& n : ShownSkillPopups()) out.push_back(n);
     if (GamePlayUI* g = GamePlayUI::_gameplayui; g && g->_poupRive && !g->_poupRive->destroyed() && g->_poupRive->activeInHierarchy())
         out.push_back(g->_poupRive->name());
     if (StackManager* sm = StackManager::instance)

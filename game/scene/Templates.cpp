@@ -21,6 +21,8 @@
 #include "game/scene/Palette.hpp"
 #include "game/scene/LevelScreens.hpp"
 #include "game/scene/ItemArt.hpp"
+#include "game/scene/SkillArt.hpp"
+#include "game/scene/SkillScreens.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/Tutorial.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
@@ -364,8 +366,8 @@ Object* makePlayScreen(Object* parent) {
     // The interface controller: banner, revive offer, pause and quit, layout anchors.
     GamePlayUI* gui = AddGamePlayUI(screen, hud);
     Object* bottom = eng::Scene::current().Create("Bottom", screen);  // the skills bar's place
-    bottom->setLocalPosition({0, -860});
-    bottom->setSize({1080, 160});
+    bottom->setLocalPosition({0, -758});
+    bottom->setSize({1080, 130});
     gui->_BlockShapePanel = tray;
     gui->_Bottom = bottom;
     gui->_levelgo = &sm->txtlevel->object();
@@ -382,8 +384,9 @@ Object* makePlayScreen(Object* parent) {
     };
     gui->_pos = anchor("pos", {0, 560});
     gui->_posBottom = anchor("posBottom", {0, -600});
-    gui->_posBottomSkill = anchor("posBottomSkill", {0, -880});
+    gui->_posBottomSkill = anchor("posBottomSkill", {0, -770});
     if (lv) BuildLevelParts(screen, *lv, *gp, *gui);
+    BuildSkillsBar(screen, bottom, *gp, *gui, starCounter, starText);
     return screen;
 }
 
@@ -391,6 +394,8 @@ Object* makePlayScreen(Object* parent) {
 
 void RegisterTemplates() {
     RegisterItemArt();
+    RegisterSkillArt();
+    RegisterSkillTemplates();
     eng::res::RegisterTemplate("Prefabs/Block", makeCell);
     eng::res::RegisterTemplate("Prefabs/BoardPanel", [](Object* parent) {
         const auto& bc = SceneData::current().board;

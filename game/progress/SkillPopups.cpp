@@ -1,0 +1,282 @@
+// The skill shop and the skill popups.
+#include "game/progress/SkillPopups.hpp"
+
+#include <string>
+
+#include "engine/res.hpp"
+#include "engine/trace.hpp"
+#include "game/ads/AdmobController.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
+#include "game/progress/Slskill.hpp"
+#include "game/rules/Timer.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+
+// The texts of the skill popups, by skill kind (exchange, time, rotate, bomb). The time
+// texts begin with a space; the rotate skill has no locked text of its own.
+namespace {
+const char* const kFirstUseTexts[4] = {
+    "Replace with 3 single blocks",
+    " Immediately extend your remaining time (20 second)",
+    "Replace with 3 random blocks",
+    "Use bomb to eliminate 3x3 blocks. Tap on block to blast",
+};
+const char* const kLockedTexts[4] = {
+    "Unlock level 10 in Level Mode",
+    " Unlock level 15 in Level Mode",
+    "",
+    "Unlock level 15 in Level Mode",
+};
+}  // namespace
+
+namespace skills {
+const char* FirstUseText(plusSkill kind) { return IsSkillKind(kind) ? kFirstUseTexts[static_cast<int>(kind)] : ""; }
+const char* LockedText(plusSkill kind) { return IsSkillKind(kind) ? kLockedTexts[static_cast<int>(kind)] : ""; }
+}  // namespace skills
+
+namespace {
+GlobalVariables* profile() { return GlobalVariables::_globalVariables; }
+bool timeMode() { return GameController::gameMode == GameMode::TIMED; }
+plusSkill pending() {
+    AdmobController* ac = AdmobController::_ad;
+    return ac ? ac->_plusskill : plusSkill::exchange;
+}
+void show(eng::Object* o, bool on) {
+    if (o) o->SetActive(on);
+}
+void playAnim(eng::Animator* a, const char* state) {
+    if (a) a->Play(state);
+}
+void rewriteBarLabels() {
+    if (Slskill* bar = Slskill::_skill) bar->SetLabels();
+}
+// Time mode's display: the still seconds while a popup is up, the live ones after.
+void stillSeconds(bool still) {
+    Timer* t = Timer::_time;
+    if (!timeMode() || !t || !t->_savetimeMode) return;
+    if (still) {
+        t->ShowStillTime();
+    } else {
+        show(t->_savetimeMode->timerTextViewGoldGameover ? t->_savetimeMode->timerTextViewGoldGameover->gameObject()
+                                                         : nullptr, false);
+        show(t->_savetimeMode->timerTextViewGold ? t->_savetimeMode->timerTextViewGold->gameObject() : nullptr, true);
+    }
+}
+// The countdown runs again once the popup that stopped it closes.
+void resumeCountdown() {
+    if (!timeMode()) return;
+    if (Timer* t = Timer::_time) {
+        t->_runTime = false;
+        t->ResumeTimer();
+    }
+}
+
+// One listener serves every shop: it forwards the ad service's calls to the shop that
+// is alive, so that the service never holds a gone popup.
+struct ShopListener : IAdInterface {
+    eng::Ref<PanelIcreasting> target;
+    void onRewardedVideo() override {
+        if (target) target->onRewardedVideo();
+    }
+    void onAdClosed() override {
+        if (target) target->onAdClosed();
+    }
+};
+ShopListener& listener() {
+    static ShopListener l;
+    return l;
+}
+}  // namespace
+
+void SkillArtwork::Show(plusSkill kind) {
+    eng::SpritePtr head, down;
+    switch (kind) {
+        case plusSkill::exchange: head = _imgexchange, down = _imgIconExchange; break;
+        case plusSkill::time: head = _imgTime, down = _imgIcontime; break;
+        case plusSkill::rota: head = _imgerota, down = _imgIconRota; break;
+        case plusSkill::bomb: head = _imgbomb, down = _imgIconBomb; break;
+        default: return;
+    }
+    if (_headimg) _headimg->setSprite(head);
+    if (_downimg) _downimg->setSprite(down);
+}
+
+// ---------------------------------------------------------------- the shop ----------
+
+void PanelIcreasting::OnEnable() { SetStarPpopupIce(); }
+
+void PanelIcreasting::SetStarPpopupIce() {
+    const plusSkill k = pending();
+    if (!IsSkillKind(k)) return;
+    for (size_t i = 0; i < IconSkillPopupIce.size(); ++i) show(IconSkillPopupIce[i], i == static_cast<size_t>(k));
+    PlayClick();
+    tintFace(k);
+}
+
+eng::Image* PanelIcreasting::faceOf(plusSkill kind) const {
+    switch (kind) {
+        case plusSkill::exchange: return StarPoupIceEx;
+        case plusSkill::time: return StarPoupIceTime;
+        case plusSkill::rota: return StarPoupIceRota;
+        case plusSkill::bomb: return StarPoupIceBomb;
+        default: return nullptr;
+    }
+}
+
+// The price button's face: white when the stars reach the price, grey otherwise.
+void PanelIcreasting::tintFace(plusSkill kind) {
+    eng::Image* face = faceOf(kind);
+    GlobalVariables* gv = profile();
+    if (!face || !gv) return;
+    const bool affordable = gv->_Star >= skills::Price(kind);
+    face->setColor(affordable ? eng::kWhite : eng::Color{0.5f, 0.5f, 0.5f, 1});
+}
+
+void PanelIcreasting::BuySkillStarEX() { buy(plusSkill::exchange); }
+void PanelIcreasting::BuySkillStarTime() { buy(plusSkill::time); }
+void PanelIcreasting::BuySkillStarRota() { buy(plusSkill::rota); }
+void PanelIcreasting::BuySkillStarBomb() { buy(plusSkill::bomb); }
+
+void PanelIcreasting::buy(plusSkill kind) {
+    PlayClick();
+    GlobalVariables* gv = profile();
+    const int price = skills::Price(kind);
+    if (!gv) return;
+    if (gv->_Star < price) {
+        show(_notStar, true);  // only the notice: no charge, no star taken
+        return;
+    }
+    gv->Add_truStar(price);
+    switch (kind) {
+        case plusSkill::exchange: gv->Add_plusRaplace(1); break;
+        case plusSkill::time: gv->Add_plusTime(1); break;
+        case plusSkill::rota: gv->Add_plusROta(1); break;
+        default: gv->Add_plusBomb(1); break;
+    }
+    eng::trace::Event("buy", PlusSkillName(kind));
+    if (Slskill* bar = Slskill::_skill) {
+        bar->SetLabel(kind);
+        bar->SetStarLabel();
+    }
+    tintFace(kind);
+    StarMove();
+}
+
+// The bought charge flies from the buy button to the skill's count on the bar.
+void PanelIcreasting::StarMove() {
+    const plusSkill k = pending();
+    if (!IsSkillKind(k)) return;
+    const std::string path = std::string("Prefabs/SkillFly/") + PlusSkillName(k);
+    GamePlay* gp = GamePlay::_gameplay;
+    eng::Object* layer = gp ? gp->effectsLayer.get() : nullptr;
+    eng::Object* fx = eng::res::HasTemplate(path) ? eng::res::Instantiate(path, layer) : nullptr;
+    if (!fx) return;
+    if (_btBuystar) fx->setWorldPosition(_btBuystar->worldPosition());
+    fx->rotation = 0;
+    fx->setLocalScale(1.f);
+    Slskill* bar = Slskill::_skill;
+    eng::Text* label = bar ? bar->LabelOf(k) : nullptr;
+    endPos = label ? label->object().worldPosition() : fx->worldPosition();
+    starOb = fx;
+    auto t = eng::DOMove(fx, endPos, kEffectSpeed * eng::kUnitsPerWorld);
+    t->SetSpeedBased();
+    t->SetEase(curve);
+    eng::Ref<eng::Object> f(fx);
+    t->OnComplete([f, k] {
+        if (f) eng::Scene::current().Destroy(f.get());
+        if (Slskill* b = Slskill::_skill)
+            if (eng::Animator* icon = b->IconOf(k)) icon->Play("Pressed");
+    });
+    eng::Scene::current().Destroy(fx, kEffectLife);
+}
+
+void PanelIcreasting::ShowRewardedVideoAd() {
+    listener().target = this;
+    if (AdmobController* ac = AdmobController::_ad) ac->NewVideoAsked(watchedVideoDone);
+    if (AdManager* ads = AdManager::_ads) {
+        ads->RegisterAdmobListener("rewarded_vd", &listener());
+        ads->ShowRewardedAd();  // none loaded: nothing to see, one is being loaded
+    }
+}
+
+void PanelIcreasting::onRewardedVideo() {
+    if (AdmobController* ac = AdmobController::_ad) ac->RewardEarned(watchedVideoDone);
+}
+
+void PanelIcreasting::onAdClosed() {
+    if (AdmobController* ac = AdmobController::_ad) ac->VideoClosed(watchedVideoDone);
+}
+
+void PanelIcreasting::ClosePoup() {
+    playAnim(_anim, "Close");
+    object().SetActive(false);
+    scene().setTimeScale(1);
+    resumeCountdown();
+    rewriteBarLabels();
+}
+
+void PanelIcreasting::CloseAlert() { show(_notStar, false); }
+
+// ---------------------------------------------------------------- first use ---------
+
+void FirstUsingSkill::OnEnable() {
+    playAnim(_anim, "Open");
+    const plusSkill k = pending();
+    if (IsSkillKind(k)) {
+        Show(k);
+        if (_txtTUTSkill) _txtTUTSkill->setText(skills::FirstUseText(k));
+    }
+    stillSeconds(true);
+}
+
+void FirstUsingSkill::ClosePoup() {
+    PlayClick();
+    playAnim(_anim, "Close");
+    scene().setTimeScale(1);
+    resumeCountdown();
+    stillSeconds(false);
+    object().SetActive(false);
+}
+
+// ---------------------------------------------------------------- locked ------------
+
+void NotUnLockSkill::OnEnable() {
+    playAnim(_anim, "Open");
+    const plusSkill k = pending();
+    if (IsSkillKind(k)) {
+        Show(k);
+        if (k != plusSkill::rota && _txtTUTSkill) _txtTUTSkill->setText(skills::LockedText(k));
+    }
+    stillSeconds(true);
+}
+
+void NotUnLockSkill::ClosePoup() {
+    PlayClick();
+    playAnim(_anim, "Close");
+    object().SetActive(false);
+    scene().setTimeScale(1);
+    resumeCountdown();
+    stillSeconds(false);
+}
+
+// ---------------------------------------------------------------- received ----------
+
+void NhanSkill::OnEnable() {
+    playAnim(_anim, "Open");
+    Invoke("SetImgBombUnlock", 0.5f, [this] { SetImgBombUnlock(); });
+}
+
+// The bomb has just been unlocked: its artwork; otherwise the exchange skill's stays.
+void NhanSkill::SetImgBombUnlock() {
+    GlobalVariables* gv = profile();
+    if (!gv || gv->_unlockSkill2 <= 1) return;
+    if (_imgSkillN) _imgSkillN->setSprite(_bomd);
+    if (_imgSkillNheader) _imgSkillNheader->setSprite(_nhanBomb);
+}
+
+void NhanSkill::ClosePopupNskill() {
+    if (_txtTmpIconEx) _txtTmpIconEx->setText("1");
+    PlayClick();
+    object().SetActive(false);
+}
