@@ -103,6 +103,7 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
         return;
     }
     draw_ = std::make_unique<Renderer>(renderer_);
+    draw_->keepsPixels = software_;
 }
 
 SdlWindow::~SdlWindow() {
@@ -233,7 +234,16 @@ void SdlWindow::Present(Scene& scene) {
     draw_->Draw(scene);
     {
         ForeignAllocations quiet;  // the display driver's own blocks on the first swap
-        SDL_RenderPresent(renderer_);
+        if (software_) {
+            // The window's surface keeps its pixels: only the rectangles drawn again go
+            // to the screen, and all of it when the screen lost the window's picture.
+            SDL_RenderFlush(renderer_);
+            const auto& rects = draw_->redrawn();
+            if (needsRepaint_ || draw_->redrewAll()) SDL_UpdateWindowSurface(window_);
+            else if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        } else {
+            SDL_RenderPresent(renderer_);
+        }
     }
     last_ = &scene;
     drawnRevision_ = scene.revision();
@@ -248,9 +258,12 @@ bool SdlWindow::PresentIfChanged(Scene& scene) {
 
 bool SdlWindow::SavePNG(const std::string& file) {
     if (!draw_) return false;
-    // The buffer of a presented frame may be gone: draw the last scene again to read it.
-    if (last_) draw_->Draw(*last_);
-    needsRepaint_ = true;
+    // The software window keeps what it showed; another renderer's buffer may be gone
+    // once presented: the last scene is drawn again to read it.
+    if (!software_ && last_) {
+        draw_->Draw(*last_);
+        needsRepaint_ = true;
+    }
     return draw_->SavePNG(file);
 }
 
@@ -268,6 +281,7 @@ OffscreenCanvas::OffscreenCanvas(int width, int height) : w_(width), h_(height) 
         return;
     }
     draw_ = std::make_unique<Renderer>(renderer_);
+    draw_->keepsPixels = true;
 }
 
 OffscreenCanvas::~OffscreenCanvas() {
@@ -279,6 +293,12 @@ OffscreenCanvas::~OffscreenCanvas() {
 void OffscreenCanvas::Draw(const Scene& scene) {
     if (!draw_) return;
     draw_->Draw(scene);
+    SDL_RenderFlush(renderer_);
+}
+
+void OffscreenCanvas::DrawAll(const Scene& scene) {
+    if (!draw_) return;
+    draw_->DrawAll(scene);
     SDL_RenderFlush(renderer_);
 }
 
