@@ -2,7 +2,7 @@
 // made once and cached by (source, size): sprites by uid (dropped once their sprite is
 // gone), lines of text rendered white and tinted at draw time (the rendered lines cached
 // by string, pixel size, weight and alignment, with a least-recently-used cap), rounded
-// panels and particles. Pictures not needed for ten seconds go.
+// panels and particles. Pictures not needed for a while go.
 #include "engine/sdl/Renderer.hpp"
 
 #include <SDL2/SDL.h>
@@ -53,6 +53,23 @@ std::unordered_map<std::uint64_t, int>& defaultSlices() {
     return m;
 }
 
+// Default nine-slices by path, for sprites that were not made when they were set.
+std::map<std::string, int>& pendingSlices() {
+    static std::map<std::string, int> m;
+    return m;
+}
+void resolveDefaultSlices() {
+    for (auto it = pendingSlices().begin(); it != pendingSlices().end();) {
+        if (SpritePtr s = res::PeekSprite(it->first)) {
+            if (it->second > 0) defaultSlices()[s->uid] = it->second;
+            else defaultSlices().erase(s->uid);
+            it = pendingSlices().erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 int quantizeTextSize(float px) {
     if (px <= 24) return std::max(1, static_cast<int>(std::lround(px)));
     const float step = std::log(1.06f);
@@ -97,6 +114,12 @@ struct Hasher {
 constexpr std::uint64_t kPanelSource = (1ull << 62) | 1, kParticleSource = (1ull << 62) | 2;
 
 int snap(float v) { return static_cast<int>(std::lround(v)); }
+
+// A colour as 0xAARRGGBB bytes, for tints baked into pictures.
+std::uint32_t packed(Color c) {
+    return (static_cast<std::uint32_t>(byte(c.a)) << 24) | (static_cast<std::uint32_t>(byte(c.r)) << 16) |
+           (static_cast<std::uint32_t>(byte(c.g)) << 8) | byte(c.b);
+}
 
 // A rectangle as x0, y0, x1, y1.
 using Box = std::array<int, 4>;
@@ -186,9 +209,9 @@ void Renderer::SetDefaultNineSlice(const std::string& path, int border) {
         log::Error("nine-slice for unknown sprite \"" + path + "\"");
         return;
     }
-    auto uid = res::LoadSprite(path)->uid;
-    if (border > 0) defaultSlices()[uid] = border;
-    else defaultSlices().erase(uid);
+    // A sprite not made yet is not made for this: it is looked up at the drawings.
+    pendingSlices()[path] = border;
+    resolveDefaultSlices();
 }
 void Renderer::SetNineSlice(std::uint64_t uid, int border) {
     if (border > 0) slices_[uid] = border;
@@ -207,6 +230,7 @@ void Renderer::SetNineSlice(std::uint64_t uid, int border) {
 // whole one, and the target ends up as if everything had been drawn.
 
 void Renderer::Draw(const Scene& scene) {
+    res::FinishPainting();  // the pictures of the first screens, painted on workers
     vp_ = viewport();
     build(scene);
     const bool resized = vp_.width != lastSize_[0] || vp_.height != lastSize_[1];
@@ -258,6 +282,7 @@ void Renderer::build(const Scene& scene) {
     canvas_[1] = snap(vp_.y);
     canvas_[2] = canvas_[0] + snap(kCanvasWidth * vp_.scale);
     canvas_[3] = canvas_[1] + snap(kCanvasHeight * vp_.scale);
+    if (!pendingSlices().empty()) resolveDefaultSlices();
     for (auto& root : scene.roots()) buildObject(*root);
 }
 
@@ -515,21 +540,14 @@ void Renderer::addImage(const Object& o, const Image& img) {
         const int dst[4] = {x0, y0, x1 - x0, y1 - y0};
         const int src[4] = {0, 0, x1 - x0, y1 - y0};
         const int pivot[2] = {snap(centre.x) - x0, snap(centre.y) - y0};
-        if (o.rotation != 0 && radius < 0.5f) {
-            addCopy(panelAt(dst[2], dst[3], 0), Hasher{}.done() ^ kPanelSource, src, dst, c, o.rotation, pivot, SDL_FLIP_NONE);
-            return;
-        }
-        const int k = snap(std::min({radius, w / 2, h / 2}));
-        if (k < 1) {
+        const int k = o.rotation != 0 && radius < 0.5f ? 0 : snap(std::min({radius, w / 2, h / 2}));
+        if (k < 1 && o.rotation == 0) {
             addFill(dst, c);
             return;
         }
-        Hasher ph;
-        ph.add(kPanelSource);
-        ph.add(dst[2]);
-        ph.add(dst[3]);
-        ph.add(k);
-        addCopy(panelAt(dst[2], dst[3], k), ph.done(), src, dst, c, 0, pivot, SDL_FLIP_NONE);
+        const SizedKey key{kPanelSource, dst[2], dst[3], k, packed(c)};
+        addCopy(panelAt(dst[2], dst[3], k, key.tint), SizedHash{}(key), src, dst, kWhite, k > 0 ? 0 : o.rotation, pivot,
+                SDL_FLIP_NONE);
         return;
     }
     if (sp->width <= 0 || sp->height <= 0 || sp->pixels.size() < static_cast<size_t>(sp->width * sp->height)) return;
@@ -549,17 +567,16 @@ void Renderer::addImage(const Object& o, const Image& img) {
         auto it = slices_.find(sp->uid);
         if (it != slices_.end() || (it = defaultSlices().find(sp->uid)) != defaultSlices().end()) slice = it->second;
     }
-    SDL_Texture* tex = spriteAt(sp, W, H, slice);
+    // The tint is baked into the picture, except under a radial fill, which is drawn
+    // from the plain one with the colour on its vertices.
+    const bool radial = img.fillMethod == Image::Fill::Radial && f < 1;
+    const SizedKey key{sp->uid, W, H, slice, radial ? 0xFFFFFFFFu : packed(c)};
+    SDL_Texture* tex = spriteAt(sp, W, H, slice, key.tint);
     if (!tex) return;
-    Hasher ph;
-    ph.add(sp->uid);
-    ph.add(W);
-    ph.add(H);
-    ph.add(slice);
-    const std::uint64_t picture = ph.done();
+    const std::uint64_t picture = SizedHash{}(key);
     int dst[4] = {x0, y0, W, H};
     int src[4] = {0, 0, W, H};
-    if (img.fillMethod == Image::Fill::Radial && f < 1) {
+    if (radial) {
         // A fan from the centre, starting at the top and going clockwise.
         const float hw = W / 2.f, hh = H / 2.f, cx = x0 + hw, cy = y0 + hh;
         const float end = f * 2 * static_cast<float>(M_PI);
@@ -602,7 +619,7 @@ void Renderer::addImage(const Object& o, const Image& img) {
         src[3] = dst[3] = part;
     }
     const int pivot[2] = {snap(centre.x) - dst[0], snap(centre.y) - dst[1]};
-    addCopy(tex, picture, src, dst, c, o.rotation, pivot, flip);
+    addCopy(tex, picture, src, dst, kWhite, o.rotation, pivot, flip);
 }
 
 void Renderer::addText(const Object& o, const Text& txt) {
@@ -623,22 +640,16 @@ void Renderer::addText(const Object& o, const Text& txt) {
     if (txt.align == Text::Align::Left) x = centre.x - rw / 2;
     else if (txt.align == Text::Align::Right) x = centre.x + rw / 2 - W;
     const float y = centre.y - H / 2.f;
-    Hasher key;
-    key.add(t->id);
-    key.add(W);
-    key.add(H);
-    const SizedKey sk{t->id, W, H, 0};
     SDL_Surface* from = t->surface;
-    SDL_Texture* tex = sized(sk, nullptr, [&](SDL_Surface* to) {
-        stretch(from, SDL_Rect{0, 0, from->w, from->h}, to, SDL_Rect{0, 0, W, H});
-    });
-    if (!tex) return;
-    const std::uint64_t picture = key.done();
     const int src[4] = {0, 0, W, H};
     auto blit = [&](float ox, float oy, Color col, float a) {
+        const SizedKey key{t->id, W, H, 0, packed(Color{col.r, col.g, col.b, a})};
+        SDL_Texture* tex = sized(key, nullptr, [&](SDL_Surface* to) {
+            stretch(from, SDL_Rect{0, 0, from->w, from->h}, to, SDL_Rect{0, 0, W, H});
+        });
         const int dst[4] = {snap(x + ox), snap(y + oy), W, H};
         const int pivot[2] = {snap(centre.x) - dst[0], snap(centre.y) - dst[1]};
-        addCopy(tex, picture, src, dst, Color{col.r, col.g, col.b, a}, o.rotation, pivot, SDL_FLIP_NONE);
+        addCopy(tex, SizedHash{}(key), src, dst, kWhite, o.rotation, pivot, SDL_FLIP_NONE);
     };
     if (txt.outline.a > 0) {
         // Soft shadow: a few faint copies around a point below the text.
@@ -679,6 +690,7 @@ size_t Renderer::SizedHash::operator()(const SizedKey& k) const {
     h.add(k.w);
     h.add(k.h);
     h.add(k.extra);
+    h.add(k.tint);
     return static_cast<size_t>(h.done());
 }
 
@@ -695,6 +707,21 @@ SDL_Texture* Renderer::sized(const SizedKey& key, const SpritePtr& sprite, const
     }
     SDL_FillRect(s, nullptr, 0);
     paint(s);
+    if (key.tint != 0xFFFFFFFFu) {
+        // The same products as a copy with colour and alpha modulation, by table.
+        std::uint32_t lut[4][256];
+        for (int c = 0; c < 4; ++c) {
+            const std::uint32_t t = (key.tint >> (8 * c)) & 255;
+            for (std::uint32_t v = 0; v < 256; ++v) lut[c][v] = (v * t / 255) << (8 * c);
+        }
+        for (int y = 0; y < key.h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+            for (int x = 0; x < key.w; ++x) {
+                const std::uint32_t p = row[x];
+                row[x] = lut[3][p >> 24] | lut[2][(p >> 16) & 255] | lut[1][(p >> 8) & 255] | lut[0][p & 255];
+            }
+        }
+    }
     SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, key.w, key.h);
     if (t) {
         SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch);
@@ -717,8 +744,8 @@ SDL_Texture* Renderer::sized(const SizedKey& key, const SpritePtr& sprite, const
 // The sprite at w by h pixels; as a nine-slice when `slice` > 0: corners of `slice`
 // sprite pixels stay unstretched (scaled by the smaller of the two stretch factors),
 // edges and middle stretch.
-SDL_Texture* Renderer::spriteAt(const SpritePtr& sp, int w, int h, int slice) {
-    return sized(SizedKey{sp->uid, w, h, slice}, sp, [&](SDL_Surface* to) {
+SDL_Texture* Renderer::spriteAt(const SpritePtr& sp, int w, int h, int slice, std::uint32_t tint) {
+    return sized(SizedKey{sp->uid, w, h, slice, tint}, sp, [&](SDL_Surface* to) {
         SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(sp->pixels.data()), sp->width,
                                                                sp->height, 32, sp->width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!from) return;
@@ -742,8 +769,8 @@ SDL_Texture* Renderer::spriteAt(const SpritePtr& sp, int w, int h, int slice) {
 }
 
 // A white panel of w by h with corners rounded by `radius` pixels (0: square).
-SDL_Texture* Renderer::panelAt(int w, int h, int radius) {
-    return sized(SizedKey{kPanelSource, w, h, radius}, nullptr, [&](SDL_Surface* to) {
+SDL_Texture* Renderer::panelAt(int w, int h, int radius, std::uint32_t tint) {
+    return sized(SizedKey{kPanelSource, w, h, radius, tint}, nullptr, [&](SDL_Surface* to) {
         SDL_FillRect(to, nullptr, 0xFFFFFFFFu);
         if (radius < 1 || !circle_) return;
         const int R = circle_->w / 2, k = std::min({radius, w / 2, h / 2});
@@ -759,12 +786,13 @@ SDL_Texture* Renderer::particleAt(int size) {
     });
 }
 
-// Pictures not needed for a while go, and those of sprites that are gone; above the
-// budget, everything the last drawing did not need.
+// Pictures not needed for five seconds of drawings go, and those of sprites that are
+// gone; above the budget (three targets' worth of pixels), everything the last drawing
+// did not need.
 void Renderer::purge() {
-    constexpr size_t kBudget = 48u << 20;
-    constexpr long kKeepFrames = 600;
-    const bool over = sizedBytes_ > kBudget;
+    const size_t budget = std::max<size_t>(8u << 20, static_cast<size_t>(vp_.width) * static_cast<size_t>(vp_.height) * 12);
+    constexpr long kKeepFrames = 300;
+    const bool over = sizedBytes_ > budget;
     if (!over && frames_ % 60 != 0) return;
     for (auto it = sized_.begin(); it != sized_.end();) {
         Sized& e = it->second;

@@ -102,8 +102,9 @@ private:
     struct SizedKey {
         std::uint64_t source;  // sprite uid, text id, or a built-in picture's number
         int w, h, extra;       // the size; the nine-slice border or the corner radius
+        std::uint32_t tint = 0xFFFFFFFFu;  // colour and alpha multiplied in, 0xAARRGGBB
         bool operator==(const SizedKey& o) const {
-            return source == o.source && w == o.w && h == o.h && extra == o.extra;
+            return source == o.source && w == o.w && h == o.h && extra == o.extra && tint == o.tint;
         }
     };
     struct SizedHash {
@@ -153,8 +154,8 @@ private:
     void runOp(const Op& op);
 
     SDL_Texture* sized(const SizedKey& key, const SpritePtr& sprite, const std::function<void(SDL_Surface*)>& paint);
-    SDL_Texture* spriteAt(const SpritePtr& s, int w, int h, int slice);
-    SDL_Texture* panelAt(int w, int h, int radius);
+    SDL_Texture* spriteAt(const SpritePtr& s, int w, int h, int slice, std::uint32_t tint);
+    SDL_Texture* panelAt(int w, int h, int radius, std::uint32_t tint);
     SDL_Texture* particleAt(int size);
     const TextSurface* textSurface(const std::string& s, int px, bool bold, int align);
     _TTF_Font* font(bool bold);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/paint.hpp"
@@ -589,9 +591,39 @@ const std::vector<ArtSlice>& ArtNineSlices() {
     return slices;
 }
 
-// The pictures are painted once per process, side by side on worker threads, and
-// registered again on later calls with the same sprite objects.
+// Each picture is painted the first time it is loaded, once per process: start-up paints
+// only what its first screens show. A picture painted over another one starts from a copy
+// of that one's canvas, painted once. Later calls register the same sprite objects again.
 void RegisterGameArt() {
-    static const std::vector<std::pair<std::string, eng::SpritePtr>> sprites = PaintSprites(artJobs());
-    for (auto& [path, sprite] : sprites) eng::res::RegisterSprite(path, sprite);
+    struct Painted {
+        eng::paint::Job job;
+        std::once_flag once;
+        std::unique_ptr<Canvas> base;  // the job's own picture, before anything over it
+        const Canvas& canvas() {
+            std::call_once(once, [this] {
+                base = std::make_unique<Canvas>(job.w, job.h);
+                job.draw(*base);
+            });
+            return *base;
+        }
+    };
+    static const std::vector<std::shared_ptr<Painted>> jobs = [] {
+        std::vector<std::shared_ptr<Painted>> all;
+        for (auto& j : artJobs()) {
+            auto p = std::make_shared<Painted>();
+            p->job = std::move(j);
+            all.push_back(std::move(p));
+        }
+        return all;
+    }();
+    for (const auto& p : jobs) {
+        const Job& j = p->job;
+        eng::res::RegisterDeferredSprite(j.path, j.w, j.h, [p] { return p->canvas().pixels(p->job.dither); });
+        for (size_t k = 0; k < j.over.size(); ++k)
+            eng::res::RegisterDeferredSprite(j.over[k].first, j.w, j.h, [p, k] {
+                Canvas copy = p->canvas();
+                p->job.over[k].second(copy);
+                return copy.pixels(p->job.dither);
+            });
+    }
 }
