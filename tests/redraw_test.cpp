@@ -50,9 +50,9 @@ protected:
     std::uint64_t drawnRevision = 0;
     int compared = 0, mismatches = 0, partialFrames = 0;
 
-    void Canvases(int w, int h) {
-        partial = std::make_unique<eng::sdl::OffscreenCanvas>(w, h);
-        whole = std::make_unique<eng::sdl::OffscreenCanvas>(w, h);
+    void Canvases(int w, int h, bool alpha = true) {
+        partial = std::make_unique<eng::sdl::OffscreenCanvas>(w, h, alpha);
+        whole = std::make_unique<eng::sdl::OffscreenCanvas>(w, h, alpha);
         ASSERT_TRUE(partial->ok() && whole->ok());
         drawnRevision = 0;
     }
@@ -144,10 +144,13 @@ TEST_F(PartialRedraw, BotGamesThroughEveryScreenMatchAFullRedraw) {
 }
 
 // A Level game at the default window size: a drag over the board, a two-line clear with a
-// star on it, the pause screen opened and closed, and back to the selection screen.
-TEST_F(PartialRedraw, ScriptedLevelGameMatchesAFullRedraw) {
+// star on it, the pause screen opened and closed, and back to the selection screen; on a
+// surface with an alpha channel and on one without (a window's on X).
+class PartialRedrawLevel : public PartialRedraw, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PartialRedrawLevel, ScriptedLevelGameMatchesAFullRedraw) {
     StartGame(GameMode::CLASSIC);
-    Canvases(540, 960);
+    Canvases(540, 960, GetParam());
     FramesCompared(60, "level start");
     SetTray({shapes::Square2, shapes::Single, shapes::I3H});
     FillRowExcept(7, {0, 1});
@@ -170,3 +173,6 @@ TEST_F(PartialRedraw, ScriptedLevelGameMatchesAFullRedraw) {
     EXPECT_GT(partialFrames, 0);
     EXPECT_EQ(mismatches, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Surfaces, PartialRedrawLevel, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Argb" : "WindowRgb"; });

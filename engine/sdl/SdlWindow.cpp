@@ -269,8 +269,8 @@ bool SdlWindow::SavePNG(const std::string& file) {
 
 // ------------------------------------------------------------------ offscreen --------
 
-OffscreenCanvas::OffscreenCanvas(int width, int height) : w_(width), h_(height) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+OffscreenCanvas::OffscreenCanvas(int width, int height, bool alpha) : w_(width), h_(height) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
     if (!surface_) {
         log::Error(std::string("no offscreen surface: ") + SDL_GetError());
         return;

@@ -68,7 +68,8 @@ private:
 
 class OffscreenCanvas {
 public:
-    explicit OffscreenCanvas(int width = 540, int height = 960);
+    // `alpha` false: the surface has no alpha channel, as a window's surface on X.
+    explicit OffscreenCanvas(int width = 540, int height = 960, bool alpha = true);
     ~OffscreenCanvas();
     OffscreenCanvas(const OffscreenCanvas&) = delete;
     OffscreenCanvas& operator=(const OffscreenCanvas&) = delete;
