@@ -2,6 +2,7 @@
 #include "engine/res.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <cstdio>
 #include <map>
@@ -62,9 +63,20 @@ void RegisterDeferredSprite(const std::string& path, int w, int h, std::function
 PaintBatch::PaintBatch() { ++g_batchDepth; }
 PaintBatch::~PaintBatch() {
     if (--g_batchDepth > 0) return;
+    // Pictures of earlier batches that are done are handed over now, so that a run that
+    // never draws (headless) keeps no finished work waiting.
+    auto& run = painting();
+    for (auto it = run.begin(); it != run.end();) {
+        if (it->second.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            it->first->pixels = it->second.get();
+            it = run.erase(it);
+        } else {
+            ++it;
+        }
+    }
     auto jobs = std::move(queued());
     queued().clear();
-    for (auto& [sprite, paint] : jobs) painting().emplace_back(sprite, std::async(std::launch::async, std::move(paint)));
+    for (auto& [sprite, paint] : jobs) run.emplace_back(sprite, std::async(std::launch::async, std::move(paint)));
 }
 
 void FinishPainting() {
