@@ -233,9 +233,10 @@ void Renderer::Draw(const Scene& scene) {
     res::FinishPainting();  // the pictures of the first screens, painted on workers
     vp_ = viewport();
     build(scene);
-    const bool resized = vp_.width != lastSize_[0] || vp_.height != lastSize_[1];
+    const bool newTarget = vp_.width != lastSize_[0] || vp_.height != lastSize_[1] ||
+                         packed(clearColor) != lastColours_[0] || packed(letterboxColor) != lastColours_[1];
     std::vector<Box> dirty;
-    if (keepsPixels && drawnOnce_ && !resized) findChanges(dirty);
+    if (keepsPixels && drawnOnce_ && !newTarget) findChanges(dirty);
     else dirty.push_back({-1, -1, -1, -1});  // everything
 
     redrawn_.clear();
@@ -265,6 +266,8 @@ void Renderer::Draw(const Scene& scene) {
     drawnOnce_ = true;
     lastSize_[0] = vp_.width;
     lastSize_[1] = vp_.height;
+    lastColours_[0] = packed(clearColor);
+    lastColours_[1] = packed(letterboxColor);
     ++frames_;
     purge();
 }

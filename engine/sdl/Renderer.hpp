@@ -179,6 +179,7 @@ private:
     bool redrewAll_ = true;
     bool drawnOnce_ = false;
     int lastSize_[2] = {0, 0};
+    std::uint32_t lastColours_[2] = {0, 0};  // clear and letterbox colours of the last drawing
     std::string fontPath_, boldPath_;
     _TTF_Font* fontRegular_ = nullptr;
     _TTF_Font* fontBold_ = nullptr;

@@ -231,7 +231,9 @@ int SdlWindow::appStateChange() {
 
 void SdlWindow::Present(Scene& scene) {
     if (!renderer_) return;
-    draw_->Draw(scene);
+    // A window shown again, resized or exposed may have a new surface: drawn whole.
+    if (needsRepaint_) draw_->DrawAll(scene);
+    else draw_->Draw(scene);
     {
         ForeignAllocations quiet;  // the display driver's own blocks on the first swap
         if (software_) {

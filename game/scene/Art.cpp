@@ -591,20 +591,25 @@ const std::vector<ArtSlice>& ArtNineSlices() {
     return slices;
 }
 
-// Each picture is painted the first time it is loaded, once per process: start-up paints
-// only what its first screens show. A picture painted over another one starts from a copy
-// of that one's canvas, painted once. Later calls register the same sprite objects again.
+// Each picture is painted the first time it is loaded: start-up paints only what its
+// first screens show. A picture painted over another one starts from a copy of that one's
+// canvas, painted once and let go when the job's last picture is made. A sprite already
+// made keeps its object when registered again.
 void RegisterGameArt() {
     struct Painted {
         eng::paint::Job job;
-        std::once_flag once;
+        std::mutex mutex;
         std::unique_ptr<Canvas> base;  // the job's own picture, before anything over it
-        const Canvas& canvas() {
-            std::call_once(once, [this] {
+        size_t left = 0;               // pictures of the job not made yet
+        Canvas copyOfBase() {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!base) {
                 base = std::make_unique<Canvas>(job.w, job.h);
                 job.draw(*base);
-            });
-            return *base;
+            }
+            Canvas copy = *base;
+            if (left > 0 && --left == 0) base.reset();
+            return copy;
         }
     };
     static const std::vector<std::shared_ptr<Painted>> jobs = [] {
@@ -618,12 +623,21 @@ void RegisterGameArt() {
     }();
     for (const auto& p : jobs) {
         const Job& j = p->job;
-        eng::res::RegisterDeferredSprite(j.path, j.w, j.h, [p] { return p->canvas().pixels(p->job.dither); });
-        for (size_t k = 0; k < j.over.size(); ++k)
+        size_t left = 0;
+        if (!eng::res::PeekSprite(j.path)) {
+            ++left;
+            eng::res::RegisterDeferredSprite(j.path, j.w, j.h, [p] { return p->copyOfBase().pixels(p->job.dither); });
+        }
+        for (size_t k = 0; k < j.over.size(); ++k) {
+            if (eng::res::PeekSprite(j.over[k].first)) continue;
+            ++left;
             eng::res::RegisterDeferredSprite(j.over[k].first, j.w, j.h, [p, k] {
-                Canvas copy = p->canvas();
+                Canvas copy = p->copyOfBase();
                 p->job.over[k].second(copy);
                 return copy.pixels(p->job.dither);
             });
+        }
+        std::lock_guard<std::mutex> lock(p->mutex);
+        p->left = left;
     }
 }
