@@ -116,10 +116,14 @@ bool GameApp::Init(const Options& o, std::string& error) {
         for (auto& s : ArtNineSlices()) eng::sdl::Renderer::SetDefaultNineSlice(s.path, s.border);
         artDrawn = true;
     }
-    RegisterTemplates();
-    RegisterShellScreens();
-    BuildMainScene();  // ends on the mode selection
-    if (o.mode) StartOnMode(*o.mode);
+    {
+        // The pictures of the first screens are painted together, once they are built.
+        eng::res::PaintBatch paint;
+        RegisterTemplates();
+        RegisterShellScreens();
+        BuildMainScene();  // ends on the mode selection
+        if (o.mode) StartOnMode(*o.mode);
+    }
     tracedScreens_.clear();
     tracedPopups_.clear();
     traceScreens();
@@ -129,7 +133,12 @@ bool GameApp::Init(const Options& o, std::string& error) {
 void GameApp::Tick(const eng::FrameInput& in) {
     // The background and foreground notices reach the game before the frame's input.
     if (in.appState != 0) scene_->SendApplicationPause(in.appState < 0);
-    scene_->Tick(1.f / 60.f, in);
+    {
+        // Pictures first shown by this frame's screens are painted together, while the
+        // frame ends; the drawing waits for them.
+        eng::res::PaintBatch paint;
+        scene_->Tick(1.f / 60.f, in);
+    }
     ++frames_;
     traceScreens();
 }

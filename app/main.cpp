@@ -299,9 +299,8 @@ int main(int argc, char** argv) {
         }
         eng::sdl::InstallDesktopHostActions();
         audio = eng::sdl::OpenMixerAudio();
-        // With a sound device, make every sound before the first frame needs it; the
-        // silent one (headless, or no device) never asks for samples.
-        if (std::string(audio->backendName()) != "silent") eng::synth::Preload();
+        // The sounds are made when first played, on the sound device's own thread, so
+        // the first frame waits for none of them.
         eng::Audio::setCurrent(audio.get());
         using clock = std::chrono::steady_clock;
         const auto tick = std::chrono::microseconds(16667);

@@ -4,22 +4,27 @@
 #include "engine/audio.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 namespace eng {
 
 struct Sound::Maker {
     std::once_flag once;
+    std::atomic<bool> made{false};
     std::function<std::vector<std::int16_t>()> make;
     std::shared_ptr<const std::vector<std::int16_t>> pcm;
     const std::shared_ptr<const std::vector<std::int16_t>>& get() {
         std::call_once(once, [this] {
             pcm = std::make_shared<const std::vector<std::int16_t>>(make());
             make = nullptr;
+            made = true;
         });
         return pcm;
     }
 };
+
+bool Sound::ready() const { return !maker_ || maker_->made; }
 
 Sound::Sound(std::string n, std::vector<std::int16_t> interleaved)
     : name(std::move(n)), pcm_(std::make_shared<const std::vector<std::int16_t>>(std::move(interleaved))) {}

@@ -29,6 +29,9 @@ struct Sound {
     static Sound Deferred(std::string n, std::function<std::vector<std::int16_t>()> make);
 
     bool empty() const;
+    // The samples are there (a deferred sound made, or any other sound): asking for
+    // them now takes no time.
+    bool ready() const;
     const std::vector<std::int16_t>& samples() const;  // an empty vector when empty()
     // The samples, kept alive by the pointer (null when empty()).
     std::shared_ptr<const std::vector<std::int16_t>> data() const;

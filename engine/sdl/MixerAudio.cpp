@@ -6,6 +6,9 @@
 // limiter, so that overlapping effects over the music never clip: below three quarters of
 // full scale the mix passes unchanged, above it bends smoothly towards a ceiling just
 // under full scale.
+// A sound whose samples are not made yet is made on the device's own thread and starts
+// once it is there (a few milliseconds late, the first time only), so that neither the
+// game's frames nor the audio thread wait for the synthesiser.
 // Limits: one open device per process; main thread only (the mixing runs on SDL's audio
 // thread under a lock of its own).
 // Depends on: SDL2, SDL2_mixer, engine/audio.hpp, engine/log.hpp.
@@ -16,6 +19,9 @@
 
 #include <array>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -45,8 +51,15 @@ public:
         g_open = true;
         volumesChanged();
         Mix_HookMusic(&MixerAudio::hook, this);
+        maker_ = std::thread([this] { makeLoop(); });
     }
     ~MixerAudio() override {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        if (maker_.joinable()) maker_.join();
         Mix_HookMusic(nullptr, nullptr);  // returns once the audio thread has left the hook
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -54,32 +67,41 @@ public:
     }
 
     void PlayOneShot(const Sound& s) override {
+        if (!s.ready()) {
+            later(Pending{s, false, false, 0});
+            return;
+        }
         auto pcm = s.data();
         if (!pcm || pcm->empty()) return;
         std::lock_guard<std::mutex> lock(m_);
-        for (Voice& v : effects_)
-            if (!v.pcm) {
-                v = Voice{std::move(pcm), 0, false};
-                return;
-            }
-        // every voice busy: dropped
+        startEffect(std::move(pcm));
     }
     void PlayMusic(const Sound& s, bool loop) override {
-        auto pcm = s.data();
         std::lock_guard<std::mutex> lock(m_);
-        music_ = pcm && !pcm->empty() ? Voice{std::move(pcm), 0, loop} : Voice{};
+        ++musicAsk_;
         paused_ = false;
         name_ = s.name;
+        music_ = Voice{};
+        musicPending_ = !s.ready();
+        if (musicPending_) {
+            pending_.push_back(Pending{s, true, loop, musicAsk_});
+            wake_.notify_all();
+            return;
+        }
+        auto pcm = s.data();
+        if (pcm && !pcm->empty()) music_ = Voice{std::move(pcm), 0, loop};
     }
     void StopMusic() override {
         std::lock_guard<std::mutex> lock(m_);
+        ++musicAsk_;
+        musicPending_ = false;
         music_ = Voice{};
         paused_ = false;
         name_.clear();
     }
     void PauseMusic() override {
         std::lock_guard<std::mutex> lock(m_);
-        if (music_.pcm) paused_ = true;
+        if (music_.pcm || musicPending_) paused_ = true;
     }
     void ResumeMusic() override {
         std::lock_guard<std::mutex> lock(m_);
@@ -87,7 +109,7 @@ public:
     }
     bool musicPlaying() const override {
         std::lock_guard<std::mutex> lock(m_);
-        return !paused_ && music_.pcm != nullptr;
+        return !paused_ && (music_.pcm != nullptr || musicPending_);
     }
     std::string musicName() const override { return name_; }
     const char* backendName() const override { return "sdl_mixer"; }
@@ -100,6 +122,43 @@ protected:
     }
 
 private:
+    struct Pending {
+        Sound sound;
+        bool music, loop;
+        std::uint64_t ask;  // the music request it answers
+    };
+    void later(Pending p) {
+        std::lock_guard<std::mutex> lock(m_);
+        pending_.push_back(std::move(p));
+        wake_.notify_all();
+    }
+    void startEffect(std::shared_ptr<const std::vector<std::int16_t>> pcm) {
+        for (Voice& v : effects_)
+            if (!v.pcm) {
+                v = Voice{std::move(pcm), 0, false};
+                return;
+            }
+        // every voice busy: dropped
+    }
+    // The maker thread: makes the sounds asked for before they were ready, then starts
+    // them (the music only if it is still the one asked for).
+    void makeLoop() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+            if (stopping_) return;
+            Pending p = std::move(pending_.front());
+            pending_.pop_front();
+            lock.unlock();
+            auto pcm = p.sound.data();
+            lock.lock();
+            if (p.music && p.ask == musicAsk_) musicPending_ = false;
+            if (!pcm || pcm->empty()) continue;
+            if (!p.music) startEffect(std::move(pcm));
+            else if (p.ask == musicAsk_) music_ = Voice{std::move(pcm), 0, p.loop};
+        }
+    }
+
     struct Voice {
         std::shared_ptr<const std::vector<std::int16_t>> pcm;  // null: free
         std::size_t pos = 0;
@@ -142,6 +201,12 @@ private:
     bool paused_ = false;
     std::string name_;
     std::vector<float> sum_;  // the audio thread's
+    std::deque<Pending> pending_;
+    std::uint64_t musicAsk_ = 0;
+    bool musicPending_ = false;  // the music asked for is being made
+    bool stopping_ = false;
+    std::condition_variable wake_;
+    std::thread maker_;
 };
 
 std::unique_ptr<AudioDevice> silentBecause(const std::string& why) {

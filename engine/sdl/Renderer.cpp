@@ -1,6 +1,8 @@
-// Scene drawing on SDL_Renderer. Sprite textures are cached by sprite uid and dropped
-// once their sprite is gone; text textures are rendered white and tinted at draw time,
-// cached by (string, pixel size, weight, alignment) with a least-recently-used cap.
+// Scene drawing on SDL_Renderer. Every picture is drawn at the pixel size it is shown at,
+// made once and cached by (source, size): sprites by uid (dropped once their sprite is
+// gone), lines of text rendered white and tinted at draw time (the rendered lines cached
+// by string, pixel size, weight and alignment, with a least-recently-used cap), rounded
+// panels and particles. Pictures not needed for a while go.
 #include "engine/sdl/Renderer.hpp"
 
 #include <SDL2/SDL.h>
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #include "engine/files.hpp"
 #include "engine/log.hpp"
@@ -49,22 +53,95 @@ std::unordered_map<std::uint64_t, int>& defaultSlices() {
     return m;
 }
 
+// Default nine-slices by path, for sprites that were not made when they were set.
+std::map<std::string, int>& pendingSlices() {
+    static std::map<std::string, int> m;
+    return m;
+}
+void resolveDefaultSlices() {
+    for (auto it = pendingSlices().begin(); it != pendingSlices().end();) {
+        if (SpritePtr s = res::PeekSprite(it->first)) {
+            if (it->second > 0) defaultSlices()[s->uid] = it->second;
+            else defaultSlices().erase(s->uid);
+            it = pendingSlices().erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 int quantizeTextSize(float px) {
     if (px <= 24) return std::max(1, static_cast<int>(std::lround(px)));
     const float step = std::log(1.06f);
     return static_cast<int>(std::lround(std::exp(std::round(std::log(px) / step) * step)));
 }
 
-// A white antialiased picture made from a coverage function, for the built-in textures.
+// A white antialiased picture made from a coverage function, for the built-in pictures.
 template <class F>
-std::vector<std::uint32_t> whiteMask(int w, int h, F coverage) {
-    std::vector<std::uint32_t> px(static_cast<size_t>(w * h));
-    for (int y = 0; y < h; ++y)
+SDL_Surface* maskSurface(int w, int h, F coverage) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
         for (int x = 0; x < w; ++x) {
             float c = std::clamp(coverage(x + 0.5f, y + 0.5f), 0.f, 1.f);
-            px[static_cast<size_t>(y * w + x)] = (static_cast<std::uint32_t>(std::lround(c * 255)) << 24) | 0xFFFFFFu;
+            row[x] = (static_cast<std::uint32_t>(std::lround(c * 255)) << 24) | 0xFFFFFFu;
         }
-    return px;
+    }
+    return s;
+}
+
+// 64-bit FNV-1a, then mixed: names pictures and drawing calls.
+struct Hasher {
+    std::uint64_t h = 1469598103934665603ull;
+    void bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class T>
+    void add(const T& v) { bytes(&v, sizeof v); }
+    std::uint64_t done() const {
+        std::uint64_t x = h;
+        x ^= x >> 33;
+        x *= 0xff51afd7ed558ccdull;
+        x ^= x >> 33;
+        return x;
+    }
+};
+
+// Sources of the built-in pictures in the sized cache, far from the sprite uids (which
+// count up from 1) and the text ids (which have the top bit set).
+constexpr std::uint64_t kPanelSource = (1ull << 62) | 1, kParticleSource = (1ull << 62) | 2;
+
+int snap(float v) { return static_cast<int>(std::lround(v)); }
+
+// A colour as 0xAARRGGBB bytes, for tints baked into pictures.
+std::uint32_t packed(Color c) {
+    return (static_cast<std::uint32_t>(byte(c.a)) << 24) | (static_cast<std::uint32_t>(byte(c.r)) << 16) |
+           (static_cast<std::uint32_t>(byte(c.g)) << 8) | byte(c.b);
+}
+
+// A rectangle as x0, y0, x1, y1.
+using Box = std::array<int, 4>;
+bool emptyBox(const int b[4]) { return b[2] <= b[0] || b[3] <= b[1]; }
+long long area(const Box& b) { return static_cast<long long>(b[2] - b[0]) * (b[3] - b[1]); }
+Box unite(const Box& a, const Box& b) {
+    return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
+}
+bool overlaps(const int a[4], const int b[4]) { return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]; }
+
+// Copies a rectangle of `src` stretched onto a rectangle of `dst`, both 32-bit ARGB,
+// with linear filtering; same-size rectangles are copied as they are.
+void stretch(SDL_Surface* src, SDL_Rect from, SDL_Surface* dst, SDL_Rect to) {
+    if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) return;
+    if (from.w == to.w && from.h == to.h) {
+        for (int y = 0; y < to.h; ++y)
+            std::memcpy(static_cast<std::uint8_t*>(dst->pixels) + static_cast<size_t>(to.y + y) * dst->pitch + to.x * 4,
+                        static_cast<const std::uint8_t*>(src->pixels) + static_cast<size_t>(from.y + y) * src->pitch + from.x * 4,
+                        static_cast<size_t>(to.w) * 4);
+        return;
+    }
+    SDL_SoftStretchLinear(src, &from, dst, &to);
 }
 
 }  // namespace
@@ -86,25 +163,20 @@ Renderer::Renderer(SDL_Renderer* target) : r_(target) {
     if (fontPath_.empty()) log::Error("text disabled: fontconfig found no \"DejaVu Sans\"");
 
     const int R = 64;
-    auto disc = whiteMask(2 * R, 2 * R, [&](float x, float y) { return R - std::hypot(x - R, y - R) + 0.5f; });
-    circle_ = makeTexture(2 * R, 2 * R, disc.data());
+    circle_ = maskSurface(2 * R, 2 * R, [&](float x, float y) { return R - std::hypot(x - R, y - R) + 0.5f; });
     const int P = 32;
-    auto sq = whiteMask(P, P, [&](float x, float y) {
+    particle_ = maskSurface(P, P, [&](float x, float y) {
         float qx = std::fabs(x - P / 2.f) - (P / 2.f - 1 - 7), qy = std::fabs(y - P / 2.f) - (P / 2.f - 1 - 7);
         float d = std::hypot(std::max(qx, 0.f), std::max(qy, 0.f)) + std::min(std::max(qx, qy), 0.f) - 7;
         return 0.5f - d;
     });
-    particle_ = makeTexture(P, P, sq.data());
-    std::vector<std::uint32_t> white(16, 0xFFFFFFFFu);
-    white_ = makeTexture(4, 4, white.data());
 }
 
 Renderer::~Renderer() {
-    for (auto& [uid, t] : sprites_) SDL_DestroyTexture(t.tex);
-    for (auto& [k, t] : text_) SDL_DestroyTexture(t.tex);
-    if (circle_) SDL_DestroyTexture(circle_);
-    if (particle_) SDL_DestroyTexture(particle_);
-    if (white_) SDL_DestroyTexture(white_);
+    for (auto& [k, t] : sized_) SDL_DestroyTexture(t.tex);
+    for (auto& [k, t] : text_) SDL_FreeSurface(t.surface);
+    if (circle_) SDL_FreeSurface(circle_);
+    if (particle_) SDL_FreeSurface(particle_);
     if (fontRegular_) TTF_CloseFont(fontRegular_);
     if (fontBold_) TTF_CloseFont(fontBold_);
     if (ttfUp_) TTF_Quit();
@@ -137,9 +209,9 @@ void Renderer::SetDefaultNineSlice(const std::string& path, int border) {
         log::Error("nine-slice for unknown sprite \"" + path + "\"");
         return;
     }
-    auto uid = res::LoadSprite(path)->uid;
-    if (border > 0) defaultSlices()[uid] = border;
-    else defaultSlices().erase(uid);
+    // A sprite not made yet is not made for this: it is looked up at the drawings.
+    pendingSlices()[path] = border;
+    resolveDefaultSlices();
 }
 void Renderer::SetNineSlice(std::uint64_t uid, int border) {
     if (border > 0) slices_[uid] = border;
@@ -147,36 +219,311 @@ void Renderer::SetNineSlice(std::uint64_t uid, int border) {
 }
 
 // ------------------------------------------------------------------ frame ------------
+//
+// A drawing is made in two steps. First the scene is walked into a list of drawing calls
+// grouped by component (an item), each call at whole target pixels with a picture of its
+// exact size. Then the items are compared with the last drawing's, by object and
+// component: where an item came, went, moved, changed its picture or colour, or changed
+// its place in the drawing order against the others, its old and new rectangles are
+// drawn again, whole (cleared, then every call that touches them, in order, clipped).
+// Every call is a plain copy or fill, so a clipped call gives the same pixels as the
+// whole one, and the target ends up as if everything had been drawn.
 
 void Renderer::Draw(const Scene& scene) {
+    res::FinishPainting();  // the pictures of the first screens, painted on workers
     vp_ = viewport();
-    SDL_RenderSetClipRect(r_, nullptr);
+    build(scene);
+    const bool newTarget = vp_.width != lastSize_[0] || vp_.height != lastSize_[1] ||
+                         packed(clearColor) != lastColours_[0] || packed(letterboxColor) != lastColours_[1];
+    std::vector<Box> dirty;
+    if (keepsPixels && drawnOnce_ && !newTarget) findChanges(dirty);
+    else dirty.push_back({-1, -1, -1, -1});  // everything
+
+    redrawn_.clear();
+    redrewAll_ = !dirty.empty() && dirty[0][0] < 0;
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r_, byte(letterboxColor.r), byte(letterboxColor.g), byte(letterboxColor.b), 255);
-    SDL_RenderClear(r_);
-    SDL_Rect canvas{static_cast<int>(std::lround(vp_.x)), static_cast<int>(std::lround(vp_.y)),
-                    static_cast<int>(std::lround(kCanvasWidth * vp_.scale)),
-                    static_cast<int>(std::lround(kCanvasHeight * vp_.scale))};
-    SDL_SetRenderDrawColor(r_, byte(clearColor.r), byte(clearColor.g), byte(clearColor.b), 255);
-    SDL_RenderFillRect(r_, &canvas);
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-    SDL_RenderSetClipRect(r_, &canvas);
-    for (auto& root : scene.roots()) drawObject(*root);
-    SDL_RenderSetClipRect(r_, nullptr);
-    if (++frames_ % 300 == 0) purgeSprites();
-}
-
-void Renderer::drawObject(const Object& o) {
-    if (!o.activeSelf() || o.destroyed()) return;
-    for (auto& c : o.components()) {
-        if (auto* img = dynamic_cast<const Image*>(c.get())) drawImage(o, *img);
-        else if (auto* txt = dynamic_cast<const Text*>(c.get())) drawText(o, *txt);
-        else if (auto* fx = dynamic_cast<const ParticleEffect*>(c.get())) drawParticles(o, *fx);
+    if (redrewAll_) {
+        SDL_RenderSetClipRect(r_, nullptr);
+        SDL_SetRenderDrawColor(r_, byte(letterboxColor.r), byte(letterboxColor.g), byte(letterboxColor.b), 255);
+        SDL_RenderClear(r_);
+        redrawn_.push_back(SDL_Rect{0, 0, vp_.width, vp_.height});
+        dirty.assign(1, Box{canvas_[0], canvas_[1], canvas_[2], canvas_[3]});
     }
-    for (auto& ch : o.children()) drawObject(*ch);
+    for (const Box& d : dirty) {
+        if (emptyBox(d.data())) continue;
+        drawRect(d);
+        if (!redrewAll_) redrawn_.push_back(SDL_Rect{d[0], d[1], d[2] - d[0], d[3] - d[1]});
+    }
+    SDL_RenderSetClipRect(r_, nullptr);
+
+    // What this drawing showed, for the next one to compare with.
+    seen_.clear();
+    seen_.reserve(items_.size());
+    for (std::uint32_t i = 0; i < items_.size(); ++i) {
+        const Item& it = items_[i];
+        seen_[it.key] = Seen{it.hash, {it.bounds[0], it.bounds[1], it.bounds[2], it.bounds[3]}, i};
+    }
+    drawnOnce_ = true;
+    lastSize_[0] = vp_.width;
+    lastSize_[1] = vp_.height;
+    lastColours_[0] = packed(clearColor);
+    lastColours_[1] = packed(letterboxColor);
+    ++frames_;
+    purge();
 }
 
-void Renderer::drawImage(const Object& o, const Image& img) {
+void Renderer::DrawAll(const Scene& scene) {
+    drawnOnce_ = false;
+    Draw(scene);
+}
+
+void Renderer::build(const Scene& scene) {
+    ops_.clear();
+    vertices_.clear();
+    items_.clear();
+    canvas_[0] = snap(vp_.x);
+    canvas_[1] = snap(vp_.y);
+    canvas_[2] = canvas_[0] + snap(kCanvasWidth * vp_.scale);
+    canvas_[3] = canvas_[1] + snap(kCanvasHeight * vp_.scale);
+    if (!pendingSlices().empty()) resolveDefaultSlices();
+    for (auto& root : scene.roots()) buildObject(*root);
+}
+
+void Renderer::buildObject(const Object& o) {
+    if (!o.activeSelf() || o.destroyed()) return;
+    std::uint64_t index = 0;
+    for (auto& c : o.components()) {
+        ++index;
+        const auto first = static_cast<std::uint32_t>(ops_.size());
+        if (auto* img = dynamic_cast<const Image*>(c.get())) addImage(o, *img);
+        else if (auto* txt = dynamic_cast<const Text*>(c.get())) addText(o, *txt);
+        else if (auto* fx = dynamic_cast<const ParticleEffect*>(c.get())) addParticles(o, *fx);
+        if (ops_.size() == first) continue;
+        Item it;
+        it.key = o.id() * 64 + index;
+        it.firstOp = first;
+        it.ops = static_cast<std::uint32_t>(ops_.size()) - first;
+        Hasher h;
+        it.bounds[0] = it.bounds[1] = std::numeric_limits<int>::max();
+        it.bounds[2] = it.bounds[3] = std::numeric_limits<int>::min();
+        for (std::uint32_t i = first; i < ops_.size(); ++i) {
+            const Op& op = ops_[i];
+            h.add(op.kind);
+            h.add(op.flip);
+            h.add(op.r);
+            h.add(op.g);
+            h.add(op.b);
+            h.add(op.a);
+            h.add(op.picture);
+            h.add(op.src);
+            h.add(op.dst);
+            h.add(op.angle);
+            h.add(op.centre);
+            for (std::uint32_t v = op.firstVertex; v < op.firstVertex + op.vertices; ++v) {
+                const SDL_Vertex& vx = vertices_[v];
+                h.add(vx.position.x);
+                h.add(vx.position.y);
+                h.add(vx.tex_coord.x);
+                h.add(vx.tex_coord.y);
+                h.add(vx.color);
+            }
+            for (int k = 0; k < 2; ++k) it.bounds[k] = std::min(it.bounds[k], op.bounds[k]);
+            for (int k = 2; k < 4; ++k) it.bounds[k] = std::max(it.bounds[k], op.bounds[k]);
+        }
+        // Only what lands on the canvas counts.
+        it.bounds[0] = std::max(it.bounds[0], canvas_[0]);
+        it.bounds[1] = std::max(it.bounds[1], canvas_[1]);
+        it.bounds[2] = std::min(it.bounds[2], canvas_[2]);
+        it.bounds[3] = std::min(it.bounds[3], canvas_[3]);
+        if (emptyBox(it.bounds)) it.bounds[0] = it.bounds[1] = it.bounds[2] = it.bounds[3] = 0;
+        it.hash = h.done();
+        items_.push_back(it);
+    }
+    for (auto& ch : o.children()) buildObject(*ch);
+}
+
+void Renderer::findChanges(std::vector<Box>& dirty) {
+    auto add = [&](const int b[4]) {
+        if (!emptyBox(b)) dirty.push_back({b[0], b[1], b[2], b[3]});
+    };
+    // Items that came or changed; the old index of each item kept as it was.
+    std::vector<std::uint32_t> keptOld, keptNew;
+    std::unordered_map<std::uint64_t, bool> still;
+    still.reserve(items_.size());
+    for (std::uint32_t i = 0; i < items_.size(); ++i) {
+        const Item& it = items_[i];
+        still[it.key] = true;
+        auto s = seen_.find(it.key);
+        if (s == seen_.end()) {
+            add(it.bounds);
+            continue;
+        }
+        const Seen& was = s->second;
+        if (was.hash != it.hash || std::memcmp(was.bounds, it.bounds, sizeof was.bounds) != 0) {
+            add(it.bounds);
+            add(was.bounds);
+            continue;
+        }
+        keptOld.push_back(was.index);
+        keptNew.push_back(i);
+    }
+    // Items that went.
+    for (auto& [key, was] : seen_)
+        if (!still.count(key)) add(was.bounds);
+    // Items kept that changed their order against others: any two that swapped have at
+    // least one outside the longest run kept in the old order, and those are drawn again.
+    const size_t n = keptOld.size();
+    std::vector<size_t> tails, prev(n, SIZE_MAX), tailIndex;
+    for (size_t i = 0; i < n; ++i) {
+        size_t lo = 0, hi = tails.size();
+        while (lo < hi) {
+            size_t mid = (lo + hi) / 2;
+            if (keptOld[tailIndex[mid]] < keptOld[i]) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo > 0) prev[i] = tailIndex[lo - 1];
+        if (lo == tails.size()) {
+            tails.push_back(keptOld[i]);
+            tailIndex.push_back(i);
+        } else {
+            tails[lo] = keptOld[i];
+            tailIndex[lo] = i;
+        }
+    }
+    std::vector<bool> inOrder(n, false);
+    for (size_t i = tailIndex.empty() ? SIZE_MAX : tailIndex.back(); i != SIZE_MAX; i = prev[i]) inOrder[i] = true;
+    for (size_t i = 0; i < n; ++i)
+        if (!inOrder[i]) add(items_[keptNew[i]].bounds);
+
+    // Fewer, larger rectangles: overlapping ones, and ones whose union wastes little, are
+    // joined; when the changes cover most of the canvas it is drawn whole.
+    const Box canvas{canvas_[0], canvas_[1], canvas_[2], canvas_[3]};
+    bool joined = true;
+    while (joined && dirty.size() > 1) {
+        joined = false;
+        for (size_t i = 0; i < dirty.size() && !joined; ++i)
+            for (size_t j = i + 1; j < dirty.size(); ++j) {
+                Box u = unite(dirty[i], dirty[j]);
+                if (overlaps(dirty[i].data(), dirty[j].data()) || area(u) <= (area(dirty[i]) + area(dirty[j])) * 5 / 4 ||
+                    dirty.size() > 32) {
+                    dirty[i] = u;
+                    dirty.erase(dirty.begin() + static_cast<long>(j));
+                    joined = true;
+                    break;
+                }
+            }
+    }
+    long long total = 0;
+    for (const Box& d : dirty) total += area(d);
+    if (total * 10 > area(canvas) * 7) dirty.assign(1, Box{-1, -1, -1, -1});
+}
+
+void Renderer::drawRect(const Box& d) {
+    const SDL_Rect clip{d[0], d[1], d[2] - d[0], d[3] - d[1]};
+    SDL_RenderSetClipRect(r_, &clip);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(r_, byte(clearColor.r), byte(clearColor.g), byte(clearColor.b), 255);
+    SDL_RenderFillRect(r_, &clip);
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    for (const Item& it : items_) {
+        if (!overlaps(it.bounds, d.data())) continue;
+        for (std::uint32_t i = it.firstOp; i < it.firstOp + it.ops; ++i)
+            if (overlaps(ops_[i].bounds, d.data())) runOp(ops_[i]);
+    }
+}
+
+void Renderer::runOp(const Op& op) {
+    const SDL_Rect dst{op.dst[0], op.dst[1], op.dst[2], op.dst[3]};
+    const SDL_Rect src{op.src[0], op.src[1], op.src[2], op.src[3]};
+    switch (op.kind) {
+        case Op::Fill:
+            SDL_SetRenderDrawColor(r_, op.r, op.g, op.b, op.a);
+            SDL_RenderFillRect(r_, &dst);
+            break;
+        case Op::Copy:
+            SDL_SetTextureColorMod(op.tex, op.r, op.g, op.b);
+            SDL_SetTextureAlphaMod(op.tex, op.a);
+            SDL_RenderCopy(r_, op.tex, &src, &dst);
+            break;
+        case Op::CopyEx: {
+            SDL_SetTextureColorMod(op.tex, op.r, op.g, op.b);
+            SDL_SetTextureAlphaMod(op.tex, op.a);
+            const SDL_Point centre{op.centre[0], op.centre[1]};
+            SDL_RenderCopyEx(r_, op.tex, &src, &dst, op.angle, &centre, static_cast<SDL_RendererFlip>(op.flip));
+            break;
+        }
+        case Op::Geometry:
+            SDL_SetTextureColorMod(op.tex, 255, 255, 255);
+            SDL_SetTextureAlphaMod(op.tex, 255);
+            SDL_RenderGeometry(r_, op.tex, vertices_.data() + op.firstVertex, static_cast<int>(op.vertices), nullptr, 0);
+            break;
+    }
+}
+
+// ------------------------------------------------------------------ drawing calls ----
+
+void Renderer::addFill(const int dst[4], Color c) {
+    Op op;
+    op.kind = Op::Fill;
+    op.r = byte(c.r);
+    op.g = byte(c.g);
+    op.b = byte(c.b);
+    op.a = byte(c.a);
+    std::memcpy(op.dst, dst, sizeof op.dst);
+    op.bounds[0] = dst[0];
+    op.bounds[1] = dst[1];
+    op.bounds[2] = dst[0] + dst[2];
+    op.bounds[3] = dst[1] + dst[3];
+    ops_.push_back(op);
+}
+
+// `dst` is x, y, w, h with the size of `src`; a rotation (degrees, counter-clockwise)
+// turns it about `centre` (relative to dst's corner).
+void Renderer::addCopy(SDL_Texture* tex, std::uint64_t picture, const int src[4], const int dst[4], Color c,
+                       float rotation, const int centre[2], int flip) {
+    if (!tex || dst[2] <= 0 || dst[3] <= 0) return;
+    Op op;
+    op.kind = (rotation != 0 || flip != SDL_FLIP_NONE) ? Op::CopyEx : Op::Copy;
+    op.tex = tex;
+    op.picture = picture;
+    op.flip = static_cast<std::uint8_t>(flip);
+    op.r = byte(c.r);
+    op.g = byte(c.g);
+    op.b = byte(c.b);
+    op.a = byte(c.a);
+    std::memcpy(op.src, src, sizeof op.src);
+    std::memcpy(op.dst, dst, sizeof op.dst);
+    op.bounds[0] = dst[0];
+    op.bounds[1] = dst[1];
+    op.bounds[2] = dst[0] + dst[2];
+    op.bounds[3] = dst[1] + dst[3];
+    if (op.kind == Op::CopyEx) {
+        op.angle = -rotation;
+        op.centre[0] = centre[0];
+        op.centre[1] = centre[1];
+        if (rotation != 0) {
+            // The box around the turned rectangle, with a pixel to spare for the filter.
+            const double t = -rotation * M_PI / 180, cs = std::cos(t), sn = std::sin(t);
+            const double cx = dst[0] + centre[0], cy = dst[1] + centre[1];
+            double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
+            for (int k = 0; k < 4; ++k) {
+                double px = dst[0] + ((k & 1) ? dst[2] : 0) - cx, py = dst[1] + ((k & 2) ? dst[3] : 0) - cy;
+                double qx = cx + px * cs - py * sn, qy = cy + px * sn + py * cs;
+                x0 = std::min(x0, qx);
+                y0 = std::min(y0, qy);
+                x1 = std::max(x1, qx);
+                y1 = std::max(y1, qy);
+            }
+            op.bounds[0] = static_cast<int>(std::floor(x0)) - 2;
+            op.bounds[1] = static_cast<int>(std::floor(y0)) - 2;
+            op.bounds[2] = static_cast<int>(std::ceil(x1)) + 2;
+            op.bounds[3] = static_cast<int>(std::ceil(y1)) + 2;
+        }
+    }
+    ops_.push_back(op);
+}
+
+void Renderer::addImage(const Object& o, const Image& img) {
     const Color c = img.color();
     if (c.a <= 0.002f) return;
     const Vec2 ws = o.worldScale();
@@ -189,128 +536,96 @@ void Renderer::drawImage(const Object& o, const Image& img) {
 
     const SpritePtr sp = img.sprite();
     if (!sp) {
-        SDL_FRect r{centre.x - w / 2, centre.y - h / 2, w, h};
-        float radius = img.cornerRadius * vp_.scale * std::min(std::fabs(ws.x), std::fabs(ws.y));
-        if (o.rotation != 0 && radius < 0.5f) {
-            SDL_SetTextureColorMod(white_, byte(c.r), byte(c.g), byte(c.b));
-            SDL_SetTextureAlphaMod(white_, byte(c.a));
-            SDL_RenderCopyExF(r_, white_, nullptr, &r, -o.rotation, nullptr, SDL_FLIP_NONE);
-        } else {
-            fillRounded(r, radius, c);
+        const int x0 = snap(centre.x - w / 2), x1 = snap(centre.x + w / 2);
+        const int y0 = snap(centre.y - h / 2), y1 = snap(centre.y + h / 2);
+        if (x1 <= x0 || y1 <= y0) return;
+        const float radius = img.cornerRadius * vp_.scale * std::min(std::fabs(ws.x), std::fabs(ws.y));
+        const int dst[4] = {x0, y0, x1 - x0, y1 - y0};
+        const int src[4] = {0, 0, x1 - x0, y1 - y0};
+        const int pivot[2] = {snap(centre.x) - x0, snap(centre.y) - y0};
+        const int k = o.rotation != 0 && radius < 0.5f ? 0 : snap(std::min({radius, w / 2, h / 2}));
+        if (k < 1 && o.rotation == 0) {
+            addFill(dst, c);
+            return;
         }
+        const SizedKey key{kPanelSource, dst[2], dst[3], k, packed(c)};
+        addCopy(panelAt(dst[2], dst[3], k, key.tint), SizedHash{}(key), src, dst, kWhite, k > 0 ? 0 : o.rotation, pivot,
+                SDL_FLIP_NONE);
         return;
     }
-    SDL_Texture* tex = spriteTexture(sp);
-    if (!tex) return;
-    if (img.preserveAspect && sp->width > 0 && sp->height > 0) {
+    if (sp->width <= 0 || sp->height <= 0 || sp->pixels.size() < static_cast<size_t>(sp->width * sp->height)) return;
+    if (img.preserveAspect) {
         float ar = static_cast<float>(sp->width) / sp->height;
         if (w / h > ar) w = h * ar;
         else h = w / ar;
     }
-    SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
-    float f = img.fillMethod == Image::Fill::None ? 1.f : std::clamp(img.fillAmount(), 0.f, 1.f);
+    const int x0 = snap(centre.x - w / 2), x1 = snap(centre.x + w / 2);
+    const int y0 = snap(centre.y - h / 2), y1 = snap(centre.y + h / 2);
+    const int W = x1 - x0, H = y1 - y0;
+    if (W <= 0 || H <= 0) return;
+    const float f = img.fillMethod == Image::Fill::None ? 1.f : std::clamp(img.fillAmount(), 0.f, 1.f);
     if (f <= 0) return;
-    if (img.fillMethod == Image::Fill::Radial && f < 1) {
-        drawRadial(tex, dst, f, c);
-        return;
-    }
-    SDL_SetTextureColorMod(tex, byte(c.r), byte(c.g), byte(c.b));
-    SDL_SetTextureAlphaMod(tex, byte(c.a));
+    int slice = 0;
     if (f >= 1 && o.rotation == 0 && flip == SDL_FLIP_NONE) {
         auto it = slices_.find(sp->uid);
-        if (it != slices_.end() || (it = defaultSlices().find(sp->uid)) != defaultSlices().end()) {
-            drawNineSlice(tex, *sp, it->second, dst);
-            return;
+        if (it != slices_.end() || (it = defaultSlices().find(sp->uid)) != defaultSlices().end()) slice = it->second;
+    }
+    // The tint is baked into the picture, except under a radial fill, which is drawn
+    // from the plain one with the colour on its vertices.
+    const bool radial = img.fillMethod == Image::Fill::Radial && f < 1;
+    const SizedKey key{sp->uid, W, H, slice, radial ? 0xFFFFFFFFu : packed(c)};
+    SDL_Texture* tex = spriteAt(sp, W, H, slice, key.tint);
+    if (!tex) return;
+    const std::uint64_t picture = SizedHash{}(key);
+    int dst[4] = {x0, y0, W, H};
+    int src[4] = {0, 0, W, H};
+    if (radial) {
+        // A fan from the centre, starting at the top and going clockwise.
+        const float hw = W / 2.f, hh = H / 2.f, cx = x0 + hw, cy = y0 + hh;
+        const float end = f * 2 * static_cast<float>(M_PI);
+        const float a = std::atan2(hw, hh), pi = static_cast<float>(M_PI);
+        std::vector<float> angles{0};
+        for (float corner : {a, pi - a, pi + a, 2 * pi - a})
+            if (corner < end) angles.push_back(corner);
+        angles.push_back(end);
+        const SDL_Color col{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+        Op op;
+        op.kind = Op::Geometry;
+        op.tex = tex;
+        op.picture = picture;
+        op.firstVertex = static_cast<std::uint32_t>(vertices_.size());
+        auto vertex = [&](float x, float y) {
+            vertices_.push_back(SDL_Vertex{{x, y}, col, {(x - x0) / W, (y - y0) / H}});
+        };
+        for (size_t i = 1; i < angles.size(); ++i) {
+            vertex(cx, cy);
+            for (float t : {angles[i - 1], angles[i]}) {
+                float dx = std::sin(t), dy = -std::cos(t);
+                float s = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f, std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
+                vertex(cx + dx * s, cy + dy * s);
+            }
         }
-    }
-    SDL_Rect src{0, 0, sp->width, sp->height};
-    if (img.fillMethod == Image::Fill::Horizontal && f < 1) {
-        src.w = std::max(1, static_cast<int>(std::lround(sp->width * f)));
-        dst.w = w * f;
-    } else if (img.fillMethod == Image::Fill::Vertical && f < 1) {
-        src.h = std::max(1, static_cast<int>(std::lround(sp->height * f)));
-        src.y = sp->height - src.h;
-        dst.y += h * (1 - f);
-        dst.h = h * f;
-    }
-    SDL_FPoint pivot{centre.x - dst.x, centre.y - dst.y};
-    SDL_RenderCopyExF(r_, tex, &src, &dst, -o.rotation, &pivot, static_cast<SDL_RendererFlip>(flip));
-}
-
-// Edges are snapped to whole pixels so that the pieces meet without seams.
-void Renderer::fillRounded(const SDL_FRect& r, float radius, Color c) {
-    SDL_SetRenderDrawColor(r_, byte(c.r), byte(c.g), byte(c.b), byte(c.a));
-    const int x0 = static_cast<int>(std::lround(r.x)), x1 = static_cast<int>(std::lround(r.x + r.w));
-    const int y0 = static_cast<int>(std::lround(r.y)), y1 = static_cast<int>(std::lround(r.y + r.h));
-    const int k = static_cast<int>(std::lround(std::min({radius, r.w / 2, r.h / 2})));
-    if (x1 <= x0 || y1 <= y0) return;
-    if (k < 1) {
-        SDL_Rect whole{x0, y0, x1 - x0, y1 - y0};
-        SDL_RenderFillRect(r_, &whole);
+        op.vertices = static_cast<std::uint32_t>(vertices_.size()) - op.firstVertex;
+        op.bounds[0] = x0 - 1;
+        op.bounds[1] = y0 - 1;
+        op.bounds[2] = x1 + 1;
+        op.bounds[3] = y1 + 1;
+        ops_.push_back(op);
         return;
     }
-    SDL_Rect mid{x0 + k, y0, x1 - x0 - 2 * k, y1 - y0};
-    SDL_Rect left{x0, y0 + k, k, y1 - y0 - 2 * k};
-    SDL_Rect right{x1 - k, y0 + k, k, y1 - y0 - 2 * k};
-    if (mid.w > 0) SDL_RenderFillRect(r_, &mid);
-    if (left.h > 0) {
-        SDL_RenderFillRect(r_, &left);
-        SDL_RenderFillRect(r_, &right);
+    if (img.fillMethod == Image::Fill::Horizontal && f < 1) {
+        src[2] = dst[2] = std::max(1, snap(W * f));
+    } else if (img.fillMethod == Image::Fill::Vertical && f < 1) {
+        const int part = std::max(1, snap(H * f));
+        src[1] = H - part;
+        dst[1] = y0 + H - part;
+        src[3] = dst[3] = part;
     }
-    SDL_SetTextureColorMod(circle_, byte(c.r), byte(c.g), byte(c.b));
-    SDL_SetTextureAlphaMod(circle_, byte(c.a));
-    const int R = 64;
-    const SDL_Rect q[4] = {{0, 0, R, R}, {R, 0, R, R}, {0, R, R, R}, {R, R, R, R}};
-    const SDL_Rect d[4] = {{x0, y0, k, k}, {x1 - k, y0, k, k}, {x0, y1 - k, k, k}, {x1 - k, y1 - k, k, k}};
-    for (int i = 0; i < 4; ++i) SDL_RenderCopy(r_, circle_, &q[i], &d[i]);
+    const int pivot[2] = {snap(centre.x) - dst[0], snap(centre.y) - dst[1]};
+    addCopy(tex, picture, src, dst, kWhite, o.rotation, pivot, flip);
 }
 
-void Renderer::drawNineSlice(SDL_Texture* tex, const Sprite& s, int border, const SDL_FRect& dst) {
-    const int bs = std::min({border, (s.width - 1) / 2, (s.height - 1) / 2});
-    float k = std::min(dst.w / s.width, dst.h / s.height);
-    float b = std::min({bs * k, dst.w / 2, dst.h / 2});
-    const int sx[4] = {0, bs, s.width - bs, s.width};
-    const int sy[4] = {0, bs, s.height - bs, s.height};
-    auto snap = [](float v) { return static_cast<int>(std::lround(v)); };
-    const int dx[4] = {snap(dst.x), snap(dst.x + b), snap(dst.x + dst.w - b), snap(dst.x + dst.w)};
-    const int dy[4] = {snap(dst.y), snap(dst.y + b), snap(dst.y + dst.h - b), snap(dst.y + dst.h)};
-    for (int j = 0; j < 3; ++j)
-        for (int i = 0; i < 3; ++i) {
-            SDL_Rect src{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]};
-            SDL_Rect d{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]};
-            if (src.w <= 0 || src.h <= 0 || d.w <= 0 || d.h <= 0) continue;
-            SDL_RenderCopy(r_, tex, &src, &d);
-        }
-}
-
-// Radial fill: a fan from the centre, starting at the top and going clockwise.
-void Renderer::drawRadial(SDL_Texture* tex, const SDL_FRect& dst, float amount, Color c) {
-    const float hw = dst.w / 2, hh = dst.h / 2, cx = dst.x + hw, cy = dst.y + hh;
-    const float end = amount * 2 * static_cast<float>(M_PI);
-    const float a = std::atan2(hw, hh), pi = static_cast<float>(M_PI);
-    std::vector<float> angles{0};
-    for (float corner : {a, pi - a, pi + a, 2 * pi - a})
-        if (corner < end) angles.push_back(corner);
-    angles.push_back(end);
-    const SDL_Color col{byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-    auto vertex = [&](float x, float y) {
-        return SDL_Vertex{{x, y}, col, {(x - dst.x) / dst.w, (y - dst.y) / dst.h}};
-    };
-    std::vector<SDL_Vertex> v;
-    for (size_t i = 1; i < angles.size(); ++i) {
-        v.push_back(vertex(cx, cy));
-        for (float t : {angles[i - 1], angles[i]}) {
-            float dx = std::sin(t), dy = -std::cos(t);
-            float s = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f, std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
-            v.push_back(vertex(cx + dx * s, cy + dy * s));
-        }
-    }
-    SDL_SetTextureColorMod(tex, 255, 255, 255);
-    SDL_SetTextureAlphaMod(tex, 255);
-    SDL_RenderGeometry(r_, tex, v.data(), static_cast<int>(v.size()), nullptr, 0);
-}
-
-void Renderer::drawText(const Object& o, const Text& txt) {
+void Renderer::addText(const Object& o, const Text& txt) {
     const Color c = txt.color();
     if (txt.text().empty() || c.a <= 0.002f || fontPath_.empty() || !ttfUp_) return;
     const Vec2 ws = o.worldScale();
@@ -318,10 +633,10 @@ void Renderer::drawText(const Object& o, const Text& txt) {
     const float target = txt.fontSize * vp_.scale * sy;
     if (target < 1 || sx < 1e-4f) return;
     const int px = quantizeTextSize(target);
-    const TextTex* t = textTexture(txt.text(), px, txt.bold, static_cast<int>(txt.align));
+    const TextSurface* t = textSurface(txt.text(), px, txt.bold, static_cast<int>(txt.align));
     if (!t) return;
     const float k = target / px;
-    float tw = t->w * k * (sx / sy), th = t->h * k;
+    float tw = t->surface->w * k * (sx / sy), th = t->surface->h * k;
     const Vec2 centre = CanvasToPixel(o.worldPosition());
     const float rw = std::fabs(o.size().x * ws.x) * vp_.scale;
     // A text wider than its label (a longer translation) is drawn smaller to fit.
@@ -329,16 +644,21 @@ void Renderer::drawText(const Object& o, const Text& txt) {
         th *= rw / tw;
         tw = rw;
     }
-    float x = centre.x - tw / 2;
+    const int W = std::max(1, snap(tw)), H = std::max(1, snap(th));
+    float x = centre.x - W / 2.f;
     if (txt.align == Text::Align::Left) x = centre.x - rw / 2;
-    else if (txt.align == Text::Align::Right) x = centre.x + rw / 2 - tw;
-    const float y = centre.y - th / 2;
+    else if (txt.align == Text::Align::Right) x = centre.x + rw / 2 - W;
+    const float y = centre.y - H / 2.f;
+    SDL_Surface* from = t->surface;
+    const int src[4] = {0, 0, W, H};
     auto blit = [&](float ox, float oy, Color col, float a) {
-        SDL_FRect d{x + ox, y + oy, tw, th};
-        SDL_FPoint pivot{centre.x - d.x, centre.y - d.y};
-        SDL_SetTextureColorMod(t->tex, byte(col.r), byte(col.g), byte(col.b));
-        SDL_SetTextureAlphaMod(t->tex, byte(a));
-        SDL_RenderCopyExF(r_, t->tex, nullptr, &d, -o.rotation, &pivot, SDL_FLIP_NONE);
+        const SizedKey key{t->id, W, H, 0, packed(Color{col.r, col.g, col.b, a})};
+        SDL_Texture* tex = sized(key, nullptr, [&](SDL_Surface* to) {
+            stretch(from, SDL_Rect{0, 0, from->w, from->h}, to, SDL_Rect{0, 0, W, H});
+        });
+        const int dst[4] = {snap(x + ox), snap(y + oy), W, H};
+        const int pivot[2] = {snap(centre.x) - dst[0], snap(centre.y) - dst[1]};
+        addCopy(tex, SizedHash{}(key), src, dst, kWhite, o.rotation, pivot, SDL_FLIP_NONE);
     };
     if (txt.outline.a > 0) {
         // Soft shadow: a few faint copies around a point below the text.
@@ -351,7 +671,7 @@ void Renderer::drawText(const Object& o, const Text& txt) {
     blit(0, 0, c, c.a);
 }
 
-void Renderer::drawParticles(const Object& o, const ParticleEffect& fx) {
+void Renderer::addParticles(const Object& o, const ParticleEffect& fx) {
     if (fx.particles().empty()) return;
     const Vec2 wp = o.worldPosition();
     for (auto& p : fx.particles()) {
@@ -359,47 +679,137 @@ void Renderer::drawParticles(const Object& o, const ParticleEffect& fx) {
         float a = p.color.a * life;
         if (a <= 0.002f) continue;
         Vec2 q = CanvasToPixel(wp + p.pos);
-        float s = p.size * vp_.scale;
-        SDL_FRect d{q.x - s / 2, q.y - s / 2, s, s};
-        SDL_SetTextureColorMod(particle_, byte(p.color.r), byte(p.color.g), byte(p.color.b));
-        SDL_SetTextureAlphaMod(particle_, byte(a));
-        SDL_RenderCopyF(r_, particle_, nullptr, &d);
+        const int s = snap(p.size * vp_.scale);
+        if (s < 1) continue;
+        Hasher ph;
+        ph.add(kParticleSource);
+        ph.add(s);
+        const int src[4] = {0, 0, s, s};
+        const int dst[4] = {snap(q.x - s / 2.f), snap(q.y - s / 2.f), s, s};
+        const int pivot[2] = {0, 0};
+        addCopy(particleAt(s), ph.done(), src, dst, Color{p.color.r, p.color.g, p.color.b, a}, 0, pivot, SDL_FLIP_NONE);
     }
 }
 
 // ------------------------------------------------------------------ caches -----------
 
-SDL_Texture* Renderer::makeTexture(int w, int h, const std::uint32_t* pixels) {
-    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!t) {
+size_t Renderer::SizedHash::operator()(const SizedKey& k) const {
+    Hasher h;
+    h.add(k.source);
+    h.add(k.w);
+    h.add(k.h);
+    h.add(k.extra);
+    h.add(k.tint);
+    return static_cast<size_t>(h.done());
+}
+
+SDL_Texture* Renderer::sized(const SizedKey& key, const SpritePtr& sprite, const std::function<void(SDL_Surface*)>& paint) {
+    auto it = sized_.find(key);
+    if (it != sized_.end()) {
+        it->second.used = frames_;
+        return it->second.tex;
+    }
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        log::Error(std::string("no surface for a picture: ") + SDL_GetError());
+        return nullptr;
+    }
+    SDL_FillRect(s, nullptr, 0);
+    paint(s);
+    if (key.tint != 0xFFFFFFFFu) {
+        // The same products as a copy with colour and alpha modulation, by table.
+        std::uint32_t lut[4][256];
+        for (int c = 0; c < 4; ++c) {
+            const std::uint32_t t = (key.tint >> (8 * c)) & 255;
+            for (std::uint32_t v = 0; v < 256; ++v) lut[c][v] = (v * t / 255) << (8 * c);
+        }
+        for (int y = 0; y < key.h; ++y) {
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+            for (int x = 0; x < key.w; ++x) {
+                const std::uint32_t p = row[x];
+                row[x] = lut[3][p >> 24] | lut[2][(p >> 16) & 255] | lut[1][(p >> 8) & 255] | lut[0][p & 255];
+            }
+        }
+    }
+    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, key.w, key.h);
+    if (t) {
+        SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    } else {
         log::Error(std::string("SDL_CreateTexture failed: ") + SDL_GetError());
-        return nullptr;
     }
-    SDL_UpdateTexture(t, nullptr, pixels, w * 4);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    SDL_FreeSurface(s);
+    Sized& e = sized_[key];
+    e.tex = t;
+    e.sprite = sprite;
+    e.fromSprite = sprite != nullptr;
+    e.used = frames_;
+    e.bytes = static_cast<size_t>(key.w) * static_cast<size_t>(key.h) * 4;
+    sizedBytes_ += e.bytes;
     return t;
 }
 
-SDL_Texture* Renderer::spriteTexture(const SpritePtr& s) {
-    auto it = sprites_.find(s->uid);
-    if (it != sprites_.end()) return it->second.tex;
-    if (s->width <= 0 || s->height <= 0 || s->pixels.size() < static_cast<size_t>(s->width * s->height)) {
-        log::Error("sprite \"" + s->name + "\" has no pixels");
-        sprites_[s->uid] = {s, nullptr};
-        return nullptr;
-    }
-    SDL_Texture* t = makeTexture(s->width, s->height, s->pixels.data());
-    sprites_[s->uid] = {s, t};
-    return t;
+// The sprite at w by h pixels; as a nine-slice when `slice` > 0: corners of `slice`
+// sprite pixels stay unstretched (scaled by the smaller of the two stretch factors),
+// edges and middle stretch.
+SDL_Texture* Renderer::spriteAt(const SpritePtr& sp, int w, int h, int slice, std::uint32_t tint) {
+    return sized(SizedKey{sp->uid, w, h, slice, tint}, sp, [&](SDL_Surface* to) {
+        SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(sp->pixels.data()), sp->width,
+                                                               sp->height, 32, sp->width * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!from) return;
+        if (slice <= 0) {
+            stretch(from, SDL_Rect{0, 0, sp->width, sp->height}, to, SDL_Rect{0, 0, w, h});
+        } else {
+            const int bs = std::min({slice, (sp->width - 1) / 2, (sp->height - 1) / 2});
+            const float k = std::min(static_cast<float>(w) / sp->width, static_cast<float>(h) / sp->height);
+            const float b = std::min({bs * k, w / 2.f, h / 2.f});
+            const int sx[4] = {0, bs, sp->width - bs, sp->width};
+            const int sy[4] = {0, bs, sp->height - bs, sp->height};
+            const int dx[4] = {0, snap(b), snap(w - b), w};
+            const int dy[4] = {0, snap(b), snap(h - b), h};
+            for (int j = 0; j < 3; ++j)
+                for (int i = 0; i < 3; ++i)
+                    stretch(from, SDL_Rect{sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]}, to,
+                            SDL_Rect{dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j]});
+        }
+        SDL_FreeSurface(from);
+    });
 }
 
-void Renderer::purgeSprites() {
-    for (auto it = sprites_.begin(); it != sprites_.end();) {
-        if (it->second.sprite.expired()) {
-            if (it->second.tex) SDL_DestroyTexture(it->second.tex);
-            slices_.erase(it->first);
-            it = sprites_.erase(it);
+// A white panel of w by h with corners rounded by `radius` pixels (0: square).
+SDL_Texture* Renderer::panelAt(int w, int h, int radius, std::uint32_t tint) {
+    return sized(SizedKey{kPanelSource, w, h, radius, tint}, nullptr, [&](SDL_Surface* to) {
+        SDL_FillRect(to, nullptr, 0xFFFFFFFFu);
+        if (radius < 1 || !circle_) return;
+        const int R = circle_->w / 2, k = std::min({radius, w / 2, h / 2});
+        const SDL_Rect q[4] = {{0, 0, R, R}, {R, 0, R, R}, {0, R, R, R}, {R, R, R, R}};
+        const SDL_Rect d[4] = {{0, 0, k, k}, {w - k, 0, k, k}, {0, h - k, k, k}, {w - k, h - k, k, k}};
+        for (int i = 0; i < 4; ++i) stretch(circle_, q[i], to, d[i]);
+    });
+}
+
+SDL_Texture* Renderer::particleAt(int size) {
+    return sized(SizedKey{kParticleSource, size, size, 0}, nullptr, [&](SDL_Surface* to) {
+        if (particle_) stretch(particle_, SDL_Rect{0, 0, particle_->w, particle_->h}, to, SDL_Rect{0, 0, size, size});
+    });
+}
+
+// Pictures not needed for five seconds of drawings go, and those of sprites that are
+// gone; above the budget (three targets' worth of pixels), everything the last drawing
+// did not need.
+void Renderer::purge() {
+    const size_t budget = std::max<size_t>(8u << 20, static_cast<size_t>(vp_.width) * static_cast<size_t>(vp_.height) * 12);
+    constexpr long kKeepFrames = 300;
+    const bool over = sizedBytes_ > budget;
+    if (!over && frames_ % 60 != 0) return;
+    for (auto it = sized_.begin(); it != sized_.end();) {
+        Sized& e = it->second;
+        const bool spriteGone = e.fromSprite && e.sprite.expired();
+        if (spriteGone || frames_ - e.used > kKeepFrames || (over && e.used < frames_ - 1)) {
+            if (e.tex) SDL_DestroyTexture(e.tex);
+            sizedBytes_ -= e.bytes;
+            it = sized_.erase(it);
         } else {
             ++it;
         }
@@ -418,7 +828,7 @@ _TTF_Font* Renderer::font(bool bold) {
     return f;
 }
 
-const Renderer::TextTex* Renderer::textTexture(const std::string& s, int px, bool bold, int align) {
+const Renderer::TextSurface* Renderer::textSurface(const std::string& s, int px, bool bold, int align) {
     TextKey key{s, px, bold, align};
     auto it = text_.find(key);
     if (it != text_.end()) {
@@ -429,23 +839,28 @@ const Renderer::TextTex* Renderer::textTexture(const std::string& s, int px, boo
     if (!f) return nullptr;
     TTF_SetFontSize(f, px);
     TTF_SetFontWrappedAlign(f, align == 0 ? TTF_WRAPPED_ALIGN_LEFT : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_CENTER);
-    SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255}, 0);
-    if (!surf) return nullptr;
-    SDL_Texture* tex = SDL_CreateTextureFromSurface(r_, surf);
-    TextTex tt;
-    tt.w = surf->w;
-    tt.h = surf->h;
-    SDL_FreeSurface(surf);
-    if (!tex) return nullptr;
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-    tt.tex = tex;
+    SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255}, 0);
+    if (!rendered) return nullptr;
+    SDL_Surface* surf = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(rendered);
+    if (!surf || surf->w <= 0 || surf->h <= 0) {
+        if (surf) SDL_FreeSurface(surf);
+        return nullptr;
+    }
+    TextSurface tt;
+    tt.surface = surf;
+    Hasher h;
+    h.bytes(s.data(), s.size());
+    h.add(px);
+    h.add(bold);
+    h.add(align);
+    tt.id = h.done() | (1ull << 63);  // far from sprite uids and the built-in pictures
     textLru_.push_front(key);
     tt.lru = textLru_.begin();
     auto& slot = text_[key] = tt;
     while (textLru_.size() > std::max<size_t>(1, textCacheCapacity)) {
         auto old = text_.find(textLru_.back());
-        SDL_DestroyTexture(old->second.tex);
+        SDL_FreeSurface(old->second.surface);
         text_.erase(old);
         textLru_.pop_back();
     }

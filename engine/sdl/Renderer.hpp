@@ -9,7 +9,9 @@
 // Works on a window renderer and on a software renderer over an SDL_Surface (no video
 // subsystem needed). Depends on SDL2, SDL2_ttf, SDL2_image, fontconfig.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -23,7 +25,10 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_FRect;
+struct SDL_Rect;
+struct SDL_Surface;
 struct _TTF_Font;
+struct SDL_Vertex;
 
 namespace eng::sdl {
 
@@ -34,13 +39,24 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Clears and draws the whole scene; the caller presents.
+    // Draws the scene; the caller presents. On a target that keeps its pixels from one
+    // frame to the next (keepsPixels) only the rectangles that changed since the last
+    // drawing are drawn again, each one whole, so the result is the same, pixel for
+    // pixel, as drawing everything; any other target is drawn whole every time.
     void Draw(const Scene& scene);
+    // Clears and draws the whole target, whatever changed.
+    void DrawAll(const Scene& scene);
+    // The target keeps what was drawn (a memory surface, a window surface): Draw may
+    // draw only what changed. Off by default.
+    bool keepsPixels = false;
+    // What the last Draw drew again, in target pixels: the rectangles, and whether it
+    // was the whole target (then the rectangles hold just that).
+    const std::vector<SDL_Rect>& redrawn() const { return redrawn_; }
+    bool redrewAll() const { return redrewAll_; }
     // Reads back what was drawn and writes it as a PNG. False (with a log line) on failure.
     bool SavePNG(const std::string& file);
     // The drawn pixels as 0xAARRGGBB, row-major, top row first.
     bool ReadPixels(std::vector<std::uint32_t>& out, int& w, int& h);
-
     Color clearColor{0.043f, 0.07f, 0.22f, 1};  // the canvas behind everything
     Color letterboxColor{0, 0, 0, 1};           // the bars outside the canvas
 
@@ -74,38 +90,96 @@ private:
         int align;
         bool operator<(const TextKey& o) const;
     };
-    struct TextTex {
-        SDL_Texture* tex = nullptr;
-        int w = 0, h = 0;
+    // A line of text rendered white at one pixel size, kept to be scaled from.
+    struct TextSurface {
+        SDL_Surface* surface = nullptr;
+        std::uint64_t id = 0;  // names its pixels: a hash of the key
         std::list<TextKey>::iterator lru;
     };
-    struct SpriteTex {
-        std::weak_ptr<const Sprite> sprite;
+    // A picture at the exact pixel size it is drawn at, so that every drawing is a plain
+    // copy: a copy clipped to any rectangle gives the same pixels as the whole copy,
+    // which a scaled copy does not (it rounds its source again at the clip).
+    struct SizedKey {
+        std::uint64_t source;  // sprite uid, text id, or a built-in picture's number
+        int w, h, extra;       // the size; the nine-slice border or the corner radius
+        std::uint32_t tint = 0xFFFFFFFFu;  // colour and alpha multiplied in, 0xAARRGGBB
+        bool operator==(const SizedKey& o) const {
+            return source == o.source && w == o.w && h == o.h && extra == o.extra && tint == o.tint;
+        }
+    };
+    struct SizedHash {
+        size_t operator()(const SizedKey& k) const;
+    };
+    struct Sized {
         SDL_Texture* tex = nullptr;
+        std::weak_ptr<const Sprite> sprite;  // when made from a sprite (fromSprite)
+        bool fromSprite = false;
+        long used = 0;                       // the drawing that last needed it
+        size_t bytes = 0;
+    };
+    // One drawing call of the frame, with everything it depends on.
+    struct Op {
+        enum Kind : std::uint8_t { Fill, Copy, CopyEx, Geometry } kind = Fill;
+        std::uint8_t flip = 0;
+        std::uint8_t r = 0, g = 0, b = 0, a = 0;
+        SDL_Texture* tex = nullptr;
+        std::uint64_t picture = 0;  // the hash of the texture's key: what its pixels are
+        int src[4] = {0, 0, 0, 0}, dst[4] = {0, 0, 0, 0}, bounds[4] = {0, 0, 0, 0};
+        double angle = 0;
+        int centre[2] = {0, 0};
+        std::uint32_t firstVertex = 0, vertices = 0;
+    };
+    // What one component drew: its calls, where, and a hash of them.
+    struct Item {
+        std::uint64_t key = 0, hash = 0;
+        int bounds[4] = {0, 0, 0, 0};  // x0, y0, x1, y1; empty when x1 <= x0
+        std::uint32_t firstOp = 0, ops = 0;
+    };
+    struct Seen {
+        std::uint64_t hash;
+        int bounds[4];
+        std::uint32_t index;
     };
 
-    void drawObject(const Object& o);
-    void drawImage(const Object& o, const Image& img);
-    void drawText(const Object& o, const Text& txt);
-    void drawParticles(const Object& o, const ParticleEffect& fx);
-    void fillRounded(const SDL_FRect& r, float radius, Color c);
-    void drawNineSlice(SDL_Texture* tex, const Sprite& s, int border, const SDL_FRect& dst);
-    void drawRadial(SDL_Texture* tex, const SDL_FRect& dst, float amount, Color c);
-    SDL_Texture* spriteTexture(const SpritePtr& s);
-    SDL_Texture* makeTexture(int w, int h, const std::uint32_t* pixels);
-    const TextTex* textTexture(const std::string& s, int px, bool bold, int align);
+    void build(const Scene& scene);
+    void buildObject(const Object& o);
+    void addImage(const Object& o, const Image& img);
+    void addText(const Object& o, const Text& txt);
+    void addParticles(const Object& o, const ParticleEffect& fx);
+    void addCopy(SDL_Texture* tex, std::uint64_t picture, const int src[4], const int dst[4], Color c, float rotation,
+                 const int centre[2], int flip);
+    void addFill(const int dst[4], Color c);
+    void findChanges(std::vector<std::array<int, 4>>& dirty);
+    void drawRect(const std::array<int, 4>& rect);
+    void runOp(const Op& op);
+
+    SDL_Texture* sized(const SizedKey& key, const SpritePtr& sprite, const std::function<void(SDL_Surface*)>& paint);
+    SDL_Texture* spriteAt(const SpritePtr& s, int w, int h, int slice, std::uint32_t tint);
+    SDL_Texture* panelAt(int w, int h, int radius, std::uint32_t tint);
+    SDL_Texture* particleAt(int size);
+    const TextSurface* textSurface(const std::string& s, int px, bool bold, int align);
     _TTF_Font* font(bool bold);
-    void purgeSprites();
+    void purge();
 
     SDL_Renderer* r_;
     Viewport vp_;
-    std::unordered_map<std::uint64_t, SpriteTex> sprites_;
+    int canvas_[4] = {0, 0, 0, 0};  // the canvas on the target: x0, y0, x1, y1
     std::unordered_map<std::uint64_t, int> slices_;
-    std::map<TextKey, TextTex> text_;
+    std::map<TextKey, TextSurface> text_;
     std::list<TextKey> textLru_;  // most recent first
-    SDL_Texture* circle_ = nullptr;    // white disc for rounded corners
-    SDL_Texture* particle_ = nullptr;  // white rounded square
-    SDL_Texture* white_ = nullptr;
+    std::unordered_map<SizedKey, Sized, SizedHash> sized_;
+    size_t sizedBytes_ = 0;
+    SDL_Surface* circle_ = nullptr;    // white disc for rounded corners
+    SDL_Surface* particle_ = nullptr;  // white rounded square
+    std::vector<Op> ops_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<Item> items_;
+    std::unordered_map<std::uint64_t, Seen> seen_;  // the last drawing's items by key
+    std::vector<SDL_Rect> redrawn_;
+    bool redrewAll_ = true;
+    bool drawnOnce_ = false;
+    int lastSize_[2] = {0, 0};
+    std::uint32_t lastColours_[2] = {0, 0};  // clear and letterbox colours of the last drawing
     std::string fontPath_, boldPath_;
     _TTF_Font* fontRegular_ = nullptr;
     _TTF_Font* fontBold_ = nullptr;

@@ -103,6 +103,7 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
         return;
     }
     draw_ = std::make_unique<Renderer>(renderer_);
+    draw_->keepsPixels = software_;
 }
 
 SdlWindow::~SdlWindow() {
@@ -230,10 +231,21 @@ int SdlWindow::appStateChange() {
 
 void SdlWindow::Present(Scene& scene) {
     if (!renderer_) return;
-    draw_->Draw(scene);
+    // A window shown again, resized or exposed may have a new surface: drawn whole.
+    if (needsRepaint_) draw_->DrawAll(scene);
+    else draw_->Draw(scene);
     {
         ForeignAllocations quiet;  // the display driver's own blocks on the first swap
-        SDL_RenderPresent(renderer_);
+        if (software_) {
+            // The window's surface keeps its pixels: only the rectangles drawn again go
+            // to the screen, and all of it when the screen lost the window's picture.
+            SDL_RenderFlush(renderer_);
+            const auto& rects = draw_->redrawn();
+            if (needsRepaint_ || draw_->redrewAll()) SDL_UpdateWindowSurface(window_);
+            else if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+        } else {
+            SDL_RenderPresent(renderer_);
+        }
     }
     last_ = &scene;
     drawnRevision_ = scene.revision();
@@ -248,16 +260,19 @@ bool SdlWindow::PresentIfChanged(Scene& scene) {
 
 bool SdlWindow::SavePNG(const std::string& file) {
     if (!draw_) return false;
-    // The buffer of a presented frame may be gone: draw the last scene again to read it.
-    if (last_) draw_->Draw(*last_);
-    needsRepaint_ = true;
+    // The software window keeps what it showed; another renderer's buffer may be gone
+    // once presented: the last scene is drawn again to read it.
+    if (!software_ && last_) {
+        draw_->Draw(*last_);
+        needsRepaint_ = true;
+    }
     return draw_->SavePNG(file);
 }
 
 // ------------------------------------------------------------------ offscreen --------
 
-OffscreenCanvas::OffscreenCanvas(int width, int height) : w_(width), h_(height) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+OffscreenCanvas::OffscreenCanvas(int width, int height, bool alpha) : w_(width), h_(height) {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
     if (!surface_) {
         log::Error(std::string("no offscreen surface: ") + SDL_GetError());
         return;
@@ -268,6 +283,7 @@ OffscreenCanvas::OffscreenCanvas(int width, int height) : w_(width), h_(height) 
         return;
     }
     draw_ = std::make_unique<Renderer>(renderer_);
+    draw_->keepsPixels = true;
 }
 
 OffscreenCanvas::~OffscreenCanvas() {
@@ -279,6 +295,12 @@ OffscreenCanvas::~OffscreenCanvas() {
 void OffscreenCanvas::Draw(const Scene& scene) {
     if (!draw_) return;
     draw_->Draw(scene);
+    SDL_RenderFlush(renderer_);
+}
+
+void OffscreenCanvas::DrawAll(const Scene& scene) {
+    if (!draw_) return;
+    draw_->DrawAll(scene);
     SDL_RenderFlush(renderer_);
 }
 

@@ -68,13 +68,19 @@ private:
 
 class OffscreenCanvas {
 public:
-    explicit OffscreenCanvas(int width = 540, int height = 960);
+    // `alpha` false: the surface has no alpha channel, as a window's surface on X.
+    explicit OffscreenCanvas(int width = 540, int height = 960, bool alpha = true);
     ~OffscreenCanvas();
     OffscreenCanvas(const OffscreenCanvas&) = delete;
     OffscreenCanvas& operator=(const OffscreenCanvas&) = delete;
 
     bool ok() const { return draw_ != nullptr; }
+    // Draws what changed since the last drawing (the surface keeps its pixels).
     void Draw(const Scene& scene);
+    // Draws everything again.
+    void DrawAll(const Scene& scene);
+    // The surface's pixels, 0xAARRGGBB rows of `pitch` bytes.
+    const SDL_Surface* surface() const { return surface_; }
     bool SavePNG(const std::string& file) { return draw_ && draw_->SavePNG(file); }
     // The pixel at (x, y) of the last drawing, 0xAARRGGBB; 0 outside.
     std::uint32_t pixel(int x, int y) const;

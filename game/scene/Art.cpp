@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "engine/paint.hpp"
@@ -664,9 +666,53 @@ const std::vector<ArtSlice>& ArtNineSlices() {
     return slices;
 }
 
-// The pictures are painted once per process, side by side on worker threads, and
-// registered again on later calls with the same sprite objects.
+// Each picture is painted the first time it is loaded: start-up paints only what its
+// first screens show. A picture painted over another one starts from a copy of that one's
+// canvas, painted once and let go when the job's last picture is made. A sprite already
+// made keeps its object when registered again.
 void RegisterGameArt() {
-    static const std::vector<std::pair<std::string, eng::SpritePtr>> sprites = PaintSprites(artJobs());
-    for (auto& [path, sprite] : sprites) eng::res::RegisterSprite(path, sprite);
+    struct Painted {
+        eng::paint::Job job;
+        std::mutex mutex;
+        std::unique_ptr<Canvas> base;  // the job's own picture, before anything over it
+        size_t left = 0;               // pictures of the job not made yet
+        Canvas copyOfBase() {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!base) {
+                base = std::make_unique<Canvas>(job.w, job.h);
+                job.draw(*base);
+            }
+            Canvas copy = *base;
+            if (left > 0 && --left == 0) base.reset();
+            return copy;
+        }
+    };
+    static const std::vector<std::shared_ptr<Painted>> jobs = [] {
+        std::vector<std::shared_ptr<Painted>> all;
+        for (auto& j : artJobs()) {
+            auto p = std::make_shared<Painted>();
+            p->job = std::move(j);
+            all.push_back(std::move(p));
+        }
+        return all;
+    }();
+    for (const auto& p : jobs) {
+        const Job& j = p->job;
+        size_t left = 0;
+        if (!eng::res::PeekSprite(j.path)) {
+            ++left;
+            eng::res::RegisterDeferredSprite(j.path, j.w, j.h, [p] { return p->copyOfBase().pixels(p->job.dither); });
+        }
+        for (size_t k = 0; k < j.over.size(); ++k) {
+            if (eng::res::PeekSprite(j.over[k].first)) continue;
+            ++left;
+            eng::res::RegisterDeferredSprite(j.over[k].first, j.w, j.h, [p, k] {
+                Canvas copy = p->copyOfBase();
+                p->job.over[k].second(copy);
+                return copy.pixels(p->job.dither);
+            });
+        }
+        std::lock_guard<std::mutex> lock(p->mutex);
+        p->left = left;
+    }
 }
