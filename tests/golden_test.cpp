@@ -50,9 +50,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "6094b84a781ac57c"},
-    {"Time", "--bot 12 --seed 11 --mode time", "9ce56c55f98bd427"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "60b61759d4480b88"},
+    {"Level", "--bot 12 --seed 11 --mode level", "852d7b7a805da5ef"},
+    {"Time", "--bot 12 --seed 11 --mode time", "4cdda7b0b74b5974"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "5216987074f708f4"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};
@@ -64,8 +64,13 @@ TEST_P(GoldenReplay, FinalStateAndStoreHashToTheCommittedValue) {
     char t[] = "/tmp/blockpuzzle-golden-XXXXXX";
     const std::string dir = mkdtemp(t);
     const std::string dump = dir + "/state.json";
+    // A returning player: the replay is about play, so the first games' prepared boards
+    // and help screens are behind them.
+    const std::string seed = dir + "/seed-prefs.txt";
+    std::ofstream(seed) << "leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\n"
+                           "isHelpShown_TIMED\tint\t1\nisHelpShown_BLAST\tint\t1\n";
     int code = -1;
-    runGame(std::string(r.args) + " --data-dir " + dir + " --dump-state " + dump, code);
+    runGame(std::string(r.args) + " --data-dir " + dir + " --set-prefs " + seed + " --dump-state " + dump, code);
     ASSERT_EQ(code, 0);
     std::ifstream in(dump);
     std::string state((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -703,9 +703,11 @@ namespace {
 CommandResult runScript(const std::string& dataDir, const std::string& script, const std::string& extra = "") {
     const std::string path = dataDir + "/s.txt";
     std::ofstream(path) << script;
+    // A returning player: the first game's prepared board and hand are behind them.
+    std::ofstream(dataDir + "/returning.txt") << "leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\n";
     return RunCommand(std::string(GAME_BINARY) + " --headless --mode level --seed 5 --data-dir " + dataDir +
-                      " --script " + path + " --trace " + dataDir + "/t.txt --dump-state " + dataDir + "/d.json " +
-                      extra + " 2>&1");
+                      " --set-prefs " + dataDir + "/returning.txt --script " + path + " --trace " + dataDir +
+                      "/t.txt --dump-state " + dataDir + "/d.json " + extra + " 2>&1");
 }
 }  // namespace
 

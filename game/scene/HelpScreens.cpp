@@ -103,7 +103,7 @@ Object* helpLines(Object* panel, const char* const (&lines)[4], float top) {
 // "Help-TimeMode": a line with a clock on it clears, and its seconds go to the time bar.
 Object* makeHelpTime(Object* parent) {
     Object* s = root(parent, "Help-TimeMode");
-    Object* p = PopupScreenPanel(s, {920, 1060}, {0, 40}, kText.timeTitle);
+    Object* p = PopupScreenPanel(s, {920, 1060}, {0, 40}, ui::tr(kText.timeTitle));
     auto* h = s->Add<HelpPopup>();
     Object* art = eng::Scene::current().Create("HelpTimeArt", p);
     art->setLocalPosition({0, 290});
@@ -136,7 +136,7 @@ Object* makeHelpTime(Object* parent) {
 // "Help-Bomb-Mode": a bomb's counter goes down with the drops; at 0 the game ends.
 Object* makeHelpBlast(Object* parent) {
     Object* s = root(parent, "Help-Bomb-Mode");
-    Object* p = PopupScreenPanel(s, {920, 1060}, {0, 40}, kText.blastTitle);
+    Object* p = PopupScreenPanel(s, {920, 1060}, {0, 40}, ui::tr(kText.blastTitle));
     auto* h = s->Add<HelpPopup>();
     Object* art = eng::Scene::current().Create("HelpBombArt", p);
     art->setLocalPosition({0, 270});

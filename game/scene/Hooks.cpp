@@ -159,9 +159,8 @@ void WireHooks() {
         if (Timer* t = Timer::_time; t && t->_savetimeMode) t->_savetimeMode->StopAudio();
     };
 
-    // --- the saved games: the resume at the start of a play screen, Home on the pause
-    // screen saves the game
-    GameBoardGenerator::onStartGame = [](GameBoardGenerator& gen) { SavedGame::Resume(gen); };
+    // --- the saved games: Home on the pause screen saves the game (the resume is at the
+    // start of a game, below)
     PausedScreen::SaveGameOfMode = [](GameMode mode) { SavedGame::SaveMode(mode); };
 
     // --- the shell: the pause screen and the first-play help give the countdown back
@@ -185,7 +184,7 @@ void WireHooks() {
     // first-play help; the first Time and Blast game also shows the mode's help screen.
     GameBoardGenerator::onStartGame = [](GameBoardGenerator& gen) {
         if (StartTutorialBoard(gen)) return;
-        // Otherwise the mode's saved game resumes here.
+        SavedGame::Resume(gen);
     };
     GamePlay::onHelp = [](GamePlay& gp) { help::CheckForHelp(gp); };
     GamePlay::onHelpClosed = [](GamePlay& gp) { help::OnHelpPopupClosed(gp); };

@@ -584,7 +584,7 @@ bool isPopupScreen(const std::string& n) {
 }
 }  // namespace
 
-Object* PopupScreenPanel(Object* screen, Vec2 size, Vec2 pos, const std::string& title) {
+Object* PopupScreenPanel(Object* screen, Vec2 size, Vec2 pos, const ui::Tr& title) {
     return popupPanel(screen, size, pos, title);
 }
 
