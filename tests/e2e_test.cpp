@@ -110,6 +110,8 @@ struct NoPreparedBoards {
     NoPreparedBoards() {
         for (const char* f : {"shapes.json", "levels.json", "board.json"})
             std::filesystem::copy_file(std::string(BLOCKPUZZLE_ASSETS) + "/" + f, d.path + "/" + f);
+        std::filesystem::copy(std::string(BLOCKPUZZLE_ASSETS) + "/lang", d.path + "/lang",
+                              std::filesystem::copy_options::recursive);
         setenv("BLOCKPUZZLE_ASSETS", d.path.c_str(), 1);
     }
     ~NoPreparedBoards() { unsetenv("BLOCKPUZZLE_ASSETS"); }

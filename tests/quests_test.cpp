@@ -99,6 +99,8 @@ protected:
         pre.SetInt("leveltut", 1);
         pre.SetInt("timetut", 1);
         pre.SetInt("bombtut", 1);
+        pre.SetInt("isHelpShown_TIMED", 1);
+        pre.SetInt("isHelpShown_BLAST", 1);
         for (auto& [k, v] : keys) pre.SetInt(k, v);
         pre.Save();
     }

@@ -2,6 +2,7 @@
 // prepared board laid one second after the start, the flags it sets, the first-play hand
 // and its timings, the one-time mode help with the countdown, and a second game that has
 // none of them. The boards are the scene data's (assets/tutorial.json).
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
@@ -62,6 +63,10 @@ protected:
     void Restart(GameMode mode) {
         app->Shutdown();
         app.reset();
+        // The first game is over and nothing of it is kept: a saved game without its
+        // position file is not resumed.
+        for (const char* f : {"/PlayerSave.json", "/PlayerSavetime.json", "/PlayerSavebomb.json"})
+            std::filesystem::remove(dir.path + f);
         StartGame(mode, 7, false);
         startFrame = sc().frameCount();
     }
