@@ -145,9 +145,9 @@ bool Bot::handleScreens(eng::FrameInput& in) {
         // goes back to its game.
         const int k = pauses_++;
         const char* choice = skill_ == BotSkill::Plan ? "BtnPauseClose"
-                             : k % 7 == 6            ? "BtnPauseHome"
-                             : k % 5 == 4            ? "BtnPauseReset"
-                                                     : "BtnPauseClose";
+                             : k % 7 == 6             ? "BtnPauseHome"
+                             : k % 5 == 4             ? "BtnPauseReset"
+                                                      : "BtnPauseClose";
         if (eng::Object* b = shown(top, choice)) tap(in, b);
         return true;
     }
@@ -331,6 +331,7 @@ bool Bot::planDrop(eng::FrameInput& in) {
     ++drops_;
     expect_ = board;
     int points = 0, lines = 0, clocks = 0;
-    expecting_ = botplan::Apply(expect_, *tray[static_cast<size_t>(first.slot)], first.row, first.column, points, lines, clocks);
+    expecting_ =
+        botplan::Apply(expect_, *tray[static_cast<size_t>(first.slot)], first.row, first.column, points, lines, clocks);
     return true;
 }

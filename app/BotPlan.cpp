@@ -7,20 +7,20 @@ namespace botplan {
 
 namespace {
 
-// What a board is worth. The numbers were tuned with the bot's own games (see the
+// What a board is worth, set by hand and checked against the bot's games (see the
 // README's "Level mode's curve"): a single hole costs more than a few lines' points,
 // because only the one-square shape can ever fill it.
-constexpr double kPoint = 0.35;       // per point scored on the way
-constexpr double kEmpty = 1.0;        // per empty cell left
-constexpr double kHole = 9.0;         // per empty cell shut in on all four sides
-constexpr double kTransition = 1.6;   // per change between empty and occupied along a line (walls count as occupied)
-constexpr double kNoSquare = 24.0;    // no room left for the 3x3 square
-constexpr double kSquareRoom = 1.5;   // per place the 3x3 square fits, up to four
-constexpr double kNoBar = 10.0;       // no room for the bar of five, per direction
-constexpr double kUnplaced = 1000.0;  // per tray shape that would find no place: the game ends
-constexpr double kBombNear = 30.0;    // a bomb with f drops left costs kBombNear / f
-constexpr double kBombOff = 100000.0; // a bomb that goes off
-constexpr double kClock = 6.0;        // a clock cleared in Time mode
+constexpr double kPoint = 0.35;        // per point scored on the way
+constexpr double kEmpty = 1.0;         // per empty cell left
+constexpr double kHole = 9.0;          // per empty cell shut in on all four sides
+constexpr double kTransition = 1.6;    // per change between empty and occupied along a line (walls count as occupied)
+constexpr double kNoSquare = 24.0;     // no room left for the 3x3 square
+constexpr double kSquareRoom = 1.5;    // per place the 3x3 square fits, up to four
+constexpr double kNoBar = 10.0;        // no room for the bar of five, per direction
+constexpr double kUnplaced = 1000.0;   // per tray shape that would find no place: the game ends
+constexpr double kBombNear = 30.0;     // a bomb with f drops left costs kBombNear / f
+constexpr double kBombOff = 100000.0;  // a bomb that goes off
+constexpr double kClock = 6.0;         // a clock cleared in Time mode
 
 // The beam: how many of the best first and second drops are followed further.
 constexpr int kKeepFirst = 40;
@@ -32,7 +32,8 @@ int bonus(int lines) {
 }
 
 struct Mask {
-    int height = 0, width = 0, top = 0, left = 0, count = 0;  // top, left: offsets of the mask's corner from the first square
+    int height = 0, width = 0, top = 0, left = 0,
+        count = 0;  // top, left: offsets of the mask's corner from the first square
     std::array<std::uint32_t, kMaxSide> row{};
 };
 
@@ -72,7 +73,9 @@ void clearWithItems(Board& b, const std::array<std::uint32_t, kMaxSide>& lines, 
         for (int r = 0; r < R; ++r)
             for (int c = 0; c < C; ++c) {
                 const auto k = static_cast<size_t>(r * C + c);
-                if (!hits[k] || !(b.rocket[static_cast<size_t>(r)] >> c & 1) || (fired[static_cast<size_t>(r)] >> c & 1)) continue;
+                if (!hits[k] || !(b.rocket[static_cast<size_t>(r)] >> c & 1) ||
+                    (fired[static_cast<size_t>(r)] >> c & 1))
+                    continue;
                 fired[static_cast<size_t>(r)] |= 1u << c;
                 more = true;
                 for (int x = 0; x < C; ++x)
@@ -162,7 +165,8 @@ struct Search {
     bool any = false;
 
     double leafValue(const Board& b, int points, int clocks, int drops, int unplaced) const {
-        return kPoint * points + kClock * clocks * (goal.clocks ? 1 : 0) + Fitness(b, goal, drops) - kUnplaced * unplaced;
+        return kPoint * points + kClock * clocks * (goal.clocks ? 1 : 0) + Fitness(b, goal, drops) -
+               kUnplaced * unplaced;
     }
 
     void consider(double v) {
@@ -296,8 +300,9 @@ double Fitness(const Board& b, Goal goal, int dropsAhead) {
     for (int r = 0; r < R; ++r) {
         const auto ri = static_cast<size_t>(r);
         const std::uint32_t h3 = e[ri] & (e[ri] >> 1) & (e[ri] >> 2);
-        if (r + 2 < R) squares += std::popcount(h3 & (e[ri + 1] & (e[ri + 1] >> 1) & (e[ri + 1] >> 2)) &
-                                                (e[ri + 2] & (e[ri + 2] >> 1) & (e[ri + 2] >> 2)));
+        if (r + 2 < R)
+            squares += std::popcount(h3 & (e[ri + 1] & (e[ri + 1] >> 1) & (e[ri + 1] >> 2)) &
+                                     (e[ri + 2] & (e[ri + 2] >> 1) & (e[ri + 2] >> 2)));
         if (e[ri] & (e[ri] >> 1) & (e[ri] >> 2) & (e[ri] >> 3) & (e[ri] >> 4)) barH = true;
         if (r + 4 < R && (e[ri] & e[ri + 1] & e[ri + 2] & e[ri + 3] & e[ri + 4])) barV = true;
     }

@@ -43,8 +43,8 @@ struct Shape {
 };
 
 struct Placement {
-    int slot = -1;   // tray container
-    int row = 0;     // the cell its first square lands on
+    int slot = -1;  // tray container
+    int row = 0;    // the cell its first square lands on
     int column = 0;
 };
 
@@ -56,7 +56,7 @@ struct Goal {
 struct Result {
     std::vector<Placement> steps;  // the best order found; empty when nothing fits
     double value = 0;
-    long leaves = 0;               // boards scored, for the benchmark's curiosity
+    long leaves = 0;  // boards scored, for the benchmark's curiosity
 };
 
 // `tray[i]` is the shape in container i, or null for an empty or untouchable one.

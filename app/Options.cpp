@@ -115,7 +115,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             std::string k = v;
             if (k == "greedy") o.botPlans = false;
             else if (k == "plan") o.botPlans = true;
-            else { error = "--bot-skill: expected greedy or plan, got " + k; return std::nullopt; }
+            else {
+                error = "--bot-skill: expected greedy or plan, got " + k;
+                return std::nullopt;
+            }
             skillGiven = true;
         } else if (a == "--watch") {
             o.watch = true;

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "RunCommand.hpp"
 #include "app/BotPlan.hpp"
 #include "game/core/LevelTable.hpp"
 #include "game/scene/SceneData.hpp"
+#include "RunCommand.hpp"
 
 using botplan::Board;
 using botplan::Cell;
@@ -23,8 +23,13 @@ Board Draw(std::initializer_list<const char*> rows) {
     for (const char* line : rows) {
         for (int c = 0; line[c]; ++c) {
             const char k = line[c];
-            Cell kind = k == '#' ? Cell::Plain : k == 'B' ? Cell::Barrier : k == 'b' ? Cell::CrackedBarrier
-                      : k == 'R' ? Cell::Rocket : k == 'C' ? Cell::Clock : (k >= '1' && k <= '9') ? Cell::Bomb : Cell::Empty;
+            Cell kind = k == '#'                 ? Cell::Plain
+                        : k == 'B'               ? Cell::Barrier
+                        : k == 'b'               ? Cell::CrackedBarrier
+                        : k == 'R'               ? Cell::Rocket
+                        : k == 'C'               ? Cell::Clock
+                        : (k >= '1' && k <= '9') ? Cell::Bomb
+                                                 : Cell::Empty;
             b.Set(r, c, kind, k - '0');
         }
         ++r;
@@ -66,7 +71,8 @@ void PlayOut(Board& b, const std::vector<const Shape*>& tray, const botplan::Res
         ASSERT_LT(s.slot, static_cast<int>(tray.size()));
         int points = 0, lines = 0, clocks = 0;
         ASSERT_TRUE(botplan::Apply(b, *tray[static_cast<size_t>(s.slot)], s.row, s.column, points, lines, clocks))
-            << "slot " << s.slot << " at " << s.row << "," << s.column << "\n" << Picture(b);
+            << "slot " << s.slot << " at " << s.row << "," << s.column << "\n"
+            << Picture(b);
     }
 }
 
@@ -82,7 +88,8 @@ TEST(BotPlanApply, LinesClearWithTheirItemsAndScoreAsTheGameDoes) {
         const char* after;  // the first two rows afterwards
     };
     const Case cases[] = {
-        {"a row and its bonus", Draw({"#####...", "........", "........"}), &kBar3, 0, 5, 3 + 10, 1, "........\n........\n"},
+        {"a row and its bonus", Draw({"#####...", "........", "........"}), &kBar3, 0, 5, 3 + 10, 1,
+         "........\n........\n"},
         {"a barrier cracks, then breaks for 10", Draw({"##B##...", "##b####.", "........"}), &kBar3, 0, 5, 3 + 10, 1,
          "..b.....\n##b####.\n"},
         {"a cracked barrier breaks for 10", Draw({"##b##...", "........", "........"}), &kBar3, 0, 5, 3 + 10 + 10, 1,
@@ -91,7 +98,8 @@ TEST(BotPlanApply, LinesClearWithTheirItemsAndScoreAsTheGameDoes) {
          "........\n#..#####\n"},
         {"bombs and clocks go with their line", Draw({"3C###...", "3C......", "........"}), &kBar3, 0, 5, 3 + 10, 1,
          "........\nXC......\n"},
-        {"no room: nothing changes", Draw({"######..", "........", "........"}), &kBar3, 0, 5, 0, 0, "######..\n........\n"},
+        {"no room: nothing changes", Draw({"######..", "........", "........"}), &kBar3, 0, 5, 0, 0,
+         "######..\n........\n"},
         {"the first square aims the shape", Draw({"........", "........", "........"}), &kHook, 0, 1, 3, 0,
          ".#......\n##......\n"},
     };
@@ -115,8 +123,8 @@ TEST(BotPlanApply, LinesClearWithTheirItemsAndScoreAsTheGameDoes) {
 
 TEST(BotPlan, PlaysTheTrayInTheOrderThatMakesRoom) {
     // The 2x2 square fits nowhere until the bar of five clears the top row.
-    const Board board = Draw({"###.....", "##.#####", "#######.", "#######.", "#######.", "#######.", "#######.",
-                              "#######."});
+    const Board board =
+        Draw({"###.....", "##.#####", "#######.", "#######.", "#######.", "#######.", "#######.", "#######."});
     const std::vector<const Shape*> tray{&kSquare2, &kBar5, nullptr};
     const botplan::Result plan = botplan::Plan(board, tray, {});
     ASSERT_EQ(plan.steps.size(), 2u);
@@ -149,8 +157,8 @@ TEST(BotPlan, KeepsRoomForTheBigSquareAndLeavesNoSingleHole) {
 TEST(BotPlan, InBlastABombAboutToGoOffIsClearedFirst) {
     // The bomb at the bottom left goes off after this drop unless its row clears; the
     // single square clears it, the 2x2 square elsewhere would score the same squares.
-    const Board board = Draw({"........", "........", "........", "........", "........", "........", "........",
-                              "1######."});
+    const Board board =
+        Draw({"........", "........", "........", "........", "........", "........", "........", "1######."});
     const std::vector<const Shape*> tray{&kSquare2, &kSingle, nullptr};
     const botplan::Result plan = botplan::Plan(board, tray, {true, false});
     ASSERT_FALSE(plan.steps.empty());
@@ -158,8 +166,8 @@ TEST(BotPlan, InBlastABombAboutToGoOffIsClearedFirst) {
     EXPECT_EQ(plan.steps[0].row, 7);
     EXPECT_EQ(plan.steps[0].column, 7);
     // Where every drop sets a bomb off, a drop is still planned: the game ends anyway.
-    const Board doomed = Draw({"........", "........", "1.......", "........", "........", "........", "........",
-                               "........"});
+    const Board doomed =
+        Draw({"........", "........", "1.......", "........", "........", "........", "........", "........"});
     EXPECT_FALSE(botplan::Plan(doomed, {&kSingle, nullptr, nullptr}, {true, false}).steps.empty());
 }
 
@@ -177,8 +185,7 @@ TEST(ShippedLevelTable, CoversLevelsOneTo120RisingWithCheckPoints) {
     ASSERT_TRUE(data.Load(SceneData::defaultAssetsDir())) << data.error;
     const LevelTable& t = LevelTable::current();
     ASSERT_GE(t._levelMode.size(), 121u) << "entries 0 (the first game's board) to 120";
-    for (int level = 2; level <= 120; ++level)
-        EXPECT_GT(t.target(level), t.target(level - 1)) << "level " << level;
+    for (int level = 2; level <= 120; ++level) EXPECT_GT(t.target(level), t.target(level - 1)) << "level " << level;
     EXPECT_GT(t.target(1), 0);
     ASSERT_FALSE(t._checkPoint.empty());
     EXPECT_EQ(t._checkPoint.front(), 1);
@@ -203,8 +210,8 @@ TEST(ShippedLevelTable, CoversLevelsOneTo120RisingWithCheckPoints) {
 TEST(PlanningBot, PlaysEveryModeThroughThePointer) {
     const std::string base = ::testing::TempDir() + "plan-bot-";
     auto run = [&](const std::string& args, const std::string& name) {
-        return RunCommand(std::string(GAME_BINARY) + " --bot-skill plan --seed 5 " + args + " --data-dir " + base + name +
-                          " --trace " + base + name + ".trace 2>&1");
+        return RunCommand(std::string(GAME_BINARY) + " --bot-skill plan --seed 5 " + args + " --data-dir " + base +
+                          name + " --trace " + base + name + ".trace 2>&1");
     };
     auto count = [&](const std::string& name, const std::string& event) {
         const auto r = RunCommand("grep -cE ' " + event + "( |$)' " + base + name + ".trace");
