@@ -2,6 +2,7 @@
 // bot's figures tuned: targets for levels 1 to 120, rising, with their check points.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "app/BotPlan.hpp"
@@ -210,6 +211,7 @@ TEST(ShippedLevelTable, CoversLevelsOneTo120RisingWithCheckPoints) {
 TEST(PlanningBot, PlaysEveryModeThroughThePointer) {
     const std::string base = ::testing::TempDir() + "plan-bot-";
     auto run = [&](const std::string& args, const std::string& name) {
+        std::filesystem::remove_all(base + name);  // a fresh profile on every run
         return RunCommand(std::string(GAME_BINARY) + " --bot-skill plan --seed 5 " + args + " --data-dir " + base +
                           name + " --trace " + base + name + ".trace 2>&1");
     };
