@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/BotPlan.hpp"
 #include "app/Drive.hpp"
 #include "engine/input.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
@@ -163,8 +164,13 @@ bool Bot::handleScreens(eng::FrameInput& in) {
         if (!settled("paused", 20)) return true;
         // Mostly back to the game; now and then start the game again, or go home and
         // pick the mode anew.
+        // The planning bot, which stands for a good player in the level figures, always
+        // goes back to its game.
         const int k = pauses_++;
-        const char* choice = k % 7 == 6 ? "BtnPauseHome" : k % 5 == 4 ? "BtnPauseReset" : "BtnPauseClose";
+        const char* choice = skill_ == BotSkill::Plan ? "BtnPauseClose"
+                             : k % 7 == 6             ? "BtnPauseHome"
+                             : k % 5 == 4             ? "BtnPauseReset"
+                                                      : "BtnPauseClose";
         if (eng::Object* b = shown(top, choice)) tap(in, b);
         return true;
     }
@@ -304,6 +310,10 @@ bool Bot::play(eng::FrameInput& in) {
         }
     }
 
+    // The planning bot falls back on the greedy rule only if the board it read and the
+    // game disagree on a drop.
+    if (skill_ == BotSkill::Plan && planDrop(in)) return true;
+
     // Every placement of every touchable shape; the bot prefers the ones that clear the
     // most lines, as a player would, and picks among equals at random.
     struct Move { int slot; Block* cell; };
@@ -364,5 +374,100 @@ bool Bot::play(eng::FrameInput& in) {
     if (ev.empty()) return true;
     for (auto& e : ev) in.pointer.push_back(e);
     ++drops_;
+    return true;
+}
+
+bool Bot::planDrop(eng::FrameInput& in) {
+    GamePlay* gp = GamePlay::_gameplay;
+    BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
+    GameBoardGenerator* gen = GameBoardGenerator::_gameboard;
+    if (!gen) return true;
+    const int rows = gen->TotalRows, cols = gen->TotalColumns;
+    if (rows < 1 || cols < 1 || rows > botplan::kMaxSide || cols > botplan::kMaxSide ||
+        rows * cols != static_cast<int>(gp->blockGrid.size()))
+        return true;
+    // A player looks at the board once it has settled: the lines of the last drop gone
+    // and its rockets landed; in Blast mode also the bombs counted down.
+    const GameMode mode = GameController::gameMode;
+    const bool itemStepDue = gp->IsInvoking("UpdateBlockCount");
+    if (itemStepDue && mode == GameMode::BLAST) return true;
+    botplan::Board board(rows, cols);
+    for (Block* b : gp->blockGrid) {
+        for (eng::Object* r : {b->_clearRocketgo.get(), b->_clearRocketgo2.get()})
+            if (r && r->activeSelf()) return true;
+        if (!b->isFilled) continue;
+        const eng::SpritePtr s = b->blockImage ? b->blockImage->sprite() : nullptr;
+        botplan::Cell kind = botplan::Cell::Plain;
+        if (s && s == gp->_itemchan) kind = botplan::Cell::Barrier;
+        else if (s && s == gp->_itemchan1) kind = botplan::Cell::CrackedBarrier;
+        else if (b->isRocketSprite(s)) kind = botplan::Cell::Rocket;
+        else if (b->isBomb) kind = botplan::Cell::Bomb;
+        else if (b->hasClock()) kind = botplan::Cell::Clock;
+        board.Set(b->rowID, b->columnID, kind, b->bombCounter);
+    }
+    bool asForecast = expecting_;
+    if (expecting_ && board.filled != expect_.filled) {
+        if (itemStepDue) return true;
+        asForecast = false;  // the forecast missed (a rocket's reach): the board as it is
+    }
+    expecting_ = false;
+    // In Blast mode a new shape comes after every drop: always a fresh look.
+    if (!asForecast || mode == GameMode::BLAST) rest_.clear();
+    // The tray's touchable shapes, their squares from the first square.
+    std::vector<botplan::Shape> shapes(sp->ShapeContainers.size());
+    std::vector<const botplan::Shape*> tray(shapes.size(), nullptr);
+    for (size_t i = 0; i < sp->ShapeContainers.size(); ++i) {
+        ShapeInfo* s = BlockShapeSpawner::ShapeIn(sp->ShapeContainers[i]);
+        if (!s || !s->firstBlock.block) continue;
+        auto* img = s->object().Get<eng::Image>();
+        if (img && !img->raycastTarget) continue;
+        for (auto& q : s->ShapeBlocks)
+            shapes[i].squares.push_back({q.rowID - s->firstBlock.rowID, q.columnID - s->firstBlock.columnID});
+        tray[i] = &shapes[i];
+    }
+    botplan::Goal goal{mode == GameMode::BLAST, mode == GameMode::TIMED};
+    botplan::Result plan;
+    // The next step of the plan made for this tray, when its shape is still there.
+    if (!rest_.empty()) {
+        for (size_t i = 0; i < tray.size() && plan.steps.empty(); ++i)
+            if (tray[i] && tray[i]->squares == rest_.front().first.squares) {
+                botplan::Placement p = rest_.front().second;
+                p.slot = static_cast<int>(i);
+                plan.steps.push_back(p);
+            }
+        rest_.erase(rest_.begin());
+    }
+    if (plan.steps.empty()) {
+        rest_.clear();
+        plan = botplan::Plan(board, tray, goal);
+        for (size_t k = 1; k < plan.steps.size(); ++k)
+            rest_.emplace_back(*tray[static_cast<size_t>(plan.steps[k].slot)], plan.steps[k]);
+    }
+    if (plan.steps.empty()) {
+        if (++idleFrames_ > 3600) {
+            idleFrames_ = 0;
+            std::fprintf(stderr, "bot: no move and no end of game for 60 s of game time\n");
+        }
+        return true;
+    }
+    idleFrames_ = 0;
+    const botplan::Placement first = plan.steps.front();
+    // The game's own test has the last word on the drop.
+    ShapeInfo* s = BlockShapeSpawner::ShapeIn(sp->ShapeContainers[static_cast<size_t>(first.slot)]);
+    Block* cell = gp->cellAt(first.row, first.column);
+    if (!s || !cell || !gp->CheckShapeCanPlace(cell, s)) {
+        rest_.clear();
+        std::fprintf(stderr, "bot: planned drop %d %d %d does not fit\n", first.slot, first.row, first.column);
+        return false;
+    }
+    std::string err;
+    auto ev = drive::DropEvents(first.slot, first.row, first.column, err);
+    if (ev.empty()) return false;
+    for (auto& e : ev) in.pointer.push_back(e);
+    ++drops_;
+    expect_ = board;
+    int points = 0, lines = 0, clocks = 0;
+    expecting_ =
+        botplan::Apply(expect_, *tray[static_cast<size_t>(first.slot)], first.row, first.column, points, lines, clocks);
     return true;
 }

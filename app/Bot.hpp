@@ -7,19 +7,24 @@
 // When the board gets tight it uses a skill (rotate, exchange or bomb, and in Time mode
 // the time skill when the clock runs low), buying charges with stars when it has them
 // and by a rewarded video otherwise.
+// Two skills: the greedy bot takes the drop that clears the most lines now; the planning
+// bot (BotPlan.hpp) looks through the whole tray before each drop, as a good player does.
 #pragma once
 #include <cstdint>
 #include <random>
 #include <string>
 
+#include "app/BotPlan.hpp"
 #include "engine/scene.hpp"
+
+enum class BotSkill { Greedy, Plan };
 
 class Bot {
 public:
     // Without `pickFirstMode` the bot leaves the selection screen to the player until
     // its first game has started.
-    Bot(std::uint32_t seed, int games, bool pickFirstMode = true)
-        : rng_(seed), target_(games), pickMode_(pickFirstMode) {}
+    Bot(std::uint32_t seed, int games, bool pickFirstMode = true, BotSkill skill = BotSkill::Greedy)
+        : rng_(seed), target_(games), pickMode_(pickFirstMode), skill_(skill) {}
     // Fills this frame's input; returns false once the games are played.
     bool Next(eng::FrameInput& in);
     int games() const { return games_; }
@@ -37,6 +42,9 @@ private:
     // the armed bomb's cell. True when this frame's input is given.
     bool skillPopups(eng::FrameInput& in);
     bool useSkill(eng::FrameInput& in, int bestLines);
+    // The planning bot's turn: true when it dropped or waits this frame, false when its
+    // plan does not fit the game's board (the greedy rule then plays).
+    bool planDrop(eng::FrameInput& in);
     // True once the same screen has been up for `frames` frames (taps wait for popups
     // to finish opening).
     bool settled(const std::string& what, int frames);
@@ -54,6 +62,14 @@ private:
     bool awayThisGame_ = false;  // this play screen has been to the background and back
     int awayFrames_ = 0;         // frames left in the background
     bool pickMode_ = true;
+    BotSkill skill_ = BotSkill::Greedy;
+    // The planning bot's forecast of the board once its last drop's lines are gone: it
+    // looks again when the board shows it (or the drop's item step has run).
+    botplan::Board expect_;
+    bool expecting_ = false;
+    // The rest of the plan for this tray: the shapes still to place and where; followed
+    // while the board is as forecast.
+    std::vector<std::pair<botplan::Shape, botplan::Placement>> rest_;
     bool finishing_ = false;      // the last game is over: let its screen settle, then stop
     int pauses_ = 0;              // pauses so far, which choose resume, restart or home
     bool answeredOffer_ = false;  // the revive offer on screen has had its tap

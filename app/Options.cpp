@@ -34,6 +34,7 @@ const char* UsageText() {
            "  --screenshot FILE   write a PNG of the last frame at exit\n"
            "  --bot GAMES         play GAMES whole games by itself (headless), then report\n"
            "  --watch             with --bot: play in a window; pick the first mode by hand\n"
+           "  --bot-skill S       with --bot: greedy (the default) or plan (looks through the whole tray)\n"
            "  --print-prefs       print every key of the preference store and exit\n"
            "  --stats             at exit print frames ticked and drawn, CPU time, peak memory\n"
            "  --size WxH          window size in pixels (default 540x960)\n"
@@ -46,6 +47,7 @@ const char* UsageText() {
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     Options o;
+    bool skillGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         // A flag's value: present, not empty, and not the next flag (a forgotten value
@@ -109,6 +111,17 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!v) return std::nullopt;
             if (!parseLong(v, n) || n < 1 || n > 1000000) { error = "--bot: not a number of games: " + std::string(v); return std::nullopt; }
             o.botGames = static_cast<int>(n);
+        } else if (a == "--bot-skill") {
+            const char* v = value("greedy or plan");
+            if (!v) return std::nullopt;
+            std::string k = v;
+            if (k == "greedy") o.botPlans = false;
+            else if (k == "plan") o.botPlans = true;
+            else {
+                error = "--bot-skill: expected greedy or plan, got " + k;
+                return std::nullopt;
+            }
+            skillGiven = true;
         } else if (a == "--watch") {
             o.watch = true;
         } else if (a == "--size") {
@@ -160,6 +173,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             error = "unknown option: " + a + " (see --help)";
             return std::nullopt;
         }
+    }
+    if (skillGiven && o.botGames == 0) {
+        error = "--bot-skill goes with --bot";
+        return std::nullopt;
     }
     if (o.watch && o.botGames == 0) {
         error = "--watch goes with --bot";

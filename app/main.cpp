@@ -222,7 +222,9 @@ int main(int argc, char** argv) {
     }
 
     std::unique_ptr<Bot> bot;
-    if (o.botGames > 0) bot = std::make_unique<Bot>(o.seed.value_or(1), o.botGames, /*pickFirstMode=*/!o.watch || o.mode);
+    if (o.botGames > 0)
+        bot = std::make_unique<Bot>(o.seed.value_or(1), o.botGames, /*pickFirstMode=*/!o.watch || o.mode,
+                                    o.botPlans ? BotSkill::Plan : BotSkill::Greedy);
 
     Stats st;
     int rc = 0;

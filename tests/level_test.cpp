@@ -220,7 +220,7 @@ TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
         EXPECT_FALSE(gp()._checkNoTouch2Block);
         EXPECT_FALSE(lv()._checkPasslevel);
         EXPECT_FALSE(completeShown());
-        EXPECT_EQ(SLDScoreClassic::_SLDScoreClassic->MaxScoreCounter, 410);
+        EXPECT_EQ(SLDScoreClassic::_SLDScoreClassic->MaxScoreCounter, LevelTable::current().target(2));
         EXPECT_EQ(StackManager::instance->ScreenNames(), std::vector<std::string>{"GamePlay"});
     }
 }

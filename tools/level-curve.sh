@@ -1,37 +1,88 @@
 #!/usr/bin/env bash
-# Measures Level mode's curve with the bot: for the first level of each barrier band, the
-# bot plays GAMES games starting there (its check point set to that level, so a lost game
-# starts it again) and the script prints, per band, the share of games in which a level
-# was passed and the mean drops per level passed.
-#   bash tools/level-curve.sh [GAMES]          (default 40; uses the Release build)
-# The bot places shapes by a simple rule, so its figures are a floor for a player's.
+# Measures Level mode's curve with the bot. For each band of levels (the barrier bands of
+# levels.json, then up to the last level measured) the bot plays GAMES level attempts:
+# game g starts at a level of the band (spread over the band), its check point set there,
+# on a fresh profile. An attempt is one level from its start to its pass or to the game's
+# end (the revive, when the bot takes it, belongs to the attempt). The script prints, per
+# band, the targets, the attempts finished within the frame budget, the share passed, and
+# the mean drops of a passed level.
+#   bash tools/level-curve.sh [GAMES] [SKILL]    (default 20 and plan; the Release build)
+# JOBS (default 4) games run at once; LAST (default 120) is the last level measured;
+# ASSETS points the game at another copy of the scene data.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-games=${1:-40}
+games=${1:-20}
+skill=${2:-plan}
+jobs=${JOBS:-4}
+last=${LAST:-120}
 case "$games" in ''|*[!0-9]*) echo "level-curve.sh: GAMES is a whole number" >&2; exit 2 ;; esac
+case "$skill" in greedy|plan) ;; *) echo "level-curve.sh: SKILL is greedy or plan" >&2; exit 2 ;; esac
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 ninja -C build/release blockpuzzle >/dev/null
-bin=build/release/blockpuzzle
+bin=$PWD/build/release/blockpuzzle
+levels=${ASSETS:-assets}/levels.json
+[ -n "${ASSETS:-}" ] && export BLOCKPUZZLE_ASSETS=$ASSETS
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-printf '%-10s %8s %8s %14s %18s\n' "levels" "target" "games" "passed share" "drops per level"
-prev=0
-for band in 1 4 9 14 19 29 49 69 100 120; do
-  start=$((prev + 1))
-  [ "$prev" -eq 0 ] && start=1
-  dir="$tmp/$band"
-  mkdir -p "$dir"
-  printf 'leveltut\tint\t1\n_levelt\tint\t%d\ncheckpoint\tint\t%d\n' "$start" "$start" >"$dir/prefs.txt"
-  out=$("$bin" --bot "$games" --mode level --seed "$band" --data-dir "$dir" --set-prefs "$dir/prefs.txt" \
-        --trace "$dir/trace.txt" 2>/dev/null)
-  drops=$(grep -c ' drop ' "$dir/trace.txt" || true)
-  passes=$(grep -c ' level pass ' "$dir/trace.txt" || true)
-  # A game counts as passing when a level pass comes before its end.
-  passedGames=$(awk '/ level pass /{p=1} / end /{if(p)n++; p=0} END{print n+0}' "$dir/trace.txt")
-  target=$(python3 -c "import json;t=json.load(open('assets/levels.json'))['targets'];print(t[min($start,len(t)-1)])" 2>/dev/null || echo "?")
-  played=$(echo "$out" | awk -F': ' '/^games:/{print $2}')
-  share=$(awk -v a="$passedGames" -v b="$played" 'BEGIN{printf "%.0f %%", (b>0 ? 100*a/b : 0)}')
-  per=$(awk -v a="$drops" -v b="$passes" 'BEGIN{if (b>0) printf "%.0f", a/b; else print "-"}')
-  printf '%-10s %8s %8s %14s %18s\n' "$start-$band" "$target" "$played" "$share" "$per"
-  prev=$band
-done
+
+# The bands: "first last" per line, from the barrier bands and the last level.
+python3 - "$levels" "$last" >"$tmp/bands" <<'EOF'
+import json, sys
+d = json.load(open(sys.argv[1])); last = int(sys.argv[2])
+prev = 0
+for up, _ in d.get("barrierBands", []):
+    if prev >= last: break
+    print(prev + 1, min(up, last)); prev = up
+if prev < last: print(prev + 1, last)
+EOF
+target() { python3 -c "import json;t=json.load(open('$levels'))['targets'];print(t[min($1,len(t)-1)])"; }
+
+# One game: the trace of a bot that starts at LEVEL, for at most enough frames for a few
+# attempts of that level's target (13 frames a drop, 9 points a drop, with room to spare).
+cat >"$tmp/one.sh" <<'EOF'
+#!/usr/bin/env bash
+set -u
+bin=$1 skill=$2 level=$3 seed=$4 frames=$5 out=$6
+d=$(mktemp -d)
+printf 'leveltut\tint\t1\n_levelt\tint\t%d\ncheckpoint\tint\t%d\n' "$level" "$level" >"$d/prefs.txt"
+"$bin" --bot 1 --bot-skill "$skill" --mode level --seed "$seed" --data-dir "$d" --set-prefs "$d/prefs.txt" \
+    --frames "$frames" --trace "$out" >/dev/null 2>&1 || true
+rm -rf "$d"
+EOF
+chmod +x "$tmp/one.sh"
+
+while read -r first lastl; do
+  for g in $(seq 1 "$games"); do
+    level=$((first + (g - 1) % (lastl - first + 1)))
+    frames=$(( $(target "$level") * 6 + 6000 ))
+    echo "$bin $skill $level $((first * 1000 + g)) $frames $tmp/t-$first-$g.txt"
+  done
+done <"$tmp/bands" | xargs -P "$jobs" -L 1 "$tmp/one.sh"
+
+printf '%-9s %-14s %9s %9s %16s %8s\n' "levels" "targets" "attempts" "passed" "drops per level" "cut"
+while read -r first lastl; do
+  awk -v lo="$first" -v hi="$lastl" '
+    function close_attempt(passed) {
+      if (cur >= lo && cur <= hi) { n++; if (passed) { p++; d += drops } }
+      open = 0
+    }
+    # Each file is one game; a file that ends with its attempt open was cut by the frames.
+    FNR == 1 && NR > 1 { if (open) { if (ended && !revived) close_attempt(0); else if (cur >= lo && cur <= hi) cut++ } open = 0 }
+    / level start / {
+      if (open && ended && revived && $4 == cur) { ended = 0; revived = 0; next }
+      if (open && ended) close_attempt(0)
+      open = 1; cur = $4; drops = 0; ended = 0; revived = 0; next
+    }
+    / drop / { if (open) drops++; next }
+    / level pass / { if (open) close_attempt(1); next }
+    / end / { if (open) ended = 1; next }
+    / ad rewarded rewarded/ { if (ended) revived = 1; next }
+    END {
+      if (open) { if (ended && !revived) close_attempt(0); else if (cur >= lo && cur <= hi) cut++ }
+      share = n ? sprintf("%.0f%%", 100 * p / n) : "-"
+      per = p ? sprintf("%.0f", d / p) : "-"
+      printf "%d %d %s %s %d\n", n, p, share, per, cut
+    }' "$tmp"/t-"$first"-*.txt >"$tmp/sum"
+  read -r n p share per cut <"$tmp/sum"
+  printf '%-9s %-14s %9s %9s %16s %8s\n' "$first-$lastl" "$(target "$first")-$(target "$lastl")" "$n" "$share" "$per" "$cut"
+done <"$tmp/bands"
