@@ -43,7 +43,10 @@ runFloor() {  # name quads size
 gameSide() {
   runGame busy540 540x960 --bot 1000 --watch --mode time --seed $((p + 1))
   runGame busy1080 1080x1920 --bot 1000 --watch --mode time --seed $((p + 1))
-  runGame static 540x960 --mode level
+  # A returning player's Level board: a new player's first game animates its help hand
+  # for as long as it is up, which is not a static screen.
+  printf 'leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\n' >"$tmp/returning.txt"
+  runGame static 540x960 --mode level --set-prefs "$tmp/returning.txt"
 }
 floorSide() {
   runFloor quads540 "$quads" 540x960
