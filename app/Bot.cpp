@@ -218,7 +218,7 @@ bool Bot::skillPopups(eng::FrameInput& in) {
     // one is there; then closed (a granted video closes it by itself).
     if (answeredShop_) {
         if (settled("shop:done", 40))
-            if (eng::Object* b = shown(shopObj, "BtnShopClose")) tap(in, b);
+            if (eng::Object* b = shown(shopObj, "BtnSkillShopClose")) tap(in, b);
         return true;
     }
     if (!settled("shop", 25)) return true;

@@ -21,6 +21,7 @@
 #include "engine/host.hpp"
 #include "engine/net.hpp"
 #include "engine/prefs.hpp"
+#include "engine/strings.hpp"
 #include "engine/trace.hpp"
 #include "game/ads/AdManager.hpp"
 #include "game/ads/AdmobController.hpp"
@@ -214,7 +215,7 @@ TEST_F(QuestTest, EachVideoQuestCompletesAfterItsCountOfVideos) {
         EXPECT_EQ(ui().timerLabel(c.quest)->text(), "03:00:0");
         ASSERT_TRUE(ui().successShown());
         auto* qs = ui()._ShowpoupQuestSucess->Get<QuestSucess>();
-        EXPECT_EQ(qs->_txtQuestSucess->text(), QuestTexts(c.quest).title);
+        EXPECT_EQ(qs->_txtQuestSucess->text(), eng::strings::Lookup(QuestTexts(c.quest).title));
         for (int p = 0; p < 8; ++p) EXPECT_EQ(shown(qs->_questSucess[static_cast<size_t>(p)]), p == c.quest - 1);
         if (c.quest >= 3) {
             EXPECT_TRUE(c.quest == 3 ? profile()._checkQ3 : c.quest == 4 ? profile()._checkQ4 : profile()._checkQ5);

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ads.hpp"
+#include "engine/strings.hpp"
 #include "engine/trace.hpp"
 #include "game/ads/AdmobController.hpp"
 #include "game/persist/GamePlayUI.hpp"
@@ -485,7 +486,7 @@ TEST_F(SkillsTest, ClosingTheShopInTimeModeResumesTheCountdown) {
     const float held = profile()._timeSur;
     Seconds(2);
     EXPECT_EQ(profile()._timeSur, held) << "the shop holds the time";
-    ASSERT_TRUE(Tap("BtnShopClose"));
+    ASSERT_TRUE(Tap("BtnSkillShopClose"));
     EXPECT_FALSE(shown("PopupSkillShop"));
     EXPECT_TRUE(countdownRunning());
     EXPECT_EQ(label(plusSkill::time), "+");
@@ -680,16 +681,18 @@ TEST_F(SkillsTest, TheFirstUseAndLockedPopupsShowTheSkillsTexts) {
         EXPECT_EQ(text(r.popupText), r.want);
         ASSERT_TRUE(Tap(r.close));
     }
+    auto english = [](const skills::SkillText& t) { return eng::strings::Lookup(t.tag, t.args); };
     for (plusSkill k : {plusSkill::exchange, plusSkill::time, plusSkill::rota, plusSkill::bomb}) {
         AdmobController::_ad->_plusskill = k;
         bar()._poupIcreaFirst->SetActive(true);
-        EXPECT_EQ(text("PopupSkillFirstUseText"), skills::FirstUseText(k));
+        EXPECT_EQ(text("PopupSkillFirstUseText"), english(skills::FirstUseText(k)));
         bar()._poupIcreaFirst->SetActive(false);
     }
-    EXPECT_EQ(std::string(skills::FirstUseText(plusSkill::time)), " Immediately extend your remaining time (20 second)");
-    EXPECT_EQ(std::string(skills::FirstUseText(plusSkill::exchange)), "Replace with 3 single blocks");
-    EXPECT_EQ(std::string(skills::FirstUseText(plusSkill::bomb)), "Use bomb to eliminate 3x3 blocks. Tap on block to blast");
-    EXPECT_EQ(std::string(skills::LockedText(plusSkill::time)), " Unlock level 15 in Level Mode");
+    EXPECT_EQ(english(skills::FirstUseText(plusSkill::time)), " Immediately extend your remaining time (20 second)");
+    EXPECT_EQ(english(skills::FirstUseText(plusSkill::exchange)), "Replace with 3 single blocks");
+    EXPECT_EQ(english(skills::FirstUseText(plusSkill::rota)), "Replace with 3 random blocks");
+    EXPECT_EQ(english(skills::FirstUseText(plusSkill::bomb)), "Use bomb to eliminate 3x3 blocks. Tap on block to blast");
+    EXPECT_EQ(english(skills::LockedText(plusSkill::time)), " Unlock level 15 in Level Mode");
     // The rotate skill has no locked text: the label keeps what it showed.
     AdmobController::_ad->_plusskill = plusSkill::rota;
     const std::string before = sc().FindAny("PopupSkillLockedText")->Get<eng::Text>()->text();

@@ -17,16 +17,17 @@ eng::Ref<QuestUI> QuestUI::_questUi;
 void (*QuestUI::setQuitHome)(bool) = nullptr;
 
 namespace {
-// The quest list's texts, in quest order.
+// The quest list's texts, in quest order: the title's tag, the task's tag and the
+// numbers its placeholders take.
 const QuestText kQuestTexts[8] = {
-    {"Lucky Star", "Watch 1 video"},
-    {"Sparrow Killer", "Watch 1 video"},
-    {"Queen of Puzzle", "Watch 3 videos"},
-    {"Windmill", "Watch 5 videos"},
-    {"Crazy Tank", "Watch 5 videos"},
-    {"Rising Star", "Start a level from 21 to 29"},
-    {"Starry Ninght", "Score 10000 in Time mode"},
-    {"King of Puzzle", "Score 15000 in Blast mode"},
+    {"quest.1.title", "quest.task.video", {"1"}},
+    {"quest.2.title", "quest.task.video", {"1"}},
+    {"quest.3.title", "quest.task.videos", {"3"}},
+    {"quest.4.title", "quest.task.videos", {"5"}},
+    {"quest.5.title", "quest.task.videos", {"5"}},
+    {"quest.6.title", "quest.task.level", {"21", "29"}},
+    {"quest.7.title", "quest.task.time", {std::to_string(QuestUI::MaxScoreCounterQ7)}},
+    {"quest.8.title", "quest.task.blast", {std::to_string(QuestUI::MaxScoreCounterQ8)}},
 };
 
 const eng::Color kWhiteTint{1, 1, 1, 1};
@@ -93,7 +94,7 @@ void QuestSucess::OnEnable() {
     if (q < 1 || q > 8) return;  // another kind: the pictures and the title stay
     for (size_t i = 0; i < _questSucess.size(); ++i)
         if (eng::Object* o = _questSucess[i]) o->SetActive(static_cast<int>(i) == q - 1);
-    if (_txtQuestSucess) _txtQuestSucess->setText(QuestTexts(q).title);
+    if (_txtQuestSucess) _txtQuestSucess->setTag(QuestTexts(q).title);
 }
 
 void QuestSucess::ClosePoupQuestSucess() {

@@ -32,10 +32,12 @@ public:
     void ClosePoupQuestSucess();
 };
 
-// The texts of the quest list: each quest's title and what it asks for.
+// The texts of the quest list, as tags of the language files: each quest's title and
+// what it asks for, with the numbers the task's placeholders take.
 struct QuestText {
     const char* title;
     const char* task;
+    std::vector<std::string> taskArgs;
 };
 const QuestText& QuestTexts(int quest);  // quest 1 to 8
 

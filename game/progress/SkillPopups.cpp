@@ -13,26 +13,37 @@
 #include "game/rules/Timer.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 
-// The texts of the skill popups, by skill kind (exchange, time, rotate, bomb). The time
-// texts begin with a space; the rotate skill has no locked text of its own.
+// The texts of the skill popups, by skill kind (exchange, time, rotate, bomb), as tags
+// of the language files. The rotate skill has no locked text of its own.
 namespace {
-const char* const kFirstUseTexts[4] = {
-    "Replace with 3 single blocks",
-    " Immediately extend your remaining time (20 second)",
-    "Replace with 3 random blocks",
-    "Use bomb to eliminate 3x3 blocks. Tap on block to blast",
+const char* const kFirstUseTags[4] = {
+    "skill.first_use.exchange",
+    "skill.first_use.time",
+    "skill.first_use.rota",
+    "skill.first_use.bomb",
 };
-const char* const kLockedTexts[4] = {
-    "Unlock level 10 in Level Mode",
-    " Unlock level 15 in Level Mode",
-    "",
-    "Unlock level 15 in Level Mode",
-};
+const char* const kLockedTags[4] = {"skill.locked.exchange", "skill.locked.time", "", "skill.locked.bomb"};
 }  // namespace
 
 namespace skills {
-const char* FirstUseText(plusSkill kind) { return IsSkillKind(kind) ? kFirstUseTexts[static_cast<int>(kind)] : ""; }
-const char* LockedText(plusSkill kind) { return IsSkillKind(kind) ? kLockedTexts[static_cast<int>(kind)] : ""; }
+SkillText FirstUseText(plusSkill kind) {
+    switch (kind) {
+        case plusSkill::exchange:
+        case plusSkill::rota: return {kFirstUseTags[static_cast<int>(kind)], {"3"}};  // three squares, three shapes
+        case plusSkill::time:
+            return {kFirstUseTags[1], {std::to_string(static_cast<int>(Slskill::kTimeSkillSeconds))}};
+        case plusSkill::bomb: return {kFirstUseTags[3], {"3"}};  // a 3x3 square
+        default: return {};
+    }
+}
+SkillText LockedText(plusSkill kind) {
+    switch (kind) {
+        case plusSkill::exchange: return {kLockedTags[0], {std::to_string(Slskill::kExchangeUnlockLevel)}};
+        case plusSkill::time: return {kLockedTags[1], {std::to_string(Slskill::kBombUnlockLevel)}};
+        case plusSkill::bomb: return {kLockedTags[3], {std::to_string(Slskill::kBombUnlockLevel)}};
+        default: return {};
+    }
+}
 }  // namespace skills
 
 namespace {
@@ -225,7 +236,8 @@ void FirstUsingSkill::OnEnable() {
     const plusSkill k = pending();
     if (IsSkillKind(k)) {
         Show(k);
-        if (_txtTUTSkill) _txtTUTSkill->setText(skills::FirstUseText(k));
+        const skills::SkillText t = skills::FirstUseText(k);
+        if (_txtTUTSkill) _txtTUTSkill->setTag(t.tag, t.args);
     }
     stillSeconds(true);
 }
@@ -246,7 +258,8 @@ void NotUnLockSkill::OnEnable() {
     const plusSkill k = pending();
     if (IsSkillKind(k)) {
         Show(k);
-        if (k != plusSkill::rota && _txtTUTSkill) _txtTUTSkill->setText(skills::LockedText(k));
+        const skills::SkillText t = skills::LockedText(k);
+        if (!t.tag.empty() && _txtTUTSkill) _txtTUTSkill->setTag(t.tag, t.args);
     }
     stillSeconds(true);
 }

@@ -8,6 +8,8 @@
 // Depends on the skills bar (Slskill), the ad service, the countdown and the profile.
 #pragma once
 #include <array>
+#include <string>
+#include <vector>
 
 #include "engine/components.hpp"
 #include "engine/tween.hpp"
@@ -82,8 +84,12 @@ public:
 };
 
 namespace skills {
-// The popups' texts for a skill kind, English as the game ships them ("" for kinds
-// without one: the label keeps its text).
-const char* FirstUseText(plusSkill kind);
-const char* LockedText(plusSkill kind);
+// The popups' texts for a skill kind: a tag of the language files and the numbers its
+// placeholders take (no tag for kinds without one: the label keeps its text).
+struct SkillText {
+    std::string tag;
+    std::vector<std::string> args;
+};
+SkillText FirstUseText(plusSkill kind);
+SkillText LockedText(plusSkill kind);
 }  // namespace skills

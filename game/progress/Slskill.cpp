@@ -67,15 +67,6 @@ int FirstUseFlag(plusSkill kind) {
         default: return 0;
     }
 }
-int Price(plusSkill kind) {
-    switch (kind) {
-        case plusSkill::exchange: return 15;
-        case plusSkill::time: return 10;
-        case plusSkill::rota: return 10;
-        case plusSkill::bomb: return 20;
-        default: return 0;
-    }
-}
 }  // namespace skills
 
 // ---------------------------------------------------------------- the bar -----------
@@ -244,18 +235,19 @@ void Slskill::showLocked(plusSkill kind) {
 }
 
 // The unlocks by level, 1.5 s after the bar is shown: exchange at exactly level 10 (a
-// player past it without the flag never gets it here), the bomb from level 15.
+// player past it without the flag never gets it here), the bomb from level 15 (the
+// locked popups name these levels).
 eng::Routine Slskill::UnlockRoutine() {
     co_await eng::Wait(1.5);
     GlobalVariables* gv = profile();
     if (!gv) co_return;
     const int L = gv->_txtlevel;
-    if (L == 10 && gv->_unlockSkill <= 0) {
+    if (L == kExchangeUnlockLevel && gv->_unlockSkill <= 0) {
         showPopup(_popupNhanSkill);
         gv->Add_unlockSkill(2);
         gv->Add_plusRaplace(1);
         show(_clockSkilExchange, false);
-    } else if (L >= 15 && gv->_unlockSkill2 <= 0) {
+    } else if (L >= kBombUnlockLevel && gv->_unlockSkill2 <= 0) {
         showPopup(_popupNhanSkill);
         show(_clockSkilBomb, false);
         gv->Add_plusBomb(1);

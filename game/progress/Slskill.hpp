@@ -35,6 +35,8 @@ public:
 
     static constexpr int kUsesPerGame = 4;
     static constexpr float kTimeSkillSeconds = 20;
+    static constexpr int kExchangeUnlockLevel = 10;  // exactly this level
+    static constexpr int kBombUnlockLevel = 15;      // this level or a later one
 
     // The uses left in this game of a skill (UIMain's counters; null: not counted), and
     // the used-up popup.
@@ -80,6 +82,11 @@ namespace skills {
 // The profile's charges and first-use flag of a skill kind (0 for other kinds).
 int Charges(plusSkill kind);
 int FirstUseFlag(plusSkill kind);
-// The price in stars of one charge.
-int Price(plusSkill kind);
+// The price in stars of one charge, by skill kind (exchange, time, rotate, bomb): the
+// one table the play screen's skill shop and the options panel's shop both sell at.
+inline constexpr int kPrices[4] = {15, 10, 10, 20};
+constexpr int Price(plusSkill kind) {
+    const int i = static_cast<int>(kind);
+    return i >= 0 && i < 4 ? kPrices[i] : 0;
+}
 }  // namespace skills

@@ -17,24 +17,27 @@ using eng::Vec2;
 
 namespace {
 
-// Every text the help screens show.
+// Every text the help screens show, as tags of the language files; a panel line may
+// have a number for its placeholder.
+struct HelpLine {
+    const char* tag;
+    const char* number = nullptr;
+};
 struct HelpText {
     const char* classic[2];
     const char* timeTitle;
-    const char* time[4];
+    HelpLine time[4];
     const char* blastTitle;
-    const char* blast[4];
+    HelpLine blast[4];
     const char* close;
 };
 constexpr HelpText kText = {
-    {"Drag the shape onto the board", "Fill a row or a column to clear it"},
-    "TIME MODE",
-    {"Clear lines before the time runs out.", "The bar shows the time left.", "A clock on a cell gives its seconds",
-     "to the time when its line clears."},
-    "BLAST MODE",
-    {"Every drop counts each bomb down.", "Clear a bomb's row or column", "before its counter reaches 0,",
-     "or the game is over."},
-    "GOT IT",
+    {"help.hand.line1", "help.hand.line2"},
+    "help.time.title",
+    {{"help.time.line1"}, {"help.time.line2"}, {"help.time.line3"}, {"help.time.line4"}},
+    "help.blast.title",
+    {{"help.blast.line1"}, {"help.blast.line2"}, {"help.blast.line3", "0"}, {"help.blast.line4"}},  // a bomb's last count
+    "help.close",
 };
 
 constexpr Color kHelpShade{0.02f, 0.02f, 0.08f, 0.62f};
@@ -69,9 +72,9 @@ Object* makeHelpClassic(Object* parent) {
     hc->caption = cap;
     hc->fadeImages.emplace_back(cap->Get<eng::Image>());
     hc->fadeTexts.emplace_back(
-        ui::text(cap, "HelpCaptionLine1", kText.classic[0], 50, {900, 66}, {0, 32}, Palette::kGold));
+        ui::text(cap, "HelpCaptionLine1", ui::tr(kText.classic[0]), 50, {900, 66}, {0, 32}, Palette::kGold));
     hc->fadeTexts.emplace_back(
-        ui::text(cap, "HelpCaptionLine2", kText.classic[1], 40, {900, 56}, {0, -34}, Palette::kBodyText));
+        ui::text(cap, "HelpCaptionLine2", ui::tr(kText.classic[1]), 40, {900, 56}, {0, -34}, Palette::kBodyText));
 
     // The hand: the object is the fingertip; the picture hangs below it, with the ring of
     // the press around the tip.
@@ -90,11 +93,12 @@ Object* miniCell(Object* parent, const std::string& name, const std::string& spr
     return ui::image(parent, name, sprite, {side, side}, pos);
 }
 
-Object* helpLines(Object* panel, const char* const (&lines)[4], float top) {
+Object* helpLines(Object* panel, const HelpLine (&lines)[4], float top) {
     float y = top;
     Object* last = nullptr;
-    for (const char* l : lines) {
-        last = ui::text(panel, "HelpLine", l, 46, {820, 66}, {0, y}, Palette::kBodyText)->gameObject();
+    for (const HelpLine& l : lines) {
+        const ui::Tr text = l.number ? ui::tr(l.tag, {l.number}) : ui::tr(l.tag);
+        last = ui::text(panel, "HelpLine", text, 46, {820, 66}, {0, y}, Palette::kBodyText)->gameObject();
         y -= 70;
     }
     return last;
@@ -127,7 +131,7 @@ Object* makeHelpTime(Object* parent) {
     fill->Get<eng::Image>()->fillMethod = eng::Image::Fill::Horizontal;
     fill->Get<eng::Image>()->setFillAmount(0.7f);
     helpLines(p, kText.time, 20);
-    ui::button(p, "BtnHelpTimeClose", kText.close, {480, 140}, {0, -390}, Palette::kBlue)->AddListener([h] {
+    ui::button(p, "BtnHelpTimeClose", ui::tr(kText.close), {480, 140}, {0, -390}, Palette::kBlue)->AddListener([h] {
         h->OnCloseButtonPressed();
     });
     return s;
@@ -153,7 +157,7 @@ Object* makeHelpBlast(Object* parent) {
         if (i < 2) ui::image(art, "HelpBombArrow" + std::to_string(i), "UI/arrow", {96, 96}, {st.x + 150, 0});
     }
     helpLines(p, kText.blast, 60);
-    ui::button(p, "BtnHelpBombClose", kText.close, {480, 140}, {0, -390}, Palette::kOrange)->AddListener([h] {
+    ui::button(p, "BtnHelpBombClose", ui::tr(kText.close), {480, 140}, {0, -390}, Palette::kOrange)->AddListener([h] {
         h->OnCloseButtonPressed();
     });
     return s;

@@ -116,7 +116,8 @@ struct QuestFade : eng::Component {
     void OnEnable() override { popupfx::Play(fade, "FadeIn", true); }
 };
 
-eng::Text* leftText(Object* parent, const std::string& name, const std::string& value, int size, float left, float y,
+template <class V>
+eng::Text* leftText(Object* parent, const std::string& name, const V& value, int size, float left, float y,
                     float width, Color c) {
     auto* t = ui::text(parent, name, value, size, {width, static_cast<float>(size) + 20}, {left + width / 2, y}, c);
     t->align = eng::Text::Align::Left;
@@ -169,7 +170,7 @@ Object* makeSuccess(Object* parent, QuestUI* q) {
     p->Get<eng::Image>()->raycastTarget = true;
     auto* qs = s->Add<QuestSucess>();
     qs->_anim = popupfx::AddPanelAnimator(p);
-    ui::text(p, "QuestSucessCaption", "QUEST COMPLETE", 62, {740, 90}, {0, 300}, Palette::kGold);
+    ui::text(p, "QuestSucessCaption", ui::tr("quest.success.title"), 62, {740, 90}, {0, 300}, Palette::kGold);
     ui::image(p, "QuestSucessGlow", "UI/glow", {420, 420}, {0, 40}, Color{1, 0.85f, 0.35f, 0.6f});
     for (int k = 1; k <= 8; ++k) {
         BlockQuest* b = shapePicture(p, "QuestSucessShape" + std::to_string(k), 18 + k, 230, (k - 1) % 6 + 1);
@@ -179,7 +180,7 @@ Object* makeSuccess(Object* parent, QuestUI* q) {
         qs->_questSucess.emplace_back(b->gameObject());
     }
     qs->_txtQuestSucess = ui::text(p, "QuestSucessTitle", "", 56, {740, 80}, {0, -170}, eng::kWhite);
-    ui::button(p, "BtnQuestSucessOk", "GREAT", {420, 130}, {0, -300}, Palette::kGreen)->AddListener([qs] {
+    ui::button(p, "BtnQuestSucessOk", ui::tr("quest.success.ok"), {420, 130}, {0, -300}, Palette::kGreen)->AddListener([qs] {
         PlayClick();
         qs->ClosePoupQuestSucess();
     });
@@ -192,7 +193,7 @@ Object* makeSuccess(Object* parent, QuestUI* q) {
 
 eng::Button* MakeQuestButton(Object* parent, Vec2 pos) {
     registerQuestArt();
-    auto* b = ui::button(parent, "BtnQuest", "QUESTS", {560, 130}, pos, Palette::kRanksButton);
+    auto* b = ui::button(parent, "BtnQuest", ui::tr("quest.button"), {560, 130}, pos, Palette::kRanksButton);
     if (Object* l = b->gameObject()->Find("Label")) l->setLocalPosition({36, 0});
     ui::image(b->gameObject(), "Icon", "Quest/scroll", {96, 96}, {-190, 0});
     return b;
@@ -214,7 +215,7 @@ Object* BuildQuestPopup(Object* layer) {
     p->Get<eng::Image>()->raycastTarget = true;
     auto* anim = popupfx::AddPanelAnimator(p);
     ui::image(p, "QuestTitleIcon", "Quest/scroll", {110, 110}, {-250, 780});
-    auto* title = ui::text(p, "Title", "QUESTS", 84, {500, 120}, {20, 780}, Palette::kGold);
+    auto* title = ui::text(p, "Title", ui::tr("quest.title"), 84, {500, 120}, {20, 780}, Palette::kGold);
     title->outline = Palette::kTitleOutline;
 
     auto* q = s->Add<QuestUI>();
@@ -239,8 +240,8 @@ Object* BuildQuestPopup(Object* layer) {
         BlockQuest* pic = shapePicture(holder, "QuestShape" + n, 18 + k, 120, (k - 1) % 6 + 1);
 
         const QuestText& text = QuestTexts(k);
-        leftText(row, "QuestTitle" + n, text.title, 46, -272, 40, 440, Palette::kGold);
-        leftText(row, "QuestTask" + n, text.task, 34, -272, -6, 480, Palette::kBodyText);
+        leftText(row, "QuestTitle" + n, ui::tr(text.title), 46, -272, 40, 440, Palette::kGold);
+        leftText(row, "QuestTask" + n, ui::tr(text.task, text.taskArgs), 34, -272, -6, 480, Palette::kBodyText);
 
         // The status line: the counter, the progress bar or the timer.
         if (k >= 3 && k <= 5) {
@@ -285,7 +286,7 @@ Object* BuildQuestPopup(Object* layer) {
         done->SetActive(false);
         Object* watch = nullptr;
         if (k <= 5) {
-            auto* b = ui::button(row, "BtnQuestVideo" + n, "WATCH", {214, 100}, {330, 0}, kQuestGreen);
+            auto* b = ui::button(row, "BtnQuestVideo" + n, ui::tr("quest.watch"), {214, 100}, {330, 0}, kQuestGreen);
             if (Object* l = b->gameObject()->Find("Label")) {
                 l->setLocalPosition({30, 0});
                 l->Get<eng::Text>()->fontSize = 34;

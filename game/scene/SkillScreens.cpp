@@ -2,6 +2,7 @@
 #include "game/scene/SkillScreens.hpp"
 
 #include <cmath>
+#include <string>
 
 #include "engine/res.hpp"
 #include "engine/tween.hpp"
@@ -22,21 +23,22 @@ using eng::Vec2;
 
 namespace {
 
-// The texts of the skills bar's popups that the player reads (the popups' own skill
-// texts are in game/progress/SkillPopups.cpp).
+// The texts of the skills bar's popups, as tags of the language files (the popups' own
+// skill texts are in game/progress/SkillPopups.cpp).
 struct SkillScreenTexts {
-    const char* shopTitle = "GET MORE";
-    const char* skillNames[4] = {"EXCHANGE", "+20 SECONDS", "ROTATE", "BOMB"};
-    const char* watchVideo = "WATCH VIDEO";
-    const char* close = "CLOSE";
-    const char* notEnoughStars = "Not enough stars";
-    const char* firstUseTitle = "NEW SKILL";
-    const char* lockedTitle = "LOCKED";
-    const char* lockedDefault = "Keep playing to unlock";
-    const char* receivedTitle = "SKILL UNLOCKED!";
-    const char* ok = "OK";
-    const char* usedUpTitle = "USED UP";
-    const char* usedUpText = "Each skill can be used 4 times in a game";
+    const char* shopTitle = "skillshop.title";
+    const char* skillNames[4] = {"skillshop.name.exchange", "skillshop.name.time", "skillshop.name.rota",
+                                 "skillshop.name.bomb"};
+    const char* watchVideo = "skillshop.watch";
+    const char* close = "skillshop.close";
+    const char* notEnoughStars = "skillshop.not_enough_stars";
+    const char* firstUseTitle = "skill.first_use.title";
+    const char* lockedTitle = "skill.locked.title";
+    const char* lockedDefault = "skill.locked.default";
+    const char* receivedTitle = "skill.received.title";
+    const char* ok = "skill.ok";
+    const char* usedUpTitle = "skill.used_up.title";
+    const char* usedUpText = "skill.used_up.text";
 };
 const SkillScreenTexts kTexts;
 
@@ -77,7 +79,7 @@ eng::Animator* bombAnimator(Object* button, Object* glow) {
     return a;
 }
 
-Object* popupRootOn(Object* parent, const std::string& name, Vec2 size, const char* title, Object*& panelOut) {
+Object* popupRootOn(Object* parent, const std::string& name, Vec2 size, const ui::Tr& title, Object*& panelOut) {
     auto& sc = eng::Scene::current();
     Object* root = sc.Create(name, parent);
     root->setSize(kCanvas);
@@ -115,7 +117,7 @@ void fillArtwork(SkillArtwork& a) {
 
 Object* makeShop(Object* screen, Slskill& bar) {
     Object* p = nullptr;
-    Object* root = popupRootOn(screen, "PopupSkillShop", {860, 1100}, kTexts.shopTitle, p);
+    Object* root = popupRootOn(screen, "PopupSkillShop", {860, 1100}, ui::tr(kTexts.shopTitle), p);
     auto* shop = root->Add<PanelIcreasting>();
     fillArtwork(*shop);
     shop->_anim = p->Get<eng::Animator>();
@@ -131,7 +133,10 @@ Object* makeShop(Object* screen, Slskill& bar) {
         g->setSize({800, 600});
         ui::image(g, std::string(kGroupNames[i]) + "Glow", "UI/glow", {360, 360}, {0, 250}, {1, 1, 1, 0.25f});
         ui::image(g, std::string(kGroupNames[i]) + "Icon", kIcons[i], {220, 220}, {0, 250});
-        ui::text(g, std::string(kGroupNames[i]) + "Name", kTexts.skillNames[i], 56, {780, 80}, {0, 100}, Palette::kBodyText);
+        const ui::Tr name = kinds[i] == plusSkill::time
+                                ? ui::tr(kTexts.skillNames[i], {std::to_string(static_cast<int>(Slskill::kTimeSkillSeconds))})
+                                : ui::tr(kTexts.skillNames[i]);
+        ui::text(g, std::string(kGroupNames[i]) + "Name", name, 56, {780, 80}, {0, 100}, Palette::kBodyText);
         eng::Button* buy = ui::button(g, kBuyNames[i], "", {420, 130}, {0, -30}, eng::kWhite);
         *faces[i] = buy->gameObject()->Get<eng::Image>();
         ui::image(buy->gameObject(), "Star", "UI/star", {76, 76}, {-70, 4});
@@ -146,39 +151,40 @@ Object* makeShop(Object* screen, Slskill& bar) {
     Object* notStar = ui::image(p, "NotEnoughStars", "UI/white", {560, 80}, {0, -130}, {0.75f, 0.15f, 0.2f, 0.92f});
     notStar->Get<eng::Image>()->cornerRadius = 40;
     notStar->Get<eng::Image>()->raycastTarget = true;
-    ui::text(notStar, "NotEnoughStarsText", kTexts.notEnoughStars, 42, {540, 70}, {0, 0});
+    ui::text(notStar, "NotEnoughStarsText", ui::tr(kTexts.notEnoughStars), 42, {540, 70}, {0, 0});
     bind(notStar->Add<eng::Button>(), shop, &PanelIcreasting::CloseAlert);
     notStar->SetActive(false);
     shop->_notStar = notStar;
-    bind(ui::button(p, "BtnShopVideo", kTexts.watchVideo, {560, 140}, {0, -270}, Palette::kGreen), shop,
+    bind(ui::button(p, "BtnShopVideo", ui::tr(kTexts.watchVideo), {560, 140}, {0, -270}, Palette::kGreen), shop,
          &PanelIcreasting::ShowRewardedVideoAd);
-    bind(ui::button(p, "BtnShopClose", kTexts.close, {420, 110}, {0, -430}, Palette::kGrey), shop,
+    bind(ui::button(p, "BtnSkillShopClose", ui::tr(kTexts.close), {420, 110}, {0, -430}, Palette::kGrey), shop,
          &PanelIcreasting::ClosePoup);
     bar._poupIcrea = root;
     return root;
 }
 
-// The first-use and locked popups: the skill's picture, its icon and the text.
+// The first-use and locked popups: the skill's picture, its icon and the text (tags; an
+// empty text tag leaves the label empty until the popup shows a skill's text).
 template <class P>
 Object* makeExplainer(Object* screen, const std::string& name, const char* title, const char* text,
                       const std::string& closeName, P*& out) {
     Object* p = nullptr;
-    Object* root = popupRootOn(screen, name, {980, 860}, title, p);
+    Object* root = popupRootOn(screen, name, {980, 860}, ui::tr(title), p);
     auto* c = root->Add<P>();
     fillArtwork(*c);
     c->_anim = p->Get<eng::Animator>();
     ui::image(p, name + "Glow", "UI/glow", {360, 360}, {0, 150}, {1, 1, 1, 0.25f});
     c->_headimg = ui::image(p, name + "Picture", kIcons[0], {230, 230}, {0, 150})->Get<eng::Image>();
     c->_downimg = ui::image(p, name + "Icon", kIcons[0], {80, 80}, {-390, 340})->Get<eng::Image>();
-    c->_txtTUTSkill = ui::text(p, name + "Text", text, 36, {920, 80}, {0, -40}, Palette::kBodyText);
-    bind(ui::button(p, closeName, kTexts.ok, {400, 130}, {0, -270}, Palette::kGreen), c, &P::ClosePoup);
+    c->_txtTUTSkill = ui::text(p, name + "Text", ui::tr(text), 36, {920, 80}, {0, -40}, Palette::kBodyText);
+    bind(ui::button(p, closeName, ui::tr(kTexts.ok), {400, 130}, {0, -270}, Palette::kGreen), c, &P::ClosePoup);
     out = c;
     return root;
 }
 
 Object* makeReceived(Object* screen) {
     Object* p = nullptr;
-    Object* root = popupRootOn(screen, "PopupSkillReceived", {820, 820}, kTexts.receivedTitle, p);
+    Object* root = popupRootOn(screen, "PopupSkillReceived", {820, 820}, ui::tr(kTexts.receivedTitle), p);
     auto* n = root->Add<NhanSkill>();
     n->_anim = p->Get<eng::Animator>();
     ui::image(p, "ReceivedGlow", "UI/glow", {380, 380}, {0, 120}, {1, 0.9f, 0.5f, 0.4f});
@@ -187,7 +193,7 @@ Object* makeReceived(Object* screen) {
     n->_txtTmpIconEx = ui::text(p, "ReceivedCount", "1", 64, {120, 90}, {50, -70}, Palette::kGold);
     n->_bomd = ui::sprite("Sprites/Bomb");
     n->_nhanBomb = n->_bomd;
-    bind(ui::button(p, "BtnReceivedClose", kTexts.ok, {400, 130}, {0, -270}, Palette::kGreen), n,
+    bind(ui::button(p, "BtnReceivedClose", ui::tr(kTexts.ok), {400, 130}, {0, -270}, Palette::kGreen), n,
          &NhanSkill::ClosePopupNskill);
     return root;
 }
@@ -290,10 +296,10 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
 
 void BuildSkillShellPopups(Object* layer) {
     Object* p = nullptr;
-    Object* root = popupRootOn(layer, "PopupSkillUsedUp", {900, 700}, kTexts.usedUpTitle, p);
-    ui::text(p, "UsedUpText", kTexts.usedUpText, 40, {860, 80}, {0, 40}, Palette::kBodyText);
+    Object* root = popupRootOn(layer, "PopupSkillUsedUp", {900, 700}, ui::tr(kTexts.usedUpTitle), p);
+    ui::text(p, "UsedUpText", ui::tr(kTexts.usedUpText, {std::to_string(Slskill::kUsesPerGame)}), 40, {860, 80}, {0, 40}, Palette::kBodyText);
     auto* closer = root->Add<sdSkill3l>();
-    bind(ui::button(p, "BtnUsedUpClose", kTexts.ok, {400, 130}, {0, -200}, Palette::kGreen), closer,
+    bind(ui::button(p, "BtnUsedUpClose", ui::tr(kTexts.ok), {400, 130}, {0, -200}, Palette::kGreen), closer,
          &sdSkill3l::ClosePoupdksdSkill);
     if (UIMain* ui = UIMain::_UImain) ui->_poupDksdSkill = root;
 }

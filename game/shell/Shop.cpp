@@ -4,12 +4,16 @@
 
 #include "engine/trace.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/progress/Slskill.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/stack/InputManager.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
-// The skill shop's prices.
-const std::array<Shop::Item, 4> Shop::kItems = {{{"exchange", 15}, {"time", 10}, {"rota", 10}, {"bomb", 20}}};
+// The skill shop's prices (the skills bar's table).
+const std::array<Shop::Item, 4> Shop::kItems = {{{"exchange", skills::Price(plusSkill::exchange)},
+                                                 {"time", skills::Price(plusSkill::time)},
+                                                 {"rota", skills::Price(plusSkill::rota)},
+                                                 {"bomb", skills::Price(plusSkill::bomb)}}};
 
 std::int32_t Shop::Charges(int index) {
     const GlobalVariables* gv = GlobalVariables::_globalVariables;

@@ -2,7 +2,7 @@
 // with the charges held and a button that buys one charge for its price in stars (the
 // skill shop's prices). A price the stars do not cover greys its button, and a tap on it
 // only clicks. Every button goes through the input gate and clicks.
-// Depends on the profile, the stack, the input gate, the audio.
+// Depends on the profile, the stack, the input gate, the audio, the skills bar's prices.
 #pragma once
 #include <array>
 #include <cstdint>
