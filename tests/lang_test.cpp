@@ -23,12 +23,17 @@
 #include "engine/prefs.hpp"
 #include "engine/strings.hpp"
 #include "engine/trace.hpp"
+#include "game/ads/AdmobController.hpp"
 #include "game/lang/Localization.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/PopupRive.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/progress/QuestUI.hpp"
+#include "game/progress/SkillPopups.hpp"
+#include "game/progress/Slskill.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/shell/Shop.hpp"
+#include "game/shell/UIMain.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
 namespace fs = std::filesystem;
@@ -164,6 +169,7 @@ TEST(Languages, EnglishKeepsTheTextsTheGameAlwaysShowed) {
         {"level.popup", "Level {0}"},
         {"level.popup_target", "Target : {0}"},
         {"share.chooser", "Share your high score"},
+        {"quest.7.title", "Starry Ninght"},
     };
     for (const auto& [tag, text] : cases) EXPECT_EQ(en.at(tag), text) << tag;
 }
@@ -397,6 +403,15 @@ TEST_F(LangTest, EveryLabelOnEveryScreenShowsATagsText) {
         {"Paused", [&] { StackManager::instance->SpawnUIScreen("Paused", true); }},
         {"Quit-Confirm-Game", [&] { StackManager::instance->SpawnUIScreen("Quit-Confirm-Game", true); }},
         {"Help-Classic", [&] { StackManager::instance->SpawnUIScreen("Help-Classic", true); }},
+        {"the quest screen", [&] { ASSERT_TRUE(Tap("BtnQuest")); }},
+        {"the quest success popup",
+         [&] {
+             ASSERT_TRUE(Tap("BtnQuest"));
+             Settle();
+             AdmobController::_ad->_plusskill = plusSkill::Q1;  // what a finished quest video grants
+             QuestUI::GrantVideoQuest(1);
+             ASSERT_TRUE(QuestUI::_questUi->successShown());
+         }},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -409,13 +424,56 @@ TEST_F(LangTest, EveryLabelOnEveryScreenShowsATagsText) {
         Seconds(0.5);
         EXPECT_EQ(untagged(), std::vector<std::string>{});
     }
-    // A game to its end: the play screen, the revive offer, the game-over screen.
+    // A first game of each mode: the hand over the tray, and the mode's help on top.
+    for (GameMode m : {GameMode::CLASSIC, GameMode::TIMED, GameMode::BLAST}) {
+        SCOPED_TRACE(GameModeName(m));
+        TearDown();
+        StartGame(m, 7, /*tutorialDone=*/false);
+        Seconds(1.5);
+        const auto help = StackManager::instance->ScreenNames();
+        EXPECT_NE(std::find(help.begin(), help.end(), "Help-Classic"), help.end());
+        if (m != GameMode::CLASSIC) {
+            EXPECT_NE(std::find(help.begin(), help.end(), m == GameMode::TIMED ? "Help-TimeMode" : "Help-Bomb-Mode"),
+                      help.end());
+        }
+        EXPECT_EQ(untagged(), std::vector<std::string>{}) << "the first game's help";
+    }
+    // Every skill popup, shown for each skill kind in turn (each reads the pending kind),
+    // and the shop's too-few-stars notice.
+    auto skillPopups = [&] {
+        Slskill* bar = Slskill::_skill;
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(UIMain::_UImain, nullptr);
+        eng::Object* shop = bar->_poupIcrea;
+        const struct {
+            const char* what;
+            eng::Object* popup;
+        } popups[] = {{"the skill shop", shop},
+                      {"the first-use popup", bar->_poupIcreaFirst},
+                      {"the locked popup", bar->_poupNotUnLockSkll},
+                      {"the skill-received popup", bar->_popupNhanSkill},
+                      {"the used-up popup", UIMain::_UImain->_poupDksdSkill}};
+        for (const auto& p : popups)
+            for (plusSkill k : {plusSkill::exchange, plusSkill::time, plusSkill::rota, plusSkill::bomb}) {
+                SCOPED_TRACE(std::string(p.what) + " of " + PlusSkillName(k));
+                ASSERT_NE(p.popup, nullptr);
+                AdmobController::_ad->_plusskill = k;
+                p.popup->SetActive(true);
+                if (p.popup == shop) shop->Get<PanelIcreasting>()->_notStar->SetActive(true);
+                Seconds(0.6);
+                EXPECT_EQ(untagged(), std::vector<std::string>{});
+                p.popup->SetActive(false);
+            }
+    };
+    // A game to its end: the play screen with the skills bar and its popups, the revive
+    // offer, the game-over screen.
     for (GameMode m : {GameMode::CLASSIC, GameMode::TIMED, GameMode::BLAST}) {
         SCOPED_TRACE(GameModeName(m));
         TearDown();
         StartGame(m);
         Seconds(1.5);
         EXPECT_EQ(untagged(), std::vector<std::string>{}) << "the play screen";
+        skillPopups();
         for (Block* b : GamePlay::_gameplay->blockGrid)
             if (!b->isFilled) Fill(b->rowID, b->columnID, 2);
         BlockShapeSpawner::_blockShape->CheckOnBoardShapeStatus();
