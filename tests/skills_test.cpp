@@ -691,7 +691,8 @@ TEST_F(SkillsTest, TheFirstUseAndLockedPopupsShowTheSkillsTexts) {
     EXPECT_EQ(english(skills::FirstUseText(plusSkill::time)), " Immediately extend your remaining time (20 second)");
     EXPECT_EQ(english(skills::FirstUseText(plusSkill::exchange)), "Replace with 3 single blocks");
     EXPECT_EQ(english(skills::FirstUseText(plusSkill::rota)), "Replace with 3 random blocks");
-    EXPECT_EQ(english(skills::FirstUseText(plusSkill::bomb)), "Use bomb to eliminate 3x3 blocks. Tap on block to blast");
+    EXPECT_EQ(english(skills::FirstUseText(plusSkill::bomb)),
+              "Use bomb to eliminate 3x3 blocks. Tap on block to blast");
     EXPECT_EQ(english(skills::LockedText(plusSkill::time)), " Unlock level 15 in Level Mode");
     // The rotate skill has no locked text: the label keeps what it showed.
     AdmobController::_ad->_plusskill = plusSkill::rota;

@@ -30,8 +30,7 @@ SkillText FirstUseText(plusSkill kind) {
     switch (kind) {
         case plusSkill::exchange:
         case plusSkill::rota: return {kFirstUseTags[static_cast<int>(kind)], {"3"}};  // three squares, three shapes
-        case plusSkill::time:
-            return {kFirstUseTags[1], {std::to_string(static_cast<int>(Slskill::kTimeSkillSeconds))}};
+        case plusSkill::time: return {kFirstUseTags[1], {std::to_string(static_cast<int>(Slskill::kTimeSkillSeconds))}};
         case plusSkill::bomb: return {kFirstUseTags[3], {"3"}};  // a 3x3 square
         default: return {};
     }

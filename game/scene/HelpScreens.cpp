@@ -18,7 +18,7 @@ using eng::Vec2;
 namespace {
 
 // Every text the help screens show, as tags of the language files; a panel line may
-// have a number for its placeholder.
+// have a number for its placeholder (the Blast help's is a bomb's last count).
 struct HelpLine {
     const char* tag;
     const char* number = nullptr;
@@ -36,7 +36,7 @@ constexpr HelpText kText = {
     "help.time.title",
     {{"help.time.line1"}, {"help.time.line2"}, {"help.time.line3"}, {"help.time.line4"}},
     "help.blast.title",
-    {{"help.blast.line1"}, {"help.blast.line2"}, {"help.blast.line3", "0"}, {"help.blast.line4"}},  // a bomb's last count
+    {{"help.blast.line1"}, {"help.blast.line2"}, {"help.blast.line3", "0"}, {"help.blast.line4"}},
     "help.close",
 };
 

@@ -117,8 +117,8 @@ struct QuestFade : eng::Component {
 };
 
 template <class V>
-eng::Text* leftText(Object* parent, const std::string& name, const V& value, int size, float left, float y,
-                    float width, Color c) {
+eng::Text* leftText(Object* parent, const std::string& name, const V& value, int size, float left, float y, float width,
+                    Color c) {
     auto* t = ui::text(parent, name, value, size, {width, static_cast<float>(size) + 20}, {left + width / 2, y}, c);
     t->align = eng::Text::Align::Left;
     return t;
@@ -180,10 +180,11 @@ Object* makeSuccess(Object* parent, QuestUI* q) {
         qs->_questSucess.emplace_back(b->gameObject());
     }
     qs->_txtQuestSucess = ui::text(p, "QuestSucessTitle", "", 56, {740, 80}, {0, -170}, eng::kWhite);
-    ui::button(p, "BtnQuestSucessOk", ui::tr("quest.success.ok"), {420, 130}, {0, -300}, Palette::kGreen)->AddListener([qs] {
-        PlayClick();
-        qs->ClosePoupQuestSucess();
-    });
+    ui::button(p, "BtnQuestSucessOk", ui::tr("quest.success.ok"), {420, 130}, {0, -300}, Palette::kGreen)
+        ->AddListener([qs] {
+            PlayClick();
+            qs->ClosePoupQuestSucess();
+        });
     s->SetActive(false);
     q->_ShowpoupQuestSucess = s;
     return s;

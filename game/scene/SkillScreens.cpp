@@ -133,9 +133,10 @@ Object* makeShop(Object* screen, Slskill& bar) {
         g->setSize({800, 600});
         ui::image(g, std::string(kGroupNames[i]) + "Glow", "UI/glow", {360, 360}, {0, 250}, {1, 1, 1, 0.25f});
         ui::image(g, std::string(kGroupNames[i]) + "Icon", kIcons[i], {220, 220}, {0, 250});
-        const ui::Tr name = kinds[i] == plusSkill::time
-                                ? ui::tr(kTexts.skillNames[i], {std::to_string(static_cast<int>(Slskill::kTimeSkillSeconds))})
-                                : ui::tr(kTexts.skillNames[i]);
+        const ui::Tr name =
+            kinds[i] == plusSkill::time
+                ? ui::tr(kTexts.skillNames[i], {std::to_string(static_cast<int>(Slskill::kTimeSkillSeconds))})
+                : ui::tr(kTexts.skillNames[i]);
         ui::text(g, std::string(kGroupNames[i]) + "Name", name, 56, {780, 80}, {0, 100}, Palette::kBodyText);
         eng::Button* buy = ui::button(g, kBuyNames[i], "", {420, 130}, {0, -30}, eng::kWhite);
         *faces[i] = buy->gameObject()->Get<eng::Image>();
@@ -297,7 +298,8 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
 void BuildSkillShellPopups(Object* layer) {
     Object* p = nullptr;
     Object* root = popupRootOn(layer, "PopupSkillUsedUp", {900, 700}, ui::tr(kTexts.usedUpTitle), p);
-    ui::text(p, "UsedUpText", ui::tr(kTexts.usedUpText, {std::to_string(Slskill::kUsesPerGame)}), 40, {860, 80}, {0, 40}, Palette::kBodyText);
+    ui::text(p, "UsedUpText", ui::tr(kTexts.usedUpText, {std::to_string(Slskill::kUsesPerGame)}), 40, {860, 80},
+             {0, 40}, Palette::kBodyText);
     auto* closer = root->Add<sdSkill3l>();
     bind(ui::button(p, "BtnUsedUpClose", ui::tr(kTexts.ok), {400, 130}, {0, -200}, Palette::kGreen), closer,
          &sdSkill3l::ClosePoupdksdSkill);
