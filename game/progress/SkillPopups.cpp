@@ -38,7 +38,7 @@ SkillText FirstUseText(plusSkill kind) {
 SkillText LockedText(plusSkill kind) {
     switch (kind) {
         case plusSkill::exchange: return {kLockedTags[0], {std::to_string(Slskill::kExchangeUnlockLevel)}};
-        case plusSkill::time: return {kLockedTags[1], {std::to_string(Slskill::kBombUnlockLevel)}};
+        case plusSkill::time: return {kLockedTags[1], {"15"}};  // no lock of the bar uses it
         case plusSkill::bomb: return {kLockedTags[3], {std::to_string(Slskill::kBombUnlockLevel)}};
         default: return {};
     }
