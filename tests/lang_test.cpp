@@ -4,7 +4,6 @@
 // the labels on screen, the profile, the trace and the dump, and survives a restart;
 // the options panel's Settings, Shop and language screens.
 #include <SDL2/SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -19,6 +18,7 @@
 #include "EngineFixture.hpp"
 #include "GameFixture.hpp"
 #include "RunCommand.hpp"
+#include "engine/sdl/Renderer.hpp"
 #include "engine/host.hpp"
 #include "engine/prefs.hpp"
 #include "engine/strings.hpp"
@@ -74,24 +74,6 @@ std::vector<char32_t> codePoints(const std::string& s) {
     return out;
 }
 
-// The file of the font the renderer draws with (fontconfig's "DejaVu Sans" and its bold).
-std::string fontFile(const char* pattern) {
-    std::string path;
-    FcConfig* cfg = FcInitLoadConfigAndFonts();
-    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-    FcConfigSubstitute(cfg, pat, FcMatchPattern);
-    FcDefaultSubstitute(pat);
-    FcResult res = FcResultNoMatch;
-    if (FcPattern* m = FcFontMatch(cfg, pat, &res)) {
-        FcChar8* file = nullptr;
-        if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file) path = reinterpret_cast<char*>(file);
-        FcPatternDestroy(m);
-    }
-    FcPatternDestroy(pat);
-    FcConfigDestroy(cfg);
-    return path;
-}
-
 struct TempFolder {
     std::string path;
     TempFolder() {
@@ -140,9 +122,9 @@ TEST(Languages, EveryShippedLanguageHoldsEveryEnglishTagWithItsPlaceholders) {
 
 TEST(Languages, EveryCharacterOfEveryLanguageIsInTheGamesFont) {
     ASSERT_EQ(TTF_Init(), 0);
-    for (const char* pattern : {"DejaVu Sans", "DejaVu Sans:bold"}) {
-        const std::string file = fontFile(pattern);
-        ASSERT_FALSE(file.empty()) << pattern;
+    for (bool bold : {false, true}) {
+        const std::string& file = eng::sdl::Renderer::FontFile(bold);
+        ASSERT_FALSE(file.empty()) << (bold ? "bold" : "regular");
         TTF_Font* f = TTF_OpenFont(file.c_str(), 24);
         ASSERT_NE(f, nullptr) << file;
         for (const auto& e : fs::directory_iterator(kLangDir)) {

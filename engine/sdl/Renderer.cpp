@@ -153,13 +153,17 @@ bool Renderer::TextKey::operator<(const TextKey& o) const {
     return text < o.text;
 }
 
+const std::string& Renderer::FontFile(bool bold) {
+    static const std::string regular = matchFont("DejaVu Sans");
+    static const std::string boldFace = matchFont("DejaVu Sans:bold");
+    return bold && !boldFace.empty() ? boldFace : regular;
+}
+
 Renderer::Renderer(SDL_Renderer* target) : r_(target) {
     if (TTF_Init() == 0) ttfUp_ = true;
     else log::Error(std::string("text disabled: TTF_Init failed: ") + TTF_GetError());
-    static const std::string regular = matchFont("DejaVu Sans");
-    static const std::string bold = matchFont("DejaVu Sans:bold");
-    fontPath_ = regular;
-    boldPath_ = bold.empty() ? regular : bold;
+    fontPath_ = FontFile(false);
+    boldPath_ = FontFile(true);
     if (fontPath_.empty()) log::Error("text disabled: fontconfig found no \"DejaVu Sans\"");
 
     const int R = 64;

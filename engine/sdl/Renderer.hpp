@@ -39,6 +39,10 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
+    // The font files the text is drawn with, found by fontconfig ("DejaVu Sans"; the bold
+    // face falls back to the regular one); empty when there is none.
+    static const std::string& FontFile(bool bold);
+
     // Draws the scene; the caller presents. On a target that keeps its pixels from one
     // frame to the next (keepsPixels) only the rectangles that changed since the last
     // drawing are drawn again, each one whole, so the result is the same, pixel for

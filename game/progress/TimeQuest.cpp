@@ -59,16 +59,7 @@ const char* TimeQuest::Key(int i) {
     return i >= 1 && i <= 5 ? keys[i] : "";
 }
 
-float TimeQuest::timer(int i) const {
-    switch (i) {
-        case 1: return timer1;
-        case 2: return timer2;
-        case 3: return timer3;
-        case 4: return timer4;
-        case 5: return timer5;
-        default: return 0;
-    }
-}
+float TimeQuest::timer(int i) const { return const_cast<TimeQuest*>(this)->timerRef(i); }
 
 float& TimeQuest::timerRef(int i) {
     static float none = 0;
