@@ -256,7 +256,7 @@ std::string DumpState(const GameApp& app) {
                          gv ? gv->_Q5 : 0, gv ? gv->_Q6 : 0, gv ? gv->_Q7 : 0, gv ? gv->_Q8 : 0};
         for (int k = 1; k <= 8; ++k) {
             counters.push_back(c[k - 1]);
-            bool d = k <= 5 ? tq && tq->timer(k) > 0 : k == 6 ? c[5] > 0 : k == 7 ? c[6] >= 10000 : c[7] >= 15000;
+            bool d = k <= 5 ? tq && tq->timer(k) > 0 : QuestUI::PlayQuestReached(k);
             done.push_back(d);
         }
         for (int i = 1; i <= 5; ++i)

@@ -11,6 +11,7 @@
 #include "app/Drive.hpp"
 #include "app/GameApp.hpp"
 #include "engine/components.hpp"
+#include "engine/host.hpp"
 #include "engine/res.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
@@ -53,6 +54,19 @@ protected:
         // Tick until the play screen has taken its first frame.
         for (int i = 0; i < 30 && !GamePlay::_gameplay; ++i) Frames(1);
         ASSERT_NE(GamePlay::_gameplay, nullptr) << "the play screen did not open";
+    }
+    // The app as a player starts it: no --mode, on the selection screen, after its first
+    // frame.
+    void LaunchOnSelection() {
+        app = std::make_unique<GameApp>();
+        Options o;
+        o.headless = true;
+        o.dataDir = dir.path;
+        o.seed = 7;
+        std::string err;
+        eng::host::Reset();
+        ASSERT_TRUE(app->Init(o, err)) << err;
+        Frames(1);
     }
     // A returning player's store: the first games' boards and help screens are behind them.
     void ReturningPlayer() {

@@ -321,15 +321,7 @@ protected:
             pre.SetString("_language", language);
             pre.Save();
         }
-        app = std::make_unique<GameApp>();
-        Options o;
-        o.headless = true;
-        o.dataDir = dir.path;
-        o.seed = 7;
-        std::string err;
-        eng::host::Reset();
-        ASSERT_TRUE(app->Init(o, err)) << err;
-        Frames(1);
+        LaunchOnSelection();
     }
     void Settle() { Seconds(0.3); }
     std::vector<std::string> screens() { return StackManager::instance->ScreenNames(); }

@@ -24,17 +24,7 @@ using Names = std::vector<std::string>;
 class ShellTest : public GameFixture {
 protected:
     // The app as a player starts it: no --mode, on the selection screen.
-    void Launch() {
-        app = std::make_unique<GameApp>();
-        Options o;
-        o.headless = true;
-        o.dataDir = dir.path;
-        o.seed = 7;
-        std::string err;
-        eng::host::Reset();
-        ASSERT_TRUE(app->Init(o, err)) << err;
-        Frames(1);
-    }
+    void Launch() { LaunchOnSelection(); }
     // A running game of `mode` started as --mode starts it, tray dealt.
     void Play(GameMode mode) {
         eng::host::Reset();

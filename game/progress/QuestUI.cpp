@@ -187,12 +187,19 @@ void QuestUI::questStates() {
     }
     GlobalVariables* gv = profile();
     if (!gv) return;
-    const bool played[] = {gv->_Q6 > 0, gv->_Q7 > 9999, gv->_Q8 >= 15000};
     for (int k = 6; k <= 8; ++k)
-        if (played[k - 6]) {
+        if (PlayQuestReached(k)) {
             show(doneMark(k), true);
             if (BlockQuest* b = picture(k)) b->Tint(kWhiteTint);
         }
+}
+
+bool QuestUI::PlayQuestReached(int k) {
+    GlobalVariables* gv = profile();
+    if (!gv) return false;
+    if (k == 6) return gv->_Q6 > 0;
+    if (k == 7) return gv->_Q7 >= MaxScoreCounterQ7;
+    return k == 8 && gv->_Q8 >= MaxScoreCounterQ8;
 }
 
 void QuestUI::ShowCounter(int k) {

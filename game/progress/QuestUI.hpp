@@ -51,6 +51,8 @@ public:
         _imgDoneLeftQ6, _imgDoneLeftQ7, _imgDoneLeftQ8;
     static constexpr int MaxScoreCounterQ7 = 10000;
     static constexpr int MaxScoreCounterQ8 = 15000;
+    // A play quest (6 to 8) has reached its goal: a game played, or the points of its mode.
+    static bool PlayQuestReached(int k);
     float ScoreRemainingQ7 = 0, ScoreRemainingQ8 = 0;
     eng::Ref<eng::Image> imageProgressQ7, imageProgressQ8;
     eng::Ref<BlockQuest> blockQuestQ1, blockQuestQ2, blockQuestQ3, blockQuestQ4, blockQuestQ5, blockQuestQ6,

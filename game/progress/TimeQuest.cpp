@@ -29,13 +29,6 @@ bool questFlag(int i) {
     return i == 3 ? gv->_checkQ3 : i == 4 ? gv->_checkQ4 : i == 5 ? gv->_checkQ5 : false;
 }
 
-bool playQuestDone(int k) {
-    GlobalVariables* gv = profile();
-    if (!gv) return false;
-    if (k == 6) return gv->_Q6 > 0;
-    if (k == 7) return gv->_Q7 >= 10000;
-    return gv->_Q8 >= 15000;
-}
 }  // namespace
 
 void TimeQuest::Awake() { _instance = this; }
@@ -45,7 +38,7 @@ void TimeQuest::Start() {
     _instance = this;
     for (int i = 1; i <= 5; ++i)
         if (!eng::PlayerPrefs::HasKey(Key(i))) timerRef(i) = 0;
-    for (int k = 6; k <= 8; ++k) shownDone_[k] = playQuestDone(k);
+    for (int k = 6; k <= 8; ++k) shownDone_[k] = QuestUI::PlayQuestReached(k);
 }
 
 void TimeQuest::OnEnable() { LoadAll(); }
@@ -217,14 +210,14 @@ double TimeQuest::idleFor() const {
         if (resetDue) return 0;
     }
     for (int k = 6; k <= 8; ++k)
-        if (playQuestDone(k) != shownDone_[k]) return 0;
+        if (QuestUI::PlayQuestReached(k) != shownDone_[k]) return 0;
     return idle;
 }
 
 // Quests 6 to 8 are completed by play: the trace hears it when it happens.
 void TimeQuest::watchPlayQuests() {
     for (int k = 6; k <= 8; ++k) {
-        bool done = playQuestDone(k);
+        bool done = QuestUI::PlayQuestReached(k);
         if (done && !shownDone_[k]) traceQuest(k, "done");
         shownDone_[k] = done;
     }
