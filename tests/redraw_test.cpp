@@ -49,6 +49,7 @@ protected:
     std::unique_ptr<eng::sdl::OffscreenCanvas> partial, whole;
     std::uint64_t drawnRevision = 0;
     int compared = 0, mismatches = 0, partialFrames = 0;
+    int layerFrames = 0;  // frames drawn over the cached layer of what lay beneath
 
     void Canvases(int w, int h, bool alpha = true) {
         partial = std::make_unique<eng::sdl::OffscreenCanvas>(w, h, alpha);
@@ -65,6 +66,7 @@ protected:
         partial->Draw(scene);
         whole->DrawAll(scene);
         if (!partial->renderer().redrewAll()) ++partialFrames;
+        if (partial->renderer().layerItems() > 0) ++layerFrames;
         ++compared;
         const SDL_Surface* a = partial->surface();
         const SDL_Surface* b = whole->surface();
@@ -139,6 +141,7 @@ TEST_F(PartialRedraw, BotGamesThroughEveryScreenMatchAFullRedraw) {
         EXPECT_EQ(bot.games(), 2);
         for (const char* s : {"GameOver", "Paused", "AdOverlay"}) EXPECT_TRUE(seen.count(s)) << s << " never shown";
         EXPECT_GT(partialFrames, compared / 2) << "most frames should redraw only a part";
+        EXPECT_GT(layerFrames, 0) << "no frame was drawn over a cached layer";
     }
     EXPECT_EQ(mismatches, 0);
 }
@@ -171,6 +174,7 @@ TEST_P(PartialRedrawLevel, ScriptedLevelGameMatchesAFullRedraw) {
     EventsCompared(drive::TapEvents("BtnPauseHome", err), "home");
     FramesCompared(90, "selection");
     EXPECT_GT(partialFrames, 0);
+    EXPECT_GT(layerFrames, 0) << "no frame was drawn over a cached layer";
     EXPECT_EQ(mismatches, 0);
 }
 

@@ -177,6 +177,7 @@ Renderer::Renderer(SDL_Renderer* target) : r_(target) {
 }
 
 Renderer::~Renderer() {
+    dropLayer();
     for (auto& [k, t] : sized_) SDL_DestroyTexture(t.tex);
     for (auto& [k, t] : text_) SDL_FreeSurface(t.surface);
     if (circle_) SDL_FreeSurface(circle_);
@@ -231,7 +232,10 @@ void Renderer::SetNineSlice(std::uint64_t uid, int border) {
 // its place in the drawing order against the others, its old and new rectangles are
 // drawn again, whole (cleared, then every call that touches them, in order, clipped).
 // Every call is a plain copy or fill, so a clipped call gives the same pixels as the
-// whole one, and the target ends up as if everything had been drawn.
+// whole one, and the target ends up as if everything had been drawn. Where the bottom of
+// the drawing order has stayed the same while something above it changes (a popup's
+// tween over the play screen), those layers are drawn once into a cached layer, and a
+// rectangle drawn again starts from a copy of it instead of the clear colour.
 
 void Renderer::Draw(const Scene& scene) {
     res::FinishPainting();  // the pictures of the first screens, painted on workers
@@ -242,6 +246,14 @@ void Renderer::Draw(const Scene& scene) {
     std::vector<Box> dirty;
     if (keepsPixels && drawnOnce_ && !newTarget) findChanges(dirty);
     else dirty.push_back({-1, -1, -1, -1});  // everything
+    if (newTarget) dropLayer();
+    const size_t unchanged = drawnOnce_ ? unchangedPrefix() : 0;
+    // A whole drawing (DrawAll, a new target) draws every layer itself: it is what the
+    // cached layer must equal.
+    if (keepsPixels && drawnOnce_ && !newTarget) updateLayer(unchanged, dirty);
+    else if (unchanged < layerItems_) dropLayer();
+    lastUnchanged_ = unchanged;
+    const size_t from = keepsPixels && drawnOnce_ && !newTarget ? layerItems() : 0;
 
     redrawn_.clear();
     redrewAll_ = !dirty.empty() && dirty[0][0] < 0;
@@ -255,7 +267,7 @@ void Renderer::Draw(const Scene& scene) {
     }
     for (const Box& d : dirty) {
         if (emptyBox(d.data())) continue;
-        drawRect(d);
+        drawRect(d, from);
         if (!redrewAll_) redrawn_.push_back(SDL_Rect{d[0], d[1], d[2] - d[0], d[3] - d[1]});
     }
     SDL_RenderSetClipRect(r_, nullptr);
@@ -422,18 +434,83 @@ void Renderer::findChanges(std::vector<Box>& dirty) {
     if (total * 10 > area(canvas) * 7) dirty.assign(1, Box{-1, -1, -1, -1});
 }
 
-void Renderer::drawRect(const Box& d) {
+void Renderer::drawRect(const Box& d, size_t fromItem) {
     const SDL_Rect clip{d[0], d[1], d[2] - d[0], d[3] - d[1]};
+    SDL_RenderSetClipRect(r_, &clip);
+    if (fromItem > 0 && layer_) {
+        SDL_RenderCopy(r_, layer_, &clip, &clip);  // the layers beneath, as they were cached
+    } else {
+        fromItem = 0;
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r_, byte(clearColor.r), byte(clearColor.g), byte(clearColor.b), 255);
+        SDL_RenderFillRect(r_, &clip);
+    }
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    for (size_t k = fromItem; k < items_.size(); ++k) {
+        const Item& it = items_[k];
+        if (!overlaps(it.bounds, d.data())) continue;
+        for (std::uint32_t i = it.firstOp; i < it.firstOp + it.ops; ++i)
+            if (overlaps(ops_[i].bounds, d.data())) runOp(ops_[i]);
+    }
+}
+
+// How many items, from the bottom of the drawing order, are as the last drawing showed
+// them: the same component, in the same place in the order, drawing the same calls.
+size_t Renderer::unchangedPrefix() const {
+    size_t n = 0;
+    for (; n < items_.size(); ++n) {
+        const Item& it = items_[n];
+        auto s = seen_.find(it.key);
+        if (s == seen_.end() || s->second.index != n || s->second.hash != it.hash ||
+            std::memcmp(s->second.bounds, it.bounds, sizeof it.bounds) != 0)
+            break;
+    }
+    return n;
+}
+
+// The cached layer holds the clear canvas and the first layerItems_ items, drawn whole.
+// It stays while those items stay as they were. It is (re)made when the unchanged prefix
+// has stood for two drawings, reaches above it, and this drawing redraws at least an
+// eighth of the canvas: then copying it saves drawing the layers beneath once more.
+void Renderer::updateLayer(size_t unchanged, const std::vector<Box>& dirty) {
+    if (unchanged < layerItems_) dropLayer();
+    if (!layerFormat || unchanged == 0 || unchanged <= layerItems() || unchanged != lastUnchanged_) return;
+    long long redrawn = 0;
+    for (const Box& d : dirty) redrawn += d[0] < 0 ? area(Box{canvas_[0], canvas_[1], canvas_[2], canvas_[3]}) : area(d);
+    if (redrawn * 8 < area(Box{canvas_[0], canvas_[1], canvas_[2], canvas_[3]})) return;
+    if (!layer_) {
+        layer_ = SDL_CreateTexture(r_, layerFormat, SDL_TEXTUREACCESS_TARGET, vp_.width, vp_.height);
+        if (!layer_) {
+            log::Error(std::string("no cached layer: ") + SDL_GetError());
+            layerFormat = 0;  // drawn without one from now on
+            return;
+        }
+        SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
+    }
+    if (SDL_SetRenderTarget(r_, layer_) != 0) {
+        log::Error(std::string("cannot draw the cached layer: ") + SDL_GetError());
+        dropLayer();
+        layerFormat = 0;
+        return;
+    }
+    const SDL_Rect clip{canvas_[0], canvas_[1], canvas_[2] - canvas_[0], canvas_[3] - canvas_[1]};
     SDL_RenderSetClipRect(r_, &clip);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r_, byte(clearColor.r), byte(clearColor.g), byte(clearColor.b), 255);
     SDL_RenderFillRect(r_, &clip);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-    for (const Item& it : items_) {
-        if (!overlaps(it.bounds, d.data())) continue;
-        for (std::uint32_t i = it.firstOp; i < it.firstOp + it.ops; ++i)
-            if (overlaps(ops_[i].bounds, d.data())) runOp(ops_[i]);
+    for (size_t k = 0; k < unchanged; ++k) {
+        const Item& it = items_[k];
+        for (std::uint32_t i = it.firstOp; i < it.firstOp + it.ops; ++i) runOp(ops_[i]);
     }
+    SDL_SetRenderTarget(r_, nullptr);
+    layerItems_ = unchanged;
+}
+
+void Renderer::dropLayer() {
+    if (layer_) SDL_DestroyTexture(layer_);
+    layer_ = nullptr;
+    layerItems_ = 0;
 }
 
 void Renderer::runOp(const Op& op) {
@@ -713,19 +790,31 @@ SDL_Texture* Renderer::sized(const SizedKey& key, const SpritePtr& sprite, const
         it->second.used = frames_;
         return it->second.tex;
     }
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) {
-        log::Error(std::string("no surface for a picture: ") + SDL_GetError());
+    // Painted straight into the texture's own pixels: no second copy of a picture that
+    // may be as big as the window.
+    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, key.w, key.h);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!t || SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) {
+        log::Error(std::string("no texture for a picture: ") + SDL_GetError());
+        if (t) SDL_DestroyTexture(t);
         return nullptr;
     }
-    SDL_FillRect(s, nullptr, 0);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels, key.w, key.h, 32, pitch, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        log::Error(std::string("no surface for a picture: ") + SDL_GetError());
+        SDL_UnlockTexture(t);
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    for (int y = 0; y < key.h; ++y) std::memset(static_cast<std::uint8_t*>(pixels) + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(key.w) * 4);
     paint(s);
     if (key.tint != 0xFFFFFFFFu) {
         // The same products as a copy with colour and alpha modulation, by table.
         std::uint32_t lut[4][256];
         for (int c = 0; c < 4; ++c) {
-            const std::uint32_t t = (key.tint >> (8 * c)) & 255;
-            for (std::uint32_t v = 0; v < 256; ++v) lut[c][v] = (v * t / 255) << (8 * c);
+            const std::uint32_t k = (key.tint >> (8 * c)) & 255;
+            for (std::uint32_t v = 0; v < 256; ++v) lut[c][v] = (v * k / 255) << (8 * c);
         }
         for (int y = 0; y < key.h; ++y) {
             auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
@@ -735,15 +824,10 @@ SDL_Texture* Renderer::sized(const SizedKey& key, const SpritePtr& sprite, const
             }
         }
     }
-    SDL_Texture* t = SDL_CreateTexture(r_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, key.w, key.h);
-    if (t) {
-        SDL_UpdateTexture(t, nullptr, s->pixels, s->pitch);
-        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
-    } else {
-        log::Error(std::string("SDL_CreateTexture failed: ") + SDL_GetError());
-    }
     SDL_FreeSurface(s);
+    SDL_UnlockTexture(t);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
     Sized& e = sized_[key];
     e.tex = t;
     e.sprite = sprite;

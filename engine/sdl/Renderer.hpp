@@ -53,6 +53,15 @@ public:
     // The target keeps what was drawn (a memory surface, a window surface): Draw may
     // draw only what changed. Off by default.
     bool keepsPixels = false;
+    // The target's pixel format, when it keeps its pixels and is drawn in software: then
+    // what lies beneath a changing part (a popup growing over the play screen, say) is
+    // kept, once it has stayed the same for two drawings, in one cached layer of that
+    // format, and a changed rectangle copies it instead of drawing every layer again.
+    // 0: no cached layer.
+    std::uint32_t layerFormat = 0;
+    // How many items (components that draw, in drawing order) the cached layer holds;
+    // 0 when there is none.
+    size_t layerItems() const { return layer_ ? layerItems_ : 0; }
     // What the last Draw drew again, in target pixels: the rectangles, and whether it
     // was the whole target (then the rectangles hold just that).
     const std::vector<SDL_Rect>& redrawn() const { return redrawn_; }
@@ -154,7 +163,10 @@ private:
                  const int centre[2], int flip);
     void addFill(const int dst[4], Color c);
     void findChanges(std::vector<std::array<int, 4>>& dirty);
-    void drawRect(const std::array<int, 4>& rect);
+    void drawRect(const std::array<int, 4>& rect, size_t fromItem);
+    size_t unchangedPrefix() const;
+    void updateLayer(size_t unchanged, const std::vector<std::array<int, 4>>& dirty);
+    void dropLayer();
     void runOp(const Op& op);
 
     SDL_Texture* sized(const SizedKey& key, const SpritePtr& sprite, const std::function<void(SDL_Surface*)>& paint);
@@ -181,6 +193,9 @@ private:
     std::unordered_map<std::uint64_t, Seen> seen_;  // the last drawing's items by key
     std::vector<SDL_Rect> redrawn_;
     bool redrewAll_ = true;
+    SDL_Texture* layer_ = nullptr;  // the cached layer: the first layerItems_ items over the clear canvas
+    size_t layerItems_ = 0;
+    size_t lastUnchanged_ = 0;      // the unchanged prefix of the drawing before
     bool drawnOnce_ = false;
     int lastSize_[2] = {0, 0};
     std::uint32_t lastColours_[2] = {0, 0};  // clear and letterbox colours of the last drawing
