@@ -70,6 +70,18 @@ struct Stats {
     long tickedAtFirst = 0;
     std::chrono::steady_clock::time_point wallAtFirst;
     double drawnCpu = 0, worstDrawnCpu = 0;  // CPU of the frames that were drawn (tick and draw)
+    long halfTick = -1;                      // the tick that starts the run's second half
+    double cpuAtHalf = 0;                    // process CPU seconds then
+    long tickedAtHalf = 0;
+
+    // Called every tick of a run of `frames` ticks (negative: no end).
+    void tick(long frames) {
+        if (frames > 0 && ticked == frames / 2 && halfTick < 0) {
+            halfTick = ticked;
+            cpuAtHalf = cpuNow();
+            tickedAtHalf = ticked;
+        }
+    }
 
     void frame(double cpu, bool drew) {
         if (!drew) return;
@@ -102,6 +114,10 @@ void printStats(const Stats& s) {
                 s.worstDrawnCpu * 1e3);
     std::printf("cpu per tick after first frame ms: %.3f\n", after > 0 ? (cpuNow() - s.cpuAtFirst) / after * 1e3 : 0.0);
     std::printf("ticks per second after first frame: %.1f\n", wall > 0 ? after / wall : 0.0);
+    // A screen at rest: what its second half costs, once the start and the first screen's
+    // entrance (a popup's tween, say) are over.
+    if (s.halfTick >= 0 && s.ticked > s.tickedAtHalf)
+        std::printf("cpu per tick in the second half ms: %.3f\n", (cpuNow() - s.cpuAtHalf) / (s.ticked - s.tickedAtHalf) * 1e3);
 }
 
 // Whether the game would take `dir` as its data folder, decided without making it: it
@@ -322,6 +338,7 @@ int main(int argc, char** argv) {
             double cpu0 = o.stats ? cpuNow() : 0;
             app.Tick(in);
             ++st.ticked;
+            if (o.stats) st.tick(o.frames);
             drew = window.PresentIfChanged(app.scene());
             if (drew) ++st.drawn;
             if (o.stats) st.frame(cpuNow() - cpu0, drew);
@@ -340,6 +357,7 @@ int main(int argc, char** argv) {
                     while (next + tick <= now && !finished()) {  // the ticks slept through
                         app.Tick(eng::FrameInput{});
                         ++st.ticked;
+                        if (o.stats) st.tick(o.frames);
                         next += tick;
                     }
                 }

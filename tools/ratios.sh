@@ -6,7 +6,11 @@
 #   ticks per second of busy play at 1080x1920 (60 is the target)
 #   first frame (exec to first present) / the empty floor's
 #   peak memory of busy play / the empty floor's
-#   static screen CPU per tick / the empty floor's CPU per frame
+#   static screen CPU per tick in the run's second half / the empty floor's CPU per frame
+#   (and, not a target, the same over the whole run after the first frame: the start's
+#   remaining work and the level popup's entrance included)
+# Busy play is a returning player's: a new player's first game is the tutorial board and
+# the mode's help, measured apart (ticks per second of a new player's first games).
 # then a bot run recorded through SDL's disk audio driver: the mix's peak and its clipped
 # samples, and the growth of resident memory over headless bot games (after GAMES, default
 # 5000, less after 100).
@@ -40,12 +44,14 @@ runGame() {  # name size args...
 runFloor() {  # name quads size
   "$floor" --quads "$2" --size "$3" --frames "$frames" >"$tmp/$1.$p"
 }
+# A returning player: the first games (tutorial boards, the hand, the modes' helps) are behind.
+printf 'leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\nisHelpShown_TIMED\tint\t1\nisHelpShown_BLAST\tint\t1\n' >"$tmp/returning.txt"
 gameSide() {
-  runGame busy540 540x960 --bot 1000 --watch --mode time --seed $((p + 1))
-  runGame busy1080 1080x1920 --bot 1000 --watch --mode time --seed $((p + 1))
+  runGame busy540 540x960 --bot 1000 --watch --mode time --seed $((p + 1)) --set-prefs "$tmp/returning.txt"
+  runGame busy1080 1080x1920 --bot 1000 --watch --mode time --seed $((p + 1)) --set-prefs "$tmp/returning.txt"
+  runGame first1080 1080x1920 --bot 1000 --watch --mode time --seed $((p + 1))
   # A returning player's Level board: a new player's first game animates its help hand
   # for as long as it is up, which is not a static screen.
-  printf 'leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\n' >"$tmp/returning.txt"
   runGame static 540x960 --mode level --set-prefs "$tmp/returning.txt"
 }
 floorSide() {
@@ -62,7 +68,9 @@ for (( p = 0; p < pairs; ++p )); do
     echo "fps1080 $(val "$tmp/busy1080.$p" 'ticks per second after first frame') 1"
     echo "first $(val "$tmp/static.$p" 'first frame ms') $(val "$tmp/empty.$p" 'first frame ms')"
     echo "memory $(val "$tmp/busy540.$p" 'peak memory') $(val "$tmp/empty.$p" 'peak memory')"
-    echo "static $(val "$tmp/static.$p" 'cpu per tick after first frame ms') $(val "$tmp/empty.$p" 'cpu per frame ms')"
+    echo "static $(val "$tmp/static.$p" 'cpu per tick in the second half ms') $(val "$tmp/empty.$p" 'cpu per frame ms')"
+    echo "staticall $(val "$tmp/static.$p" 'cpu per tick after first frame ms') $(val "$tmp/empty.$p" 'cpu per frame ms')"
+    echo "first1080 $(val "$tmp/first1080.$p" 'ticks per second after first frame') 1"
   } >>"$tmp/pairs"
   echo "pair $((p + 1)) of $pairs done" >&2
 done
@@ -72,14 +80,16 @@ echo "ratios to the floor over $pairs pairs (median, min to max); $quads quads, 
 awk '
   { r = ($3 > 0) ? $2 / $3 : 0; v[$1] = v[$1] " " r }
   END {
-    split("busy540 busy1080 fps1080 first memory static", order, " ")
+    split("busy540 busy1080 fps1080 first1080 first memory static staticall", order, " ")
     label["busy540"] = "busy play CPU per tick, 540x960   (target <= 1.0)"
     label["busy1080"] = "busy play CPU per tick, 1080x1920 (target <= 1.0)"
     label["fps1080"] = "busy play ticks per second, 1080x1920 (target 60; not a ratio)"
     label["first"] = "first frame                       (target <= 1.2)"
     label["memory"] = "peak memory                       (target <= 1.1)"
-    label["static"] = "static screen CPU per tick        (target <= 0.1)"
-    for (i = 1; i <= 6; ++i) {
+    label["first1080"] = "a new player'"'"'s first game, ticks per second, 1080x1920 (not a ratio)"
+    label["static"] = "static screen CPU per tick, second half (target <= 0.1)"
+    label["staticall"] = "static screen CPU per tick, whole run (not a target)"
+    for (i = 1; i <= 9; ++i) {
       k = order[i]; n = split(substr(v[k], 2), a, " ")
       for (x = 1; x <= n; ++x) for (y = x + 1; y <= n; ++y) if (a[y] < a[x]) { t = a[x]; a[x] = a[y]; a[y] = t }
       med = (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2

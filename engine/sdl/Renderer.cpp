@@ -125,9 +125,6 @@ std::uint32_t packed(Color c) {
 using Box = std::array<int, 4>;
 bool emptyBox(const int b[4]) { return b[2] <= b[0] || b[3] <= b[1]; }
 long long area(const Box& b) { return static_cast<long long>(b[2] - b[0]) * (b[3] - b[1]); }
-Box unite(const Box& a, const Box& b) {
-    return {std::min(a[0], b[0]), std::min(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
-}
 bool overlaps(const int a[4], const int b[4]) { return a[0] < b[2] && b[0] < a[2] && a[1] < b[3] && b[1] < a[3]; }
 
 // Copies a rectangle of `src` stretched onto a rectangle of `dst`, both 32-bit ARGB,
@@ -277,8 +274,11 @@ void Renderer::Draw(const Scene& scene) {
     seen_.reserve(items_.size());
     for (std::uint32_t i = 0; i < items_.size(); ++i) {
         const Item& it = items_[i];
-        seen_[it.key] = Seen{it.hash, {it.bounds[0], it.bounds[1], it.bounds[2], it.bounds[3]}, i};
+        seen_[it.key] = Seen{it.hash, {it.bounds[0], it.bounds[1], it.bounds[2], it.bounds[3]}, i, it.firstOp, it.ops};
     }
+    lastOps_.resize(ops_.size());
+    for (size_t i = 0; i < ops_.size(); ++i)
+        lastOps_[i] = {ops_[i].bounds[0], ops_[i].bounds[1], ops_[i].bounds[2], ops_[i].bounds[3]};
     drawnOnce_ = true;
     lastSize_[0] = vp_.width;
     lastSize_[1] = vp_.height;
@@ -358,9 +358,29 @@ void Renderer::buildObject(const Object& o) {
     for (auto& ch : o.children()) buildObject(*ch);
 }
 
+// The canvas is cut into square tiles; every rectangle a changed call covered or covers
+// marks its tiles, so that a burst of small particles flying apart marks only where they
+// are and were, not the box around them all.
+constexpr int kTile = 32;
+
 void Renderer::findChanges(std::vector<Box>& dirty) {
-    auto add = [&](const int b[4]) {
-        if (!emptyBox(b)) dirty.push_back({b[0], b[1], b[2], b[3]});
+    const int cols = (canvas_[2] - canvas_[0] + kTile - 1) / kTile, rows = (canvas_[3] - canvas_[1] + kTile - 1) / kTile;
+    if (cols <= 0 || rows <= 0) return;
+    tiles_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
+    auto mark = [&](const int b[4]) {
+        const int x0 = std::max(b[0], canvas_[0]), y0 = std::max(b[1], canvas_[1]);
+        const int x1 = std::min(b[2], canvas_[2]), y1 = std::min(b[3], canvas_[3]);
+        if (x1 <= x0 || y1 <= y0) return;
+        const int c0 = (x0 - canvas_[0]) / kTile, c1 = (x1 - 1 - canvas_[0]) / kTile;
+        const int r0 = (y0 - canvas_[1]) / kTile, r1 = (y1 - 1 - canvas_[1]) / kTile;
+        for (int r = r0; r <= r1; ++r)
+            std::memset(&tiles_[static_cast<size_t>(r) * cols + c0], 1, static_cast<size_t>(c1 - c0 + 1));
+    };
+    auto markNew = [&](const Item& it) {
+        for (std::uint32_t i = it.firstOp; i < it.firstOp + it.ops; ++i) mark(ops_[i].bounds);
+    };
+    auto markOld = [&](const Seen& was) {
+        for (std::uint32_t i = was.firstOp; i < was.firstOp + was.ops && i < lastOps_.size(); ++i) mark(lastOps_[i].data());
     };
     // Items that came or changed; the old index of each item kept as it was.
     std::vector<std::uint32_t> keptOld, keptNew;
@@ -371,13 +391,13 @@ void Renderer::findChanges(std::vector<Box>& dirty) {
         still[it.key] = true;
         auto s = seen_.find(it.key);
         if (s == seen_.end()) {
-            add(it.bounds);
+            markNew(it);
             continue;
         }
         const Seen& was = s->second;
         if (was.hash != it.hash || std::memcmp(was.bounds, it.bounds, sizeof was.bounds) != 0) {
-            add(it.bounds);
-            add(was.bounds);
+            markNew(it);
+            markOld(was);
             continue;
         }
         keptOld.push_back(was.index);
@@ -385,7 +405,7 @@ void Renderer::findChanges(std::vector<Box>& dirty) {
     }
     // Items that went.
     for (auto& [key, was] : seen_)
-        if (!still.count(key)) add(was.bounds);
+        if (!still.count(key)) markOld(was);
     // Items kept that changed their order against others: any two that swapped have at
     // least one outside the longest run kept in the old order, and those are drawn again.
     const size_t n = keptOld.size();
@@ -409,29 +429,47 @@ void Renderer::findChanges(std::vector<Box>& dirty) {
     std::vector<bool> inOrder(n, false);
     for (size_t i = tailIndex.empty() ? SIZE_MAX : tailIndex.back(); i != SIZE_MAX; i = prev[i]) inOrder[i] = true;
     for (size_t i = 0; i < n; ++i)
-        if (!inOrder[i]) add(items_[keptNew[i]].bounds);
+        if (!inOrder[i]) markNew(items_[keptNew[i]]);
 
-    // Fewer, larger rectangles: overlapping ones, and ones whose union wastes little, are
-    // joined; when the changes cover most of the canvas it is drawn whole.
-    const Box canvas{canvas_[0], canvas_[1], canvas_[2], canvas_[3]};
-    bool joined = true;
-    while (joined && dirty.size() > 1) {
-        joined = false;
-        for (size_t i = 0; i < dirty.size() && !joined; ++i)
-            for (size_t j = i + 1; j < dirty.size(); ++j) {
-                Box u = unite(dirty[i], dirty[j]);
-                if (overlaps(dirty[i].data(), dirty[j].data()) || area(u) <= (area(dirty[i]) + area(dirty[j])) * 5 / 4 ||
-                    dirty.size() > 32) {
-                    dirty[i] = u;
-                    dirty.erase(dirty.begin() + static_cast<long>(j));
-                    joined = true;
-                    break;
-                }
-            }
+    // The marked tiles as rectangles: runs along each row of tiles, a run carried down
+    // while the rows below have the same one. When they cover most of the canvas it is
+    // drawn whole.
+    long long marked = 0;
+    for (std::uint8_t t : tiles_) marked += t;
+    if (marked * 10 > static_cast<long long>(tiles_.size()) * 7) {
+        dirty.assign(1, Box{-1, -1, -1, -1});
+        return;
     }
-    long long total = 0;
-    for (const Box& d : dirty) total += area(d);
-    if (total * 10 > area(canvas) * 7) dirty.assign(1, Box{-1, -1, -1, -1});
+    struct Open {
+        int c0, c1, r0;
+    };
+    std::vector<Open> open, next;
+    auto close = [&](const Open& o, int r1) {
+        dirty.push_back({canvas_[0] + o.c0 * kTile, canvas_[1] + o.r0 * kTile, std::min(canvas_[2], canvas_[0] + o.c1 * kTile),
+                         std::min(canvas_[3], canvas_[1] + r1 * kTile)});
+    };
+    for (int r = 0; r <= rows; ++r) {
+        next.clear();
+        const std::uint8_t* row = r < rows ? &tiles_[static_cast<size_t>(r) * cols] : nullptr;
+        for (int c = 0; row && c < cols;) {
+            if (!row[c]) {
+                ++c;
+                continue;
+            }
+            int e = c;
+            while (e < cols && row[e]) ++e;
+            auto same = std::find_if(open.begin(), open.end(), [&](const Open& o) { return o.c0 == c && o.c1 == e; });
+            if (same != open.end()) {
+                next.push_back(*same);
+                open.erase(same);
+            } else {
+                next.push_back(Open{c, e, r});
+            }
+            c = e;
+        }
+        for (const Open& o : open) close(o, r);
+        open.swap(next);
+    }
 }
 
 void Renderer::drawRect(const Box& d, size_t fromItem) {

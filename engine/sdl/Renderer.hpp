@@ -152,6 +152,7 @@ private:
         std::uint64_t hash;
         int bounds[4];
         std::uint32_t index;
+        std::uint32_t firstOp, ops;  // its calls' rectangles in lastOps_
     };
 
     void build(const Scene& scene);
@@ -191,6 +192,8 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<Item> items_;
     std::unordered_map<std::uint64_t, Seen> seen_;  // the last drawing's items by key
+    std::vector<std::array<int, 4>> lastOps_;       // the last drawing's calls' rectangles
+    std::vector<std::uint8_t> tiles_;               // the changed tiles of the canvas
     std::vector<SDL_Rect> redrawn_;
     bool redrewAll_ = true;
     SDL_Texture* layer_ = nullptr;  // the cached layer: the first layerItems_ items over the clear canvas
