@@ -89,7 +89,7 @@ awk '
     label["first1080"] = "a new player'"'"'s first game, ticks per second, 1080x1920 (not a ratio)"
     label["static"] = "static screen CPU per tick, second half (target <= 0.1)"
     label["staticall"] = "static screen CPU per tick, whole run (not a target)"
-    for (i = 1; i <= 9; ++i) {
+    for (i = 1; i <= 8; ++i) {
       k = order[i]; n = split(substr(v[k], 2), a, " ")
       for (x = 1; x <= n; ++x) for (y = x + 1; y <= n; ++y) if (a[y] < a[x]) { t = a[x]; a[x] = a[y]; a[y] = t }
       med = (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
