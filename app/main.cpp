@@ -106,6 +106,12 @@ void printStats(const Stats& s) {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) std::printf("resident memory: %ld KiB\n", std::strtol(line.c_str() + 6, nullptr, 10));
+#if defined(__GLIBC__)
+    // What the game's own blocks hold at the end: the resident figure also counts what the
+    // allocator keeps of earlier peaks (some megabytes either way from one run to the next).
+    const struct mallinfo2 heap = mallinfo2();
+    std::printf("heap in use: %zu KiB\n", heap.uordblks / 1024);
+#endif
     if (s.firstFrameMs < 0) return;  // nothing was presented (headless)
     long after = s.ticked - s.tickedAtFirst;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.wallAtFirst).count();

@@ -111,17 +111,24 @@ clipped = sum(1 for x in a if x >= 32767 or x <= -32767)
 print(f"mix over {len(a) / 2 / 44100:.1f} s of busy play (disk audio driver): peak {peak / 32768:.3f} of full scale, {clipped} clipped samples")
 PY
 
-# Memory over many games: resident at the end of a headless bot run of GAMES games against
-# one of 100, both from a fresh data folder.
+# Memory over many games: the heap the game holds at the end of a headless bot run of GAMES
+# games against one of 100, both from a fresh data folder; and resident memory, which also
+# counts what the allocator keeps of earlier peaks.
 games=${GAMES:-5000}
-resident() {
+memrun() {
   rm -rf "$tmp/memdata"
-  "$game" --bot "$1" --seed 1 --data-dir "$tmp/memdata" --stats | sed -n 's/^resident memory: \([0-9]*\).*/\1/p'
+  "$game" --bot "$1" --seed 1 --data-dir "$tmp/memdata" --stats >"$tmp/mem.$1"
 }
-short=$(resident 100)
-long=$(resident "$games")
-if [ -n "$short" ] && [ -n "$long" ]; then
-  awk -v a="$short" -v b="$long" -v n="$games" 'BEGIN { printf "resident memory after %d headless bot games less after 100: %+.2f MiB (target within 1)\n", n, (b - a) / 1024 }'
-else
-  echo "resident memory: this build of the game does not print it (--stats)"
-fi
+memrun 100
+memrun "$games"
+for what in 'heap in use' 'resident memory'; do
+  short=$(val "$tmp/mem.100" "$what")
+  long=$(val "$tmp/mem.$games" "$what")
+  if [ -n "$short" ] && [ -n "$long" ]; then
+    target=""
+    [ "$what" = 'heap in use' ] && target=" (target within 1)"
+    awk -v a="$short" -v b="$long" -v n="$games" -v w="$what" -v t="$target" 'BEGIN { printf "%s after %d headless bot games less after 100: %+.2f MiB%s\n", w, n, (b - a) / 1024, t }'
+  else
+    echo "$what: this build of the game does not print it (--stats)"
+  fi
+done
