@@ -14,6 +14,7 @@
 #include "engine/log.hpp"
 #include "engine/net.hpp"
 #include "engine/res.hpp"
+#include "engine/synth.hpp"
 #include "engine/sdl/Renderer.hpp"
 #include "engine/trace.hpp"
 #include "engine/tween.hpp"
@@ -63,6 +64,9 @@ bool GameApp::Init(const Options& o, std::string& error) {
         return false;
     }
     eng::files::setPersistentDataPath(dir);
+    // Sounds made once are kept here for the next start (made only when a device plays
+    // them: a headless run writes nothing).
+    eng::synth::SetCacheFolder(dir + "/sounds");
     prefs_ = std::make_unique<eng::PrefStore>(dir + "/prefs.sqlite");
     eng::PrefStore::setCurrent(prefs_.get());
     // --set-prefs: in the store and on disk before anything reads the profile.

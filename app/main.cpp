@@ -112,6 +112,8 @@ void printStats(const Stats& s) {
     const struct mallinfo2 heap = mallinfo2();
     std::printf("heap in use: %zu KiB\n", heap.uordblks / 1024);
 #endif
+    const eng::synth::CacheCounts sounds = eng::synth::Counts();
+    std::printf("sounds made: %d\nsounds read from the cache: %d\n", sounds.made, sounds.loaded);
     if (s.firstFrameMs < 0) return;  // nothing was presented (headless)
     long after = s.ticked - s.tickedAtFirst;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.wallAtFirst).count();

@@ -2,16 +2,20 @@
 // ping-pong echo, then normalised and converted to 16-bit PCM. Oscillators use phase
 // accumulators, a sine table and polyBLEP edges for pulse and saw, so bright tones stay
 // free of harsh aliasing; envelopes and filter sweeps advance by per-sample multipliers,
-// which keeps a whole set of sounds quick to make. The registered recipes and the cache
-// of made sounds sit at the end.
+// which keeps a whole set of sounds quick to make. The registered recipes, the sounds
+// made this run and the disk cache of sounds made by earlier runs sit at the end.
 // Limits: mono-source voices (a detuned voice spreads its two oscillators left and right);
-// one echo per score. Depends on: engine/synth.hpp, engine/log.hpp, std::thread.
+// one echo per score. Depends on: engine/synth.hpp, engine/soundcache.hpp, engine/log.hpp,
+// std::thread.
 #include "engine/synth.hpp"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -19,6 +23,7 @@
 #include <mutex>
 
 #include "engine/log.hpp"
+#include "engine/soundcache.hpp"
 
 namespace eng::synth {
 
@@ -292,7 +297,8 @@ void echo(Mix& mix, double seconds, float fb, float wet) {
 
 }  // namespace
 
-Sound Bounce(const std::string& name, const Score& sc) {
+namespace {
+std::vector<std::int16_t> bounce(const Score& sc) {
     double len = sc.loopSeconds;
     const bool loop = len > 0;
     if (!loop) {
@@ -326,7 +332,65 @@ Sound Bounce(const std::string& name, const Score& sc) {
         pcm[2 * i] = toPcm(mix.l[i]);
         pcm[2 * i + 1] = toPcm(mix.r[i]);
     }
-    return Sound(name, std::move(pcm));
+    return pcm;
+}
+}  // namespace
+
+Sound Bounce(const std::string& name, const Score& sc) { return Sound(name, bounce(sc)); }
+
+// Every field is hashed on its own (no padding bytes). The sizes below catch a field
+// added to Voice or Score without being added here.
+static_assert(sizeof(Voice) == 152 && sizeof(Partial) == 8 && sizeof(Score) == 56,
+              "a field was added to Voice or Score: hash it in KeyOf, then update these sizes");
+std::uint64_t KeyOf(const Score& sc) {
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+    auto bytes = [&h](const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ull;
+        }
+    };
+    auto put = [&bytes](auto v) { bytes(&v, sizeof v); };
+    put(kRenderVersion);
+    put(static_cast<std::uint32_t>(Sound::kSampleRate));
+    put(static_cast<std::uint32_t>(Sound::kChannels));
+    put(static_cast<std::uint64_t>(sc.voices.size()));
+    for (const Voice& v : sc.voices) {
+        put(static_cast<int>(v.wave));
+        put(v.width);
+        put(v.start);
+        put(v.gate);
+        put(v.f0);
+        put(v.f1);
+        put(v.glide);
+        put(v.a);
+        put(v.d);
+        put(v.s);
+        put(v.r);
+        put(v.gain);
+        put(v.pan);
+        put(v.detuneCents);
+        put(v.lp0);
+        put(v.lp1);
+        put(v.hp);
+        put(v.vibRate);
+        put(v.vibDepth);
+        put(static_cast<std::uint64_t>(v.partials.size()));
+        for (const Partial& p : v.partials) {
+            put(p.ratio);
+            put(p.amp);
+        }
+        put(v.partialDecay);
+        put(v.send);
+        put(v.seed);
+    }
+    put(sc.loopSeconds);
+    put(sc.echoSeconds);
+    put(sc.echoFeedback);
+    put(sc.echoWet);
+    put(sc.peak);
+    return h;
 }
 
 // ---------------------------------------------------------------- building blocks ---
@@ -388,17 +452,93 @@ bool Has(const std::string& name) {
     return r.recipes.count(name) > 0;
 }
 
-Sound Generate(const std::string& name) {
-    Recipe recipe;
-    {
-        Registry& r = registry();
-        std::lock_guard<std::mutex> lock(r.mutex);
-        auto it = r.recipes.find(name);
-        if (it == r.recipes.end()) return Sound{name, {}};
-        recipe = it->second;
+namespace {
+// The recipe of a registered name (empty when there is none).
+Recipe recipeOf(const std::string& name) {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    auto it = r.recipes.find(name);
+    return it == r.recipes.end() ? Recipe{} : it->second;
+}
+
+std::mutex g_folderMutex;
+std::string g_folder;
+std::atomic<int> g_made{0}, g_loaded{0};
+std::atomic<bool> g_writeFailed{false};
+
+std::string folder() {
+    std::lock_guard<std::mutex> lock(g_folderMutex);
+    return g_folder;
+}
+
+// Names that make a plain file name in the folder; any other sound is only made.
+bool cacheable(const std::string& name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+    return true;
+}
+
+// The samples of a known recipe: from the cache when it holds them, else made and kept
+// there for the next start.
+std::vector<std::int16_t> makeOrLoad(const std::string& name, const Recipe& recipe, Source* how) {
+    const Score score = recipe();
+    const std::string dir = folder();
+    if (dir.empty() || !cacheable(name)) {
+        ++g_made;
+        if (how) *how = Source::Made;
+        return bounce(score);
     }
+    const std::uint64_t key = KeyOf(score);
+    const std::string path = dir + "/" + name + ".pcm";
+    std::vector<std::int16_t> pcm;
+    const soundcache::Fault fault = soundcache::ReadFile(path, key, pcm);
+    if (fault == soundcache::Fault::None) {
+        ++g_loaded;
+        if (how) *how = Source::Loaded;
+        return pcm;
+    }
+    // A sound whose recipe changed is simply made anew; damage is worth a line.
+    if (fault != soundcache::Fault::Missing && fault != soundcache::Fault::WrongKey)
+        log::Error("sound cache: " + path + " is " + soundcache::Describe(fault) + "; making the sound again");
+    pcm = bounce(score);
+    ++g_made;
+    if (how) *how = Source::Made;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    std::string error;
+    if (ec) error = "cannot make the folder " + dir + ": " + ec.message();
+    if ((ec || !soundcache::WriteFile(path, key, pcm, error)) && !g_writeFailed.exchange(true))
+        log::Error("sound cache: " + error + "; the sounds play from memory and are made again next start");
+    return pcm;
+}
+}  // namespace
+
+Sound Generate(const std::string& name) {
+    Recipe recipe = recipeOf(name);
+    if (!recipe) return Sound{name, {}};
     return Bounce(name, recipe());
 }
+
+void SetCacheFolder(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(g_folderMutex);
+    g_folder = dir;
+    while (g_folder.size() > 1 && g_folder.back() == '/') g_folder.pop_back();
+    g_writeFailed = false;
+}
+std::string CacheFolder() {
+    std::lock_guard<std::mutex> lock(g_folderMutex);
+    return g_folder;
+}
+
+Sound MakeOrLoad(const std::string& name, Source* how) {
+    Recipe recipe = recipeOf(name);
+    if (how) *how = Source::Made;
+    if (!recipe) return Sound{name, {}};
+    return Sound(name, makeOrLoad(name, recipe, how));
+}
+
+CacheCounts Counts() { return CacheCounts{g_made.load(), g_loaded.load()}; }
 
 namespace {
 // The cached sound of a known name: made the first time its samples are asked for.
@@ -412,7 +552,7 @@ const Sound& cachedLocked(const std::string& name) {
         none.name = name;
         return c.emplace(name, std::move(none)).first->second;
     }
-    return c.emplace(name, Sound::Deferred(name, [name] { return std::vector<std::int16_t>(Generate(name).samples()); }))
+    return c.emplace(name, Sound::Deferred(name, [name] { return makeOrLoad(name, recipeOf(name), nullptr); }))
         .first->second;
 }
 }  // namespace

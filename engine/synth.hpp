@@ -6,10 +6,13 @@
 // circle, so note tails and echoes that run past its end continue at its start and the
 // loop joins without a click.
 // The game registers its sounds by name (a recipe that writes the score) before the
-// first one is asked for; the synthesiser makes each on first use and keeps it.
+// first one is asked for; the synthesiser makes each on first use and keeps it. With a
+// cache folder set, a sound made once is written there and later starts read it back
+// instead of making it again (engine/soundcache.hpp), keyed by its score and the render
+// version below.
 // Limits: mono-source voices (a detuned voice spreads its two oscillators left and
 // right); one echo per score; output is deterministic.
-// Depends on: engine/audio.hpp, engine/log.hpp.
+// Depends on: engine/audio.hpp, engine/soundcache.hpp, engine/log.hpp.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -22,6 +25,12 @@ namespace eng::synth {
 
 inline constexpr float kEffectPeak = 0.5012f;  // -6 dBFS
 inline constexpr float kMusicPeak = 0.3548f;   // -9 dBFS, so that effects stand out over music
+
+// The version of the rendering code, part of every cached sound's key. Bump it by hand
+// with any change to synth.cpp that alters the samples a score renders to, so that the
+// sounds kept on players' disks are made again (ContentHash pins a test score's samples
+// to this number and fails until both are updated).
+inline constexpr std::uint32_t kRenderVersion = 1;
 
 // ---------------------------------------------------------------- scores ------------
 
@@ -50,6 +59,8 @@ struct Voice {
     float partialDecay = 0;           // per second at ratio 1; higher partials fade faster
     float send = 0;         // share sent to the echo
     std::uint32_t seed = 1;
+    // A field added here must go into KeyOf (synth.cpp), or a changed recipe would be
+    // read back from the cache as it was.
 
     double length() const { return gate + r; }
 };
@@ -73,6 +84,9 @@ Voice noise(double start, double gate, float gain, double lp0, double lp1, std::
 
 // Renders a score into a sound of that name.
 Sound Bounce(const std::string& name, const Score& score);
+// The key of the samples a score renders to: every field of the score and its voices,
+// the render version and the sample format.
+std::uint64_t KeyOf(const Score& score);
 
 // ---------------------------------------------------------------- the catalogue -----
 
@@ -99,6 +113,28 @@ std::vector<Sound> GenerateAll();
 // Makes a fresh copy, bypassing the cache (for tools and benchmarks); an unknown name
 // gives an empty sound.
 Sound Generate(const std::string& name);
+
+// ---------------------------------------------------------------- the disk cache ----
+
+// The folder where made sounds are kept between runs, one file per sound
+// ("NAME.pcm"); empty (the default) keeps none. Set it before the first sound is made.
+// The folder is made when the first sound is written. A file that is missing or damaged
+// is made again and written over; a folder that cannot be written costs one log line a
+// run, and the sounds play from memory as without a cache.
+void SetCacheFolder(const std::string& dir);
+std::string CacheFolder();
+
+enum class Source { Made, Loaded };
+// The samples of a registered sound: read from the cache folder when it holds them under
+// the sound's key, otherwise made (and written there). Bypasses the in-memory sounds of
+// Get; an unknown name gives an empty sound.
+Sound MakeOrLoad(const std::string& name, Source* how = nullptr);
+
+// How many sounds this process made and how many it read from the cache (--stats).
+struct CacheCounts {
+    int made = 0, loaded = 0;
+};
+CacheCounts Counts();
 
 // Writes a 16-bit stereo PCM WAV file; false when the file cannot be written.
 bool WriteWav(const Sound& s, const std::string& path);

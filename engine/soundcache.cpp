@@ -1,0 +1,191 @@
+// The sound cache's files: the header, the checksum, a reader that takes the samples
+// straight into their vector (one read of the file, one pass for the checksum) and an
+// atomic writer. Depends on: engine/soundcache.hpp, POSIX.
+#include "engine/soundcache.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/audio.hpp"
+
+namespace eng::soundcache {
+
+static_assert(std::endian::native == std::endian::little, "the cache files are little-endian, as the samples in memory");
+
+namespace {
+
+constexpr char kMagic[8] = {'B', 'P', 'S', 'O', 'U', 'N', 'D', '\n'};
+constexpr std::size_t kChecksumAt = 40;
+
+void put32(unsigned char* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+void put64(unsigned char* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
+std::uint16_t get16(const unsigned char* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+std::uint32_t get32(const unsigned char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+std::uint64_t get64(const unsigned char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+void header(unsigned char* h, std::uint64_t key, std::uint64_t samples) {
+    std::memset(h, 0, kHeaderBytes);
+    std::memcpy(h, kMagic, 8);
+    put32(h + 8, kFileVersion);
+    put32(h + 12, static_cast<std::uint32_t>(Sound::kSampleRate));
+    const std::uint16_t channels = Sound::kChannels, bits = 16;
+    std::memcpy(h + 16, &channels, 2);
+    std::memcpy(h + 18, &bits, 2);
+    put64(h + 24, key);
+    put64(h + 32, samples);
+}
+
+std::uint64_t checksumOf(const unsigned char* h, const void* pcm, std::size_t bytes) {
+    return Checksum(pcm, bytes, Checksum(h, kChecksumAt, 0));
+}
+
+// Reads exactly `n` bytes; false on an error or an early end.
+bool readAll(int fd, void* to, std::size_t n) {
+    auto* p = static_cast<char*>(to);
+    while (n > 0) {
+        ssize_t got = ::read(fd, p, n);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        p += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void* from, std::size_t n) {
+    const auto* p = static_cast<const char*>(from);
+    while (n > 0) {
+        ssize_t put = ::write(fd, p, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        p += put;
+        n -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+const char* Describe(Fault f) {
+    switch (f) {
+        case Fault::None: return "whole";
+        case Fault::Missing: return "missing";
+        case Fault::Unreadable: return "cannot be read";
+        case Fault::Short: return "cut short";
+        case Fault::BadHeader: return "not a sound file of this version";
+        case Fault::WrongKey: return "made from another recipe or synthesiser";
+        case Fault::WrongLength: return "of the wrong length";
+        case Fault::BadChecksum: return "damaged (checksum)";
+    }
+    return "?";
+}
+
+// Eight bytes at a time: each step (xor of an odd multiple, rotation, odd multiply) is a
+// one-to-one map of the state, so a change to any one word always changes the sum.
+std::uint64_t Checksum(const void* data, std::size_t bytes, std::uint64_t seed) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    std::uint64_t h = seed ^ 0x243F6A8885A308D3ull;
+    auto step = [&h](std::uint64_t w) {
+        h ^= w * 0x9E3779B97F4A7C15ull;
+        h = std::rotl(h, 29) * 0xBF58476D1CE4E5B9ull;
+    };
+    std::size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) step(get64(p + i));
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p + i, bytes - i);
+    step(tail);
+    step(bytes);
+    h ^= h >> 31;
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 29;
+    return h;
+}
+
+Fault ReadFile(const std::string& path, std::uint64_t key, std::vector<std::int16_t>& pcm) {
+    pcm.clear();
+    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (f.fd < 0) return errno == ENOENT ? Fault::Missing : Fault::Unreadable;
+    struct stat st {};
+    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fault::Unreadable;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size < kHeaderBytes) return Fault::Short;
+    unsigned char h[kHeaderBytes];
+    if (!readAll(f.fd, h, kHeaderBytes)) return Fault::Unreadable;
+    if (std::memcmp(h, kMagic, 8) != 0 || get32(h + 8) != kFileVersion ||
+        get32(h + 12) != static_cast<std::uint32_t>(Sound::kSampleRate) || get16(h + 16) != Sound::kChannels ||
+        get16(h + 18) != 16 || get32(h + 20) != 0)
+        return Fault::BadHeader;
+    if (get64(h + 24) != key) return Fault::WrongKey;
+    const std::uint64_t samples = get64(h + 32);
+    if (samples > kMaxSamples || samples % Sound::kChannels != 0) return Fault::BadHeader;
+    if (size != kHeaderBytes + samples * 2) return Fault::WrongLength;
+    std::vector<std::int16_t> in(static_cast<std::size_t>(samples));
+    if (!readAll(f.fd, in.data(), in.size() * 2)) return Fault::Unreadable;
+    if (checksumOf(h, in.data(), in.size() * 2) != get64(h + kChecksumAt)) return Fault::BadChecksum;
+    pcm = std::move(in);
+    return Fault::None;
+}
+
+std::string Encode(std::uint64_t key, const std::vector<std::int16_t>& pcm) {
+    unsigned char h[kHeaderBytes];
+    header(h, key, pcm.size());
+    put64(h + kChecksumAt, checksumOf(h, pcm.data(), pcm.size() * 2));
+    std::string out(reinterpret_cast<const char*>(h), kHeaderBytes);
+    out.append(reinterpret_cast<const char*>(pcm.data()), pcm.size() * 2);
+    return out;
+}
+
+bool WriteFile(const std::string& path, std::uint64_t key, const std::vector<std::int16_t>& pcm, std::string& error) {
+    static std::atomic<unsigned> counter{0};
+    const std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    const std::string bytes = Encode(key, pcm);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    errno = 0;
+    bool ok = writeAll(fd, bytes.data(), bytes.size());
+    int savedErrno = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        error = "cannot write " + path + ": " + std::strerror(savedErrno ? savedErrno : EIO);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace eng::soundcache
