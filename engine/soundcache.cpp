@@ -129,7 +129,7 @@ std::uint64_t Checksum(const void* data, std::size_t bytes, std::uint64_t seed) 
 Fault ReadFile(const std::string& path, std::uint64_t key, std::vector<std::int16_t>& pcm) {
     pcm.clear();
     Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd < 0) return errno == ENOENT ? Fault::Missing : Fault::Unreadable;
+    if (f.fd < 0) return errno == ENOENT || errno == ENOTDIR ? Fault::Missing : Fault::Unreadable;
     struct stat st {};
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fault::Unreadable;
     const auto size = static_cast<std::uint64_t>(st.st_size);

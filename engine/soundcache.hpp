@@ -29,7 +29,7 @@ inline constexpr std::uint64_t kMaxSamples = std::uint64_t{1} << 27;
 
 enum class Fault {
     None,         // read whole
-    Missing,      // no file (the first start, or deleted): not worth a message
+    Missing,      // no file or no folder (the first start, or deleted)
     Unreadable,   // it is there but cannot be opened or read, or is not a plain file
     Short,        // shorter than the header
     BadHeader,    // not a sound file of this format, version, rate or channels

@@ -498,8 +498,10 @@ std::vector<std::int16_t> makeOrLoad(const std::string& name, const Recipe& reci
         if (how) *how = Source::Loaded;
         return pcm;
     }
-    // A sound whose recipe changed is simply made anew; damage is worth a line.
-    if (fault != soundcache::Fault::Missing && fault != soundcache::Fault::WrongKey)
+    // A sound whose recipe changed is simply made anew, and a file that cannot be read
+    // is written over (or the write fails, which is told once); damage is worth a line.
+    if (fault != soundcache::Fault::Missing && fault != soundcache::Fault::WrongKey &&
+        fault != soundcache::Fault::Unreadable)
         log::Error("sound cache: " + path + " is " + soundcache::Describe(fault) + "; making the sound again");
     pcm = bounce(score);
     ++g_made;

@@ -2,7 +2,9 @@
 // pixels and every sound's samples hash to the value committed below, so a change to the
 // painter, the synthesiser or a look or a recipe that alters what the player sees or
 // hears fails here. When the change is meant, put the new hash (printed by the failure)
-// below and say why in the commit.
+// below and say why in the commit; a change to the synthesiser itself also bumps its
+// render version (the last test), so that the sounds cached on players' disks are made
+// again.
 // Depends on: engine/res, engine/synth, game/scene/Art, game/shell/audio, GoogleTest.
 #include <gtest/gtest.h>
 
@@ -77,6 +79,49 @@ TEST(ContentHash, EverySoundsSamplesAreAsCommitted) {
         f.bytes(s.samples().data(), s.samples().size() * sizeof(std::int16_t));
     }
     EXPECT_EQ(f.hex(), "c58c8fcbfd79d79b");
+}
+
+// The synthesiser's own output, apart from the game's recipes: a score that uses every
+// oscillator and feature, once as an effect and once as a loop. Players keep made sounds
+// on disk under a key holding synth::kRenderVersion, so a change to the synthesiser that
+// alters these samples must bump that version (their sounds are then made again), and
+// the hash and version below are updated together.
+TEST(ContentHash, TheSynthesisersOutputIsPinnedToItsRenderVersion) {
+    using namespace eng::synth;
+    Score sc;
+    Voice bell = tone(Wave::Sine, 0, 0.2, 880, 0.5f);
+    bell.partials = {{2.0f, 0.3f}, {3.1f, 0.1f}};
+    bell.partialDecay = 6.f;
+    bell.pan = -0.4f;
+    sc.add(bell);
+    Voice pad = tone(Wave::Triangle, 0.05, 0.3, 220, 0.3f);
+    pad.vibRate = 5;
+    pad.vibDepth = 0.2f;
+    pad.s = 0.6f;
+    sc.add(pad);
+    Voice lead = tone(Wave::Pulse, 0.1, 0.2, 440, 0.3f);
+    lead.width = 0.3f;
+    lead.detuneCents = 8;
+    lead.lp0 = 3000;
+    lead.lp1 = 600;
+    lead.send = 0.4f;
+    sc.add(lead);
+    Voice sweep = tone(Wave::Saw, 0.15, 0.15, 200, 0.3f);
+    sweep.f1 = 800;
+    sweep.glide = 0.1;
+    sweep.hp = 150;
+    sc.add(sweep);
+    sc.add(noise(0.2, 0.1, 0.3f, 5000, 400, 9));
+    sc.echoSeconds = 0.07;
+    Fnv f;
+    for (double loop : {0.0, 0.5}) {
+        sc.loopSeconds = loop;
+        const eng::Sound s = Bounce("pin", sc);
+        f.value(s.samples().size());
+        f.bytes(s.samples().data(), s.samples().size() * sizeof(std::int16_t));
+    }
+    EXPECT_EQ(kRenderVersion, 1u);
+    EXPECT_EQ(f.hex(), "cc23e1603e63ee58") << "the synthesiser renders differently: bump kRenderVersion, then commit the new hash";
 }
 
 }  // namespace

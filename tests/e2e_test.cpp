@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -668,4 +669,56 @@ TEST(EndToEnd, FirstGameOfEachModeShowsItsBoardAndHelpAndTheSecondHasNeither) {
         EXPECT_TRUE(c["help"]["hand"].is_null());
         EXPECT_FALSE(laid(c, boards[m.board])) << "no prepared board in the second game";
     }
+}
+
+// The sounds a window run plays are made once and kept in the data folder: the next
+// start reads every one of them back and makes none; with the folder's place taken by a
+// plain file the game still plays them, made in memory, and says so on one line.
+TEST(EndToEnd, SoundsPlayedInAWindowAreReadBackByTheNextStart) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    Dir d;
+    const std::string args = "--mode level --frames 150 --stats --data-dir " + d.path + returningPlayer(d);
+    auto play = [&] { return RunCommand("SDL_AUDIODRIVER=dummy " + std::string(GAME_BINARY) + " " + args + " 2>&1"); };
+    auto count = [](const std::string& out, const std::string& key) {
+        auto at = out.find("\n" + key + ": ");
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + key.size() + 3);
+    };
+    const std::string folder = d.path + "/sounds";
+    auto files = [&] {
+        std::map<std::string, std::string> m;
+        std::error_code ec;
+        for (auto& e : std::filesystem::directory_iterator(folder, ec)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            m[e.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return m;
+    };
+
+    Result first = play();
+    ASSERT_EQ(first.code, 0) << first.out;
+    const int made = count(first.out, "sounds made");
+    EXPECT_GE(made, 2) << first.out;  // the selection screen's music and the level's start at least
+    EXPECT_EQ(count(first.out, "sounds read from the cache"), 0) << first.out;
+    const auto kept = files();
+    EXPECT_EQ(static_cast<int>(kept.size()), made);
+    EXPECT_EQ(kept.count("musicMenu.pcm"), 1u);
+    for (const auto& [name, bytes] : kept) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+
+    Result second = play();
+    ASSERT_EQ(second.code, 0) << second.out;
+    EXPECT_EQ(count(second.out, "sounds made"), 0) << second.out;
+    EXPECT_EQ(count(second.out, "sounds read from the cache"), made) << second.out;
+    EXPECT_EQ(files(), kept);
+    EXPECT_EQ(second.out.find("sound cache"), std::string::npos) << second.out;
+
+    std::filesystem::remove_all(folder);
+    std::ofstream(folder) << "not a folder";
+    Result third = play();
+    ASSERT_EQ(third.code, 0) << third.out;
+    EXPECT_EQ(count(third.out, "sounds made"), made) << third.out;
+    EXPECT_EQ(count(third.out, "sounds read from the cache"), 0) << third.out;
+    std::size_t lines = 0;
+    for (std::size_t at = third.out.find("sound cache"); at != std::string::npos; at = third.out.find("sound cache", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << third.out;
 }
