@@ -117,7 +117,7 @@ std::uint64_t Checksum(const void* data, std::size_t bytes, std::uint64_t seed) 
     std::size_t i = 0;
     for (; i + 8 <= bytes; i += 8) step(get64(p + i));
     std::uint64_t tail = 0;
-    std::memcpy(&tail, p + i, bytes - i);
+    if (bytes > i) std::memcpy(&tail, p + i, bytes - i);
     step(tail);
     step(bytes);
     h ^= h >> 31;
@@ -156,7 +156,7 @@ std::string Encode(std::uint64_t key, const std::vector<std::int16_t>& pcm) {
     header(h, key, pcm.size());
     put64(h + kChecksumAt, checksumOf(h, pcm.data(), pcm.size() * 2));
     std::string out(reinterpret_cast<const char*>(h), kHeaderBytes);
-    out.append(reinterpret_cast<const char*>(pcm.data()), pcm.size() * 2);
+    if (!pcm.empty()) out.append(reinterpret_cast<const char*>(pcm.data()), pcm.size() * 2);
     return out;
 }
 

@@ -8,7 +8,8 @@
 #   peak memory of busy play / the empty floor's
 #   static screen CPU per tick in the run's second half / the empty floor's CPU per frame
 #   (and, not a target, the same over the whole run after the first frame: the start's
-#   remaining work and the level popup's entrance included)
+#   remaining work and the level popup's entrance included), on a returning player's
+#   second start of the same data folder: its made sounds are read from the sound cache
 # Busy play is a returning player's: a new player's first game is the tutorial board and
 # the mode's help, measured apart (ticks per second of a new player's first games).
 # then a bot run recorded through SDL's disk audio driver: the mix's peak and its clipped
@@ -36,9 +37,12 @@ export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 val() { sed -n "s/^$2: \([-0-9.]*\).*/\1/p" "$1" | tail -1; }
 mean() { sed -n 's/^cpu per drawn frame ms: mean \([0-9.]*\) worst \([0-9.]*\)/\1 \2/p' "$1"; }
 
-runGame() {  # name size args...
-  local name=$1 size=$2; shift 2
+runGame() {  # name size args...  (a fresh data folder)
   rm -rf "$tmp/data"
+  runAgain "$@"
+}
+runAgain() {  # name size args...  (the data folder the last run left)
+  local name=$1 size=$2; shift 2
   "$game" --size "$size" --frames "$frames" --data-dir "$tmp/data" --stats "$@" >"$tmp/$name.$p" 2>/dev/null
 }
 runFloor() {  # name quads size
@@ -52,7 +56,10 @@ gameSide() {
   runGame first1080 1080x1920 --bot 1000 --watch --mode time --seed $((p + 1))
   # A returning player's Level board: a new player's first game animates its help hand
   # for as long as it is up, which is not a static screen.
-  runGame static 540x960 --mode level --set-prefs "$tmp/returning.txt"
+  # The first start on a fresh folder gives the first-frame row (as a new install's); the
+  # static rows are the second start on the folder it left, as a returning player's.
+  runGame staticfirst 540x960 --mode level --set-prefs "$tmp/returning.txt"
+  runAgain static 540x960 --mode level --set-prefs "$tmp/returning.txt"
 }
 floorSide() {
   runFloor quads540 "$quads" 540x960
@@ -66,7 +73,7 @@ for (( p = 0; p < pairs; ++p )); do
     echo "busy540 $(val "$tmp/busy540.$p" 'cpu per tick after first frame ms') $(val "$tmp/quads540.$p" 'cpu per frame ms')"
     echo "busy1080 $(val "$tmp/busy1080.$p" 'cpu per tick after first frame ms') $(val "$tmp/quads1080.$p" 'cpu per frame ms')"
     echo "fps1080 $(val "$tmp/busy1080.$p" 'ticks per second after first frame') 1"
-    echo "first $(val "$tmp/static.$p" 'first frame ms') $(val "$tmp/empty.$p" 'first frame ms')"
+    echo "first $(val "$tmp/staticfirst.$p" 'first frame ms') $(val "$tmp/empty.$p" 'first frame ms')"
     echo "memory $(val "$tmp/busy540.$p" 'peak memory') $(val "$tmp/empty.$p" 'peak memory')"
     echo "static $(val "$tmp/static.$p" 'cpu per tick in the second half ms') $(val "$tmp/empty.$p" 'cpu per frame ms')"
     echo "staticall $(val "$tmp/static.$p" 'cpu per tick after first frame ms') $(val "$tmp/empty.$p" 'cpu per frame ms')"
@@ -87,8 +94,8 @@ awk '
     label["first"] = "first frame                       (target <= 1.2)"
     label["memory"] = "peak memory                       (target <= 1.1)"
     label["first1080"] = "a new player'"'"'s first game, ticks per second, 1080x1920 (not a ratio)"
-    label["static"] = "static screen CPU per tick, second half (target <= 0.1)"
-    label["staticall"] = "static screen CPU per tick, whole run (not a target)"
+    label["static"] = "static screen CPU per tick, second half, warm (target <= 0.1)"
+    label["staticall"] = "static screen CPU per tick, whole run, warm (not a target)"
     for (i = 1; i <= 8; ++i) {
       k = order[i]; n = split(substr(v[k], 2), a, " ")
       for (x = 1; x <= n; ++x) for (y = x + 1; y <= n; ++y) if (a[y] < a[x]) { t = a[x]; a[x] = a[y]; a[y] = t }
@@ -96,6 +103,7 @@ awk '
       printf "  %-62s %7.2f  (%.2f to %.2f)\n", label[k], med, a[1], a[n]
     }
   }' "$tmp/pairs"
+echo "  the static run's sounds (last pair): made $(val "$tmp/static.$((pairs - 1))" 'sounds made'), read from the cache $(val "$tmp/static.$((pairs - 1))" 'sounds read from the cache')"
 fi
 
 # The mix, recorded: 15 s of busy play through the disk driver (16-bit samples).
