@@ -42,7 +42,9 @@ std::shared_ptr<const std::vector<std::int16_t>> Sound::data() const {
     return pcm_;
 }
 
+// A deferred sound is not made to answer: its maker gives samples.
 bool Sound::empty() const {
+    if (maker_ && !maker_->made) return false;
     auto d = data();
     return !d || d->empty();
 }

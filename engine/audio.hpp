@@ -28,6 +28,8 @@ struct Sound {
     // (a silent device never does); every copy shares them. `make` must give samples.
     static Sound Deferred(std::string n, std::function<std::vector<std::int16_t>()> make);
 
+    // No samples. Asks a deferred sound for none (its maker must give samples, so it is
+    // not empty), so that checking a sound never makes it.
     bool empty() const;
     // The samples are there (a deferred sound made, or any other sound): asking for
     // them now takes no time.

@@ -78,6 +78,8 @@ TEST_P(GoldenReplay, FinalStateAndStoreHashToTheCommittedValue) {
     int prefsCode = -1;
     const std::string store = runGame("--print-prefs --data-dir " + dir, prefsCode);
     ASSERT_EQ(prefsCode, 0);
+    // Headless, nothing is heard, so no sound is made or kept in the sound cache.
+    EXPECT_FALSE(std::filesystem::exists(dir + "/sounds"));
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 
