@@ -246,9 +246,15 @@ void Renderer::Draw(const Scene& scene) {
     if (newTarget) dropLayer();
     const size_t unchanged = drawnOnce_ ? unchangedPrefix() : 0;
     // A whole drawing (DrawAll, a new target) draws every layer itself: it is what the
-    // cached layer must equal.
-    if (keepsPixels && drawnOnce_ && !newTarget) updateLayer(unchanged, dirty);
-    else if (unchanged < layerItems_) dropLayer();
+    // cached layer must equal. A layer of the cached one that changed in place (a score
+    // counting up beneath a popup) is drawn again in it; one that came, went or moved in
+    // the drawing order lets it go.
+    const bool partly = keepsPixels && drawnOnce_ && !newTarget;
+    if (layer_ && unchanged < layerItems_) {
+        if (partly && layerItemsInPlace()) patchLayer();
+        else dropLayer();
+    }
+    if (partly) updateLayer(unchanged, dirty);
     lastUnchanged_ = unchanged;
     const size_t from = keepsPixels && drawnOnce_ && !newTarget ? layerItems() : 0;
 
@@ -367,20 +373,21 @@ void Renderer::findChanges(std::vector<Box>& dirty) {
     const int cols = (canvas_[2] - canvas_[0] + kTile - 1) / kTile, rows = (canvas_[3] - canvas_[1] + kTile - 1) / kTile;
     if (cols <= 0 || rows <= 0) return;
     tiles_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
-    auto mark = [&](const int b[4]) {
+    layerTiles_.assign(layer_ ? tiles_.size() : 0, 0);
+    auto markIn = [&](std::vector<std::uint8_t>& tiles, const int b[4]) {
         const int x0 = std::max(b[0], canvas_[0]), y0 = std::max(b[1], canvas_[1]);
         const int x1 = std::min(b[2], canvas_[2]), y1 = std::min(b[3], canvas_[3]);
         if (x1 <= x0 || y1 <= y0) return;
         const int c0 = (x0 - canvas_[0]) / kTile, c1 = (x1 - 1 - canvas_[0]) / kTile;
         const int r0 = (y0 - canvas_[1]) / kTile, r1 = (y1 - 1 - canvas_[1]) / kTile;
         for (int r = r0; r <= r1; ++r)
-            std::memset(&tiles_[static_cast<size_t>(r) * cols + c0], 1, static_cast<size_t>(c1 - c0 + 1));
+            std::memset(&tiles[static_cast<size_t>(r) * cols + c0], 1, static_cast<size_t>(c1 - c0 + 1));
     };
-    auto markNew = [&](const Item& it) {
-        for (std::uint32_t i = it.firstOp; i < it.firstOp + it.ops; ++i) mark(ops_[i].bounds);
+    auto markNew = [&](const Item& it, std::vector<std::uint8_t>& tiles) {
+        for (std::uint32_t i = it.firstOp; i < it.firstOp + it.ops; ++i) markIn(tiles, ops_[i].bounds);
     };
-    auto markOld = [&](const Seen& was) {
-        for (std::uint32_t i = was.firstOp; i < was.firstOp + was.ops && i < lastOps_.size(); ++i) mark(lastOps_[i].data());
+    auto markOld = [&](const Seen& was, std::vector<std::uint8_t>& tiles) {
+        for (std::uint32_t i = was.firstOp; i < was.firstOp + was.ops && i < lastOps_.size(); ++i) markIn(tiles, lastOps_[i].data());
     };
     // Items that came or changed; the old index of each item kept as it was.
     std::vector<std::uint32_t> keptOld, keptNew;
@@ -391,13 +398,17 @@ void Renderer::findChanges(std::vector<Box>& dirty) {
         still[it.key] = true;
         auto s = seen_.find(it.key);
         if (s == seen_.end()) {
-            markNew(it);
+            markNew(it, tiles_);
             continue;
         }
         const Seen& was = s->second;
         if (was.hash != it.hash || std::memcmp(was.bounds, it.bounds, sizeof was.bounds) != 0) {
-            markNew(it);
-            markOld(was);
+            markNew(it, tiles_);
+            markOld(was, tiles_);
+            if (i < layerItems()) {  // a layer of the cached one: drawn again there too
+                markNew(it, layerTiles_);
+                markOld(was, layerTiles_);
+            }
             continue;
         }
         keptOld.push_back(was.index);
@@ -405,7 +416,7 @@ void Renderer::findChanges(std::vector<Box>& dirty) {
     }
     // Items that went.
     for (auto& [key, was] : seen_)
-        if (!still.count(key)) markOld(was);
+        if (!still.count(key)) markOld(was, tiles_);
     // Items kept that changed their order against others: any two that swapped have at
     // least one outside the longest run kept in the old order, and those are drawn again.
     const size_t n = keptOld.size();
@@ -429,17 +440,23 @@ void Renderer::findChanges(std::vector<Box>& dirty) {
     std::vector<bool> inOrder(n, false);
     for (size_t i = tailIndex.empty() ? SIZE_MAX : tailIndex.back(); i != SIZE_MAX; i = prev[i]) inOrder[i] = true;
     for (size_t i = 0; i < n; ++i)
-        if (!inOrder[i]) markNew(items_[keptNew[i]]);
+        if (!inOrder[i]) markNew(items_[keptNew[i]], tiles_);
 
-    // The marked tiles as rectangles: runs along each row of tiles, a run carried down
-    // while the rows below have the same one. When they cover most of the canvas it is
-    // drawn whole.
+    // When the marked tiles cover most of the canvas it is drawn whole.
     long long marked = 0;
     for (std::uint8_t t : tiles_) marked += t;
     if (marked * 10 > static_cast<long long>(tiles_.size()) * 7) {
         dirty.assign(1, Box{-1, -1, -1, -1});
         return;
     }
+    tilesToRects(tiles_, dirty);
+}
+
+// Marked tiles as rectangles: runs along each row of tiles, a run carried down while the
+// rows below have the same one.
+void Renderer::tilesToRects(std::vector<std::uint8_t>& tiles, std::vector<Box>& dirty) const {
+    const int cols = (canvas_[2] - canvas_[0] + kTile - 1) / kTile, rows = (canvas_[3] - canvas_[1] + kTile - 1) / kTile;
+    if (cols <= 0 || rows <= 0 || tiles.size() != static_cast<size_t>(cols) * static_cast<size_t>(rows)) return;
     struct Open {
         int c0, c1, r0;
     };
@@ -450,7 +467,7 @@ void Renderer::findChanges(std::vector<Box>& dirty) {
     };
     for (int r = 0; r <= rows; ++r) {
         next.clear();
-        const std::uint8_t* row = r < rows ? &tiles_[static_cast<size_t>(r) * cols] : nullptr;
+        const std::uint8_t* row = r < rows ? &tiles[static_cast<size_t>(r) * cols] : nullptr;
         for (int c = 0; row && c < cols;) {
             if (!row[c]) {
                 ++c;
@@ -511,7 +528,6 @@ size_t Renderer::unchangedPrefix() const {
 // has stood for two drawings, reaches above it, and this drawing redraws at least an
 // eighth of the canvas: then copying it saves drawing the layers beneath once more.
 void Renderer::updateLayer(size_t unchanged, const std::vector<Box>& dirty) {
-    if (unchanged < layerItems_) dropLayer();
     if (!layerFormat || unchanged == 0 || unchanged <= layerItems() || unchanged != lastUnchanged_) return;
     long long redrawn = 0;
     for (const Box& d : dirty) redrawn += d[0] < 0 ? area(Box{canvas_[0], canvas_[1], canvas_[2], canvas_[3]}) : area(d);
@@ -543,6 +559,44 @@ void Renderer::updateLayer(size_t unchanged, const std::vector<Box>& dirty) {
     }
     SDL_SetRenderTarget(r_, nullptr);
     layerItems_ = unchanged;
+}
+
+// The cached layer's items are the same components at the same places in the drawing
+// order as when it was drawn (what they draw may have changed).
+bool Renderer::layerItemsInPlace() const {
+    if (items_.size() < layerItems_) return false;
+    for (size_t i = 0; i < layerItems_; ++i) {
+        auto s = seen_.find(items_[i].key);
+        if (s == seen_.end() || s->second.index != i) return false;
+    }
+    return true;
+}
+
+// Draws again, in the cached layer, the rectangles where its items changed.
+void Renderer::patchLayer() {
+    std::vector<Box> rects;
+    tilesToRects(layerTiles_, rects);
+    if (rects.empty()) return;
+    if (SDL_SetRenderTarget(r_, layer_) != 0) {
+        log::Error(std::string("cannot draw the cached layer: ") + SDL_GetError());
+        dropLayer();
+        return;
+    }
+    for (const Box& d : rects) {
+        const SDL_Rect clip{d[0], d[1], d[2] - d[0], d[3] - d[1]};
+        SDL_RenderSetClipRect(r_, &clip);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r_, byte(clearColor.r), byte(clearColor.g), byte(clearColor.b), 255);
+        SDL_RenderFillRect(r_, &clip);
+        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+        for (size_t k = 0; k < layerItems_; ++k) {
+            const Item& it = items_[k];
+            if (!overlaps(it.bounds, d.data())) continue;
+            for (std::uint32_t i = it.firstOp; i < it.firstOp + it.ops; ++i)
+                if (overlaps(ops_[i].bounds, d.data())) runOp(ops_[i]);
+        }
+    }
+    SDL_SetRenderTarget(r_, nullptr);
 }
 
 void Renderer::dropLayer() {

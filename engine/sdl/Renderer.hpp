@@ -168,6 +168,9 @@ private:
     size_t unchangedPrefix() const;
     void updateLayer(size_t unchanged, const std::vector<std::array<int, 4>>& dirty);
     void dropLayer();
+    bool layerItemsInPlace() const;
+    void patchLayer();
+    void tilesToRects(std::vector<std::uint8_t>& tiles, std::vector<std::array<int, 4>>& out) const;
     void runOp(const Op& op);
 
     SDL_Texture* sized(const SizedKey& key, const SpritePtr& sprite, const std::function<void(SDL_Surface*)>& paint);
@@ -194,6 +197,7 @@ private:
     std::unordered_map<std::uint64_t, Seen> seen_;  // the last drawing's items by key
     std::vector<std::array<int, 4>> lastOps_;       // the last drawing's calls' rectangles
     std::vector<std::uint8_t> tiles_;               // the changed tiles of the canvas
+    std::vector<std::uint8_t> layerTiles_;          // those of them changed in the cached layer
     std::vector<SDL_Rect> redrawn_;
     bool redrewAll_ = true;
     SDL_Texture* layer_ = nullptr;  // the cached layer: the first layerItems_ items over the clear canvas
