@@ -321,6 +321,11 @@ TEST(MixerAudio, EveryEffectAtOnceOverTheMusicNeverClips) {
     const auto dir = std::filesystem::temp_directory_path() / ("mix-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string file = (dir / "mix.raw").string();
+    // Made before they play (a device makes a sound on its own thread when first played,
+    // which on a busy machine could leave the short recording silent): this is about the
+    // mix, not about when sounds are made.
+    for (const auto& name : synth::EffectNames()) ASSERT_FALSE(synth::Get(name).samples().empty()) << name;
+    ASSERT_FALSE(synth::Get("musicGame").samples().empty());
     ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     {
         ScopedAudioDriver driver("disk");
