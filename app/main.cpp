@@ -70,16 +70,14 @@ struct Stats {
     long tickedAtFirst = 0;
     std::chrono::steady_clock::time_point wallAtFirst;
     double drawnCpu = 0, worstDrawnCpu = 0;  // CPU of the frames that were drawn (tick and draw)
-    long halfTick = -1;                      // the tick that starts the run's second half
+    long tickedAtHalf = -1;                  // the tick that starts the run's second half, once reached
     double cpuAtHalf = 0;                    // process CPU seconds then
-    long tickedAtHalf = 0;
 
     // Called every tick of a run of `frames` ticks (negative: no end).
     void tick(long frames) {
-        if (frames > 0 && ticked == frames / 2 && halfTick < 0) {
-            halfTick = ticked;
-            cpuAtHalf = cpuNow();
+        if (frames > 0 && ticked == frames / 2 && tickedAtHalf < 0) {
             tickedAtHalf = ticked;
+            cpuAtHalf = cpuNow();
         }
     }
 
@@ -124,7 +122,7 @@ void printStats(const Stats& s) {
     std::printf("ticks per second after first frame: %.1f\n", wall > 0 ? after / wall : 0.0);
     // A screen at rest: what its second half costs, once the start and the first screen's
     // entrance (a popup's tween, say) are over.
-    if (s.halfTick >= 0 && s.ticked > s.tickedAtHalf)
+    if (s.tickedAtHalf >= 0 && s.ticked > s.tickedAtHalf)
         std::printf("cpu per tick in the second half ms: %.3f\n", (cpuNow() - s.cpuAtHalf) / (s.ticked - s.tickedAtHalf) * 1e3);
 }
 

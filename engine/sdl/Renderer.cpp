@@ -270,7 +270,7 @@ void Renderer::Draw(const Scene& scene) {
     }
     for (const Box& d : dirty) {
         if (emptyBox(d.data())) continue;
-        drawRect(d, from);
+        drawRect(d, from, items_.size());
         if (!redrewAll_) redrawn_.push_back(SDL_Rect{d[0], d[1], d[2] - d[0], d[3] - d[1]});
     }
     SDL_RenderSetClipRect(r_, nullptr);
@@ -489,19 +489,22 @@ void Renderer::tilesToRects(std::vector<std::uint8_t>& tiles, std::vector<Box>& 
     }
 }
 
-void Renderer::drawRect(const Box& d, size_t fromItem) {
+// Draws the items from `first` to before `last` again in `d`, clipped to it: over a copy
+// of the cached layer when `first` is above the bottom (the layer holds the items below
+// it), over the clear colour otherwise.
+void Renderer::drawRect(const Box& d, size_t first, size_t last) {
     const SDL_Rect clip{d[0], d[1], d[2] - d[0], d[3] - d[1]};
     SDL_RenderSetClipRect(r_, &clip);
-    if (fromItem > 0 && layer_) {
+    if (first > 0 && layer_) {
         SDL_RenderCopy(r_, layer_, &clip, &clip);  // the layers beneath, as they were cached
     } else {
-        fromItem = 0;
+        first = 0;
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(r_, byte(clearColor.r), byte(clearColor.g), byte(clearColor.b), 255);
         SDL_RenderFillRect(r_, &clip);
     }
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-    for (size_t k = fromItem; k < items_.size(); ++k) {
+    for (size_t k = first; k < last; ++k) {
         const Item& it = items_[k];
         if (!overlaps(it.bounds, d.data())) continue;
         for (std::uint32_t i = it.firstOp; i < it.firstOp + it.ops; ++i)
@@ -529,9 +532,10 @@ size_t Renderer::unchangedPrefix() const {
 // eighth of the canvas: then copying it saves drawing the layers beneath once more.
 void Renderer::updateLayer(size_t unchanged, const std::vector<Box>& dirty) {
     if (!layerFormat || unchanged == 0 || unchanged <= layerItems() || unchanged != lastUnchanged_) return;
+    const Box canvas{canvas_[0], canvas_[1], canvas_[2], canvas_[3]};
     long long redrawn = 0;
-    for (const Box& d : dirty) redrawn += d[0] < 0 ? area(Box{canvas_[0], canvas_[1], canvas_[2], canvas_[3]}) : area(d);
-    if (redrawn * 8 < area(Box{canvas_[0], canvas_[1], canvas_[2], canvas_[3]})) return;
+    for (const Box& d : dirty) redrawn += d[0] < 0 ? area(canvas) : area(d);
+    if (redrawn * 8 < area(canvas)) return;
     if (!layer_) {
         layer_ = SDL_CreateTexture(r_, layerFormat, SDL_TEXTUREACCESS_TARGET, vp_.width, vp_.height);
         if (!layer_) {
@@ -541,24 +545,20 @@ void Renderer::updateLayer(size_t unchanged, const std::vector<Box>& dirty) {
         }
         SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
     }
-    if (SDL_SetRenderTarget(r_, layer_) != 0) {
-        log::Error(std::string("cannot draw the cached layer: ") + SDL_GetError());
-        dropLayer();
-        layerFormat = 0;
-        return;
-    }
-    const SDL_Rect clip{canvas_[0], canvas_[1], canvas_[2] - canvas_[0], canvas_[3] - canvas_[1]};
-    SDL_RenderSetClipRect(r_, &clip);
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r_, byte(clearColor.r), byte(clearColor.g), byte(clearColor.b), 255);
-    SDL_RenderFillRect(r_, &clip);
-    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-    for (size_t k = 0; k < unchanged; ++k) {
-        const Item& it = items_[k];
-        for (std::uint32_t i = it.firstOp; i < it.firstOp + it.ops; ++i) runOp(ops_[i]);
-    }
+    if (!drawIntoLayer()) return;
+    drawRect(canvas, 0, unchanged);
     SDL_SetRenderTarget(r_, nullptr);
     layerItems_ = unchanged;
+}
+
+// Makes the cached layer the target of the drawing calls; on failure there is no cached
+// layer from now on.
+bool Renderer::drawIntoLayer() {
+    if (SDL_SetRenderTarget(r_, layer_) == 0) return true;
+    log::Error(std::string("cannot draw the cached layer: ") + SDL_GetError());
+    dropLayer();
+    layerFormat = 0;
+    return false;
 }
 
 // The cached layer's items are the same components at the same places in the drawing
@@ -576,26 +576,9 @@ bool Renderer::layerItemsInPlace() const {
 void Renderer::patchLayer() {
     std::vector<Box> rects;
     tilesToRects(layerTiles_, rects);
-    if (rects.empty()) return;
-    if (SDL_SetRenderTarget(r_, layer_) != 0) {
-        log::Error(std::string("cannot draw the cached layer: ") + SDL_GetError());
-        dropLayer();
-        return;
-    }
-    for (const Box& d : rects) {
-        const SDL_Rect clip{d[0], d[1], d[2] - d[0], d[3] - d[1]};
-        SDL_RenderSetClipRect(r_, &clip);
-        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(r_, byte(clearColor.r), byte(clearColor.g), byte(clearColor.b), 255);
-        SDL_RenderFillRect(r_, &clip);
-        SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
-        for (size_t k = 0; k < layerItems_; ++k) {
-            const Item& it = items_[k];
-            if (!overlaps(it.bounds, d.data())) continue;
-            for (std::uint32_t i = it.firstOp; i < it.firstOp + it.ops; ++i)
-                if (overlaps(ops_[i].bounds, d.data())) runOp(ops_[i]);
-        }
-    }
+    if (rects.empty() || !drawIntoLayer()) return;
+    const size_t held = layerItems_;
+    for (const Box& d : rects) drawRect(d, 0, held);
     SDL_SetRenderTarget(r_, nullptr);
 }
 

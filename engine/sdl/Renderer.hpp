@@ -164,7 +164,8 @@ private:
                  const int centre[2], int flip);
     void addFill(const int dst[4], Color c);
     void findChanges(std::vector<std::array<int, 4>>& dirty);
-    void drawRect(const std::array<int, 4>& rect, size_t fromItem);
+    void drawRect(const std::array<int, 4>& rect, size_t first, size_t last);
+    bool drawIntoLayer();
     size_t unchangedPrefix() const;
     void updateLayer(size_t unchanged, const std::vector<std::array<int, 4>>& dirty);
     void dropLayer();
