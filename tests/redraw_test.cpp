@@ -1,7 +1,7 @@
 // Partial redraw against full redraw, frame by frame, on SDL's software renderer: one
 // canvas keeps its pixels and draws only what changed, the other draws everything each
 // frame; after every frame that the window would draw, the two must be the same pixel
-// for pixel. The scenes: the bot through whole games from the selection screen (play
+// for pixel. The full redraw leaves every blend to SDL. The scenes: the bot through whole games from the selection screen (play
 // with clears and items, the pause screen, the revive offer and its video, interstitials,
 // the game-over screen, the banner), and a scripted Level game with a line clear of
 // stars, a popup and the pause screen. A mismatch writes both pictures to the test's
@@ -55,6 +55,9 @@ protected:
         partial = std::make_unique<eng::sdl::OffscreenCanvas>(w, h, alpha);
         whole = std::make_unique<eng::sdl::OffscreenCanvas>(w, h, alpha);
         ASSERT_TRUE(partial->ok() && whole->ok());
+        // The full redraw leaves every translucent fill to SDL: the partly redrawn canvas
+        // blends those drawn straight onto it itself, and must still give SDL's pixels.
+        whole->renderer().targetPixels = nullptr;
         drawnRevision = 0;
     }
 

@@ -18,6 +18,7 @@
 #include "engine/files.hpp"
 #include "engine/log.hpp"
 #include "engine/res.hpp"
+#include "engine/sdl/Blend.hpp"
 
 namespace eng::sdl {
 
@@ -495,6 +496,7 @@ void Renderer::tilesToRects(std::vector<std::uint8_t>& tiles, std::vector<Box>& 
 void Renderer::drawRect(const Box& d, size_t first, size_t last) {
     const SDL_Rect clip{d[0], d[1], d[2] - d[0], d[3] - d[1]};
     SDL_RenderSetClipRect(r_, &clip);
+    std::memcpy(clip_, d.data(), sizeof clip_);
     if (first > 0 && layer_) {
         SDL_RenderCopy(r_, layer_, &clip, &clip);  // the layers beneath, as they were cached
     } else {
@@ -593,6 +595,7 @@ void Renderer::runOp(const Op& op) {
     const SDL_Rect src{op.src[0], op.src[1], op.src[2], op.src[3]};
     switch (op.kind) {
         case Op::Fill:
+            if (blendOnTarget(op)) break;
             SDL_SetRenderDrawColor(r_, op.r, op.g, op.b, op.a);
             SDL_RenderFillRect(r_, &dst);
             break;
@@ -614,6 +617,28 @@ void Renderer::runOp(const Op& op) {
             SDL_RenderGeometry(r_, op.tex, vertices_.data() + op.firstVertex, static_cast<int>(op.vertices), nullptr, 0);
             break;
     }
+}
+
+// A translucent fill drawn straight onto the target, when its pixels can be reached:
+// SDL's queued calls are run first, then the fill is blended over what they left, inside
+// the rectangle being drawn. False when SDL is to draw it (an opaque fill, the cached
+// layer as the target, a pixel format of another kind).
+bool Renderer::blendOnTarget(const Op& op) {
+    SDL_Surface* s = targetPixels;
+    if (!s || op.a == 255 || SDL_GetRenderTarget(r_) != nullptr) return false;
+    const std::uint32_t f = s->format->format;
+    if (f != SDL_PIXELFORMAT_ARGB8888 && f != SDL_PIXELFORMAT_RGB888) return false;
+    if (op.a == 0) return true;  // leaves every pixel as it is
+    const int x0 = std::max({op.dst[0], clip_[0], 0}), y0 = std::max({op.dst[1], clip_[1], 0});
+    const int x1 = std::min({op.dst[0] + op.dst[2], clip_[2], s->w});
+    const int y1 = std::min({op.dst[1] + op.dst[3], clip_[3], s->h});
+    if (x1 <= x0 || y1 <= y0) return true;
+    SDL_RenderFlush(r_);
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    auto* corner = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(s->pixels) + static_cast<long>(y0) * s->pitch) + x0;
+    BlendFill(corner, s->pitch, x1 - x0, y1 - y0, op.r, op.g, op.b, op.a, f == SDL_PIXELFORMAT_ARGB8888);
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return true;
 }
 
 // ------------------------------------------------------------------ drawing calls ----

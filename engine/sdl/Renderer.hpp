@@ -59,6 +59,10 @@ public:
     // format, and a changed rectangle copies it instead of drawing every layer again.
     // 0: no cached layer.
     std::uint32_t layerFormat = 0;
+    // The pixels the target draws into, when they can be reached (a software renderer's
+    // surface, 32 bits a pixel): translucent fills drawn straight onto it are then
+    // blended by our own loop, which gives SDL's pixels for less. Null: SDL blends them.
+    SDL_Surface* targetPixels = nullptr;
     // How many items (components that draw, in drawing order) the cached layer holds;
     // 0 when there is none.
     size_t layerItems() const { return layer_ ? layerItems_ : 0; }
@@ -173,6 +177,7 @@ private:
     void patchLayer();
     void tilesToRects(std::vector<std::uint8_t>& tiles, std::vector<std::array<int, 4>>& out) const;
     void runOp(const Op& op);
+    bool blendOnTarget(const Op& op);
 
     SDL_Texture* sized(const SizedKey& key, const SpritePtr& sprite, const std::function<void(SDL_Surface*)>& paint);
     SDL_Texture* spriteAt(const SpritePtr& s, int w, int h, int slice, std::uint32_t tint);
@@ -185,6 +190,7 @@ private:
     SDL_Renderer* r_;
     Viewport vp_;
     int canvas_[4] = {0, 0, 0, 0};  // the canvas on the target: x0, y0, x1, y1
+    int clip_[4] = {0, 0, 0, 0};    // the rectangle drawRect draws in: x0, y0, x1, y1
     std::unordered_map<std::uint64_t, int> slices_;
     std::map<TextKey, TextSurface> text_;
     std::list<TextKey> textLru_;  // most recent first

@@ -233,6 +233,8 @@ int SdlWindow::appStateChange() {
 
 void SdlWindow::Present(Scene& scene) {
     if (!renderer_) return;
+    // The surface the software renderer draws into (a new one after a resize).
+    if (software_) draw_->targetPixels = SDL_GetWindowSurface(window_);
     // A window shown again, resized or exposed may have a new surface: drawn whole.
     if (needsRepaint_) draw_->DrawAll(scene);
     else draw_->Draw(scene);
@@ -287,6 +289,7 @@ OffscreenCanvas::OffscreenCanvas(int width, int height, bool alpha) : w_(width),
     draw_ = std::make_unique<Renderer>(renderer_);
     draw_->keepsPixels = true;
     draw_->layerFormat = surface_->format->format;
+    draw_->targetPixels = surface_;
 }
 
 OffscreenCanvas::~OffscreenCanvas() {
