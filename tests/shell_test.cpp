@@ -9,6 +9,7 @@
 #include "game/persist/GameOver.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/shell/stack/InputManager.hpp"
+#include "game/shell/stack/MainLayers.hpp"
 #include "game/shell/PausedScreen.hpp"
 #include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/Rate.hpp"
@@ -109,6 +110,13 @@ TEST_P(ShellModes, ModeButtonOpensItsPlayScreenAndPauseLeadsBack) {
     // Back on the play screen pauses (Time and Blast included) and keeps the play screen.
     Back();
     EXPECT_EQ(screens(), (Names{"Paused", c.screen}));
+    {
+        // What play leaves on screen (praise, flying stars, the "+N", frozen while paused)
+        // is drawn above the play screen and under the pause screen.
+        std::vector<std::string> order;
+        for (const auto& child : mainScene().screens->children()) order.push_back(child->name());
+        EXPECT_EQ(order, (std::vector<std::string>{c.screen, "Effects", "Paused"}));
+    }
     Settle();
     ASSERT_TRUE(Tap("BtnPauseClose"));
     EXPECT_EQ(sc().timeScale(), 1.f);

@@ -1,8 +1,8 @@
 // The main scene: the long-lived objects that live for the whole run, created in the
 // start-up order (game controller, profile, offered modes, screen stack, input gate,
 // audio, ads, the quest timekeeper, UIMain), then the home screen, which opens the mode
-// selection. The screens live under "Screens", the effects above them, the shell's popups
-// (the quest list among them) above everything.
+// selection. The screens live under "Screens", with the effects of play just above the
+// play screen; the shell's popups (the quest list among them) above everything.
 // Depends on the play core's controller, the profile, the shell and the ad service.
 #include "engine/res.hpp"
 #include "game/ads/AdmobController.hpp"
@@ -34,7 +34,7 @@ MainScene& BuildMainScene() {
               ui::sprite("UI/background") ? eng::kWhite : Palette::kBackdrop);
     m.screens = sc.Create("Screens", m.canvas.get());
     m.screens->setSize(canvas);
-    m.effects = sc.Create("Effects", m.canvas.get());
+    m.effects = sc.Create("Effects", m.screens.get());
     m.effects->setSize(canvas);
     eng::Object* popups = sc.Create("Popups", m.canvas.get());
     popups->setSize(canvas);

@@ -1,6 +1,6 @@
 // The layers of the long-lived main scene that screens and effects are placed under: the
-// canvas, the parent of every screen, the effects layer drawn above the screens, and the
-// object that carries the long-lived controllers. Built once by the main scene; weak
+// canvas, the parent of every screen, the effects layer of play, and the object that
+// carries the long-lived controllers. Built once by the main scene; weak
 // handles, so a cleared scene reads as absent layers.
 // Also the play screen opened straight under the screens layer, for tests of play
 // without the stack.
@@ -12,11 +12,17 @@
 struct MainScene {
     eng::Ref<eng::Object> canvas;
     eng::Ref<eng::Object> screens;  // parent of every screen
-    eng::Ref<eng::Object> effects;  // praise, flying stars; drawn above the screens
+    // Praise, flying stars, the floating "+N": among the screens, just above the last play
+    // screen opened, so that a screen opened over play (the pause screen, the game-over
+    // screens) covers them too.
+    eng::Ref<eng::Object> effects;
     eng::Ref<eng::Object> controller;
 };
 
 MainScene& mainScene();
+
+// Puts the effects layer directly above `playScreen`, a screen just opened.
+void EffectsAbove(eng::Object* playScreen);
 
 // Opens the play screen of the mode under the screens layer (the mode is set first).
 eng::Object* OpenPlayScreen(GameMode mode);

@@ -4,6 +4,7 @@
 #include "engine/input.hpp"
 #include "engine/res.hpp"
 #include "game/shell/stack/InputManager.hpp"
+#include "game/shell/stack/MainLayers.hpp"
 #include "game/shell/stack/PopupAnimation.hpp"
 
 eng::Ref<StackManager> StackManager::instance;
@@ -114,8 +115,8 @@ void StackManager::LoadGamePlayFromModeSelection88() {
     Invoke("LoadGamePlay88", 0, [this] { LoadGamePlay88(); });
 }
 
-void StackManager::LoadGamePlay() { SpawnUIScreen("GamePlay", true); }
-void StackManager::LoadGamePlay88() { SpawnUIScreen88("GamePlay8", true); }
+void StackManager::LoadGamePlay() { EffectsAbove(SpawnUIScreen("GamePlay", true)); }
+void StackManager::LoadGamePlay88() { EffectsAbove(SpawnUIScreen88("GamePlay8", true)); }
 
 void StackManager::CloseGameplay() {
     eng::Object* top = PeekWindow();  // before the play area goes: it may be the top screen
