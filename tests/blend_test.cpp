@@ -5,6 +5,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -55,7 +56,11 @@ TEST_P(BlendFillFormats, EveryColourAlphaAndPixelAsSdlBlendsThem) {
             SDL_SetRenderDrawColor(sdl.r, r, g, b, static_cast<std::uint8_t>(y));
             const SDL_Rect line{0, y, 256, 1};
             SDL_RenderFillRect(sdl.r, &line);
-            eng::sdl::BlendFill(&ours[y * 256], 256 * 4, 256, 1, r, g, b, static_cast<std::uint8_t>(y), withAlpha);
+            // Odd colours go three pixels at a time, through the one-pixel path that also
+            // serves processors without the four-pixel one.
+            for (int x = 0; x < 256; x += c % 2 ? 3 : 256)
+                eng::sdl::BlendFill(&ours[y * 256 + x], 256 * 4, std::min(c % 2 ? 3 : 256, 256 - x), 1, r, g, b,
+                                    static_cast<std::uint8_t>(y), withAlpha);
         }
         SDL_RenderFlush(sdl.r);
         for (int y = 0; y < 256; ++y)
