@@ -620,7 +620,9 @@ bool AdNetwork::Impl::show(AdFormat f, const std::shared_ptr<Impl>& self) {
     view->closedFirst = closedFirst;
     overlayFormat = f;
 
-    Object* panel = makeImage(root, "Panel", {0, 0}, {920, 1400}, Color{0.96f, 0.96f, 0.97f, 1}, "UI/panel", 40);
+    // A light card of its own, not the game's panel: the ad's dark texts are read on it
+    // whatever the game's skin.
+    Object* panel = makeImage(root, "Panel", {0, 0}, {920, 1400}, Color{0.96f, 0.96f, 0.97f, 1}, nullptr, 40);
     Object* badge = makeImage(panel, "Badge", {-360, 630}, {130, 64}, kBadge, nullptr, 12);
     makeText(badge, "Label", {0, 0}, {130, 64}, "Ad", 40, kInk);
     const bool rewardedAd = f == AdFormat::Rewarded;
