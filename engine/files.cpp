@@ -43,8 +43,9 @@ bool writeAll(int fd, const std::string& text) {
     size_t left = text.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
             return false;
         }
         p += n;
@@ -91,26 +92,38 @@ bool WriteAllText(const std::string& name, const std::string& text) {
         log::Error("files: cannot create the data folder \"" + g_dataPath + "\": " + ec.message());
         return false;
     }
-    static std::atomic<unsigned> counter{0};
-    std::string tmp = full + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        log::Error("files: cannot write \"" + full + "\": " + std::strerror(errno));
+    std::string error;
+    if (!ReplaceFile(full, text, true, error)) {
+        log::Error("files: " + error);
         return false;
     }
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    return true;
+}
+
+bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error) {
+    static std::atomic<unsigned> counter{0};
+    const std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot write \"" + path + "\": " + std::strerror(errno);
+        return false;
+    }
+    bool ok = writeAll(fd, bytes) && (!durable || ::fsync(fd) == 0);
     int savedErrno = errno;
-    ok = (::close(fd) == 0) && ok;
-    if (ok && ::rename(tmp.c_str(), full.c_str()) != 0) {
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        savedErrno = errno;
+    }
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
         ok = false;
         savedErrno = errno;
     }
     if (!ok) {
         ::unlink(tmp.c_str());
-        log::Error("files: cannot write \"" + full + "\": " + std::strerror(savedErrno));
+        error = "cannot write \"" + path + "\": " + std::strerror(savedErrno);
         return false;
     }
-    syncFolder(g_dataPath);
+    if (durable) syncFolder(std::filesystem::path(path).parent_path().string());
     return true;
 }
 

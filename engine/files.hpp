@@ -18,6 +18,12 @@ bool WriteAllText(const std::string& name, const std::string& text);
 bool Exists(const std::string& name);
 bool Delete(const std::string& name);
 
+// Writes `bytes` to the file `path` through a temporary file beside it, renamed over it:
+// a reader sees the old file or the new one, never a part. `durable` also syncs the file
+// and its folder before returning (a cache that can be made again may do without). False,
+// with `error` set to one line, on failure; the temporary file is removed.
+bool ReplaceFile(const std::string& path, const std::string& bytes, bool durable, std::string& error);
+
 // Writes `bytes` to `path` (any path the user named: a file, a device, a pipe) and
 // reports every failure, including one the disk only gives at the flush. False, with
 // `error` set to one line, when not every byte reached it.

@@ -1,18 +1,18 @@
 // The sound cache's files: the header, the checksum, a reader that takes the samples
 // straight into their vector (one read of the file, one pass for the checksum) and an
-// atomic writer. Depends on: engine/soundcache.hpp, POSIX.
+// atomic writer. Depends on: engine/soundcache.hpp, engine/files, POSIX.
 #include "engine/soundcache.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
 
 #include "engine/audio.hpp"
+#include "engine/files.hpp"
 
 namespace eng::soundcache {
 
@@ -66,18 +66,6 @@ bool readAll(int fd, void* to, std::size_t n) {
         if (got <= 0) return false;
         p += got;
         n -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const void* from, std::size_t n) {
-    const auto* p = static_cast<const char*>(from);
-    while (n > 0) {
-        ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        p += put;
-        n -= static_cast<std::size_t>(put);
     }
     return true;
 }
@@ -161,31 +149,8 @@ std::string Encode(std::uint64_t key, const std::vector<std::int16_t>& pcm) {
 }
 
 bool WriteFile(const std::string& path, std::uint64_t key, const std::vector<std::int16_t>& pcm, std::string& error) {
-    static std::atomic<unsigned> counter{0};
-    const std::string tmp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    const std::string bytes = Encode(key, pcm);
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    errno = 0;
-    bool ok = writeAll(fd, bytes.data(), bytes.size());
-    int savedErrno = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        savedErrno = errno;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        error = "cannot write " + path + ": " + std::strerror(savedErrno ? savedErrno : EIO);
-        return false;
-    }
-    return true;
+    // Not synced: a file lost to a crash is only made again.
+    return files::ReplaceFile(path, Encode(key, pcm), false, error);
 }
 
 }  // namespace eng::soundcache
