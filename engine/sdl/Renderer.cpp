@@ -241,23 +241,23 @@ void Renderer::Draw(const Scene& scene) {
     build(scene);
     const bool newTarget = vp_.width != lastSize_[0] || vp_.height != lastSize_[1] ||
                          packed(clearColor) != lastColours_[0] || packed(letterboxColor) != lastColours_[1];
-    std::vector<Box> dirty;
-    if (keepsPixels && drawnOnce_ && !newTarget) findChanges(dirty);
-    else dirty.push_back({-1, -1, -1, -1});  // everything
-    if (newTarget) dropLayer();
-    const size_t unchanged = drawnOnce_ ? unchangedPrefix() : 0;
     // A whole drawing (DrawAll, a new target) draws every layer itself: it is what the
     // cached layer must equal. A layer of the cached one that changed in place (a score
     // counting up beneath a popup) is drawn again in it; one that came, went or moved in
     // the drawing order lets it go.
     const bool partly = keepsPixels && drawnOnce_ && !newTarget;
+    std::vector<Box> dirty;
+    if (partly) findChanges(dirty);
+    else dirty.push_back({-1, -1, -1, -1});  // everything
+    if (newTarget) dropLayer();
+    const size_t unchanged = drawnOnce_ ? unchangedPrefix() : 0;
     if (layer_ && unchanged < layerItems_) {
         if (partly && layerItemsInPlace()) patchLayer();
         else dropLayer();
     }
     if (partly) updateLayer(unchanged, dirty);
     lastUnchanged_ = unchanged;
-    const size_t from = keepsPixels && drawnOnce_ && !newTarget ? layerItems() : 0;
+    const size_t from = partly ? layerItems() : 0;
 
     redrawn_.clear();
     redrewAll_ = !dirty.empty() && dirty[0][0] < 0;
@@ -496,7 +496,6 @@ void Renderer::tilesToRects(std::vector<std::uint8_t>& tiles, std::vector<Box>& 
 void Renderer::drawRect(const Box& d, size_t first, size_t last) {
     const SDL_Rect clip{d[0], d[1], d[2] - d[0], d[3] - d[1]};
     SDL_RenderSetClipRect(r_, &clip);
-    std::memcpy(clip_, d.data(), sizeof clip_);
     if (first > 0 && layer_) {
         SDL_RenderCopy(r_, layer_, &clip, &clip);  // the layers beneath, as they were cached
     } else {
@@ -533,16 +532,16 @@ size_t Renderer::unchangedPrefix() const {
 // has stood for two drawings, reaches above it, and this drawing redraws at least an
 // eighth of the canvas: then copying it saves drawing the layers beneath once more.
 void Renderer::updateLayer(size_t unchanged, const std::vector<Box>& dirty) {
-    if (!layerFormat || unchanged == 0 || unchanged <= layerItems() || unchanged != lastUnchanged_) return;
+    if (!targetPixels || noLayer_ || unchanged == 0 || unchanged <= layerItems() || unchanged != lastUnchanged_) return;
     const Box canvas{canvas_[0], canvas_[1], canvas_[2], canvas_[3]};
     long long redrawn = 0;
     for (const Box& d : dirty) redrawn += d[0] < 0 ? area(canvas) : area(d);
     if (redrawn * 8 < area(canvas)) return;
     if (!layer_) {
-        layer_ = SDL_CreateTexture(r_, layerFormat, SDL_TEXTUREACCESS_TARGET, vp_.width, vp_.height);
+        layer_ = SDL_CreateTexture(r_, targetPixels->format->format, SDL_TEXTUREACCESS_TARGET, vp_.width, vp_.height);
         if (!layer_) {
             log::Error(std::string("no cached layer: ") + SDL_GetError());
-            layerFormat = 0;  // drawn without one from now on
+            noLayer_ = true;
             return;
         }
         SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
@@ -559,7 +558,7 @@ bool Renderer::drawIntoLayer() {
     if (SDL_SetRenderTarget(r_, layer_) == 0) return true;
     log::Error(std::string("cannot draw the cached layer: ") + SDL_GetError());
     dropLayer();
-    layerFormat = 0;
+    noLayer_ = true;
     return false;
 }
 
@@ -621,7 +620,7 @@ void Renderer::runOp(const Op& op) {
 
 // A translucent fill drawn straight onto the target, when its pixels can be reached:
 // SDL's queued calls are run first, then the fill is blended over what they left, inside
-// the rectangle being drawn. False when SDL is to draw it (an opaque fill, the cached
+// the rectangle being drawn (the clip drawRect set). False when SDL is to draw it (an opaque fill, the cached
 // layer as the target, a pixel format of another kind).
 bool Renderer::blendOnTarget(const Op& op) {
     SDL_Surface* s = targetPixels;
@@ -629,9 +628,11 @@ bool Renderer::blendOnTarget(const Op& op) {
     const std::uint32_t f = s->format->format;
     if (f != SDL_PIXELFORMAT_ARGB8888 && f != SDL_PIXELFORMAT_RGB888) return false;
     if (op.a == 0) return true;  // leaves every pixel as it is
-    const int x0 = std::max({op.dst[0], clip_[0], 0}), y0 = std::max({op.dst[1], clip_[1], 0});
-    const int x1 = std::min({op.dst[0] + op.dst[2], clip_[2], s->w});
-    const int y1 = std::min({op.dst[1] + op.dst[3], clip_[3], s->h});
+    SDL_Rect clip{0, 0, s->w, s->h};
+    if (SDL_RenderIsClipEnabled(r_)) SDL_RenderGetClipRect(r_, &clip);
+    const int x0 = std::max({op.dst[0], clip.x, 0}), y0 = std::max({op.dst[1], clip.y, 0});
+    const int x1 = std::min({op.dst[0] + op.dst[2], clip.x + clip.w, s->w});
+    const int y1 = std::min({op.dst[1] + op.dst[3], clip.y + clip.h, s->h});
     if (x1 <= x0 || y1 <= y0) return true;
     SDL_RenderFlush(r_);
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;

@@ -53,15 +53,13 @@ public:
     // The target keeps what was drawn (a memory surface, a window surface): Draw may
     // draw only what changed. Off by default.
     bool keepsPixels = false;
-    // The target's pixel format, when it keeps its pixels and is drawn in software: then
-    // what lies beneath a changing part (a popup growing over the play screen, say) is
-    // kept, once it has stayed the same for two drawings, in one cached layer of that
-    // format, and a changed rectangle copies it instead of drawing every layer again.
-    // 0: no cached layer.
-    std::uint32_t layerFormat = 0;
     // The pixels the target draws into, when they can be reached (a software renderer's
-    // surface, 32 bits a pixel): translucent fills drawn straight onto it are then
-    // blended by our own loop, which gives SDL's pixels for less. Null: SDL blends them.
+    // surface, 32 bits a pixel). Then, on a target that keeps its pixels, what lies
+    // beneath a changing part (a popup growing over the play screen, say) is kept, once
+    // it has stayed the same for two drawings, in one cached layer of the surface's
+    // format, and a changed rectangle copies it instead of drawing every layer again; and
+    // translucent fills drawn straight onto the surface are blended by our own loop,
+    // which gives SDL's pixels for less. Null: no cached layer, SDL blends every fill.
     SDL_Surface* targetPixels = nullptr;
     // How many items (components that draw, in drawing order) the cached layer holds;
     // 0 when there is none.
@@ -190,7 +188,6 @@ private:
     SDL_Renderer* r_;
     Viewport vp_;
     int canvas_[4] = {0, 0, 0, 0};  // the canvas on the target: x0, y0, x1, y1
-    int clip_[4] = {0, 0, 0, 0};    // the rectangle drawRect draws in: x0, y0, x1, y1
     std::unordered_map<std::uint64_t, int> slices_;
     std::map<TextKey, TextSurface> text_;
     std::list<TextKey> textLru_;  // most recent first
@@ -208,6 +205,7 @@ private:
     std::vector<SDL_Rect> redrawn_;
     bool redrewAll_ = true;
     SDL_Texture* layer_ = nullptr;  // the cached layer: the first layerItems_ items over the clear canvas
+    bool noLayer_ = false;          // SDL could not make or draw one: drawn without from now on
     size_t layerItems_ = 0;
     size_t lastUnchanged_ = 0;      // the unchanged prefix of the drawing before
     bool drawnOnce_ = false;

@@ -104,8 +104,6 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
     }
     draw_ = std::make_unique<Renderer>(renderer_);
     draw_->keepsPixels = software_;
-    if (software_)
-        if (SDL_Surface* shown = SDL_GetWindowSurface(window_)) draw_->layerFormat = shown->format->format;
 }
 
 SdlWindow::~SdlWindow() {
@@ -288,7 +286,6 @@ OffscreenCanvas::OffscreenCanvas(int width, int height, bool alpha) : w_(width),
     }
     draw_ = std::make_unique<Renderer>(renderer_);
     draw_->keepsPixels = true;
-    draw_->layerFormat = surface_->format->format;
     draw_->targetPixels = surface_;
 }
 
