@@ -25,8 +25,9 @@
 #include "engine/res.hpp"
 #include "game/core/Block.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
-#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/rules/PlayRules.hpp"
 #include "game/shell/audio/Sfx.hpp"
 
 namespace {
@@ -275,13 +276,13 @@ void BM_BlastItemStep(benchmark::State& state) {
         for (int c = 0; c < 8; ++c) {
             g.Fill(r, c);
             if ((r + c) % 2 == 0) {
-                g.gp().cellAt(r, c)->ConvertToBomb(9);
+                rules::ConvertToBomb(*g.gp().cellAt(r, c), 9);
                 bombs.push_back(g.gp().cellAt(r, c));
             }
         }
     g.Frames(1);
     for (auto _ : state) {
-        g.gp().UpdateBlockCount();
+        rules::UpdateBlockCount(g.gp());
         state.PauseTiming();
         for (Block* b : bombs) b->bombCounter = 9;
         state.ResumeTiming();
@@ -307,7 +308,7 @@ void BM_RocketChainFrames(benchmark::State& state) {
         for (int r = 0; r < 8; ++r)
             for (int c = 0; c < 8; ++c)
                 if (!(r == 0 && c >= 6)) g.Fill(r, c);
-        for (int k = 0; k < 8; ++k) g.gp().cellAt(k, k)->ConvertToItemRocket();
+        for (int k = 0; k < 8; ++k) rules::ConvertToItemRocket(*g.gp().cellAt(k, k));
         if (!g.Drop(0, 0, 6)) {
             state.SkipWithError("the drop could not be scripted");
             return;
@@ -386,7 +387,7 @@ void BM_BombSkillBlastFrames(benchmark::State& state) {
                 Block* b = g.gp().cellAt(r, c);
                 if (r == 2) b->SetBlockImage(eng::res::LoadSprite("Sprites/3star"), 99);
                 else if (r == 3) b->ConvertToItemchan();
-                else b->ConvertToBomb(9);
+                else rules::ConvertToBomb(*b, 9);
             }
         auto arm = PressOn(g, "BtnSkillBomb");
         if (!arm) {

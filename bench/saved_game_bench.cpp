@@ -21,6 +21,7 @@
 #include "game/core/GamePlay.hpp"
 #include "game/persist/SavedGame.hpp"
 #include "game/rules/CellItems.hpp"
+#include "game/rules/PlayRules.hpp"
 
 namespace {
 
@@ -65,8 +66,8 @@ public:
         int i = 0;
         for (Block* b : GamePlay::_gameplay->blockGrid) {
             b->SetBlockImage(eng::res::LoadSprite("Sprites/" + std::to_string((i + k) % 6 + 1)), i % 40);
-            if (i % 3 == 0 && mode_ == GameMode::TIMED) b->ConvertToTIMEE(9 - k % 2);
-            if (i % 3 == 0 && mode_ == GameMode::BLAST) b->ConvertToBomb(9 - k % 2);
+            if (i % 3 == 0 && mode_ == GameMode::TIMED) rules::ConvertToTIMEE(*b, 9 - k % 2);
+            if (i % 3 == 0 && mode_ == GameMode::BLAST) rules::ConvertToBomb(*b, 9 - k % 2);
             ++i;
         }
     }
@@ -130,9 +131,9 @@ void BM_RestoreFullBoard(benchmark::State& st) {
         g.Paint(1);  // a board other than the saved one
         st.ResumeTiming();
         switch (m) {
-            case GameMode::CLASSIC: gen.Load(), gen.DelaySave(); break;
-            case GameMode::TIMED: gen.Loadtime(), gen.DelaySavetime(); break;
-            default: gen.Loadbomb(), gen.DelaySavebomb(); break;
+            case GameMode::CLASSIC: SavedGame::Load(gen), SavedGame::DelaySave(gen); break;
+            case GameMode::TIMED: SavedGame::Loadtime(gen), SavedGame::DelaySavetime(gen); break;
+            default: SavedGame::Loadbomb(gen), SavedGame::DelaySavebomb(gen); break;
         }
     }
 }

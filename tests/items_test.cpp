@@ -6,10 +6,11 @@
 #include <fstream>
 #include <vector>
 
-#include "game/persist/GamePlayUI.hpp"
-#include "game/rules/CellItems.hpp"
 #include "engine/input.hpp"
 #include "engine/trace.hpp"
+#include "game/persist/GamePlayUI.hpp"
+#include "game/rules/CellItems.hpp"
+#include "game/rules/PlayRules.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "tests/GameFixture.hpp"
 
@@ -68,7 +69,7 @@ constexpr int kItemStepFrames = 36;
 TEST_F(ItemsTest, BombPlacedWithNineCountsDownPerDropWarnsFasterAndEndsTheGameAtZero) {
     StartGame(GameMode::BLAST);
     Fill(0, 0);
-    cell(0, 0)->ConvertToBomb(9);
+    rules::ConvertToBomb(*cell(0, 0), 9);
     Block& bomb = *cell(0, 0);
     ASSERT_TRUE(bomb.isBomb);
     EXPECT_EQ(bomb.txtCounter->text(), "9");
@@ -109,7 +110,7 @@ TEST_F(ItemsTest, BombPlacedWithNineCountsDownPerDropWarnsFasterAndEndsTheGameAt
 TEST_F(ItemsTest, BombWhoseLineTheDropCompletesIsGoneBeforeTheCountDown) {
     StartGame(GameMode::BLAST);
     FillRowExcept(7, {0});
-    cell(7, 5)->ConvertToBomb(1);  // would end the game on this very drop
+    rules::ConvertToBomb(*cell(7, 5), 1);  // would end the game on this very drop
     gp()._NomovePauseBlast = true;
     DropSingle(7, 0);
     Frames(6);  // the after-drop step clears the row, left to right
@@ -137,8 +138,8 @@ TEST_P(TwoBombsTest, TwoBombsAtZeroOnOneDropEndOneGame) {
     gp().MaxAllowedRescuePerGame = c.maxRescues;
     Fill(0, 0);
     Fill(0, 7);
-    cell(0, 0)->ConvertToBomb(1);
-    cell(0, 7)->ConvertToBomb(1);
+    rules::ConvertToBomb(*cell(0, 0), 1);
+    rules::ConvertToBomb(*cell(0, 7), 1);
     DropSingle(5, 5);
     Frames(kItemStepFrames);
     EXPECT_EQ(cell(0, 0)->txtCounter->text(), "0");
@@ -156,7 +157,7 @@ TEST_F(ItemsTest, GameEndedByABombWipesTheBoardWithTheExplosion) {
     GamePlayUI* ui = GamePlayUI::_gameplayui;
     Fill(3, 3);
     Fill(4, 4);
-    cell(4, 4)->ConvertToBomb(5);
+    rules::ConvertToBomb(*cell(4, 4), 5);
     ui->SDShowGameOver(GameOverReason::BOMB_COUNTER_ZERO);
     Frames(29);
     EXPECT_TRUE(cell(3, 3)->isFilled);
@@ -181,7 +182,7 @@ TEST_P(ClockTest, ClockClearedWithSixPointSevenLeftAddsSix) {
     const ClockCase& c = GetParam();
     StartGame(GameMode::TIMED);
     FillRowExcept(7, {0});
-    cell(7, 1)->ConvertToTIMEE(9);
+    rules::ConvertToTIMEE(*cell(7, 1), 9);
     SaveTime& clock = *cell(7, 1)->_saveTime;
     EXPECT_EQ(cell(7, 1)->_imgEndTime->sprite()->name, "Layer 113");
     EXPECT_TRUE(cell(7, 1)->hasClock());
@@ -227,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(Token, ClockTest,
 TEST_F(ItemsTest, ClockThatRunsOutLeavesAPlainOccupiedCellAndGivesNothing) {
     StartGame(GameMode::TIMED);
     Fill(2, 2, 4);
-    cell(2, 2)->ConvertToTIMEE(9);
+    rules::ConvertToTIMEE(*cell(2, 2), 9);
     SaveTime& clock = *cell(2, 2)->_saveTime;
     Frames(1);
     EXPECT_EQ(cell(2, 2)->txtCounterclock->text(), "08");
@@ -248,7 +249,7 @@ TEST_F(ItemsTest, ClockThatRunsOutLeavesAPlainOccupiedCellAndGivesNothing) {
 TEST_F(ItemsTest, TimeTokenWhoseScreenIsGoneGivesNothingAndTouchesNothing) {
     StartGame(GameMode::TIMED);
     FillRowExcept(7, {0});
-    cell(7, 1)->ConvertToTIMEE(9);
+    rules::ConvertToTIMEE(*cell(7, 1), 9);
     DropSingle(7, 0);
     Frames(8);
     ASSERT_FALSE(cell(7, 1)->isFilled);
@@ -280,8 +281,8 @@ TEST_F(ItemsTest, RocketsFlyClearTheirPathsAndChain) {
     Fill(2, 3);
     Fill(2, 6);
     Fill(4, 5);
-    cell(7, 3)->ConvertToItemRocket();
-    cell(2, 3)->ConvertToItemRocket();
+    rules::ConvertToItemRocket(*cell(7, 3));
+    rules::ConvertToItemRocket(*cell(2, 3));
     EXPECT_EQ(cell(7, 3)->kind(), "1rocket");
     cell(5, 3)->ConvertToItemchan();
     const int score = ScoreManager::_scoremanager->GetScore();
@@ -350,10 +351,10 @@ TEST_F(ItemsTest, BombSkillEmptiesTheTappedCellAndItsNeighboursOnly) {
         for (int c = 2; c <= 5; ++c) Fill(r, c);
     Fill(1, 3);
     Fill(1, 4);
-    cell(2, 4)->ConvertToItemRocket();
+    rules::ConvertToItemRocket(*cell(2, 4));
     cell(4, 2)->ConvertToItemchan();
     const int score = ScoreManager::_scoremanager->GetScore();
-    gp().ClickBuyAndSDBomb();
+    rules::ClickBuyAndSDBomb(gp());
     EXPECT_TRUE(gp()._sdBomb);
     // Taps on the cells, through the pointer path of the frame.
     auto tap = [this](int r, int c) {
@@ -457,7 +458,7 @@ TEST_F(ItemsTest, FifthBlastDropPlacesABombOnADroppedCellUncounted) {
 TEST_F(ItemsTest, ReviveOfferStopsAndRemovesTheClocksWithoutTheirSeconds) {
     StartGame(GameMode::TIMED);
     Fill(3, 3);
-    cell(3, 3)->ConvertToTIMEE(9);
+    rules::ConvertToTIMEE(*cell(3, 3), 9);
     Frames(10);
     GamePlayUI::_gameplayui->_poupRive->SetActive(true);
     SaveTime& clock = *cell(3, 3)->_saveTime;
@@ -472,16 +473,16 @@ TEST_F(ItemsTest, ReviveOfferStopsAndRemovesTheClocksWithoutTheirSeconds) {
 TEST_F(ItemsTest, FrozenClocksHoldTheirSecondsAndRunOnFromThemAfterwards) {
     StartGame(GameMode::TIMED);
     Fill(3, 3);
-    cell(3, 3)->ConvertToTIMEE(9);
+    rules::ConvertToTIMEE(*cell(3, 3), 9);
     SaveTime& clock = *cell(3, 3)->_saveTime;
     Seconds(1.5);
     EXPECT_EQ(cell(3, 3)->txtCounterclock->text(), "07");
     const float held = clock.timer;
-    gp().SetClocksFrozen(true);
+    rules::SetClocksFrozen(gp(), true);
     Seconds(5);
     EXPECT_EQ(clock.timer, held);
     EXPECT_EQ(cell(3, 3)->txtCounterclock->text(), "07");
-    gp().SetClocksFrozen(false);
+    rules::SetClocksFrozen(gp(), false);
     Frames(1);
     EXPECT_FLOAT_EQ(clock.timer, held - 1.f / 60);
     Seconds(7.4);

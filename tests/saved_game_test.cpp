@@ -15,11 +15,9 @@
 #include <random>
 #include <thread>
 
-#include "GameFixture.hpp"
-#include "RunCommand.hpp"
+#include "engine/ads.hpp"
 #include "engine/files.hpp"
 #include "engine/prefs.hpp"
-#include "engine/ads.hpp"
 #include "game/ads/AdManager.hpp"
 #include "game/ads/Admob.hpp"
 #include "game/ads/AdmobController.hpp"
@@ -28,6 +26,9 @@
 #include "game/persist/SavedGame.hpp"
 #include "game/rules/CellItems.hpp"
 #include "game/rules/LevelMode.hpp"
+#include "game/rules/PlayRules.hpp"
+#include "GameFixture.hpp"
+#include "RunCommand.hpp"
 
 using json = nlohmann::json;
 
@@ -100,8 +101,8 @@ protected:
     json Dump() { return json::parse(DumpState(*app)); }
 
     void Empty(Block* b) {
-        b->ClearClock();
-        b->RemoveCounter();
+        rules::ClearClock(*b);
+        rules::RemoveCounter(*b);
         b->StopHighlighting();
         b->blockID = -1;
         b->_itemch = 0;
@@ -121,28 +122,28 @@ protected:
         Sprite(0, 0, "1", 3);
         Sprite(0, 1, "2star", 4);
         Sprite(0, 2, "3", 5);
-        cell(0, 2)->ConvertToItemRocket();
+        rules::ConvertToItemRocket(*cell(0, 2));
         // Cells 20 to 29 hold kinds and items of their own: the Time families that used
         // to share keys with those of cells 2 and 5 ("Playertime2" + 5 = "Playertime" + 25).
         for (int i = 20; i < 30; ++i) Sprite(i / 8, i % 8, std::to_string(i % 6 + 1), i);
         if (mode == GameMode::CLASSIC) {
             cell(4, 0)->ConvertToItemchan();
             cell(4, 1)->ConvertToItemchan();
-            cell(4, 1)->SetItemChan();  // cracked: one more hit breaks it
+            rules::SetItemChan(*cell(4, 1));  // cracked: one more hit breaks it
             cell(7, 3)->ConvertToItemchan();
-            cell(7, 3)->SetItemChan();  // cracked, in the row the next drop clears
+            rules::SetItemChan(*cell(7, 3));  // cracked, in the row the next drop clears
         } else if (mode == GameMode::TIMED) {
             Sprite(0, 5, "6", 8);
-            cell(0, 5)->ConvertToTIMEE(9);  // cell 5
-            cell(3, 1)->ConvertToTIMEE(8);  // cell 25
-            cell(7, 2)->ConvertToTIMEE(6);  // in the row the next drop clears
+            rules::ConvertToTIMEE(*cell(0, 5), 9);  // cell 5
+            rules::ConvertToTIMEE(*cell(3, 1), 8);  // cell 25
+            rules::ConvertToTIMEE(*cell(7, 2), 6);  // in the row the next drop clears
             Sprite(5, 5, "star", 9);        // the Time tutorial's star cell
         } else {
             Sprite(0, 5, "2", 8);
-            cell(0, 5)->ConvertToBomb(6);
-            cell(3, 1)->ConvertToBomb(2);
-            cell(5, 5)->ConvertToBomb(4);
-            cell(7, 4)->ConvertToBomb(5);  // in the row the next drop clears
+            rules::ConvertToBomb(*cell(0, 5), 6);
+            rules::ConvertToBomb(*cell(3, 1), 2);
+            rules::ConvertToBomb(*cell(5, 5), 4);
+            rules::ConvertToBomb(*cell(7, 4), 5);  // in the row the next drop clears
         }
         SetTray({shapes::Single, shapes::DominoH, 0});
         Frames(2);
@@ -396,7 +397,7 @@ TEST_F(SavedGameTest, AnEmptyTrayIsSavedAsEmpty) {
     Frames(1, bg);
     EXPECT_EQ(eng::PrefStore::current().GetInt("CountShape1", -1), 0);
     auto* gen = GameBoardGenerator::_gameboard.get();
-    gen->Load();
+    SavedGame::Load(*gen);
     EXPECT_TRUE(gen->blocksaveShapeClassic.empty());
     EXPECT_EQ(gen->Name.size(), 64u);
 }
@@ -655,7 +656,7 @@ std::string kindOf(int n, int cell) { return std::to_string((n + cell) % 6 + 1);
         }
         gen->blocksaveShapebomb = {n % 7 + 1, n % 5 + 1};
         gen->object().setLocalPosition({static_cast<float>(n % 100), 0});
-        if (!gen->Savebomb()) _exit(3);
+        if (!SavedGame::Write(*gen, GameMode::BLAST)) _exit(3);
         if (write(out, &n, sizeof n) != sizeof n) _exit(4);
     }
 }

@@ -1,7 +1,9 @@
 // The shape of the game's code: the units of game/ (its folders and sub-folders) include
 // each other in one direction only. The order below is the README's map from the bottom
 // up: a unit may include itself and the units before it, never one after it, so the
-// include graph between units can have no cycle. Every hook from a lower unit to a
+// include graph between units can have no cycle. The build holds the same order at link
+// time (one library per unit, each linked whole into a program beside the units below
+// it only). Every hook from a lower unit to a
 // higher one is listed in scene/Hooks.cpp, and those wired there are set once the
 // templates are registered.
 #include <gtest/gtest.h>
@@ -123,6 +125,23 @@ TEST(Units, IncludesGoOnlyDownTheMapAndFormNoCycle) {
     EXPECT_TRUE(up.str().empty()) << "a lower unit reaches a higher one; declare a hook below and set it in "
                                      "game/scene/Hooks.cpp:"
                                   << up.str();
+}
+
+// The build makes one library per unit, each linked only to the units below it, and links
+// each one whole into a program of its own (so a call up the order is an undefined
+// symbol there): its list of units is this test's list, in the same order.
+TEST(Units, TheBuildLinksTheUnitsInTheSameOrder) {
+    std::ifstream in(fs::path(SOURCE_DIR) / "CMakeLists.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(s, m, std::regex(R"(set\(GAME_UNITS([^)]*)\))")))
+        << "no GAME_UNITS in CMakeLists.txt";
+    std::istringstream words(m[1].str());
+    std::vector<std::string> built;
+    for (std::string w; words >> w;) built.push_back(w);
+    EXPECT_EQ(built, kUnits);
 }
 
 // The check itself on a small tree: two units that include each other are found, and

@@ -4,8 +4,9 @@
 #include "engine/res.hpp"
 #include "engine/trace.hpp"
 #include "engine/tween.hpp"
-#include "game/core/mode/GameMode.hpp"
+#include "game/core/GameBoardGenerator.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 
 using eng::Color;
@@ -146,6 +147,17 @@ void Block::ChangeBreakingSpriteOff() {
     if (blockImageBreak) blockImageBreak->object().SetActive(false);
 }
 
+bool Block::hasClock() const {
+    if (!_clockSprite) return false;
+    if (_imgEndTime && _imgEndTime->sprite() == _clockSprite) return true;
+    return blockImage && blockImage->sprite() == _clockSprite;
+}
+
+int Block::boardIndex() const {
+    int cols = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalColumns : 0;
+    return rowID * cols + columnID;
+}
+
 bool Block::haveNoItem() const {
     if (!blockImage) return true;
     const auto& s = blockImage->sprite();
@@ -184,6 +196,8 @@ void Block::ShrinkAway() {
     });
 }
 
+void (*Block::onCleared)(Block&) = nullptr;
+
 void Block::ClearBlock() {
     if (blockID == -1) return;
     int colour = plainColour();
@@ -192,9 +206,8 @@ void Block::ClearBlock() {
     if (txtCounter) txtCounter->object().SetActive(false);
     ShrinkAway();
     isFilled = false;
-    GameMode m = GameController::gameMode;
-    if (m == GameMode::BLAST || m == GameMode::CHALLENGE) RemoveCounter();
-    if (m == GameMode::TIMED && hasClock()) CollectClock();
+    // The items' part of the clear (a bomb's counter, a clock's seconds).
+    if (onCleared) onCleared(*this);
     const auto s = blockImage->sprite();
     if (isStarSprite(s)) StarMove();
     if (colour > 0 && _parBlock) _parBlock->Play();

@@ -64,35 +64,19 @@ public:
     void ClearBlock();
     void SetParClearBlock(int a);
 
-    // Items carried by cells.
+    // Items carried by cells (the rest of what items do is the rules' code:
+    // game/rules/PlayRules.hpp).
     void ConvertToItemchan();
-    void SetItemChan();
-    void RemoveCounter();
     void StarMove();
-    void ConvertToItemRocket();
-    void ConvertToTIMEE(int counterValue);
-    void ConvertToBomb(int counterValue);
-    void SetCounter(int counterValue);
-    void ClearClockRocket();
-    eng::Routine offBoxRocket();
-    void ClearClock();
     // A clock is told by either image showing the clock look: the overlay, or (in boards
     // written by older saves) the main image.
     bool hasClock() const;
-    // The clock's remaining whole seconds fly to the countdown; the clock stops.
-    void CollectClock();
-    // Both rocket objects out, drawn over the other cells.
-    void FireRockets();
-
-    // Blast mode.
-    void DecreaseCounter();
-    void ClickBomb();
-    void SetAboxnoBomb();
-    eng::Routine SetGameoverWhensdSkillClearBlock();
-    void ClearBlockWhenBombBlast();
     // The clear's shrink: the main image goes to scale zero over 0.5 s, then is scale one
     // again and, if nothing was dropped in meanwhile, clear and without a sprite.
     void ShrinkAway();
+    // What a clear does to the cell's item (a bomb's counter goes, a clock's seconds fly
+    // to the countdown); the rules set it.
+    static void (*onCleared)(Block&);
     // The cell's index in the board order (row by row from the top).
     int boardIndex() const;
 

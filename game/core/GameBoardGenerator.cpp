@@ -20,6 +20,15 @@ void GameBoardGenerator::OnDestroy() {
 }
 
 void (*GameBoardGenerator::onStartGame)(GameBoardGenerator&) = nullptr;
+void (*GameBoardGenerator::onLeaveApp)(GameBoardGenerator&) = nullptr;
+
+void GameBoardGenerator::OnApplicationPause(bool paused) {
+    if (paused && onLeaveApp) onLeaveApp(*this);
+}
+
+void GameBoardGenerator::OnApplicationQuit() {
+    if (onLeaveApp) onLeaveApp(*this);
+}
 
 int GameBoardGenerator::templateSide() const {
     eng::Object* probe = eng::res::Instantiate(emptyBlockTemplate, nullptr);

@@ -34,22 +34,8 @@ public:
     // The hits each Level-mode barrier has taken (0 or 1), one entry per cell.
     std::vector<int> blockidSaveHits;
 
-    // The saved games (game/persist/SavedGame.cpp): capture the board and tray and write
-    // them, read them back, lay them on the built board.
-    void SaveBlock();
-    void SaveBlocktime();
-    void SaveBlockbomb();
-    bool Save();
-    bool Savetime();
-    bool Savebomb();
-    void Load();
-    void Loadtime();
-    void Loadbomb();
-    void DelaySave();
-    void DelaySavetime();
-    void DelaySavebomb();
-    void SetBlockSaveOutGame(int index);
-    // The app going to the background or quitting saves the game in play.
+    // The app going to the background or quitting saves the game in play (through
+    // onLeaveApp, which the saved games set).
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
 
@@ -62,4 +48,5 @@ public:
     int templateSide() const;
     // The saved game / prepared first board plug in here; called on the first frame.
     static void (*onStartGame)(GameBoardGenerator&);
+    static void (*onLeaveApp)(GameBoardGenerator&);
 };

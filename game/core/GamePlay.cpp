@@ -1,6 +1,6 @@
 // Play: lifting, dragging with the preview, dropping, the after-drop step and the move
 // check. The clearing of lines (game/rules/LineClearing.cpp) and the barriers of a new
-// Level board (game/rules/ItemSpawning.cpp) are the rules' operations of this class.
+// Level board (game/rules/ItemSpawning.cpp) are the rules' code, set on the hooks.
 #include "game/core/GamePlay.hpp"
 
 #include <algorithm>
@@ -50,7 +50,8 @@ void GamePlay::Start() {
     if (m == GameMode::CLASSIC && !_checkSLDlassic && _sldClassic) _sldClassic->SetActive(true);
     Invoke("CheckForHelp", 0.001f, [this] { CheckForHelp(); });
     GameBoardGenerator* gen = GameBoardGenerator::_gameboard;
-    if (!gen || (gen->Name.empty() && gen->blockidSave.empty())) StartCoroutine(SetOnGamePlay());
+    if (!gen || (gen->Name.empty() && gen->blockidSave.empty()))
+        if (onNewBoard) StartCoroutine(onNewBoard(*this));
     helpObject = scene().FindAny("Help-Classic");
     if (onSkillsReset) onSkillsReset();
 }
@@ -67,6 +68,10 @@ void (*GamePlay::onAddCountdownSeconds)(int) = nullptr;
 void (*GamePlay::onStarCollected)() = nullptr;
 void (*GamePlay::onTimeCollected)() = nullptr;
 void (*GamePlay::onBombSkillFired)() = nullptr;
+void (*GamePlay::onStarsChanged)(int) = nullptr;
+eng::Routine (*GamePlay::onNewBoard)(GamePlay&) = nullptr;
+void (*GamePlay::onPreviewLines)(GamePlay&) = nullptr;
+bool (*GamePlay::onClearLines)(GamePlay&, const std::vector<eng::Ref<Block>>&) = nullptr;
 
 void GamePlay::OnDestroy() {
     if (_gameplay == this) _gameplay = nullptr;
@@ -215,7 +220,7 @@ bool GamePlay::CanPlaceShape(eng::Object* currentHittingBlock) {
 void GamePlay::SetHighLightImage() {
     for (size_t i = 0; i < highlightingBlocks.size() && i < currentShape->ShapeBlocks.size(); ++i)
         highlightingBlocks[i]->SetHighlightImage(spriteOf(currentShape->ShapeBlocks[i].block));
-    onCheckBreakingBlock();
+    if (onPreviewLines) onPreviewLines(*this);
 }
 
 void GamePlay::StopHighlighting() {
@@ -243,17 +248,11 @@ void GamePlay::CheckBoardStatus() {
     const std::vector<eng::Ref<Block>> placed = std::move(placedBlocks.front());
     placedBlocks.pop_front();
     placingShapeBlockCount = static_cast<int>(placed.size());
-    std::vector<std::vector<eng::Ref<Block>>> rows, columns;
-    findCompletedLines(placed, rows, columns);
-    // A shape held meanwhile keeps its own preview lines.
-    if (!currentShape) {
-        breakingRows = rows;
-        breakingColumns = columns;
-    }
+    // The lines the drop completed go (and a shape held meanwhile keeps its own preview
+    // lines).
+    const bool cleared = onClearLines && onClearLines(*this, placed);
     GameMode m = GameController::gameMode;
-    if (!rows.empty() || !columns.empty()) {
-        StartCoroutine(BreakAllCompletedLines(std::move(rows), std::move(columns), placingShapeBlockCount));
-    } else {
+    if (!cleared) {
         if (BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape) sp->FillShapeContainer();
         if (onAddScore) onAddScore(placingShapeBlockCount, true);
         if (onLevelCheck) onLevelCheck();

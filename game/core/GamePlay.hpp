@@ -64,9 +64,6 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-    eng::Routine SetOnGamePlay();
-    void CreateDaChan(int value);
-    void CreateChan();
     void CheckForHelp();
     void OnHelpPopupClosed();
 
@@ -90,35 +87,9 @@ public:
     void CheckCanExistingBlocksPlaced(const std::vector<eng::Ref<ShapeInfo>>& OnBoardBlockShapes);
     void OnUnableToPlaceShape();
 
-    // Line detection and clearing.
-    void onCheckBreakingBlock();
-    std::vector<eng::Ref<Block>> GetEntireRow(int rowID);  // empty when the row is not complete
-    std::vector<eng::Ref<Block>> GetEntireColumn(int columnID);
-    void setBreakingSprite(const std::vector<std::vector<eng::Ref<Block>>>& rows, const std::vector<std::vector<eng::Ref<Block>>>& columns);
-    eng::Routine BreakAllCompletedLines(std::vector<std::vector<eng::Ref<Block>>> rows, std::vector<std::vector<eng::Ref<Block>>> columns,
-                                        int placedCount);
-    eng::Routine BreakThisLine(std::vector<eng::Ref<Block>> breakingLine);
-    void TextNice();
-    void TextAwesome();
-    void TextAmazing();
-    void TextFantastic();
-
-    // The per-drop item step and the placing of items by the mode's schedule.
-    void UpdateBlockCount();
-    void PlaceAtRandomPlace();
-    void PlaceBombAtRow(int rowIndex);
-    void PlaceBombAtRowRocket();
-
-    // Every clock on the board stops (true) or runs on (false): the Time-mode countdown
-    // calls it when it pauses and resumes.
-    void SetClocksFrozen(bool frozen);
-
-    // Blast mode: a bomb at 0, the bomb skill, the explosion over the board.
-    void OnBombCounterOver();
-    void ClickBuyAndSDBomb();
-    void onSpawnBombBlashFX();
-
     Block* cellAt(int row, int column) const;
+    // The clearing of lines, the items of each drop and Blast mode's bombs are the rules'
+    // code (game/rules/PlayRules.hpp), reached from here through the hooks below.
     // Hooks the end-of-game screens plug into (rescue offer, game over).
     static void (*onShowRescue)(GamePlay&, int reason);
     static void (*onGameOver)(GamePlay&, int reason);
@@ -141,16 +112,14 @@ public:
     static void (*onStarCollected)();
     static void (*onTimeCollected)();
     static void (*onBombSkillFired)();
+    // The rules of play: the barriers of a new Level board (a routine started on the
+    // first frame), the preview of the lines a held shape would complete, and the clear
+    // of the lines a drop completed (false when it completed none).
+    static eng::Routine (*onNewBoard)(GamePlay&);
+    static void (*onPreviewLines)(GamePlay&);
+    static bool (*onClearLines)(GamePlay&, const std::vector<eng::Ref<Block>>& placed);
 
 private:
-    // "item KIND CELL move=M" in the event trace.
-    void traceItem(const char* what, const Block& b) const;
-    // The distinct rows and columns of `cells` (into updatedRows / updatedColumns), and
-    // those of them that are full (into `rows` and `columns`).
-    void findCompletedLines(const std::vector<eng::Ref<Block>>& cells, std::vector<std::vector<eng::Ref<Block>>>& rows,
-                            std::vector<std::vector<eng::Ref<Block>>>& columns);
-    void showPraise(const std::string& templateName);
     void traceDrop();
-    void lineBonus(int lines);
     std::vector<eng::Ref<Block>> targetCells(Block* anchor, ShapeInfo* shape) const;
 };

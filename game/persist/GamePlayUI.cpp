@@ -13,12 +13,13 @@
 #include "game/ads/AdmobController.hpp"
 #include "game/core/Block.hpp"
 #include "game/core/GameBoardGenerator.hpp"
-#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/persist/GameOverSupport.hpp"
-#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/PopupRive.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/SavedGameResets.hpp"
+#include "game/rules/PlayRules.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
@@ -118,8 +119,8 @@ eng::Routine GamePlayUI::ShowGameover(GameOverReason reason) {
     show(alertWindow, true);
     if (GamePlay* gp = GamePlay::_gameplay) {
         for (Block* b : gp->blockGrid)
-            if (b->isFilled) b->ClearBlockWhenBombBlast();
-        if (reason == GameOverReason::BOMB_COUNTER_ZERO) gp->onSpawnBombBlashFX();
+            if (b->isFilled) rules::ClearBlockWhenBombBlast(*b);
+        if (reason == GameOverReason::BOMB_COUNTER_ZERO) rules::onSpawnBombBlashFX(*gp);
     }
     co_await eng::Wait(1.5);
     show(alertWindow, false);

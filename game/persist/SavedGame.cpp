@@ -16,10 +16,11 @@
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/GamePlay.hpp"
-#include "game/persist/SavedGameResets.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/persist/SavedGameResets.hpp"
 #include "game/rules/CellItems.hpp"
 #include "game/rules/LevelMode.hpp"
+#include "game/rules/PlayRules.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
 namespace SavedGame {
@@ -202,7 +203,7 @@ bool layCommon(GameBoardGenerator& g, int i, const std::string& n, bool timeMode
     // The Time tutorial's star cell shows the plain star sprite.
     if (plainStarOrRocket(n) || (timeMode && n == "star")) {
         placeSprite(*gp->blockGrid[static_cast<size_t>(i)], n);
-        g.SetBlockSaveOutGame(i);
+        SetBlockSaveOutGame(g, i);
         return true;
     }
     return false;
@@ -334,18 +335,18 @@ bool Resume(GameBoardGenerator& g) {
     switch (GameController::gameMode) {
         case GameMode::CLASSIC:
             if (gv->_CheckTutlevelMode == 0) return false;
-            g.Invoke("DelaySave", 0.5f, [&g] { g.DelaySave(); });
-            g.Load();
+            g.Invoke("DelaySave", 0.5f, [&g] { DelaySave(g); });
+            Load(g);
             return true;
         case GameMode::TIMED:
             if (gv->_CheckTutTimeMode == 0) return false;
-            g.Loadtime();
-            g.Invoke("DelaySavetime", 0.1f, [&g] { g.DelaySavetime(); });
+            Loadtime(g);
+            g.Invoke("DelaySavetime", 0.1f, [&g] { DelaySavetime(g); });
             return true;
         case GameMode::BLAST:
             if (gv->_CheckTutBombMode == 0) return false;
-            g.Loadbomb();
-            g.Invoke("DelaySavebomb", 0.1f, [&g] { g.DelaySavebomb(); });
+            Loadbomb(g);
+            g.Invoke("DelaySavebomb", 0.1f, [&g] { DelaySavebomb(g); });
             return true;
         default: return false;
     }
@@ -369,39 +370,30 @@ void OnLeaveApp(GameBoardGenerator& g) {
     SaveMode(m);
 }
 
-}  // namespace SavedGame
+// ---------------------------------------------------------------- the generator's lists
 
-// ---------------------------------------------------------------- the generator -----
-
-void GameBoardGenerator::SaveBlock() { SavedGame::SaveMode(GameMode::CLASSIC); }
-void GameBoardGenerator::SaveBlocktime() { SavedGame::SaveMode(GameMode::TIMED); }
-void GameBoardGenerator::SaveBlockbomb() { SavedGame::SaveMode(GameMode::BLAST); }
-bool GameBoardGenerator::Save() { return SavedGame::Write(*this, GameMode::CLASSIC); }
-bool GameBoardGenerator::Savetime() { return SavedGame::Write(*this, GameMode::TIMED); }
-bool GameBoardGenerator::Savebomb() { return SavedGame::Write(*this, GameMode::BLAST); }
-
-void GameBoardGenerator::Load() {
-    SavedGame::Read(*this, GameMode::CLASSIC);
-    SaveListCount = {static_cast<int>(Name.size())};
-    SaveListCount2 = {static_cast<int>(blockidSave.size())};
-    countShape1 = {static_cast<int>(blocksaveShapeClassic.size())};
+void Load(GameBoardGenerator& g) {
+    Read(g, GameMode::CLASSIC);
+    g.SaveListCount = {static_cast<int>(g.Name.size())};
+    g.SaveListCount2 = {static_cast<int>(g.blockidSave.size())};
+    g.countShape1 = {static_cast<int>(g.blocksaveShapeClassic.size())};
 }
-void GameBoardGenerator::Loadtime() {
-    SavedGame::Read(*this, GameMode::TIMED);
-    SaveListCounttime = {static_cast<int>(Nametime.size())};
-    SaveListCounttime2 = {static_cast<int>(Nametime2.size())};
-    SaveListCount2time = {static_cast<int>(blockidSavetime.size())};
-    countShape2 = {static_cast<int>(blocksaveShapeTime.size())};
+void Loadtime(GameBoardGenerator& g) {
+    Read(g, GameMode::TIMED);
+    g.SaveListCounttime = {static_cast<int>(g.Nametime.size())};
+    g.SaveListCounttime2 = {static_cast<int>(g.Nametime2.size())};
+    g.SaveListCount2time = {static_cast<int>(g.blockidSavetime.size())};
+    g.countShape2 = {static_cast<int>(g.blocksaveShapeTime.size())};
 }
-void GameBoardGenerator::Loadbomb() {
-    SavedGame::Read(*this, GameMode::BLAST);
-    SaveListCountbomb = {static_cast<int>(Namebomb.size())};
-    SaveListCount2bomb = {static_cast<int>(blockidSavebomb.size())};
-    countShape3 = {static_cast<int>(blocksaveShapebomb.size())};
+void Loadbomb(GameBoardGenerator& g) {
+    Read(g, GameMode::BLAST);
+    g.SaveListCountbomb = {static_cast<int>(g.Namebomb.size())};
+    g.SaveListCount2bomb = {static_cast<int>(g.blockidSavebomb.size())};
+    g.countShape3 = {static_cast<int>(g.blocksaveShapebomb.size())};
 }
 
-void GameBoardGenerator::SetBlockSaveOutGame(int index) {
-    Block* b = SavedGame::cellOf(index);
+void SetBlockSaveOutGame(GameBoardGenerator&, int index) {
+    Block* b = cellOf(index);
     GamePlay* gp = GamePlay::_gameplay;
     if (!b || !gp) return;
     b->blockImage->setColor({1, 1, 1, 1});
@@ -409,48 +401,48 @@ void GameBoardGenerator::SetBlockSaveOutGame(int index) {
     gp->_rkBlockList.push_back(b);
 }
 
-void GameBoardGenerator::DelaySave() {
+void DelaySave(GameBoardGenerator& g) {
     GamePlay* gp = GamePlay::_gameplay;
-    for (size_t i = 0; i < Name.size(); ++i) {
-        const std::string& n = Name[i];
-        if (SavedGame::layCommon(*this, static_cast<int>(i), n, false)) continue;
-        Block* b = SavedGame::cellOf(static_cast<int>(i));
+    for (size_t i = 0; i < g.Name.size(); ++i) {
+        const std::string& n = g.Name[i];
+        if (layCommon(g, static_cast<int>(i), n, false)) continue;
+        Block* b = cellOf(static_cast<int>(i));
         if (!b || !gp || (n != "block block_" && n != "rock 2")) continue;
-        SavedGame::placeSprite(*b, n);
+        placeSprite(*b, n);
         b->blockImage->setColor({1, 1, 1, 1});
         b->isFilled = true;
         // A cracked barrier needs one more hit; the hit count is saved beside it.
-        const int hits = i < blockidSaveHits.size() ? blockidSaveHits[i] : 0;
+        const int hits = i < g.blockidSaveHits.size() ? g.blockidSaveHits[i] : 0;
         b->_itemch = std::clamp(hits, 0, 1);
-        if (n == "rock 2" && i >= blockidSaveHits.size()) b->_itemch = 1;
+        if (n == "rock 2" && i >= g.blockidSaveHits.size()) b->_itemch = 1;
     }
-    SavedGame::restoreIds(blockidSave);
+    restoreIds(g.blockidSave);
 }
 
-void GameBoardGenerator::DelaySavetime() {
-    for (size_t i = 0; i < Nametime.size(); ++i) SavedGame::layCommon(*this, static_cast<int>(i), Nametime[i], true);
-    for (size_t i = 0; i < Nametime2.size(); ++i) {
-        if (Nametime2[i] != "Layer 113") continue;
-        Block* b = SavedGame::cellOf(static_cast<int>(i));
+void DelaySavetime(GameBoardGenerator& g) {
+    for (size_t i = 0; i < g.Nametime.size(); ++i) layCommon(g, static_cast<int>(i), g.Nametime[i], true);
+    for (size_t i = 0; i < g.Nametime2.size(); ++i) {
+        if (g.Nametime2[i] != "Layer 113") continue;
+        Block* b = cellOf(static_cast<int>(i));
         if (!b) continue;
-        const int seconds = i < blockidSavetimeClock.size() ? blockidSavetimeClock[i] : 0;
-        if (_clockSprite) b->_clockSprite = _clockSprite;
-        b->ConvertToTIMEE(seconds);
+        const int seconds = i < g.blockidSavetimeClock.size() ? g.blockidSavetimeClock[i] : 0;
+        if (g._clockSprite) b->_clockSprite = g._clockSprite;
+        rules::ConvertToTIMEE(*b, seconds);
     }
-    SavedGame::restoreIds(blockidSavetime);
+    restoreIds(g.blockidSavetime);
 }
 
-void GameBoardGenerator::DelaySavebomb() {
+void DelaySavebomb(GameBoardGenerator& g) {
     GamePlay* gp = GamePlay::_gameplay;
-    for (size_t i = 0; i < Namebomb.size(); ++i) {
-        const std::string& n = Namebomb[i];
-        if (SavedGame::layCommon(*this, static_cast<int>(i), n, false)) continue;
-        Block* b = SavedGame::cellOf(static_cast<int>(i));
+    for (size_t i = 0; i < g.Namebomb.size(); ++i) {
+        const std::string& n = g.Namebomb[i];
+        if (layCommon(g, static_cast<int>(i), n, false)) continue;
+        Block* b = cellOf(static_cast<int>(i));
         if (!b || n != "Bomb") continue;
-        if (BombSprite) b->BombSprite = BombSprite;
-        SetBlockSaveOutGame(static_cast<int>(i));
-        const int counter = i < blockidSavebombCount.size() ? blockidSavebombCount[i] : 0;
-        b->ConvertToBomb(counter);
+        if (g.BombSprite) b->BombSprite = g.BombSprite;
+        SetBlockSaveOutGame(g, static_cast<int>(i));
+        const int counter = i < g.blockidSavebombCount.size() ? g.blockidSavebombCount[i] : 0;
+        rules::ConvertToBomb(*b, counter);
         if (counter <= 4 && b->m_animator) {
             b->m_animator->Play(b->hashWarningBomb);
             if (counter > 0 && counter <= 3) b->m_animator->speed = 3.f / static_cast<float>(counter);
@@ -458,14 +450,10 @@ void GameBoardGenerator::DelaySavebomb() {
         if (counter < 1 && GameController::gameMode == GameMode::BLAST && gp) {
             gp->_NomovePauseBlast = true;
             if (b->txtCounter) b->txtCounter->setText("0");
-            gp->OnBombCounterOver();
+            rules::OnBombCounterOver(*gp);
         }
     }
-    SavedGame::restoreIds(blockidSavebomb);
+    restoreIds(g.blockidSavebomb);
 }
 
-void GameBoardGenerator::OnApplicationPause(bool paused) {
-    if (paused) SavedGame::OnLeaveApp(*this);
-}
-
-void GameBoardGenerator::OnApplicationQuit() { SavedGame::OnLeaveApp(*this); }
+}  // namespace SavedGame

@@ -64,4 +64,14 @@ bool Resume(GameBoardGenerator& gen);
 // a Level pass and the next level it saves the next level's empty board instead.
 void OnLeaveApp(GameBoardGenerator& gen);
 
+// The board generator's lists of each mode: read them in (with their counts), lay them
+// on the built board (Level, Time, Blast), and mark one restored cell as occupied.
+void Load(GameBoardGenerator& gen);
+void Loadtime(GameBoardGenerator& gen);
+void Loadbomb(GameBoardGenerator& gen);
+void DelaySave(GameBoardGenerator& gen);
+void DelaySavetime(GameBoardGenerator& gen);
+void DelaySavebomb(GameBoardGenerator& gen);
+void SetBlockSaveOutGame(GameBoardGenerator& gen, int index);
+
 }  // namespace SavedGame

@@ -9,6 +9,7 @@
 #include "game/core/GamePlay.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/rules/CellItems.hpp"
+#include "game/rules/PlayRules.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/Timer.hpp"
 #include "game/shell/stack/StackManager.hpp"
@@ -84,7 +85,7 @@ void Tutorial::paint(const std::vector<std::string>& names, const std::vector<in
             SetBlockSaveOutGame(index, false);
         } else if (n == "Bomb" && mode == GameMode::BLAST) {
             SetBlockSaveOutGame(index, true);
-            b->ConvertToBomb(kBombCounter);  // the bomb look, isBomb, the counter shown
+            rules::ConvertToBomb(*b, kBombCounter);  // the bomb look, isBomb, the counter shown
         }
     }
     for (size_t i = 0; i < ids.size(); ++i)
@@ -103,7 +104,7 @@ void Tutorial::DelaySavetime() {
         if (!b || !b->blockImage) continue;
         // The clock overlay, its seconds shown and the bomb counter hidden, occupied and
         // listed, its countdown enabled at nine seconds.
-        b->ConvertToTIMEE(kClockSeconds);
+        rules::ConvertToTIMEE(*b, kClockSeconds);
         SetBlockSaveOutGame(static_cast<int>(i), true);
     }
 }

@@ -13,6 +13,7 @@
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/rules/CellItems.hpp"
+#include "game/rules/PlayRules.hpp"
 #include "game/rules/Timer.hpp"
 
 eng::Ref<Slskill> Slskill::_skill;
@@ -212,7 +213,7 @@ void Slskill::use(plusSkill kind) {
             break;
         case plusSkill::bomb:
             if (btnBombAnim) btnBombAnim->Play("BorderAnimaton");
-            if (GamePlay* gp = GamePlay::_gameplay) gp->ClickBuyAndSDBomb();
+            if (GamePlay* gp = GamePlay::_gameplay) rules::ClickBuyAndSDBomb(*gp);
             gv->Add_truBomb(1);
             SetLabel(kind);
             break;

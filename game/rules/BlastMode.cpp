@@ -13,9 +13,12 @@
 #include "game/core/GamePlay.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/rules/CellItems.hpp"
+#include "game/rules/PlayRules.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/audio/Sfx.hpp"
+
+namespace rules {
 
 namespace {
 constexpr int kBombCounterZero = 1;  // the end-of-game reason of a bomb at 0
@@ -32,8 +35,11 @@ void setCellButtons(GamePlay& gp, bool on) {
 
 // ---------------------------------------------------------------- count-down --------
 
-void Block::DecreaseCounter() {
+void DecreaseCounter(Block& b) {
     if (GameController::gameMode != GameMode::BLAST) return;
+    int& bombCounter = b.bombCounter;
+    auto& txtCounter = b.txtCounter;
+    auto& m_animator = b.m_animator;
     --bombCounter;
     if (txtCounter) txtCounter->setText(std::to_string(bombCounter));
     if (bombCounter <= 3 && m_animator) {
@@ -44,60 +50,62 @@ void Block::DecreaseCounter() {
     if (bombCounter <= 0) {
         if (GamePlay* gp = GamePlay::_gameplay) gp->_NomovePauseBlast = true;
         if (txtCounter) txtCounter->setText("0");
-        if (GamePlay* gp = GamePlay::_gameplay) gp->OnBombCounterOver();
+        if (GamePlay* gp = GamePlay::_gameplay) OnBombCounterOver(*gp);
     }
 }
 
-void GamePlay::OnBombCounterOver() {
+void OnBombCounterOver(GamePlay& gp) {
     // Bombs reaching 0 on the same drop (or after another end has begun) end one game.
-    if (_endgame) return;
-    _endgame = true;
+    if (gp._endgame) return;
+    gp._endgame = true;
     eng::trace::Event("end", "BOMB_COUNTER_ZERO");
-    if (TotalRescueDone < MaxAllowedRescuePerGame || MaxAllowedRescuePerGame < 0) {
-        if (onShowRescue) onShowRescue(*this, kBombCounterZero);
-    } else if (onGameOver) {
-        onGameOver(*this, kBombCounterZero);
+    if (gp.TotalRescueDone < gp.MaxAllowedRescuePerGame || gp.MaxAllowedRescuePerGame < 0) {
+        if (GamePlay::onShowRescue) GamePlay::onShowRescue(gp, kBombCounterZero);
+    } else if (GamePlay::onGameOver) {
+        GamePlay::onGameOver(gp, kBombCounterZero);
     }
 }
 
 // ---------------------------------------------------------------- bomb skill --------
 
-void GamePlay::ClickBuyAndSDBomb() {
-    if (_sdBomb) return;
-    _sdBomb = true;
-    setCellButtons(*this, true);
+void ClickBuyAndSDBomb(GamePlay& gp) {
+    if (gp._sdBomb) return;
+    gp._sdBomb = true;
+    setCellButtons(gp, true);
 }
 
-void Block::ClickBomb() {
+void ClickBomb(Block& b) {
     GamePlay* gp = GamePlay::_gameplay;
     if (!gp || !gp->_sdBomb) return;
-    if (!isFilled || !blockImage || !blockImage->sprite()) return;  // an empty cell: still armed
+    if (!b.isFilled || !b.blockImage || !b.blockImage->sprite()) return;  // an empty cell: still armed
     eng::trace::Event("fx", "BombBlast");
-    show(_nobomb, true);
-    if (_parBombObject) _parBombObject->Play();
+    show(b._nobomb, true);
+    if (b._parBombObject) b._parBombObject->Play();
     if (GamePlay::onBombSkillFired) GamePlay::onBombSkillFired();  // the bomb button rests
-    Invoke("SetAboxnoBomb", 2.f, [this] { SetAboxnoBomb(); });
+    b.Invoke("SetAboxnoBomb", 2.f, [&b] { SetAboxnoBomb(b); });
     gp->_sdBomb = false;
     setCellButtons(*gp, false);
     if (AudioManager* am = AudioManager::instance) am->noBombSound();
-    StartCoroutine(SetGameoverWhensdSkillClearBlock());
+    b.StartCoroutine(SetGameoverWhensdSkillClearBlock(b));
     // The area acts on the frame it appears.
-    if (_nobomb)
-        if (auto* t = _nobomb->Get<nobombblock>()) t->Sweep();
+    if (b._nobomb)
+        if (auto* t = b._nobomb->Get<nobombblock>()) t->Sweep();
 }
 
-void Block::SetAboxnoBomb() { show(_nobomb, false); }
+void SetAboxnoBomb(Block& b) { show(b._nobomb, false); }
 
-eng::Routine Block::SetGameoverWhensdSkillClearBlock() {
+eng::Routine SetGameoverWhensdSkillClearBlock(Block&) {
     co_await eng::Wait(0.25);
     if (BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape) sp->CheckOnBoardShapeStatus();
 }
+
+}  // namespace rules
 
 void nobombblock::OnTriggerEnter2D(Block& cell) {
     GamePlay* gp = GamePlay::_gameplay;
     const eng::SpritePtr s = cell.blockImage ? cell.blockImage->sprite() : nullptr;
     if (cell.isRocketSprite(s)) {
-        cell.ClearClockRocket();
+        rules::ClearClockRocket(cell);
         return;
     }
     const bool occupied = cell.blockID != -1;
@@ -113,32 +121,36 @@ void nobombblock::OnTriggerEnter2D(Block& cell) {
 
 // ---------------------------------------------------------------- game-over wipe ----
 
-void Block::ClearBlockWhenBombBlast() {
-    SetParClearBlock(0);
+namespace rules {
+
+void ClearBlockWhenBombBlast(Block& b) {
+    auto& txtCounterclock = b.txtCounterclock;
+    auto& txtCounter = b.txtCounter;
+    b.SetParClearBlock(0);
     show(txtCounterclock ? txtCounterclock->gameObject() : nullptr, false);
     show(txtCounter ? txtCounter->gameObject() : nullptr, false);
-    ShrinkAway();
-    isFilled = false;
+    b.ShrinkAway();
+    b.isFilled = false;
     GameMode m = GameController::gameMode;
-    if (m == GameMode::BLAST || m == GameMode::CHALLENGE) RemoveCounter();
-    if (m == GameMode::TIMED && hasClock()) {
+    if (m == GameMode::BLAST || m == GameMode::CHALLENGE) RemoveCounter(b);
+    if (m == GameMode::TIMED && b.hasClock()) {
         // The wipe gives no time back.
         show(txtCounter ? txtCounter->gameObject() : nullptr, false);
-        if (_imgEndTime) {
-            _imgEndTime->setSprite(nullptr);
-            _imgEndTime->object().SetActive(false);
+        if (b._imgEndTime) {
+            b._imgEndTime->setSprite(nullptr);
+            b._imgEndTime->object().SetActive(false);
         }
-        if (SaveTime* st = _saveTime) {
+        if (SaveTime* st = b._saveTime) {
             st->setEnabled(false);
             st->timer = 0;
         }
     }
-    ResetBlock();
+    b.ResetBlock();
 }
 
-void GamePlay::onSpawnBombBlashFX() {
+void onSpawnBombBlashFX(GamePlay& gp) {
     eng::trace::Event("fx", "ExplosionBombBlash");
-    eng::Object* fx = eng::res::Instantiate("Prefabs/ExplosionBombBlash", gameObject());
+    eng::Object* fx = eng::res::Instantiate("Prefabs/ExplosionBombBlash", gp.gameObject());
     if (fx) {
         fx->setLocalScale(1.f);
         if (GameBoardGenerator* gen = GameBoardGenerator::_gameboard; gen && gen->BoardContent)
@@ -146,3 +158,5 @@ void GamePlay::onSpawnBombBlashFX() {
     }
     if (AudioManager* am = AudioManager::instance) am->noBombSound();
 }
+
+}  // namespace rules

@@ -4,6 +4,7 @@
 // crack on their first hit and break on their second for 10 points, bombs show their
 // counter with a burning fuse.
 #include "game/rules/CellItems.hpp"
+#include "game/rules/PlayRules.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -39,15 +40,17 @@ void stopClock(Block& b) {
 }
 }  // namespace
 
+namespace rules {
+
 // ---------------------------------------------------------------- barrier -----------
 
-void Block::SetItemChan() {
-    int before = _itemch;
-    ++_itemch;
+void SetItemChan(Block& b) {
+    int before = b._itemch;
+    ++b._itemch;
     if (before == 0) {
-        if (GamePlay::_gameplay) blockImage->setSprite(GamePlay::_gameplay->_itemchan1);
+        if (GamePlay::_gameplay) b.blockImage->setSprite(GamePlay::_gameplay->_itemchan1);
     } else if (before == 1) {
-        ClearBlock();
+        b.ClearBlock();
         if (ScoreManager::_scoremanager) ScoreManager::_scoremanager->AddScore(10, true);
         // The Level-mode bar takes the same 10 points, then the level is checked.
         GamePlay* gp = GamePlay::_gameplay;
@@ -58,117 +61,116 @@ void Block::SetItemChan() {
 
 // ---------------------------------------------------------------- conversions -------
 
-void Block::ConvertToItemRocket() {
-    int k = plainColour();
+void ConvertToItemRocket(Block& b) {
+    int k = b.plainColour();
     if (k == 0) return;
-    const eng::SpritePtr rockets[6] = {_itemRocket1, _itemRocket2, _itemRocket3, _itemRocket4, _itemRocket5, _itemRocket6};
-    if (rockets[k - 1]) blockImage->setSprite(rockets[k - 1]);
+    const eng::SpritePtr rockets[6] = {b._itemRocket1, b._itemRocket2, b._itemRocket3,
+                                       b._itemRocket4, b._itemRocket5, b._itemRocket6};
+    if (rockets[k - 1]) b.blockImage->setSprite(rockets[k - 1]);
 }
 
-void Block::ConvertToTIMEE(int counterValue) {
-    blockImage->object().SetActive(true);
-    if (_imgEndTime) {
-        _imgEndTime->object().SetActive(true);
-        _imgEndTime->setSprite(_clockSprite);
-        _imgEndTime->setColor({1, 1, 1, 1});
+void ConvertToTIMEE(Block& b, int counterValue) {
+    b.blockImage->object().SetActive(true);
+    if (b._imgEndTime) {
+        b._imgEndTime->object().SetActive(true);
+        b._imgEndTime->setSprite(b._clockSprite);
+        b._imgEndTime->setColor({1, 1, 1, 1});
     }
-    show(txtCounterclock ? txtCounterclock->gameObject() : nullptr, true);
-    show(txtCounter ? txtCounter->gameObject() : nullptr, false);
-    eng::Color c = blockImage->color();
-    blockImage->setColor({c.r, c.g, c.b, 1});
-    isFilled = true;
-    blockID = 0;
-    if (SaveTime* st = _saveTime) {
+    show(b.txtCounterclock ? b.txtCounterclock->gameObject() : nullptr, true);
+    show(b.txtCounter ? b.txtCounter->gameObject() : nullptr, false);
+    eng::Color c = b.blockImage->color();
+    b.blockImage->setColor({c.r, c.g, c.b, 1});
+    b.isFilled = true;
+    b.blockID = 0;
+    if (SaveTime* st = b._saveTime) {
         st->timer = static_cast<float>(counterValue);
         st->setEnabled(true);
     }
     // The seconds show from the start, not only from the clock's first frame.
-    if (txtCounterclock) {
+    if (b.txtCounterclock) {
         char buf[8];
         std::snprintf(buf, sizeof buf, "%02d", counterValue % 60);
-        txtCounterclock->setText(buf);
+        b.txtCounterclock->setText(buf);
     }
 }
 
-void Block::ConvertToBomb(int counterValue) {
-    eng::DOKill(&blockImage->object(), false);
-    blockImage->object().setLocalScale(1.f);
-    blockImage->setSprite(BombSprite);
-    show(txtCounterclock ? txtCounterclock->gameObject() : nullptr, false);
-    show(txtCounter ? txtCounter->gameObject() : nullptr, true);
-    if (txtCounter) txtCounter->setColor({1, 1, 1, 1});  // a warning of an earlier bomb ends here
-    blockID = 0;
-    blockImage->setColor({1, 1, 1, 1});
-    isFilled = true;
-    isBomb = true;
-    show(_parSparkFire, true);
-    SetCounter(counterValue);
+void ConvertToBomb(Block& b, int counterValue) {
+    eng::DOKill(&b.blockImage->object(), false);
+    b.blockImage->object().setLocalScale(1.f);
+    b.blockImage->setSprite(b.BombSprite);
+    show(b.txtCounterclock ? b.txtCounterclock->gameObject() : nullptr, false);
+    show(b.txtCounter ? b.txtCounter->gameObject() : nullptr, true);
+    if (b.txtCounter) b.txtCounter->setColor({1, 1, 1, 1});  // a warning of an earlier bomb ends here
+    b.blockID = 0;
+    b.blockImage->setColor({1, 1, 1, 1});
+    b.isFilled = true;
+    b.isBomb = true;
+    show(b._parSparkFire, true);
+    SetCounter(b, counterValue);
 }
 
-void Block::SetCounter(int counterValue) {
-    if (txtCounter) {
-        txtCounter->object().SetActive(true);
-        txtCounter->setText(std::to_string(counterValue));
+void SetCounter(Block& b, int counterValue) {
+    if (b.txtCounter) {
+        b.txtCounter->object().SetActive(true);
+        b.txtCounter->setText(std::to_string(counterValue));
     }
-    bombCounter = counterValue;
+    b.bombCounter = counterValue;
 }
 
-void Block::RemoveCounter() {
-    if (txtCounter) {
-        txtCounter->setText("");
-        txtCounter->object().SetActive(false);
+void RemoveCounter(Block& b) {
+    if (b.txtCounter) {
+        b.txtCounter->setText("");
+        b.txtCounter->object().SetActive(false);
     }
-    bombCounter = 0;
-    isBomb = false;
-}
-
-int Block::boardIndex() const {
-    int cols = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalColumns : 0;
-    return rowID * cols + columnID;
+    b.bombCounter = 0;
+    b.isBomb = false;
 }
 
 // ---------------------------------------------------------------- rockets -----------
 
-void Block::FireRockets() {
-    const bool out = (_clearRocketgo && _clearRocketgo->activeSelf()) || (_clearRocketgo2 && _clearRocketgo2->activeSelf());
-    if (!out) eng::trace::Event("fx", "Rocket " + std::to_string(boardIndex()));
-    show(_clearRocketgo, true);
-    show(_clearRocketgo2, true);
-    _checknoRocket = true;
+void FireRockets(Block& b) {
+    const bool out =
+        (b._clearRocketgo && b._clearRocketgo->activeSelf()) || (b._clearRocketgo2 && b._clearRocketgo2->activeSelf());
+    if (!out) eng::trace::Event("fx", "Rocket " + std::to_string(b.boardIndex()));
+    show(b._clearRocketgo, true);
+    show(b._clearRocketgo2, true);
+    b._checknoRocket = true;
     // The cell goes over its neighbours so that its rockets fly above the board.
-    object().SetAsLastSibling();
+    b.object().SetAsLastSibling();
 }
 
-void Block::ClearClockRocket() {
-    if (blockID == -1) return;
-    show(txtCounterclock ? txtCounterclock->gameObject() : nullptr, false);
-    show(txtCounter ? txtCounter->gameObject() : nullptr, false);
-    ShrinkAway();
-    isFilled = false;
-    if (blastLike()) RemoveCounter();
-    const bool clock = GameController::gameMode == GameMode::TIMED && hasClock();
-    const eng::SpritePtr s = blockImage->sprite();
-    ResetBlock();
-    if (isRocketSprite(s)) {
-        FireRockets();
-        StartCoroutine(offBoxRocket());
-    } else if (isStarSprite(s)) {
-        StarMove();
-    } else if (BombSprite && s == BombSprite) {
+void ClearClockRocket(Block& b) {
+    if (b.blockID == -1) return;
+    show(b.txtCounterclock ? b.txtCounterclock->gameObject() : nullptr, false);
+    show(b.txtCounter ? b.txtCounter->gameObject() : nullptr, false);
+    b.ShrinkAway();
+    b.isFilled = false;
+    if (blastLike()) RemoveCounter(b);
+    const bool clock = GameController::gameMode == GameMode::TIMED && b.hasClock();
+    const eng::SpritePtr s = b.blockImage->sprite();
+    b.ResetBlock();
+    if (b.isRocketSprite(s)) {
+        FireRockets(b);
+        b.StartCoroutine(offBoxRocket(b));
+    } else if (b.isStarSprite(s)) {
+        b.StarMove();
+    } else if (b.BombSprite && s == b.BombSprite) {
         if (GamePlay* gp = GamePlay::_gameplay) gp->_NomovePauseBlast = false;
     }
     if (clock) {
-        CollectClock();
-        show(txtCounter ? txtCounter->gameObject() : nullptr, false);
+        CollectClock(b);
+        show(b.txtCounter ? b.txtCounter->gameObject() : nullptr, false);
     }
 }
 
-eng::Routine Block::offBoxRocket() {
+eng::Routine offBoxRocket(Block& b) {
     co_await eng::Wait(0.7);
-    show(_clearRocketgo, false);
-    show(_clearRocketgo2, false);
-    _checknoRocket = false;
+    show(b._clearRocketgo, false);
+    show(b._clearRocketgo2, false);
+    b._checknoRocket = false;
 }
+
+}  // namespace rules
 
 void AnimRoc::OnEnable() {
     if (auto* a = object().Get<eng::Animator>()) a->Play("roc");
@@ -263,8 +265,8 @@ void CellTrigger::Sweep() {
 
 void ClearBlock::OnTriggerEnter2D(Block& cell) {
     const eng::SpritePtr s = cell.blockImage ? cell.blockImage->sprite() : nullptr;
-    if (s && (s == _itemchan || s == _itemchan1)) cell.SetItemChan();
-    else cell.ClearClockRocket();
+    if (s && (s == _itemchan || s == _itemchan1)) rules::SetItemChan(cell);
+    else rules::ClearClockRocket(cell);
 }
 
 // ---------------------------------------------------------------- clocks ------------
@@ -299,18 +301,14 @@ void SaveTime::Update() {
     show(b->txtCounterclock ? b->txtCounterclock->gameObject() : nullptr, false);
 }
 
-bool Block::hasClock() const {
-    if (!_clockSprite) return false;
-    if (_imgEndTime && _imgEndTime->sprite() == _clockSprite) return true;
-    return blockImage && blockImage->sprite() == _clockSprite;
-}
+namespace rules {
 
-void Block::CollectClock() {
-    SaveTime* st = _saveTime;
+void CollectClock(Block& b) {
+    SaveTime* st = b._saveTime;
     const int seconds = st ? static_cast<int>(std::max(0.f, st->timer)) : 0;
-    stopClock(*this);
+    stopClock(b);
     // The clock is gone from the cell whichever clear took it.
-    removeOverlay(*this);
+    removeOverlay(b);
     GamePlay* gp = GamePlay::_gameplay;
     if (!gp) return;
     // The token belongs to the play screen: it goes (with its seconds) if the screen goes.
@@ -320,13 +318,13 @@ void Block::CollectClock() {
     auto* token = fly->Add<TimeToken>();
     token->seconds = seconds;
     token->origin = gp;
-    fly->setWorldPosition(object().worldPosition());
+    fly->setWorldPosition(b.object().worldPosition());
     fly->setLocalScale(1.f);
     fly->SetAsLastSibling();
     if (eng::Object* target = gp->timeSlider) {
         auto t = eng::DOMove(fly, target->worldPosition(), items::kTimeTokenSpeed * eng::kUnitsPerWorld);
         t->SetSpeedBased();
-        t->SetEase(curve);
+        t->SetEase(b.curve);
         eng::Ref<TimeToken> tk(token);
         t->OnComplete([tk] {
             if (!tk) return;
@@ -338,10 +336,12 @@ void Block::CollectClock() {
     eng::Scene::current().Destroy(fly, items::kTimeTokenLife);
 }
 
-void GamePlay::SetClocksFrozen(bool frozen) {
-    for (Block* b : blockGrid)
+void SetClocksFrozen(GamePlay& gp, bool frozen) {
+    for (Block* b : gp.blockGrid)
         if (SaveTime* st = b->_saveTime) st->_checkTimeOff = frozen;
 }
+
+}  // namespace rules
 
 void TimeToken::Deliver() {
     if (delivered_) return;
@@ -352,16 +352,26 @@ void TimeToken::Deliver() {
 
 void TimeToken::OnDestroy() { Deliver(); }
 
-void Block::ClearClock() {
-    show(txtCounterclock ? txtCounterclock->gameObject() : nullptr, false);
-    show(txtCounter ? txtCounter->gameObject() : nullptr, false);
-    ShrinkAway();
-    isFilled = false;
-    if (blastLike()) RemoveCounter();
-    ResetBlock();
-    stopClock(*this);
-    removeOverlay(*this);
+namespace rules {
+
+void OnCellCleared(Block& b) {
+    GameMode m = GameController::gameMode;
+    if (m == GameMode::BLAST || m == GameMode::CHALLENGE) RemoveCounter(b);
+    if (m == GameMode::TIMED && b.hasClock()) CollectClock(b);
 }
+
+void ClearClock(Block& b) {
+    show(b.txtCounterclock ? b.txtCounterclock->gameObject() : nullptr, false);
+    show(b.txtCounter ? b.txtCounter->gameObject() : nullptr, false);
+    b.ShrinkAway();
+    b.isFilled = false;
+    if (blastLike()) RemoveCounter(b);
+    b.ResetBlock();
+    stopClock(b);
+    removeOverlay(b);
+}
+
+}  // namespace rules
 
 // ---------------------------------------------------------------- schedule ----------
 

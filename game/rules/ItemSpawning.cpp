@@ -2,7 +2,7 @@
 // and, on the drops the mode's schedule names, a bomb or a clock goes on a plain occupied
 // cell and a rocket on a cell filled since the last clear; a new Level-mode board gets
 // the barriers of its level's band.
-#include "game/core/GamePlay.hpp"
+#include "game/rules/PlayRules.hpp"
 
 #include <string>
 
@@ -19,7 +19,18 @@
 #include "game/rules/ScoreManager.hpp"
 #include "game/shell/audio/Sfx.hpp"
 
-eng::Routine GamePlay::SetOnGamePlay() {
+namespace rules {
+
+namespace {
+// "item KIND CELL move=M" in the event trace.
+void traceItem(const GamePlay& gp, const char* what, const Block& b) {
+    if (!eng::trace::Enabled()) return;
+    eng::trace::Event(
+        "item", std::string(what) + " " + std::to_string(b.boardIndex()) + " move=" + std::to_string(gp.MoveCount));
+}
+}  // namespace
+
+eng::Routine SetOnGamePlay(GamePlay& gp) {
     co_await eng::Wait(1.0);
     if (GameController::gameMode != GameMode::CLASSIC) co_return;
     GlobalVariables* gv = GlobalVariables::_globalVariables;
@@ -27,70 +38,66 @@ eng::Routine GamePlay::SetOnGamePlay() {
     int level = gv->_txtlevel;
     const int n = LevelTable::current().barriers(level);
     if (level >= 21 && level <= 29) gv->Add__Q6(10);
-    if (n > 0) CreateDaChan(n);
+    if (n > 0) CreateDaChan(gp, n);
 }
 
-void GamePlay::CreateDaChan(int value) {
-    for (int i = 0; i < value; ++i) CreateChan();
+void CreateDaChan(GamePlay& gp, int value) {
+    for (int i = 0; i < value; ++i) CreateChan(gp);
 }
 
-void GamePlay::CreateChan() {
-    if (blockGrid.size() < 2) return;
-    int idx = GameRandom::Range(1, static_cast<int>(blockGrid.size()));
-    Block* b = blockGrid[static_cast<size_t>(idx)];
+void CreateChan(GamePlay& gp) {
+    if (gp.blockGrid.size() < 2) return;
+    int idx = GameRandom::Range(1, static_cast<int>(gp.blockGrid.size()));
+    Block* b = gp.blockGrid[static_cast<size_t>(idx)];
     b->ConvertToItemchan();
-    traceItem("barrier", *b);
+    traceItem(gp, "barrier", *b);
 }
 
-void GamePlay::traceItem(const char* what, const Block& b) const {
-    if (!eng::trace::Enabled()) return;
-    eng::trace::Event("item", std::string(what) + " " + std::to_string(b.boardIndex()) + " move=" + std::to_string(MoveCount));
-}
-
-void GamePlay::UpdateBlockCount() {
+void UpdateBlockCount(GamePlay& gp) {
     GameMode m = GameController::gameMode;
     if (m == GameMode::BLAST) {
         std::vector<eng::Ref<Block>> bombs;
-        for (Block* b : blockGrid)
+        for (Block* b : gp.blockGrid)
             if (b->isBomb) bombs.push_back(b);
         for (Block* b : bombs)
-            if (b) b->DecreaseCounter();
+            if (b) DecreaseCounter(*b);
     }
     GlobalVariables* gv = GlobalVariables::_globalVariables;
-    if (items::ItemDue(m, gv ? gv->_txtlevel : 1, MoveCount)) PlaceAtRandomPlace();
+    if (items::ItemDue(m, gv ? gv->_txtlevel : 1, gp.MoveCount)) PlaceAtRandomPlace(gp);
 }
 
-void GamePlay::PlaceAtRandomPlace() {
+void PlaceAtRandomPlace(GamePlay& gp) {
     GameMode m = GameController::gameMode;
     GlobalVariables* gv = GlobalVariables::_globalVariables;
     if (m == GameMode::TIMED || m == GameMode::BLAST) {
-        PlaceBombAtRow(0);
-        PlaceBombAtRowRocket();
+        PlaceBombAtRow(gp, 0);
+        PlaceBombAtRowRocket(gp);
     } else if (m == GameMode::CLASSIC && gv && gv->_txtlevel >= 5) {
-        PlaceBombAtRowRocket();
+        PlaceBombAtRowRocket(gp);
     }
 }
 
-void GamePlay::PlaceBombAtRow(int) {
-    if (_rkBlockList2.empty()) return;
-    Block* b = _rkBlockList2[static_cast<size_t>(GameRandom::Range(0, static_cast<int>(_rkBlockList2.size())))];
+void PlaceBombAtRow(GamePlay& gp, int) {
+    if (gp._rkBlockList2.empty()) return;
+    Block* b = gp._rkBlockList2[static_cast<size_t>(GameRandom::Range(0, static_cast<int>(gp._rkBlockList2.size())))];
     if (!b || !b->isFilled) return;  // one draw only
     GameMode m = GameController::gameMode;
     if (m == GameMode::BLAST) {
-        b->ConvertToBomb(9);
-        traceItem("bomb", *b);
+        ConvertToBomb(*b, 9);
+        traceItem(gp, "bomb", *b);
     } else if (m == GameMode::TIMED) {
-        b->ConvertToTIMEE(9);
-        traceItem("clock", *b);
+        ConvertToTIMEE(*b, 9);
+        traceItem(gp, "clock", *b);
     }
 }
 
-void GamePlay::PlaceBombAtRowRocket() {
-    if (_rkBlockList.empty()) return;
-    Block* b = _rkBlockList[static_cast<size_t>(GameRandom::Range(0, static_cast<int>(_rkBlockList.size())))];
+void PlaceBombAtRowRocket(GamePlay& gp) {
+    if (gp._rkBlockList.empty()) return;
+    Block* b = gp._rkBlockList[static_cast<size_t>(GameRandom::Range(0, static_cast<int>(gp._rkBlockList.size())))];
     if (!b) return;
     auto before = b->blockImage ? b->blockImage->sprite() : nullptr;
-    b->ConvertToItemRocket();
-    if (b->blockImage && b->blockImage->sprite() != before) traceItem("rocket", *b);
+    ConvertToItemRocket(*b);
+    if (b->blockImage && b->blockImage->sprite() != before) traceItem(gp, "rocket", *b);
 }
 
+}  // namespace rules

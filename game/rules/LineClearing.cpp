@@ -1,7 +1,7 @@
 // The play controller's line rules: the completed rows and columns of a drop, the preview
 // of the lines a drag would complete, the clearing routine cell by cell with the line
 // bonus, stars and praise.
-#include "game/core/GamePlay.hpp"
+#include "game/rules/PlayRules.hpp"
 
 #include <algorithm>
 
@@ -17,36 +17,44 @@
 
 using eng::Vec2;
 
+namespace rules {
+
 namespace {
 constexpr float U = eng::kUnitsPerWorld;  // one world unit in layout units
+
+void lineBonus(GamePlay& gp, int lines);
+void showPraise(GamePlay& gp, const std::string& templateName);
 }  // namespace
 
 // ---------------------------------------------------------------- lines -------------
 
-std::vector<eng::Ref<Block>> GamePlay::GetEntireRow(int rowID) {
+std::vector<eng::Ref<Block>> GetEntireRow(GamePlay& gp, int rowID) {
     std::vector<eng::Ref<Block>> line;
     int cols = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalColumns : 0;
     for (int c = 0; c < cols; ++c) {
-        Block* b = cellAt(rowID, c);
+        Block* b = gp.cellAt(rowID, c);
         if (!b || !b->isFilled) return {};
         line.push_back(b);
     }
     return line;
 }
 
-std::vector<eng::Ref<Block>> GamePlay::GetEntireColumn(int columnID) {
+std::vector<eng::Ref<Block>> GetEntireColumn(GamePlay& gp, int columnID) {
     std::vector<eng::Ref<Block>> line;
     int rows = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalRows : 0;
     for (int r = 0; r < rows; ++r) {
-        Block* b = cellAt(r, columnID);
+        Block* b = gp.cellAt(r, columnID);
         if (!b || !b->isFilled) return {};
         line.push_back(b);
     }
     return line;
 }
 
-void GamePlay::findCompletedLines(const std::vector<eng::Ref<Block>>& cells, std::vector<std::vector<eng::Ref<Block>>>& rows,
-                                  std::vector<std::vector<eng::Ref<Block>>>& columns) {
+void findCompletedLines(GamePlay& gp, const std::vector<eng::Ref<Block>>& cells,
+                        std::vector<std::vector<eng::Ref<Block>>>& rows,
+                        std::vector<std::vector<eng::Ref<Block>>>& columns) {
+    std::vector<int>& updatedRows = gp.updatedRows;
+    std::vector<int>& updatedColumns = gp.updatedColumns;
     updatedRows.clear();
     updatedColumns.clear();
     rows.clear();
@@ -57,85 +65,112 @@ void GamePlay::findCompletedLines(const std::vector<eng::Ref<Block>>& cells, std
             updatedColumns.push_back(b->columnID);
     }
     for (int r : updatedRows) {
-        auto line = GetEntireRow(r);
+        auto line = GetEntireRow(gp, r);
         if (!line.empty()) rows.push_back(line);
     }
     for (int c : updatedColumns) {
-        auto line = GetEntireColumn(c);
+        auto line = GetEntireColumn(gp, c);
         if (!line.empty()) columns.push_back(line);
     }
 }
 
-void GamePlay::onCheckBreakingBlock() {
-    findCompletedLines(highlightingBlocks, breakingRows, breakingColumns);
-    if (!breakingRows.empty() || !breakingColumns.empty()) setBreakingSprite(breakingRows, breakingColumns);
+void onCheckBreakingBlock(GamePlay& gp) {
+    findCompletedLines(gp, gp.highlightingBlocks, gp.breakingRows, gp.breakingColumns);
+    if (!gp.breakingRows.empty() || !gp.breakingColumns.empty()) setBreakingSprite(gp.breakingRows, gp.breakingColumns);
 }
 
-void GamePlay::setBreakingSprite(const std::vector<std::vector<eng::Ref<Block>>>& rows,
-                                 const std::vector<std::vector<eng::Ref<Block>>>& columns) {
+bool BreakCompletedLinesOf(GamePlay& gp, const std::vector<eng::Ref<Block>>& placed) {
+    std::vector<std::vector<eng::Ref<Block>>> rows, columns;
+    findCompletedLines(gp, placed, rows, columns);
+    // A shape held meanwhile keeps its own preview lines.
+    if (!gp.currentShape) {
+        gp.breakingRows = rows;
+        gp.breakingColumns = columns;
+    }
+    if (rows.empty() && columns.empty()) return false;
+    gp.StartCoroutine(BreakAllCompletedLines(gp, std::move(rows), std::move(columns), gp.placingShapeBlockCount));
+    return true;
+}
+
+void setBreakingSprite(const std::vector<std::vector<eng::Ref<Block>>>& rows,
+                       const std::vector<std::vector<eng::Ref<Block>>>& columns) {
     for (auto& line : rows)
         for (Block* b : line) b->onChangeBreakingSprite();
     for (auto& line : columns)
         for (Block* b : line) b->onChangeBreakingSprite();
 }
 
-eng::Routine GamePlay::BreakAllCompletedLines(std::vector<std::vector<eng::Ref<Block>>> rows,
-                                              std::vector<std::vector<eng::Ref<Block>>> columns, int placedCount) {
+eng::Routine BreakAllCompletedLines(GamePlay& gp, std::vector<std::vector<eng::Ref<Block>>> rows,
+                                    std::vector<std::vector<eng::Ref<Block>>> columns, int placedCount) {
+    int& TotalBreakingLines = gp.TotalBreakingLines;
     TotalBreakingLines = static_cast<int>(rows.size() + columns.size());
     eng::trace::Event("lines", std::to_string(TotalBreakingLines));
-    for (auto& line : rows) clearPending.insert(clearPending.end(), line.begin(), line.end());
-    for (auto& line : columns) clearPending.insert(clearPending.end(), line.begin(), line.end());
+    for (auto& line : rows) gp.clearPending.insert(gp.clearPending.end(), line.begin(), line.end());
+    for (auto& line : columns) gp.clearPending.insert(gp.clearPending.end(), line.begin(), line.end());
     if (!rows.empty()) {
-        for (auto& line : rows) StartCoroutine(BreakThisLine(line));
+        for (auto& line : rows) gp.StartCoroutine(BreakThisLine(gp, line));
         co_await eng::Wait(0.1);
     }
     if (!columns.empty())
-        for (auto& line : columns) StartCoroutine(BreakThisLine(line));
-    lineBonus(TotalBreakingLines);
+        for (auto& line : columns) gp.StartCoroutine(BreakThisLine(gp, line));
+    lineBonus(gp, TotalBreakingLines);
     if (ScoreManager::_scoremanager) ScoreManager::_scoremanager->AddScore(placedCount, true);
-    if (!_checkSLDlassic && onScoreBar && GameController::gameMode == GameMode::CLASSIC) onScoreBar(placedCount);
+    if (!gp._checkSLDlassic && GamePlay::onScoreBar && GameController::gameMode == GameMode::CLASSIC)
+        GamePlay::onScoreBar(placedCount);
     switch (TotalBreakingLines) {
         case 1: break;
-        case 2: TextNice(); break;
-        case 3: TextAwesome(); break;
-        case 4: TextAmazing(); break;
-        default: if (TotalBreakingLines >= 5) TextFantastic(); break;
+        case 2: TextNice(gp); break;
+        case 3: TextAwesome(gp); break;
+        case 4: TextAmazing(gp); break;
+        default:
+            if (TotalBreakingLines >= 5) TextFantastic(gp);
+            break;
     }
     co_await eng::NextFrame();
     if (!columns.empty()) co_await eng::Wait(0.1);
     if (BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape) sp->FillShapeContainer();
 }
 
-void GamePlay::lineBonus(int lines) {
+namespace {
+void lineBonus(GamePlay& gp, int lines) {
     struct Row { const std::string* sound; int bonus; int stars; };
     Row row{};
     if (lines <= 0) return;
-    if (lines == 1) row = {&lineClear1, 10, 0};
-    else if (lines == 2) row = {&lineClear2, 25, 0};
-    else if (lines == 3) row = {&lineClear3, 35, 3};
-    else if (lines == 4) row = {&lineClear4, 50, 4};
-    else row = {&lineClear4, 70, 5};
+    if (lines == 1) row = {&gp.lineClear1, 10, 0};
+    else if (lines == 2) row = {&gp.lineClear2, 25, 0};
+    else if (lines == 3) row = {&gp.lineClear3, 35, 3};
+    else if (lines == 4) row = {&gp.lineClear4, 50, 4};
+    else row = {&gp.lineClear4, 70, 5};
     Sfx::Play(*row.sound);
     if (ScoreManager::_scoremanager) ScoreManager::_scoremanager->AddScore(row.bonus, true);
-    if (!_checkSLDlassic && GameController::gameMode == GameMode::CLASSIC && onScoreBar) onScoreBar(row.bonus);
-    if (onLevelCheck) onLevelCheck();
+    if (!gp._checkSLDlassic && GameController::gameMode == GameMode::CLASSIC && GamePlay::onScoreBar)
+        GamePlay::onScoreBar(row.bonus);
+    if (GamePlay::onLevelCheck) GamePlay::onLevelCheck();
     if (row.stars > 0)
         if (GlobalVariables* gv = GlobalVariables::_globalVariables) {
             gv->Add_Star(row.stars);
-            if (onStarsChanged) onStarsChanged(gv->_Star);
+            if (GamePlay::onStarsChanged) GamePlay::onStarsChanged(gv->_Star);
         }
 }
 
-void (*GamePlay::onStarsChanged)(int) = nullptr;
+void showPraise(GamePlay& gp, const std::string& name) {
+    eng::Object* o = eng::res::Instantiate(name, gp.effectsLayer);
+    if (!o) return;
+    o->setWorldPosition(gp.object().worldPosition() + Vec2{0, 1.f * U});
+    o->setLocalScale(1.f);
+    gp.scene().Destroy(o, 2.f);
+}
+}  // namespace
 
-eng::Routine GamePlay::BreakThisLine(std::vector<eng::Ref<Block>> line) {
+eng::Routine BreakThisLine(GamePlay& gp, std::vector<eng::Ref<Block>> line) {
+    std::vector<eng::Ref<Block>>& clearPending = gp.clearPending;
     for (Block* b : line) {
         if (auto it = std::find(clearPending.begin(), clearPending.end(), b); it != clearPending.end()) clearPending.erase(it);
         auto s = b->blockImage ? b->blockImage->sprite() : nullptr;
-        if (s && (s == _itemchan || s == _itemchan1)) {
-            b->SetItemChan();
-        } else if (s && std::find(_rocket.begin(), _rocket.end(), s) != _rocket.end()) {
-            b->FireRockets();
+        if (s && (s == gp._itemchan || s == gp._itemchan1)) {
+            SetItemChan(*b);
+        } else if (s && std::find(gp._rocket.begin(), gp._rocket.end(), s) != gp._rocket.end()) {
+            FireRockets(*b);
             Sfx::Play("SoundRocket");
         } else {
             b->ClearBlock();
@@ -145,15 +180,9 @@ eng::Routine GamePlay::BreakThisLine(std::vector<eng::Ref<Block>> line) {
     co_await eng::NextFrame();
 }
 
-void GamePlay::showPraise(const std::string& name) {
-    eng::Object* o = eng::res::Instantiate(name, effectsLayer);
-    if (!o) return;
-    o->setWorldPosition(object().worldPosition() + Vec2{0, 1.f * U});
-    o->setLocalScale(1.f);
-    scene().Destroy(o, 2.f);
-}
+void TextNice(GamePlay& gp) { showPraise(gp, "Prefabs/UIScreens/Nice"); }
+void TextAwesome(GamePlay& gp) { showPraise(gp, "Prefabs/UIScreens/Awesome"); }
+void TextAmazing(GamePlay& gp) { showPraise(gp, "Prefabs/UIScreens/Amazing"); }
+void TextFantastic(GamePlay& gp) { showPraise(gp, "Prefabs/UIScreens/Fantastic"); }
 
-void GamePlay::TextNice() { showPraise("Prefabs/UIScreens/Nice"); }
-void GamePlay::TextAwesome() { showPraise("Prefabs/UIScreens/Awesome"); }
-void GamePlay::TextAmazing() { showPraise("Prefabs/UIScreens/Amazing"); }
-void GamePlay::TextFantastic() { showPraise("Prefabs/UIScreens/Fantastic"); }
+}  // namespace rules

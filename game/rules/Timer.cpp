@@ -11,6 +11,7 @@
 #include "game/core/GamePlay.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/rules/PlayRules.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/audio/Sfx.hpp"
 
@@ -119,7 +120,7 @@ void Timer::PauseTimer() {
         if (_savetimeMode && _savetimeMode->timer < SaveTimeMode::WARNING_TIME) _savetimeMode->StopAudio();
     }
     // The clocks on the board stand still with the countdown.
-    if (GamePlay* gp = GamePlay::_gameplay) gp->SetClocksFrozen(true);
+    if (GamePlay* gp = GamePlay::_gameplay) rules::SetClocksFrozen(*gp, true);
 }
 
 void Timer::ResumeTimer() {
@@ -132,7 +133,7 @@ void Timer::ResumeTimer() {
             if (_savetimeMode->timer < SaveTimeMode::WARNING_TIME) _savetimeMode->PlayAudio();
         }
     }
-    if (GamePlay* gp = GamePlay::_gameplay) gp->SetClocksFrozen(false);
+    if (GamePlay* gp = GamePlay::_gameplay) rules::SetClocksFrozen(*gp, false);
 }
 
 // ------------------------------------------------------------ SaveTimeMode ----------

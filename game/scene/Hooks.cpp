@@ -6,26 +6,27 @@
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/online/HttpController.hpp"
+#include "game/online/Identity.hpp"
 #include "game/persist/GameOver.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/PopupRive.hpp"
 #include "game/persist/SavedGame.hpp"
 #include "game/persist/SavedGameResets.hpp"
 #include "game/persist/Tutorial.hpp"
+#include "game/progress/QuestUI.hpp"
 #include "game/progress/Slskill.hpp"
-#include "game/rules/LevelMode.hpp"
+#include "game/progress/TimeQuest.hpp"
 #include "game/rules/CellItems.hpp"
+#include "game/rules/LevelMode.hpp"
+#include "game/rules/PlayRules.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/Timer.hpp"
-#include "game/online/HttpController.hpp"
-#include "game/online/Identity.hpp"
-#include "game/progress/QuestUI.hpp"
-#include "game/progress/TimeQuest.hpp"
 #include "game/shell/HelpPopup.hpp"
 #include "game/shell/PausedScreen.hpp"
 #include "game/shell/SelectMode.hpp"
-#include "game/shell/UIMain.hpp"
 #include "game/shell/stack/StackManager.hpp"
+#include "game/shell/UIMain.hpp"
 
 void WireHooks() {
     // --- the screen stack: the back key by the top screen's name
@@ -96,7 +97,14 @@ void WireHooks() {
     };
     LevelMode::resetNextLevel = [] { SavedGame::ResetNextLevel(); };
     // 0.5 s after each drop's step: bombs count down, items go on by the schedule.
-    GamePlay::onItemStep = [](GamePlay& gp) { gp.UpdateBlockCount(); };
+    GamePlay::onItemStep = [](GamePlay& gp) { rules::UpdateBlockCount(gp); };
+    // --- the rules of play: the barriers of a new board, the lines, the items of a clear
+    GamePlay::onNewBoard = [](GamePlay& gp) { return rules::SetOnGamePlay(gp); };
+    GamePlay::onPreviewLines = [](GamePlay& gp) { rules::onCheckBreakingBlock(gp); };
+    GamePlay::onClearLines = [](GamePlay& gp, const std::vector<eng::Ref<Block>>& placed) {
+        return rules::BreakCompletedLinesOf(gp, placed);
+    };
+    Block::onCleared = [](Block& cell) { rules::OnCellCleared(cell); };
     // The offer of a revive stops every clock on the board and takes it off.
     // A cleared clock's whole seconds go to the Time-mode countdown.
     GamePlay::onAddCountdownSeconds = [](int seconds) {
@@ -104,7 +112,7 @@ void WireHooks() {
     };
     PopupRive::stopClock = [](Block& cell) {
         if (SaveTime* st = cell._saveTime) st->_checkTimeOff = true;
-        cell.ClearClock();
+        rules::ClearClock(cell);
     };
     // Every play screen that starts gives the four skills their four uses in this game.
     GamePlay::onSkillsReset = [] {
@@ -186,6 +194,7 @@ void WireHooks() {
         if (StartTutorialBoard(gen)) return;
         SavedGame::Resume(gen);
     };
+    GameBoardGenerator::onLeaveApp = [](GameBoardGenerator& gen) { SavedGame::OnLeaveApp(gen); };
     GamePlay::onHelp = [](GamePlay& gp) { help::CheckForHelp(gp); };
     GamePlay::onHelpClosed = [](GamePlay& gp) { help::OnHelpPopupClosed(gp); };
 
@@ -244,6 +253,10 @@ std::vector<HookState> Hooks() {
         state("GamePlay::onGameOver", GamePlay::onGameOver),
         state("GamePlay::onSkillsReset", GamePlay::onSkillsReset),
         state("GamePlay::onItemStep", GamePlay::onItemStep),
+        state("GamePlay::onNewBoard", GamePlay::onNewBoard),
+        state("GamePlay::onPreviewLines", GamePlay::onPreviewLines),
+        state("GamePlay::onClearLines", GamePlay::onClearLines),
+        state("Block::onCleared", Block::onCleared),
         state("GamePlay::onAddCountdownSeconds", GamePlay::onAddCountdownSeconds),
         state("GamePlay::onHelp", GamePlay::onHelp),
         state("GamePlay::onHelpClosed", GamePlay::onHelpClosed),
@@ -265,6 +278,7 @@ std::vector<HookState> Hooks() {
         state("AdmobController::grantQuestVideo", AdmobController::grantQuestVideo),
         state("QuestUI::setQuitHome", QuestUI::setQuitHome),
         state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame),
+        state("GameBoardGenerator::onLeaveApp", GameBoardGenerator::onLeaveApp),
         state("GamePlayUI::pauseCountdown", GamePlayUI::pauseCountdown),
         state("GamePlayUI::showEndTimeLabel", GamePlayUI::showEndTimeLabel),
         state("GamePlayUI::stopWarningSound", GamePlayUI::stopWarningSound),

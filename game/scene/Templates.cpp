@@ -12,21 +12,22 @@
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/persist/GamePlayUI.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
+#include "game/persist/Tutorial.hpp"
 #include "game/rules/CellItems.hpp"
+#include "game/rules/PlayRules.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/SoundCombo.hpp"
 #include "game/rules/Timer.hpp"
 #include "game/scene/GameOverScreens.hpp"
 #include "game/scene/Hooks.hpp"
-#include "game/scene/Palette.hpp"
-#include "game/scene/LevelScreens.hpp"
 #include "game/scene/ItemArt.hpp"
+#include "game/scene/LevelScreens.hpp"
+#include "game/scene/Palette.hpp"
+#include "game/scene/SceneData.hpp"
 #include "game/scene/SkillArt.hpp"
 #include "game/scene/SkillScreens.hpp"
-#include "game/persist/GamePlayUI.hpp"
-#include "game/persist/Tutorial.hpp"
-#include "game/persist/profile/GlobalVariables.hpp"
-#include "game/scene/SceneData.hpp"
 
 using eng::Color;
 using eng::Object;
@@ -146,7 +147,7 @@ Object* makeCell(Object* parent) {
     // The bomb skill's tap on a cell.
     auto* button = cell->Add<eng::Button>();
     button->interactable = false;
-    button->AddListener([block] { block->ClickBomb(); });
+    button->AddListener([block] { rules::ClickBomb(*block); });
     block->_cellButton = button;
     auto* anim = cell->Add<eng::Animator>();
     anim->AddState("EmtyAnim", nullptr);

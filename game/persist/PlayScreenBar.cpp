@@ -1,4 +1,4 @@
-// The play screen's heads-up bar, the shell's part of GamePlayUI: the tall layout and the
+// The play screen's heads-up bar, GamePlayUI's part: the tall layout and the
 // mode icons on the screen's first frame, and the pause and quit buttons.
 // Depends on the play core, the profile, the stack and the input gate.
 #include "engine/host.hpp"
@@ -74,6 +74,6 @@ void GamePlayUI::OnQuitButtonPressed() {
     gameover::click();
     gameover::closeGameplay();
     // Closing the play area alone would leave no screen at all: go home.
-    if (StackManager* sm = StackManager::instance; sm && sm->ScreenNames().empty()) sm->SpawnUIScreen("MainScreen", true);
+    if (StackManager* sm = StackManager::instance; sm && sm->ScreenNames().empty())
+        sm->SpawnUIScreen("MainScreen", true);
 }
-
