@@ -1,8 +1,6 @@
-// The reference leaderboard and time server: the five endpoints of the game's protocol
-// over cpp-httplib, players in an SQLite file (prepared statements only). Every request
-// is checked: the token in the path, the method, the size and JSON shape of the body, the
-// name filter; a bad one gets its status and touches nothing. One bad request never
-// disturbs another: the store is used under one lock, a statement at a time.
+// The reference leaderboard and time server: the game's protocol (server/Service.hpp) over
+// HTTP, the players in a store (SQLite in the data folder by default, or PostgreSQL) and
+// their ranks in this process's memory (the default) or in Redis.
 #pragma once
 #include <functional>
 #include <string>
@@ -14,18 +12,23 @@ struct Config {
     int port = 8899;  // 0: a free port
     std::string dataDir = ".";
     std::string token;
+    std::string store;  // empty: SQLite in dataDir; else a postgresql:// address
+    std::string ranks;  // empty: in memory; else a redis:// address
     // Server time in epoch seconds (tests may fix it); the clock when empty.
     std::function<long long()> now;
 };
 
 // Runs until stopped (a signal); calls `listening(port)` once it accepts. False with
-// `error` when the store or the socket cannot be opened.
-bool Run(const Config& c, std::function<void(int port)> listening, std::string& error);
+// `error` when the store, the ranks or the socket cannot be opened, or listening fails.
+// `started` (when given) gets the one line that names the store and ranks in use.
+bool Run(const Config& c, std::function<void(int port)> listening, std::string& error,
+         std::function<void(const std::string&)> started = {});
 void Stop();
 
-// Fills the store of `dataDir` with `count` made-up players (ids after the last one,
-// names "Player N", scores drawn from `seed`) in one transaction, for benchmarks and
-// load tests. False with `error` when the store cannot be opened or written.
-bool SeedPlayers(const std::string& dataDir, int count, unsigned seed, std::string& error);
+// Fills the store (`store` as in Config, empty: SQLite in `dataDir`) with `count` made-up
+// players (ids after the last one, names "Player N", scores drawn from `seed`) in one
+// transaction, for benchmarks and load tests. False with `error` when it cannot.
+bool SeedPlayers(const std::string& dataDir, int count, unsigned seed, std::string& error,
+                 const std::string& store = "");
 
 }  // namespace lbserver

@@ -1,8 +1,6 @@
-// blockpuzzle-server: the reference leaderboard and time server. Flags:
-//   --port N (0 picks a free port), --bind ADDR (default 127.0.0.1), --data-dir DIR
-//   (where leaderboard.sqlite lives), --token TOKEN (letters and digits, required) or
-//   --token-file FILE (the token on the file's first line, kept off the process list),
-//   --stop-with-parent (stops when the process that started it ends, killed or not).
+// blockpuzzle-server: the reference leaderboard and time server. The options are in the
+// table below (--help lists them). The token is never printed; the store's address is
+// logged without its password.
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -11,16 +9,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "server/Server.hpp"
 
 namespace {
 void onSignal(int) { lbserver::Stop(); }
-bool digits(const char* s) {
-    if (!*s) return false;
-    for (; *s; ++s)
-        if (*s < '0' || *s > '9') return false;
+bool digits(const std::string& s) {
+    if (s.empty()) return false;
+    for (char ch : s)
+        if (ch < '0' || ch > '9') return false;
     return true;
 }
 // The first line of a small file, without its line break; false when it cannot be read.
@@ -34,59 +34,75 @@ bool firstLine(const std::string& path, std::string& out) {
     if (!out.empty() && out.back() == '\r') out.pop_back();
     return true;
 }
+[[noreturn]] void bad(const std::string& what) {
+    std::fprintf(stderr, "blockpuzzle-server: %s\n", what.c_str());
+    std::exit(2);
+}
+
+struct Option {
+    const char* name;
+    const char* arg;  // null: a switch
+    const char* help;
+    std::function<void(const std::string&)> set;
+};
 }  // namespace
 
 int main(int argc, char** argv) {
     lbserver::Config c;
     bool stopWithParent = false;
     pid_t parent = getppid();
+    std::string storeFile;
+    const std::vector<Option> options = {
+        {"--port", "N", "the port (default 8899; 0 picks a free one)",
+         [&](const std::string& v) {
+             if (!digits(v) || v.size() > 5 || std::atoi(v.c_str()) > 65535) bad("--port: not a port: " + v);
+             c.port = std::atoi(v.c_str());
+         }},
+        {"--bind", "ADDR", "the address to listen on (default 127.0.0.1)", [&](const std::string& v) { c.bind = v; }},
+        {"--data-dir", "DIR", "where leaderboard.sqlite lives (made when missing)",
+         [&](const std::string& v) { c.dataDir = v; }},
+        {"--token", "TOKEN", "the access token (letters and digits)", [&](const std::string& v) { c.token = v; }},
+        {"--token-file", "FILE", "the token on the file's first line, kept off the process list",
+         [&](const std::string& v) {
+             if (!firstLine(v, c.token)) bad("--token-file: cannot read " + v);
+         }},
+        {"--store", "ADDRESS", "postgresql://USER[:PASSWORD]@HOST:PORT/DB (default: SQLite in the data folder)",
+         [&](const std::string& v) { c.store = v; }},
+        {"--store-file", "FILE", "the store's address on the file's first line, with its password off the process list",
+         [&](const std::string& v) {
+             if (!firstLine(v, c.store)) bad("--store-file: cannot read " + v);
+         }},
+        {"--ranks", "ADDRESS", "redis://HOST:PORT (default: in this process's memory)",
+         [&](const std::string& v) { c.ranks = v; }},
+        {"--stop-with-parent", nullptr, "stop when the process that started this one ends",
+         [&](const std::string&) { stopWithParent = true; }},
+    };
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto need = [&](const char* what) {
-            if (!v || !*v) {
-                std::fprintf(stderr, "blockpuzzle-server: %s needs %s\n", a.c_str(), what);
-                std::exit(2);
-            }
-            ++i;
-            return std::string(v);
-        };
-        if (a == "--port") {
-            std::string p = need("a port");
-            if (!digits(p.c_str()) || p.size() > 5 || std::atoi(p.c_str()) > 65535) {
-                std::fprintf(stderr, "blockpuzzle-server: --port: not a port: %s\n", p.c_str());
-                return 2;
-            }
-            c.port = std::atoi(p.c_str());
-        } else if (a == "--bind") c.bind = need("an address");
-        else if (a == "--data-dir") c.dataDir = need("a folder");
-        else if (a == "--token") c.token = need("a token");
-        else if (a == "--token-file") {
-            std::string f = need("a file");
-            if (!firstLine(f, c.token)) {
-                std::fprintf(stderr, "blockpuzzle-server: --token-file: cannot read %s\n", f.c_str());
-                return 2;
-            }
-        } else if (a == "--stop-with-parent") stopWithParent = true;
-        else if (a == "--help") {
-            std::puts(
-                "usage: blockpuzzle-server --token TOKEN | --token-file FILE [--port N] [--bind ADDR] [--data-dir DIR]"
-                " [--stop-with-parent]");
+        if (a == "--help") {
+            std::puts("usage: blockpuzzle-server --token TOKEN | --token-file FILE [OPTION...]");
+            for (const Option& o : options)
+                std::printf("  %s%s%s\n      %s\n", o.name, o.arg ? " " : "", o.arg ? o.arg : "", o.help);
             return 0;
-        } else {
-            std::fprintf(stderr, "blockpuzzle-server: unknown option: %s\n", a.c_str());
-            return 2;
         }
+        const Option* found = nullptr;
+        for (const Option& o : options)
+            if (a == o.name) found = &o;
+        if (!found) bad("unknown option: " + a);
+        std::string v;
+        if (found->arg) {
+            if (i + 1 >= argc || !*argv[i + 1]) bad(a + " needs " + found->arg);
+            v = argv[++i];
+        }
+        found->set(v);
     }
     bool tokenOk = !c.token.empty() && c.token.size() <= 128;
     for (char ch : c.token)
         if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))) tokenOk = false;
-    if (!tokenOk) {
-        std::fprintf(stderr, "blockpuzzle-server: --token: letters and digits, 1 to 128, required (or --token-file)\n");
-        return 2;
-    }
+    if (!tokenOk) bad("--token: letters and digits, 1 to 128, required (or --token-file)");
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
+    std::signal(SIGPIPE, SIG_IGN);
     if (stopWithParent) {
         // SIGTERM when the starter ends; a starter already gone before this line counts too.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -99,7 +115,11 @@ int main(int argc, char** argv) {
             std::printf("listening on %s:%d\n", c.bind.c_str(), port);
             std::fflush(stdout);
         },
-        error);
+        error,
+        [](const std::string& line) {
+            std::fprintf(stderr, "blockpuzzle-server: %s\n", line.c_str());
+            std::fflush(stderr);
+        });
     if (!ok) {
         std::fprintf(stderr, "blockpuzzle-server: %s\n", error.c_str());
         return 1;

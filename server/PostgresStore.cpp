@@ -1,0 +1,305 @@
+// The shared store: PostgreSQL through libpq, for several server processes. The same
+// table and indexes as the embedded one; every value goes through a prepared statement.
+// A batch is one transaction sent in one round trip (libpq's pipeline mode): its commit
+// waits for the server's sync (synchronous_commit as the server has it, on by default).
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+
+#include "server/Pool.hpp"
+#include "server/Store.hpp"
+
+namespace lbserver {
+namespace {
+
+constexpr const char* kCols = "id, uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode";
+constexpr int kReaders = 6;
+
+struct Result {
+    PGresult* r = nullptr;
+    explicit Result(PGresult* x) : r(x) {}
+    ~Result() { PQclear(r); }
+    Result(const Result&) = delete;
+    ExecStatusType status() const { return r ? PQresultStatus(r) : PGRES_FATAL_ERROR; }
+    bool ok() const { return status() == PGRES_COMMAND_OK || status() == PGRES_TUPLES_OK; }
+    int rows() const { return r ? PQntuples(r) : 0; }
+    Player row(int i) const {
+        Player p;
+        p.id = std::strtoll(PQgetvalue(r, i, 0), nullptr, 10);
+        p.uname = PQgetvalue(r, i, 1);
+        for (int k = 0; k < 4; ++k) p.s[k] = std::strtoll(PQgetvalue(r, i, 2 + k), nullptr, 10);
+        return p;
+    }
+};
+
+struct Conn {
+    PGconn* c = nullptr;
+    ~Conn() { PQfinish(c); }
+};
+
+// The first line of libpq's message, which names no password.
+std::string pgError(PGconn* c) {
+    std::string m = c ? PQerrorMessage(c) : "out of memory";
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    for (char& ch : m)
+        if (ch == '\n') ch = ' ';
+    return m;
+}
+
+const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS players(id BIGSERIAL PRIMARY KEY, uname TEXT NOT NULL,"
+    " best_score_survival BIGINT NOT NULL, best_score_bomb BIGINT NOT NULL,"
+    " score_level_mode BIGINT NOT NULL, level_level_mode BIGINT NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS by_survival ON players(best_score_survival DESC, id);"
+    "CREATE INDEX IF NOT EXISTS by_bomb ON players(best_score_bomb DESC, id);"
+    "CREATE INDEX IF NOT EXISTS by_level ON players(level_level_mode DESC, id);";
+
+// The known player raised, or a new one when the id is not known: one statement.
+const std::string kUpsert =
+    std::string(
+        "WITH u AS (UPDATE players SET uname=$2, best_score_survival=GREATEST(best_score_survival,$3),"
+        " best_score_bomb=GREATEST(best_score_bomb,$4), score_level_mode=GREATEST(score_level_mode,$5),"
+        " level_level_mode=GREATEST(level_level_mode,$6) WHERE id=$1 RETURNING ") +
+    kCols +
+    "), i AS (INSERT INTO players(uname, best_score_survival, best_score_bomb, score_level_mode,"
+    " level_level_mode) SELECT $2,$3,$4,$5,$6 WHERE NOT EXISTS (SELECT 1 FROM u) RETURNING " +
+    kCols + ") SELECT * FROM u UNION ALL SELECT * FROM i";
+
+bool prepare(PGconn* c, const char* name, const std::string& sql, int params, std::string& error) {
+    Result r(PQprepare(c, name, sql.c_str(), params, nullptr));
+    if (!r.ok()) {
+        error = std::string("cannot prepare ") + name + ": " + pgError(c);
+        return false;
+    }
+    return true;
+}
+
+class PostgresStore : public Store {
+public:
+    bool Open(const std::string& address, std::string& error) {
+        address_ = address;
+        auto w = connect(error);
+        if (!w) return false;
+        {
+            Result r(PQexec(w->c, kSchema));
+            if (!r.ok()) {
+                error = "cannot set up the store: " + pgError(w->c);
+                return false;
+            }
+        }
+        describe_ =
+            std::string("postgresql ") + PQuser(w->c) + "@" + PQhost(w->c) + ":" + PQport(w->c) + "/" + PQdb(w->c);
+        if (!prepareAll(w->c, error)) return false;
+        writer_ = std::move(w);
+        for (int i = 0; i < kReaders; ++i) {
+            auto r = connect(error);
+            if (!r || !prepareAll(r->c, error)) return false;
+            readers_.Add(std::move(r));
+        }
+        return true;
+    }
+    std::string Describe() const override { return describe_; }
+
+    std::optional<Player> Get(long long id) override {
+        auto c = readers_.Take();
+        if (!alive(*c)) return std::nullopt;
+        std::string v = std::to_string(id);
+        const char* vals[] = {v.c_str()};
+        Result r(PQexecPrepared(c->c, "get", 1, vals, nullptr, nullptr, 0));
+        if (!r.ok() || r.rows() != 1) return std::nullopt;
+        return r.row(0);
+    }
+    bool Top(int member, int n, std::vector<Player>& out) override {
+        const char* name = member == kSurvival ? "top_survival"
+                           : member == kBomb   ? "top_bomb"
+                           : member == kLevel  ? "top_level"
+                                               : nullptr;
+        if (!name) return false;
+        auto c = readers_.Take();
+        if (!alive(*c)) return false;
+        std::string v = std::to_string(n);
+        const char* vals[] = {v.c_str()};
+        Result r(PQexecPrepared(c->c, name, 1, vals, nullptr, nullptr, 0));
+        if (r.status() != PGRES_TUPLES_OK) return false;
+        for (int i = 0; i < r.rows(); ++i) out.push_back(r.row(i));
+        return true;
+    }
+    bool Commit(const std::vector<Player>& batch, std::vector<Player>& stored) override {
+        std::lock_guard<std::mutex> g(writeMu_);
+        stored.clear();
+        if (!alive(*writer_)) return false;
+        PGconn* c = writer_->c;
+        if (!PQenterPipelineMode(c)) return false;
+        bool sent = PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        std::vector<std::string> v(6);
+        for (const Player& p : batch) {
+            if (!sent) break;
+            v[0] = std::to_string(p.id);
+            v[1] = p.uname;
+            for (int k = 0; k < 4; ++k) v[2 + k] = std::to_string(p.s[k]);
+            const char* vals[6];
+            for (int k = 0; k < 6; ++k) vals[k] = v[k].c_str();
+            sent = PQsendQueryPrepared(c, "upsert", 6, vals, nullptr, nullptr, 0);
+        }
+        sent = sent && PQsendQueryParams(c, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0);
+        sent = sent && PQpipelineSync(c);
+        bool ok = sent;
+        if (sent) {
+            // BEGIN, one result per record, COMMIT, then the sync.
+            for (std::size_t i = 0; i < batch.size() + 2; ++i) {
+                Result r(PQgetResult(c));
+                if (!r.r) {
+                    ok = false;
+                    break;
+                }
+                while (PGresult* extra = PQgetResult(c)) PQclear(extra);  // the query's end
+                if (i == 0) ok = ok && r.status() == PGRES_COMMAND_OK;
+                else if (i <= batch.size()) {
+                    ok = ok && r.status() == PGRES_TUPLES_OK && r.rows() == 1;
+                    if (ok) stored.push_back(r.row(0));
+                } else {
+                    ok = ok && r.status() == PGRES_COMMAND_OK && std::string(PQcmdStatus(r.r)) == "COMMIT";
+                }
+            }
+            for (int guard = 0; guard < 4; ++guard) {
+                Result r(PQgetResult(c));
+                if (r.status() == PGRES_PIPELINE_SYNC) break;
+                if (!r.r) continue;
+            }
+        }
+        PQexitPipelineMode(c);
+        if (!ok) {
+            stored.clear();
+            if (PQstatus(c) == CONNECTION_OK) Result(PQexec(c, "ROLLBACK"));
+        }
+        return ok;
+    }
+    bool ForEach(const std::function<void(const Player&)>& each) override {
+        auto c = readers_.Take();
+        if (!alive(*c)) return false;
+        long long after = 0;
+        for (;;) {
+            std::string v = std::to_string(after);
+            const char* vals[] = {v.c_str()};
+            Result r(PQexecPrepared(c->c, "page", 1, vals, nullptr, nullptr, 0));
+            if (r.status() != PGRES_TUPLES_OK) return false;
+            if (r.rows() == 0) return true;
+            for (int i = 0; i < r.rows(); ++i) {
+                Player p = r.row(i);
+                each(p);
+                after = p.id;
+            }
+        }
+    }
+    bool Seed(int count, unsigned seed, std::string& error) override {
+        std::lock_guard<std::mutex> g(writeMu_);
+        PGconn* c = writer_->c;
+        std::uint64_t r = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        auto next = [&r](std::uint64_t below) {
+            r = r * 6364136223846793005ULL + 1442695040888963407ULL;
+            return static_cast<long long>((r >> 33) % below);
+        };
+        auto skewed = [&](long long top) { return next(top) * next(top) / top; };
+        auto fail = [&](const char* what) {
+            error = std::string("cannot seed (") + what + "): " + pgError(c);
+            Result(PQexec(c, "ROLLBACK"));
+            return false;
+        };
+        if (!Result(PQexec(c, "BEGIN")).ok()) return fail("begin");
+        long long first = 0;
+        {
+            Result last(PQexec(c, "SELECT COALESCE(MAX(id), 0) FROM players"));
+            if (last.status() != PGRES_TUPLES_OK) return fail("last id");
+            first = std::strtoll(PQgetvalue(last.r, 0, 0), nullptr, 10);
+        }
+        if (Result(PQexec(c,
+                          "COPY players(uname, best_score_survival, best_score_bomb, score_level_mode, "
+                          "level_level_mode) FROM STDIN"))
+                .status() != PGRES_COPY_IN)
+            return fail("copy");
+        std::string chunk;
+        for (int i = 0; i < count; ++i) {
+            long long bomb = next(3) == 0 ? 0 : skewed(3000);
+            long long survival = skewed(5000);
+            long long level = skewed(2000);
+            chunk += "Player " + std::to_string(first + i + 1) + "\t" + std::to_string(survival) + "\t" +
+                     std::to_string(bomb) + "\t" + std::to_string(level) + "\t" + std::to_string(1 + skewed(300)) +
+                     "\n";
+            if (chunk.size() > 60000 || i + 1 == count) {
+                if (PQputCopyData(c, chunk.data(), static_cast<int>(chunk.size())) != 1) return fail("copy data");
+                chunk.clear();
+            }
+        }
+        if (PQputCopyEnd(c, nullptr) != 1 || !Result(PQgetResult(c)).ok()) return fail("copy end");
+        while (PGresult* extra = PQgetResult(c)) PQclear(extra);
+        if (!Result(PQexec(c, "COMMIT")).ok()) return fail("commit");
+        Result(PQexec(c, "ANALYZE players"));
+        return true;
+    }
+
+private:
+    std::unique_ptr<Conn> connect(std::string& error) {
+        auto k = std::make_unique<Conn>();
+        k->c = PQconnectdb(address_.c_str());
+        if (PQstatus(k->c) != CONNECTION_OK) {
+            error = "cannot connect to " + RedactedAddress(address_) + ": " + pgError(k->c);
+            return nullptr;
+        }
+        PQsetNoticeProcessor(
+            k->c, [](void*, const char*) {}, nullptr);  // "already exists, skipping
+        return k;
+    }
+    static bool prepareAll(PGconn* c, std::string& error) {
+        const std::string sel = std::string("SELECT ") + kCols + " FROM players ";
+        return prepare(c, "get", sel + "WHERE id=$1", 1, error) && prepare(c, "upsert", kUpsert, 6, error) &&
+               prepare(c, "top_survival", sel + "ORDER BY best_score_survival DESC, id LIMIT $1", 1, error) &&
+               prepare(c, "top_bomb", sel + "ORDER BY best_score_bomb DESC, id LIMIT $1", 1, error) &&
+               prepare(c, "top_level", sel + "ORDER BY level_level_mode DESC, id LIMIT $1", 1, error) &&
+               prepare(c, "page", sel + "WHERE id > $1 ORDER BY id LIMIT 10000", 1, error);
+    }
+    // A connection that the server dropped (a restart) is made again, with its statements.
+    static bool alive(Conn& k) {
+        if (PQstatus(k.c) == CONNECTION_OK) return true;
+        PQreset(k.c);
+        std::string error;
+        return PQstatus(k.c) == CONNECTION_OK && prepareAll(k.c, error);
+    }
+    std::string address_, describe_;
+    std::mutex writeMu_;
+    std::unique_ptr<Conn> writer_;
+    Pool<Conn> readers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Store> OpenPostgresStore(const std::string& address, std::string& error) {
+    auto s = std::make_unique<PostgresStore>();
+    if (!s->Open(address, error)) return nullptr;
+    return s;
+}
+
+std::string RedactedAddress(const std::string& address) {
+    std::string a = address;
+    // scheme://user:password@host...: the password goes.
+    auto scheme = a.find("://");
+    if (scheme != std::string::npos) {
+        auto start = scheme + 3;
+        auto end = a.find_first_of("/?", start);
+        auto at = a.rfind('@', end == std::string::npos ? std::string::npos : end);
+        if (at != std::string::npos && at >= start) {
+            auto colon = a.find(':', start);
+            if (colon != std::string::npos && colon < at) a.erase(colon, at - colon);
+        }
+    }
+    // password=... as a parameter (key=value lists, or ?password=... in an address).
+    for (std::size_t p = a.find("password="); p != std::string::npos; p = a.find("password=", p + 1)) {
+        auto vstart = p + 9;
+        auto vend = a.find_first_of("& ", vstart);
+        a.replace(vstart, (vend == std::string::npos ? a.size() : vend) - vstart, "***");
+    }
+    return a;
+}
+
+}  // namespace lbserver

@@ -1,0 +1,75 @@
+// The game's protocol on top of a store and its ranks, apart from any socket: a request
+// (method, path, body) in, a status and a JSON body out. Every request is checked: the
+// token in the path (compared in constant time), the method, the size and JSON shape of
+// the body, the name filter; a bad one gets its status and touches nothing. Logins are
+// written by group commit: those that arrive while a commit is in flight go into the
+// next one, and each is answered only once its commit is durable.
+#pragma once
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "server/Ranks.hpp"
+#include "server/Store.hpp"
+
+namespace lbserver {
+
+struct Request {
+    std::string method;
+    std::string path;  // without the query
+    std::string body;
+};
+struct Response {
+    int status = 200;
+    std::string body;  // JSON
+};
+
+constexpr std::size_t kMaxBody = 4096;
+
+// Equal in time that depends on the lengths only, never on where they first differ.
+bool SameSecret(const std::string& a, const std::string& b);
+
+class GroupCommit {
+public:
+    GroupCommit(Store& store, Ranks& ranks);
+    ~GroupCommit();
+    // The row as stored, once durable; none when the store failed.
+    std::optional<Player> Write(const Player& p);
+
+private:
+    struct Slot {
+        Player in;
+        std::optional<Player> out;
+        bool done = false;
+    };
+    void loop();
+    void commit(std::vector<Slot*>& batch);
+    Store& store_;
+    Ranks& ranks_;
+    std::mutex mu_;
+    std::condition_variable work_, done_;
+    std::deque<Slot*> queue_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+class Service {
+public:
+    Service(Store& store, Ranks& ranks, std::string token, std::function<long long()> now = {});
+    Response Handle(const Request& req);
+
+private:
+    Response top(int member, long long n, long long id);
+    Response login(const std::string& body);
+    Store& store_;
+    Ranks& ranks_;
+    std::string token_;
+    std::function<long long()> now_;
+    GroupCommit commits_;
+};
+
+}  // namespace lbserver
