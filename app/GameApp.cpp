@@ -135,6 +135,8 @@ bool GameApp::Init(const Options& o, std::string& error) {
 }
 
 void GameApp::Tick(const eng::FrameInput& in) {
+    // What the frame saves goes to the disk in one commit, as the frame ends.
+    eng::PrefStore::FrameHold hold(prefs_.get());
     // The background and foreground notices reach the game before the frame's input.
     if (in.appState != 0) scene_->SendApplicationPause(in.appState < 0);
     {

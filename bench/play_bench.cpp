@@ -4,7 +4,8 @@
 // a five-line clear and of a rocket chain over a full board (the heaviest under 0.5 ms
 // each), and the per-drop item step of Blast mode on a board full of bombs (under
 // 0.5 ms), and the frames of two skills: the bomb's blast over a full 3x3 of items and
-// the exchange of the tray (the heaviest under 0.5 ms each). Run them on a Release build.
+// the exchange of the tray (the heaviest under 0.5 ms each); a frame at rest in Level and
+// Blast mode, and the bot's drops per second in each mode. Run them on a Release build.
 // Depends on: app (GameApp, drive), game/core, Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Bot.hpp"
 #include "app/Drive.hpp"
 #include "app/GameApp.hpp"
 #include "engine/input.hpp"
@@ -191,6 +193,83 @@ void BM_IdleFrame(benchmark::State& state) {
     for (auto _ : state) g.app().Tick({});
 }
 BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMicrosecond);
+
+// A frame with the board at rest, in Level and in Blast mode (the target: at most
+// 0.3 us): nothing moves, nothing is due, the frame only has to find that out.
+void BM_FrameAtRest(benchmark::State& state) {
+    BenchGame g(static_cast<GameMode>(state.range(0)));
+    if (!g.ok()) {
+        state.SkipWithError(g.error().c_str());
+        return;
+    }
+    g.Frames(300);  // every slide, fade and first flicker over
+    for (auto _ : state) g.app().Tick({});
+}
+BENCHMARK(BM_FrameAtRest)
+    ->ArgName("mode")
+    ->Arg(static_cast<int>(GameMode::CLASSIC))
+    ->Arg(static_cast<int>(GameMode::BLAST))
+    ->Unit(benchmark::kNanosecond);
+
+// The bot as `--bot 200 --seed 1 --mode M` plays it (fresh data folder, the same ad
+// settings), in one mode per run: drops per second of wall time (the target: at least
+// 20000 in each mode). The drop and game counts show it played the same games.
+void BM_BotDrops(benchmark::State& state) {
+    const auto mode = static_cast<GameMode>(state.range(0));
+    const int games = static_cast<int>(state.range(1));
+    setenv("BLOCKPUZZLE_ADS_LOAD_DELAY", "0", 0);
+    setenv("BLOCKPUZZLE_ADS_VIDEO_SECONDS", "1", 0);
+    setenv("BLOCKPUZZLE_ADS_INTERSTITIAL_SECONDS", "0.5", 0);
+    long drops = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        char tmpl[] = "/tmp/blockpuzzle-bench-XXXXXX";
+        if (!::mkdtemp(tmpl)) {
+            state.SkipWithError("no temporary folder");
+            return;
+        }
+        const std::string dir = tmpl;
+        {
+            Sfx::clearHistory();
+            GameApp app;
+            Options o;
+            o.headless = true;
+            o.dataDir = dir;
+            o.seed = 1;
+            o.mode = mode;
+            std::string error;
+            if (!app.Init(o, error)) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+            Bot bot(1, games, /*pickFirstMode=*/true, BotSkill::Greedy);
+            const auto t0 = std::chrono::steady_clock::now();
+            for (long frames = 0; frames < 50'000'000; ++frames) {
+                eng::FrameInput in;
+                if (!bot.Next(in)) break;
+                app.Tick(in);
+            }
+            const auto t1 = std::chrono::steady_clock::now();
+            state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+            seconds += std::chrono::duration<double>(t1 - t0).count();
+            drops += bot.drops();
+            state.counters["games"] = bot.games();
+            state.counters["drops"] = static_cast<double>(bot.drops());
+            app.Shutdown();
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    state.counters["drops_per_s"] = seconds > 0 ? static_cast<double>(drops) / seconds : 0;
+}
+BENCHMARK(BM_BotDrops)
+    ->ArgNames({"mode", "games"})
+    ->Args({static_cast<int>(GameMode::CLASSIC), 200})
+    ->Args({static_cast<int>(GameMode::TIMED), 200})
+    ->Args({static_cast<int>(GameMode::BLAST), 200})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // Times the next byFrame.size() frames one by one, each into its own list; returns their
 // sum in microseconds, or -1 when `firstFrameOk` says the first frame was not the one meant.

@@ -111,13 +111,16 @@ void BoxCollider2D::OnDestroy() {
 bool BoxCollider2D::contains(Vec2 p) const { return rectContains(object(), p, sizeFactor); }
 
 void Animator::AddState(const std::string& name, Clip clip, float length, bool loop) {
-    states_[name] = State{std::move(clip), length, loop};
+    State& st = states_[name];
+    st = State{std::move(clip), length, loop};
+    if (name == state_) current_ = &st;
 }
 void Animator::AddTrigger(const std::string& trigger, const std::string& toState) { triggers_[trigger] = toState; }
 void Animator::Play(const std::string& s) {
     state_ = s;
     t_ = 0;
     auto it = states_.find(s);
+    current_ = it != states_.end() ? &it->second : nullptr;
     setWantsUpdate(it != states_.end() && it->second.clip != nullptr);
     if (it != states_.end() && it->second.clip) it->second.clip(object(), 0);
 }
@@ -135,12 +138,12 @@ int Animator::StringToHash(const std::string& s) {
     return static_cast<int>(h);
 }
 void Animator::Update() {
-    auto it = states_.find(state_);
-    if (it == states_.end() || !it->second.clip) return;
+    const State* st = current_;
+    if (!st || !st->clip) return;
     t_ += scene().deltaTime() * speed;
     float t = t_;
-    if (it->second.length > 0) t = it->second.loop ? std::fmod(t_, it->second.length) : std::min(t_, it->second.length);
-    it->second.clip(object(), t);
+    if (st->length > 0) t = st->loop ? std::fmod(t_, st->length) : std::min(t_, st->length);
+    st->clip(object(), t);
 }
 
 void ParticleEffect::seedCosmetic(unsigned seed) { cosmetic().seed(seed); }

@@ -130,6 +130,7 @@ private:
     std::map<std::string, State> states_;
     std::map<std::string, std::string> triggers_;
     std::string state_;
+    State* current_ = nullptr;  // the entry of state_ (a map's entries stay in place)
     float t_ = 0;
 };
 

@@ -565,6 +565,11 @@ void PrefStore::DeleteAll() {
 }
 
 bool PrefStore::Save() {
+    if (holds_ > 0) {
+        saveAsked_ = true;
+        return !impl_->failing;
+    }
+    saveAsked_ = false;
     if (impl_->db && (!dirty_.empty() || impl_->clearAll)) {
         std::string err;
         if (!impl_->write(dirty_, err)) {

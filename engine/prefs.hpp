@@ -42,8 +42,27 @@ public:
     void DeleteKey(const std::string& key);
     void DeleteAll();
     // Commits every change since the last flush in one transaction. Returns false (and
-    // keeps the changes in memory) when the disk refuses them.
+    // keeps the changes in memory) when the disk refuses them. While a frame holds the
+    // store (FrameHold below), a save waits for the frame's end and returns whether the
+    // last commit went through.
     bool Save();
+
+    // The saves asked for while one of these lives go in one commit when the outermost
+    // ends: a frame that saves the score, the coins and the quests writes the file once.
+    class FrameHold {
+    public:
+        explicit FrameHold(PrefStore* s) : s_(s) {
+            if (s_) ++s_->holds_;
+        }
+        ~FrameHold() {
+            if (s_ && --s_->holds_ == 0 && s_->saveAsked_) s_->Save();
+        }
+        FrameHold(const FrameHold&) = delete;
+        FrameHold& operator=(const FrameHold&) = delete;
+
+    private:
+        PrefStore* s_;
+    };
 
     std::vector<std::string> Keys() const;  // sorted
     std::optional<Kind> KindOf(const std::string& key) const;
@@ -69,6 +88,8 @@ private:
     std::map<std::string, Value> values_;
     std::map<std::string, std::optional<Value>> dirty_;  // nullopt = deleted
     std::uint64_t flushes_ = 0;
+    int holds_ = 0;
+    bool saveAsked_ = false;
     bool onFile_ = false;  // made for a file (not an in-memory store)
     bool lost_ = false;    // changes were dropped because the file could not take them
 };

@@ -12,7 +12,7 @@ namespace eng {
 
 namespace {
 Scene* g_current = nullptr;
-ObjectId g_nextId = 1;
+ObjectId g_nextSerial = 1;             // of the objects made by every scene of the process
 constexpr double kTimeEpsilon = 1e-6;  // waits of 0.1 s must land on the 6th 1/60 s frame
 
 // The routines running right now, innermost last (a routine may start another). One that
@@ -53,12 +53,12 @@ void Component::StopAllCoroutines() { scene().stopRoutines(this); }
 void Component::setWantsUpdate(bool on) {
     if (on == wantsUpdate_) return;
     wantsUpdate_ = on;
-    if (on && object_ && g_current) g_current->updateListChanged(this);
+    if (object_ && g_current) g_current->wantsUpdateChanged(this);
 }
 
 // ---------------------------------------------------------------- Object ------------
 
-Object::Object(std::string name) : id_(g_nextId++), name_(std::move(name)) {}
+Object::Object(std::string name) : id_(0), name_(std::move(name)) {}
 Object::~Object() = default;
 
 bool Object::activeInHierarchy() const {
@@ -259,19 +259,85 @@ Object* Scene::Create(const std::string& name, Object* parent) {
     return raw;
 }
 
-void Scene::registerObject(Object* o) { live_[o->id_] = o; }
-void Scene::unregisterObject(Object* o) { live_.erase(o->id_); }
+void Scene::registerObject(Object* o) {
+    std::uint32_t i;
+    if (!freeSlots_.empty()) {
+        i = freeSlots_.back();
+        freeSlots_.pop_back();
+    } else {
+        if (slots_.size() > kSlotMask) {
+            std::fprintf(stderr, "Scene: more than %llu objects at once\n", static_cast<unsigned long long>(kSlotMask));
+            std::abort();
+        }
+        i = static_cast<std::uint32_t>(slots_.size());
+        slots_.emplace_back();
+    }
+    o->id_ = (g_nextSerial++ << kSlotBits) | i;
+    slots_[i] = {o->id_, o, o->destroyed_};
+}
+void Scene::unregisterObject(Object* o) {
+    const auto i = static_cast<std::size_t>(o->id_ & kSlotMask);
+    if (i >= slots_.size() || slots_[i].id != o->id_) return;
+    slots_[i] = {};
+    freeSlots_.push_back(static_cast<std::uint32_t>(i));
+}
 
-Object* Scene::lookup(ObjectId id) const {
-    auto it = live_.find(id);
-    if (it == live_.end() || it->second->destroyed_) return nullptr;
-    return it->second;
+Object* Scene::slotObject(ObjectId id) const {
+    const auto i = static_cast<std::size_t>(id & kSlotMask);
+    return i < slots_.size() && slots_[i].id == id ? slots_[i].obj : nullptr;
+}
+
+void Scene::markDestroyed(Object* o) {
+    if (o->destroyed_) return;
+    o->destroyed_ = true;
+    const auto i = static_cast<std::size_t>(o->id_ & kSlotMask);
+    if (i < slots_.size() && slots_[i].id == o->id_) slots_[i].dead = true;
+    for (auto& c : o->components_)
+        if (c->running_) syncUpdate(c.get());
+}
+
+void Scene::syncUpdate(Component* c) {
+    const Object* o = c->object_;
+    const bool run =
+        c->inUpdateList_ && c->wantsUpdate_ && c->started_ && o && !o->destroyed_ && o->activeInHierarchy();
+    if (run == c->running_) return;
+    c->running_ = run;
+    runningChanged_ = true;
+    auto it = std::lower_bound(running_.begin(), running_.end(), c->updateSeq_,
+                               [](const Component* x, std::uint64_t seq) { return x->updateSeq_ < seq; });
+    if (run) {
+        running_.insert(it, c);
+    } else {
+        assert(it != running_.end() && *it == c);
+        running_.erase(it);
+    }
 }
 
 void Scene::updateListChanged(Component* c) {
-    if (c->inUpdateList_) return;
-    c->inUpdateList_ = true;
-    updatables_.push_back(c);
+    if (!c->inUpdateList_) {
+        c->inUpdateList_ = true;
+        c->updateSeq_ = nextUpdateSeq_++;
+    }
+    syncUpdate(c);
+}
+
+// A component that stops asking for updates keeps its place until the next update pass
+// comes to it; asking again before then, it goes on in that place, after it, at the end.
+void Scene::wantsUpdateChanged(Component* c) {
+    if (!c->wantsUpdate_) {
+        if (c->inUpdateList_) {
+            const bool comesThisPass = inUpdatePass_ && updateCursor_ < c->updateSeq_ && c->updateSeq_ < passEnd_;
+            c->dropPass_ = comesThisPass ? updatePass_ : updatePass_ + 1;
+        }
+        syncUpdate(c);
+        return;
+    }
+    if (c->inUpdateList_) {
+        const bool passed = updatePass_ > c->dropPass_ ||
+                            (updatePass_ == c->dropPass_ && (!inUpdatePass_ || updateCursor_ >= c->updateSeq_));
+        if (passed) c->inUpdateList_ = false;
+    }
+    updateListChanged(c);
 }
 
 void Scene::componentAdded(Component* c) {
@@ -283,6 +349,7 @@ void Scene::componentAdded(Component* c) {
 }
 
 void Scene::componentEnabled(Component* c, bool on) {
+    if (c->inUpdateList_) syncUpdate(c);
     if (on) {
         c->OnEnable();
         if (!c->started_) pendingStart_.push_back(c);
@@ -296,10 +363,7 @@ void Scene::Destroy(Object* o) {
     if (!o || o->destroyed_) return;
     std::vector<Object*> all;
     o->collectTree(all);
-    for (Object* x : all) {
-        if (x->destroyed_) continue;
-        x->destroyed_ = true;
-    }
+    for (Object* x : all) markDestroyed(x);
     destroyQueue_.push_back(o->id_);
     markDirty();
     if (!inTick_ && g_destroyDepth == 0) flushDestroyed();
@@ -322,7 +386,7 @@ void Scene::DestroyImmediate(Object* o) {
     }
     std::vector<Object*> all;
     o->collectTree(all);
-    for (Object* x : all) x->destroyed_ = true;
+    for (Object* x : all) markDestroyed(x);
     destroyTree(o);
     if (!inTick_) flushDestroyed();  // what its OnDestroy hooks destroyed in turn
 }
@@ -340,12 +404,9 @@ void Scene::destroyTree(Object* o) {
             cancelInvoke(c.get(), nullptr);
             pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c.get()),
                                 pendingStart_.end());
-            if (c->inUpdateList_) {
-                // The list must never hold a freed component: null the entry now.
-                c->inUpdateList_ = false;
-                std::replace(updatables_.begin(), updatables_.end(), c.get(), static_cast<Component*>(nullptr));
-                updatablesDirty_ = true;
-            }
+            // The list must never hold a freed component.
+            c->inUpdateList_ = false;
+            if (c->running_) syncUpdate(c.get());
         }
         unregisterObject(x);
     }
@@ -363,10 +424,8 @@ void Scene::flushDestroyed() {
     while (!destroyQueue_.empty()) {
         auto q = std::move(destroyQueue_);
         destroyQueue_.clear();
-        for (ObjectId id : q) {
-            auto it = live_.find(id);
-            if (it != live_.end()) destroyTree(it->second);
-        }
+        for (ObjectId id : q)
+            if (Object* x = slotObject(id)) destroyTree(x);
     }
 }
 
@@ -377,7 +436,7 @@ void Scene::Clear() {
         Object* o = roots_.back().get();
         std::vector<Object*> all;
         o->collectTree(all);
-        for (Object* x : all) x->destroyed_ = true;
+        for (Object* x : all) markDestroyed(x);
         destroyTree(o);
     }
     for (auto& r : routines_) {
@@ -387,8 +446,8 @@ void Scene::Clear() {
     }
     for (auto& r : g_running) r.stop = true;
     if (g_running.empty()) routines_.clear();  // else the frame's routine pass drops them
-    updatables_.clear();
-    updatablesDirty_ = false;
+    for (Component* c : running_) c->running_ = false;
+    running_.clear();
     delayed_.clear();
     pendingStart_.clear();
     destroyQueue_.clear();
@@ -512,6 +571,7 @@ void Scene::runStarts() {
         for (Component* c : batch) {
             if (c->started_ || c->object().destroyed() || !c->object().activeInHierarchy()) continue;
             c->started_ = true;
+            if (c->inUpdateList_) syncUpdate(c);
             c->Start();
         }
     }
@@ -530,27 +590,30 @@ void Scene::Tick(float dt, const FrameInput& input) {
     runStarts();
 
     // Update, for the components that want it; those added this frame wait for the next.
+    // What an Update changes takes effect at once: a component that another one shows
+    // later in the order updates in this pass, one hidden or destroyed does not.
     {
-        if (updatablesDirty_) {
-            updatables_.erase(std::remove_if(updatables_.begin(), updatables_.end(),
-                                             [](Component* c) { return !c || !c->inUpdateList_; }),
-                              updatables_.end());
-            updatablesDirty_ = false;
-        }
-        size_t n = updatables_.size();
-        for (size_t i = 0; i < n && i < updatables_.size(); ++i) {  // Clear empties the list
-            Component* c = updatables_[i];
-            if (!c || !c->inUpdateList_) continue;  // destroyed during this loop
-            if (!c->wantsUpdate_) {
-                c->inUpdateList_ = false;
-                updatables_[i] = nullptr;
-                updatablesDirty_ = true;
+        ++updatePass_;
+        inUpdatePass_ = true;
+        passEnd_ = nextUpdateSeq_;
+        updateCursor_ = 0;
+        std::size_t i = 0;
+        while (i < running_.size()) {
+            Component* c = running_[i];
+            if (c->updateSeq_ >= passEnd_) break;
+            updateCursor_ = c->updateSeq_;
+            runningChanged_ = false;
+            c->Update();
+            if (!runningChanged_) {
+                ++i;
                 continue;
             }
-            Object* o = c->object_;
-            if (o->destroyed_ || !c->started_ || !o->activeInHierarchy()) continue;
-            c->Update();
+            i = static_cast<std::size_t>(
+                std::upper_bound(running_.begin(), running_.end(), updateCursor_,
+                                 [](std::uint64_t seq, const Component* x) { return seq < x->updateSeq_; }) -
+                running_.begin());
         }
+        inUpdatePass_ = false;
     }
 
     // Delayed calls that are due, in the order they fall due (then the order scheduled).
@@ -619,10 +682,8 @@ double Scene::idleFor() const {
     constexpr double kNever = std::numeric_limits<double>::infinity();
     if (!pendingStart_.empty() || !destroyQueue_.empty()) return 0;
     double idle = kNever;
-    for (const Component* c : updatables_) {
-        if (!c || !c->inUpdateList_ || !c->wantsUpdate_) continue;
-        const Object* o = c->object_;
-        if (!o->destroyed_ && c->started_ && o->activeInHierarchy()) idle = std::min(idle, c->idleFor());
+    for (const Component* c : running_) {
+        idle = std::min(idle, c->idleFor());
         if (idle <= 0) return 0;
     }
     // Game time runs at the time scale; stopped, nothing on it falls due.

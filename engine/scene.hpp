@@ -6,15 +6,14 @@
 // an object across frames holds a Ref (a weak handle that reads as null once the object is
 // gone). Destroy takes effect at the end of the frame. Single-threaded by design.
 #pragma once
-#include <cstdio>
-#include <cstdlib>
 #include <coroutine>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/math.hpp"
@@ -25,6 +24,9 @@ class Object;
 class Scene;
 struct PointerEventData;
 
+// An object's id names its slot in the scene's table (the low bits) and, above them, a
+// serial number no other object of the process has had: a handle's liveness check is an
+// index and a compare, and an id never comes back for another object.
 using ObjectId = std::uint64_t;
 
 // Base of every behaviour attached to an object. The hooks follow the order of a frame:
@@ -76,7 +78,12 @@ private:
     Object* object_ = nullptr;
     bool started_ = false;
     bool wantsUpdate_ = false;
+    // In the update order: it holds a place (updateSeq_) from when it first asks for
+    // Update until an update pass finds it no longer asking (at dropPass_).
     bool inUpdateList_ = false;
+    bool running_ = false;  // in the scene's list of the components that update now
+    std::uint64_t updateSeq_ = 0;
+    long dropPass_ = 0;
 };
 
 // Optional pointer handlers; the input system looks for them on the touched object and
@@ -300,7 +307,13 @@ public:
     Object* FindWithTag(const std::string& tag) const;
     std::vector<Object*> FindAllWithTag(const std::string& tag) const;
     const std::vector<std::unique_ptr<Object>>& roots() const { return roots_; }
-    Object* lookup(ObjectId id) const;  // live, not destroyed; null otherwise
+    // Live, not destroyed; null otherwise.
+    Object* lookup(ObjectId id) const {
+        const auto i = static_cast<std::size_t>(id & kSlotMask);
+        if (i >= slots_.size()) return nullptr;
+        const Slot& s = slots_[i];
+        return s.id == id && !s.dead ? s.obj : nullptr;
+    }
     // Removes every object and every pending call; time keeps running.
     void Clear();
 
@@ -350,6 +363,10 @@ public:
     void componentAdded(Component* c);
     void componentEnabled(Component* c, bool on);
     void updateListChanged(Component* c);
+    // Brings the component's place in the list of the components that update now in
+    // line with its state (wants updates, started, shown, not destroyed).
+    void syncUpdate(Component* c);
+    void wantsUpdateChanged(Component* c);
 
     static Scene& current();  // the scene the game runs in (one per process)
     static Scene* currentOrNull();  // null while there is none
@@ -377,12 +394,29 @@ private:
     void destroyTree(Object* o);
     void collectAll(std::vector<Object*>& out) const;
     void broadcast(const std::function<void(Component&)>& tell);
+    void markDestroyed(Object* o);
+    Object* slotObject(ObjectId id) const;  // registered, destroyed or not
 
+    static constexpr int kSlotBits = 24;
+    static constexpr ObjectId kSlotMask = (ObjectId{1} << kSlotBits) - 1;
+    struct Slot {
+        ObjectId id = 0;
+        Object* obj = nullptr;
+        bool dead = false;  // destroyed, going at the end of the frame
+    };
     std::vector<std::unique_ptr<Object>> roots_;
-    std::unordered_map<ObjectId, Object*> live_;
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> freeSlots_;
     std::vector<Component*> pendingStart_;
-    std::vector<Component*> updatables_;  // components that want Update, in order added
-    bool updatablesDirty_ = false;
+    // The components that update now (want updates, started, shown, not destroyed), in
+    // the order they first asked for updates; kept as that changes, not found each frame.
+    std::vector<Component*> running_;
+    bool runningChanged_ = false;
+    std::uint64_t nextUpdateSeq_ = 1;
+    long updatePass_ = 0;  // update passes begun
+    bool inUpdatePass_ = false;
+    std::uint64_t updateCursor_ = 0;  // the place the update pass has reached
+    std::uint64_t passEnd_ = 0;       // places from here on were taken during the pass
     std::vector<ObjectId> destroyQueue_;
     std::vector<Delayed> delayed_;
     std::vector<RoutineSlot> routines_;

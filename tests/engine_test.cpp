@@ -171,6 +171,127 @@ TEST_F(EngineLifecycle, RefStaysNullAfterTheMemoryIsReused) {
     EXPECT_EQ(ro.get(), nullptr);
 }
 
+TEST_F(EngineLifecycle, AHandleToAGoneObjectStaysNullWhenANewObjectTakesItsPlace) {
+    Object* old = scene->Create("old");
+    Ref<Object> r(old);
+    const eng::ObjectId oldId = old->id();
+    scene->Destroy(old);
+    Object* taker = scene->Create("taker");  // the freed place in the scene's table
+    Ref<Object> rt(taker);
+    EXPECT_NE(taker->id(), oldId);
+    EXPECT_EQ(scene->lookup(oldId), nullptr);
+    EXPECT_FALSE(r);
+    EXPECT_EQ(rt.get(), taker);
+
+    // A handle from a scene that is gone reads null in the next one, whose objects take
+    // the same places.
+    scene.reset();
+    scene = std::make_unique<eng::Scene>();
+    eng::Scene::setCurrent(scene.get());
+    Object* fresh = scene->Create("fresh");
+    EXPECT_FALSE(rt);
+    EXPECT_EQ(Ref<Object>(fresh).get(), fresh);
+}
+
+// What an Update changes takes effect in the same pass, and a component keeps its place
+// in the update order while it is hidden, or when it stops asking and asks again before a
+// pass has gone by; after one has, it goes last.
+struct UpdateWorld {
+    Object *a, *b, *c;
+    Probe* p(Object* o) const { return o->Get<Probe>(); }
+};
+struct UpdateOrderCase {
+    const char* name;
+    std::function<void(UpdateWorld&)> inFirst;  // in frame 1, by an Update before a, b, c
+    std::function<void(UpdateWorld&)> inLast;   // in frame 1, by an Update after them
+    std::function<void(UpdateWorld&)> between;  // after frame 1
+    Log frame1, frame2;
+};
+TEST_F(EngineLifecycle, UpdateOrderAndChangesMadeDuringThePass) {
+    const UpdateOrderCase cases[] = {
+        {"at rest", {}, {}, {}, {"a", "b", "c"}, {"a", "b", "c"}},
+        {"shown by an earlier Update: updates in its place",
+         [](UpdateWorld& w) { w.b->SetActive(true); },
+         {},
+         {},
+         {"a", "b", "c"},
+         {"a", "b", "c"}},
+        {"hidden by an earlier Update: misses the frame",
+         [](UpdateWorld& w) { w.b->SetActive(false); },
+         {},
+         [](UpdateWorld& w) { w.b->SetActive(true); },
+         {"a", "c"},
+         {"a", "b", "c"}},
+        {"destroyed by an earlier Update: misses the frame",
+         [](UpdateWorld& w) { eng::Scene::current().Destroy(w.b); },
+         {},
+         {},
+         {"a", "c"},
+         {"a", "c"}},
+        {"hidden and shown again: keeps its place",
+         {},
+         {},
+         [](UpdateWorld& w) {
+             w.a->SetActive(false);
+             w.a->SetActive(true);
+         },
+         {"a", "b", "c"},
+         {"a", "b", "c"}},
+        {"stops before its turn, asks again after the pass: goes last",
+         [](UpdateWorld& w) { w.p(w.a)->setWantsUpdate(false); },
+         {},
+         [](UpdateWorld& w) { w.p(w.a)->setWantsUpdate(true); },
+         {"b", "c"},
+         {"b", "c", "a"}},
+        {"stops and asks again before its turn: keeps its place",
+         [](UpdateWorld& w) {
+             w.p(w.a)->setWantsUpdate(false);
+             w.p(w.a)->setWantsUpdate(true);
+         },
+         {},
+         {},
+         {"a", "b", "c"},
+         {"a", "b", "c"}},
+        {"stops after its turn, asks again before the next pass: keeps its place",
+         {},
+         [](UpdateWorld& w) { w.p(w.a)->setWantsUpdate(false); },
+         [](UpdateWorld& w) { w.p(w.a)->setWantsUpdate(true); },
+         {"a", "b", "c"},
+         {"a", "b", "c"}},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        scene->Clear();
+        auto* first = scene->Create("first")->Add<Hook>();
+        UpdateWorld w{scene->Create("a"), scene->Create("b"), scene->Create("c")};
+        for (Object* o : {w.a, w.b, w.c}) o->Add<Probe>(&log, o->name(), true);
+        auto* last = scene->Create("last")->Add<Hook>();
+        Frames(1);
+        if (std::string(tc.name).rfind("shown", 0) == 0) w.b->SetActive(false);  // started, then hidden
+        auto updates = [&] {
+            Log got;
+            for (const auto& e : log)
+                if (e.size() > 7 && e.compare(e.size() - 7, 7, ".Update") == 0)
+                    got.push_back(e.substr(0, e.size() - 7));
+            log.clear();
+            return got;
+        };
+        updates();
+        first->onUpdate = [&] {
+            if (tc.inFirst) tc.inFirst(w);
+        };
+        last->onUpdate = [&] {
+            if (tc.inLast) tc.inLast(w);
+        };
+        Frames(1);
+        first->onUpdate = last->onUpdate = nullptr;
+        EXPECT_EQ(updates(), tc.frame1);
+        if (tc.between) tc.between(w);
+        Frames(1);
+        EXPECT_EQ(updates(), tc.frame2);
+    }
+}
+
 TEST_F(EngineLifecycle, DestroyedUpdatingComponentsLeaveNothingBehind) {
     // The update list must forget components that are freed, both between frames and
     // when another component frees them with DestroyImmediate in the middle of Update.

@@ -164,6 +164,37 @@ TEST(PrefStore, WritingANewKindReplacesTheOldOneOnDisk) {
     EXPECT_EQ(s.GetString("t", "none"), "none");
 }
 
+TEST(PrefStore, TheSavesOfOneFrameGoInOneCommitAtItsEnd) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    PrefStore s(path);
+    {
+        PrefStore::FrameHold frame(&s);
+        s.SetInt("score", 10);
+        EXPECT_TRUE(s.Save());
+        {
+            PrefStore::FrameHold inner(&s);  // held twice: the outer end commits
+            s.SetInt("coins", 3);
+            EXPECT_TRUE(s.Save());
+        }
+        s.DeleteKey("score");
+        s.SetInt("score", 11);
+        EXPECT_TRUE(s.Save());
+        EXPECT_EQ(s.flushCount(), 0u);
+        EXPECT_FALSE(PrefStore(path).HasKey("coins")) << "written before the frame ended";
+    }
+    EXPECT_EQ(s.flushCount(), 1u);
+    PrefStore reopened(path);
+    EXPECT_EQ(reopened.GetInt("score"), 11);
+    EXPECT_EQ(reopened.GetInt("coins"), 3);
+    {
+        PrefStore::FrameHold frame(&s);
+        s.SetInt("unsaved", 1);  // changed but never asked to be saved: waits as before
+    }
+    EXPECT_EQ(s.flushCount(), 1u);
+    EXPECT_TRUE(s.unsaved());
+}
+
 TEST(PrefStore, OnlyFlushedChangesSurviveAReopen) {
     TempDir dir;
     const std::string path = dir.file("prefs.db");
