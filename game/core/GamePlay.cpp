@@ -187,6 +187,14 @@ void GamePlay::traceDrop() {
 // ---------------------------------------------------------------- preview and drop --
 
 Block* GamePlay::cellAt(int row, int column) const {
+    // The board is laid row by row, eight to a row: the cell is nearly always at its
+    // place in the list.
+    constexpr int kColumns = 8;
+    if (row >= 0 && column >= 0 && column < kColumns) {
+        const auto at = static_cast<std::size_t>(row) * kColumns + static_cast<std::size_t>(column);
+        if (at < blockGrid.size())
+            if (Block* b = blockGrid[at]; b && b->rowID == row && b->columnID == column) return b;
+    }
     for (Block* b : blockGrid)
         if (b->rowID == row && b->columnID == column) return b;
     return nullptr;
