@@ -9,6 +9,7 @@
 // Depends on: app (GameApp, drive), game/core, Google Benchmark.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -211,6 +212,12 @@ BENCHMARK(BM_FrameAtRest)
     ->Arg(static_cast<int>(GameMode::BLAST))
     ->Unit(benchmark::kNanosecond);
 
+double threadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // The bot as `--bot 200 --seed 1 --mode M` plays it (fresh data folder, the same ad
 // settings), in one mode per run: drops per second of wall time (the target: at least
 // 20000 in each mode). The drop and game counts show it played the same games.
@@ -221,7 +228,7 @@ void BM_BotDrops(benchmark::State& state) {
     setenv("BLOCKPUZZLE_ADS_VIDEO_SECONDS", "1", 0);
     setenv("BLOCKPUZZLE_ADS_INTERSTITIAL_SECONDS", "0.5", 0);
     long drops = 0;
-    double seconds = 0;
+    double seconds = 0, cpuSeconds = 0;
     for (auto _ : state) {
         char tmpl[] = "/tmp/blockpuzzle-bench-XXXXXX";
         if (!::mkdtemp(tmpl)) {
@@ -243,6 +250,7 @@ void BM_BotDrops(benchmark::State& state) {
                 return;
             }
             Bot bot(1, games, /*pickFirstMode=*/true, BotSkill::Greedy);
+            const double cpu0 = threadCpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             for (long frames = 0; frames < 50'000'000; ++frames) {
                 eng::FrameInput in;
@@ -252,6 +260,7 @@ void BM_BotDrops(benchmark::State& state) {
             const auto t1 = std::chrono::steady_clock::now();
             state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
             seconds += std::chrono::duration<double>(t1 - t0).count();
+            cpuSeconds += threadCpuSeconds() - cpu0;
             drops += bot.drops();
             state.counters["games"] = bot.games();
             state.counters["drops"] = static_cast<double>(bot.drops());
@@ -261,6 +270,8 @@ void BM_BotDrops(benchmark::State& state) {
         std::filesystem::remove_all(dir, ec);
     }
     state.counters["drops_per_s"] = seconds > 0 ? static_cast<double>(drops) / seconds : 0;
+    // The same over the CPU time of the thread that plays (a shared machine's load aside).
+    state.counters["drops_per_cpu_s"] = cpuSeconds > 0 ? static_cast<double>(drops) / cpuSeconds : 0;
 }
 BENCHMARK(BM_BotDrops)
     ->ArgNames({"mode", "games"})

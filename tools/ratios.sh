@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures the window build against the floor (bench/floor: a plain SDL2 window at 60
 # frames a second, empty or drawing N textured quads) under Xvfb, the two run one after
-# the other in several pairs, the order swapped every pair, and prints ratios only:
+# the other in several pairs, the order swapped every pair, and prints the ratios, each
+# with its raw pairs (the game's figure / the floor's, in run order):
 #   busy play CPU per tick / the floor's CPU per frame with the same quads, at 540x960 and 1080x1920
 #   ticks per second of busy play at 1080x1920 (60 is the target)
 #   first frame (exec to first present) / the empty floor's
@@ -85,7 +86,7 @@ done
 if (( pairs > 0 )); then
 echo "ratios to the floor over $pairs pairs (median, min to max); $quads quads, $frames frames a run"
 awk '
-  { r = ($3 > 0) ? $2 / $3 : 0; v[$1] = v[$1] " " r }
+  { r = ($3 > 0) ? $2 / $3 : 0; v[$1] = v[$1] " " r; raw[$1] = raw[$1] "  " $2 "/" $3 }
   END {
     split("busy540 busy1080 fps1080 first1080 first memory static staticall", order, " ")
     label["busy540"] = "busy play CPU per tick, 540x960   (target <= 1.0)"
@@ -101,6 +102,7 @@ awk '
       for (x = 1; x <= n; ++x) for (y = x + 1; y <= n; ++y) if (a[y] < a[x]) { t = a[x]; a[x] = a[y]; a[y] = t }
       med = (n % 2) ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2
       printf "  %-62s %7.2f  (%.2f to %.2f)\n", label[k], med, a[1], a[n]
+      printf "  %-62s %s\n", "    pairs, game/floor:", raw[k]
     }
   }' "$tmp/pairs"
 echo "  the static run's sounds (last pair): made $(val "$tmp/static.$((pairs - 1))" 'sounds made'), read from the cache $(val "$tmp/static.$((pairs - 1))" 'sounds read from the cache')"
