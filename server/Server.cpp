@@ -1,73 +1,213 @@
 #include "server/Server.hpp"
 
-// Replies wait in the kernel's queue, not in a dropped SYN: many clients connect at once.
-#define CPPHTTPLIB_LISTEN_BACKLOG 1024
-#include <httplib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
+#include "server/Http.hpp"
 #include "server/Ranks.hpp"
 #include "server/Service.hpp"
 #include "server/Store.hpp"
 
 namespace lbserver {
 namespace {
-std::atomic<httplib::Server*> g_server{nullptr};
+std::atomic<HttpServer*> g_http{nullptr};
+std::atomic<bool> g_stopping{false};
 
 std::unique_ptr<Ranks> openRanks(const std::string& address, std::string& error) {
     if (address.empty() || address == "memory") return MemoryRanks();
     return RedisRanks(address, error);
 }
+
+// Threads for the requests: enough that a commit's batch can gather many logins.
+std::size_t requestThreads() {
+    unsigned cores = std::thread::hardware_concurrency();
+    return std::max<std::size_t>(32, 4 * static_cast<std::size_t>(cores ? cores : 2));
+}
+
+// Opens the store and the ranks, then serves `fd`; `ready` is told once it can answer.
+bool serve(const Config& c, int fd, const std::function<void(const std::string&)>& ready, std::string& error) {
+    auto store = OpenStore(c.store, c.dataDir, error);
+    if (!store) return false;
+    auto ranks = openRanks(c.ranks, error);
+    if (!ranks) return false;
+    if (c.workers <= 1 && !ranks->Build(*store, error)) return false;
+    Service service(*store, *ranks, c.token, c.now);
+    HttpServer http([&](const Request& r) { return service.Handle(r); }, requestThreads());
+    g_http = &http;
+    if (g_stopping) http.Stop();
+    if (ready) ready("store " + store->Describe() + ", ranks " + ranks->Describe());
+    bool ok = http.Serve(fd, error);
+    g_http = nullptr;
+    return ok;
+}
+
+pid_t startWorker(const Config& c, const std::vector<int>& fds, std::size_t slot, int readyFd) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlives the process that started it
+    if (getppid() == 1) _exit(0);
+    for (std::size_t i = 0; i < fds.size(); ++i)
+        if (i != slot) close(fds[i]);
+    std::string error;
+    bool ok = serve(
+        c, fds[slot],
+        [&](const std::string&) {
+            char one = 1;
+            (void)!write(readyFd, &one, 1);
+            close(readyFd);
+        },
+        error);
+    if (!ok) std::fprintf(stderr, "blockpuzzle-server: worker %zu: %s\n", slot + 1, error.c_str());
+    std::fflush(stderr);
+    _exit(ok ? 0 : 1);
+}
+
+bool runWorkers(const Config& c, std::function<void(int)> listening, std::string& error,
+                const std::function<void(const std::string&)>& started) {
+    if (c.ranks.empty() || c.ranks == "memory") {
+        error = "--workers above 1 needs ranks that the workers share (--ranks redis://HOST:PORT)";
+        return false;
+    }
+    std::string line;
+    {
+        // The table and the ranks are set up once, here; the workers only connect.
+        auto store = OpenStore(c.store, c.dataDir, error);
+        if (!store) return false;
+        auto ranks = openRanks(c.ranks, error);
+        if (!ranks || !ranks->Build(*store, error)) return false;
+        line = "store " + store->Describe() + ", ranks " + ranks->Describe() + ", " + std::to_string(c.workers) +
+               " workers";
+    }
+    int port = c.port;
+    if (port != 0) {
+        // A port that someone else holds is refused, not shared.
+        int probe = ListenSocket(c.bind, port, false, error);
+        if (probe < 0) return false;
+        close(probe);
+    }
+    std::vector<int> fds;
+    auto closeAll = [&] {
+        for (int fd : fds) close(fd);
+    };
+    for (int i = 0; i < c.workers; ++i) {
+        int fd = ListenSocket(c.bind, port, true, error);
+        if (fd < 0) {
+            closeAll();
+            return false;
+        }
+        fds.push_back(fd);
+    }
+    int pipes[2];
+    if (pipe2(pipes, O_CLOEXEC) != 0) {
+        error = "cannot make a pipe";
+        closeAll();
+        return false;
+    }
+    std::vector<pid_t> pids(fds.size(), -1);
+    std::vector<std::chrono::steady_clock::time_point> startedAt(fds.size());
+    for (std::size_t i = 0; i < fds.size(); ++i) {
+        pids[i] = startWorker(c, fds, i, pipes[1]);
+        startedAt[i] = std::chrono::steady_clock::now();
+    }
+    close(pipes[1]);
+    // Every worker ready (at most 120 s), or one failed.
+    int ready = 0;
+    bool failed = false;
+    for (int waited = 0; ready < c.workers && !failed && waited < 1200 && !g_stopping; ++waited) {
+        pollfd p{pipes[0], POLLIN, 0};
+        if (poll(&p, 1, 100) > 0) {
+            char b;
+            if (read(pipes[0], &b, 1) == 1) ++ready;
+            else failed = true;  // every writer gone
+        }
+        for (pid_t pid : pids)
+            if (waitpid(pid, nullptr, WNOHANG) == pid) failed = true;
+    }
+    close(pipes[0]);
+    auto stopAll = [&] {
+        for (pid_t pid : pids)
+            if (pid > 0) kill(pid, SIGTERM);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (pid_t& pid : pids) {
+            while (pid > 0 && waitpid(pid, nullptr, WNOHANG) != pid) {
+                if (std::chrono::steady_clock::now() > until) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, nullptr, 0);
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            pid = -1;
+        }
+        closeAll();
+    };
+    if (ready < c.workers) {
+        error = failed ? "a worker could not start" : "the workers did not start in time";
+        stopAll();
+        return !failed && g_stopping;
+    }
+    if (started) started(line);
+    if (listening) listening(port);
+    // A worker that ends before the stop is started again on its socket, at most once a
+    // second each.
+    while (!g_stopping) {
+        int status = 0;
+        pid_t gone = waitpid(-1, &status, WNOHANG);
+        if (gone > 0) {
+            for (std::size_t i = 0; i < pids.size(); ++i) {
+                if (pids[i] != gone) continue;
+                pids[i] = -1;
+                if (g_stopping) break;
+                std::this_thread::sleep_until(startedAt[i] + std::chrono::seconds(1));
+                std::fprintf(stderr, "blockpuzzle-server: worker %zu ended (%s %d), started again\n", i + 1,
+                             WIFSIGNALED(status) ? "signal" : "exit",
+                             WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+                int dummy[2];
+                if (pipe2(dummy, O_CLOEXEC) == 0) {
+                    pids[i] = startWorker(c, fds, i, dummy[1]);
+                    close(dummy[0]);
+                    close(dummy[1]);
+                }
+                startedAt[i] = std::chrono::steady_clock::now();
+            }
+            continue;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    stopAll();
+    return true;
+}
+
 }  // namespace
 
 bool Run(const Config& c, std::function<void(int)> listening, std::string& error,
          std::function<void(const std::string&)> started) {
-    auto store = OpenStore(c.store, c.dataDir, error);
-    if (!store) return false;
-    auto ranks = openRanks(c.ranks, error);
-    if (!ranks || !ranks->Build(*store, error)) return false;
-    Service service(*store, *ranks, c.token, c.now);
-
-    httplib::Server svr;
-    unsigned cores = std::thread::hardware_concurrency();
-    std::size_t threads = std::max<std::size_t>(32, 4 * static_cast<std::size_t>(cores ? cores : 2));
-    svr.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    svr.set_payload_max_length(kMaxBody);
-    svr.set_read_timeout(5, 0);
-    svr.set_write_timeout(5, 0);
-    svr.set_keep_alive_max_count(1000);
-    svr.set_keep_alive_timeout(5);
-    // Headers and body go out as written: with Nagle on, a reply's second write waited for
-    // the client's delayed ACK, some 40 ms a request on the loopback.
-    svr.set_tcp_nodelay(true);
-    auto handle = [&](const httplib::Request& req, httplib::Response& res) {
-        Response r = service.Handle(Request{req.method, req.path, req.body});
-        res.status = r.status;
-        res.set_content(r.body, "application/json");
-    };
-    for (auto reg : {&httplib::Server::Get, &httplib::Server::Post, &httplib::Server::Put, &httplib::Server::Delete,
-                     &httplib::Server::Patch, &httplib::Server::Options})
-        (svr.*reg)(".*", handle);
-
+    g_stopping = false;
+    if (c.workers > 1) return runWorkers(c, std::move(listening), error, started);
     int port = c.port;
-    if (port == 0) port = svr.bind_to_any_port(c.bind);
-    else if (!svr.bind_to_port(c.bind, port)) port = -1;
-    if (port <= 0) {
-        error = "cannot listen on " + c.bind + ":" + std::to_string(c.port);
-        return false;
-    }
-    if (started) started("store " + store->Describe() + ", ranks " + ranks->Describe());
-    g_server = &svr;
-    if (listening) listening(port);
-    bool ok = svr.listen_after_bind();
-    g_server = nullptr;
-    if (!ok) {
-        error = "listening on " + c.bind + ":" + std::to_string(port) + " failed";
-        return false;
-    }
-    return true;
+    int fd = ListenSocket(c.bind, port, false, error);
+    if (fd < 0) return false;
+    bool ok = serve(
+        c, fd,
+        [&](const std::string& line) {
+            if (started) started(line);
+            if (listening) listening(port);
+        },
+        error);
+    close(fd);
+    return ok;
 }
 
 bool SeedPlayers(const std::string& dataDir, int count, unsigned seed, std::string& error, const std::string& store) {
@@ -76,7 +216,8 @@ bool SeedPlayers(const std::string& dataDir, int count, unsigned seed, std::stri
 }
 
 void Stop() {
-    if (httplib::Server* s = g_server.load()) s->stop();
+    g_stopping = true;
+    if (HttpServer* s = g_http.load()) s->Stop();
 }
 
 }  // namespace lbserver

@@ -14,6 +14,11 @@ struct Config {
     std::string token;
     std::string store;  // empty: SQLite in dataDir; else a postgresql:// address
     std::string ranks;  // empty: in memory; else a redis:// address
+    // Processes serving the port, each with its own connections to the store and the
+    // ranks (above 1: Redis ranks). They share the port through SO_REUSEPORT, one
+    // listening socket each, held open by this process: a worker that dies is started
+    // again on its socket, and the connections waiting in its queue are kept.
+    int workers = 1;
     // Server time in epoch seconds (tests may fix it); the clock when empty.
     std::function<long long()> now;
 };

@@ -1,5 +1,7 @@
 #include "server/Service.hpp"
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -147,6 +149,7 @@ Response Service::Handle(const Request& req) {
         bool ok = store_.Top(kLevel, 1, one);
         return reply(ok ? 200 : 503, json{{"status", ok ? "ok" : "store unavailable"},
                                           {"store", kindOf(store_.Describe())},
+                                          {"pid", static_cast<long long>(getpid())},
                                           {"ranks", kindOf(ranks_.Describe())}});
     }
     bool isLogin = seg.size() == 4 && seg[0] == "index.php" && seg[1] == "Velmont" && seg[2] == "brindle_login";

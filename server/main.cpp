@@ -74,6 +74,12 @@ int main(int argc, char** argv) {
          }},
         {"--ranks", "ADDRESS", "redis://HOST:PORT (default: in this process's memory)",
          [&](const std::string& v) { c.ranks = v; }},
+        {"--workers", "N", "processes serving the port (default 1; above 1 needs --ranks)",
+         [&](const std::string& v) {
+             if (!digits(v) || v.size() > 3 || std::atoi(v.c_str()) < 1 || std::atoi(v.c_str()) > 256)
+                 bad("--workers: 1 to 256: " + v);
+             c.workers = std::atoi(v.c_str());
+         }},
         {"--stop-with-parent", nullptr, "stop when the process that started this one ends",
          [&](const std::string&) { stopWithParent = true; }},
     };
