@@ -19,13 +19,12 @@
 #include "engine/prefs.hpp"
 #include "engine/scene.hpp"
 #include "engine/tween.hpp"
-#include "game/shell/audio/Sfx.hpp"
 #include "game/shell/audio/AudioManager.hpp"
-#include "game/shell/AutoDestroy.hpp"
 #include "game/shell/audio/BackgroundMusic.hpp"
-#include "game/shell/MusicButton.hpp"
+#include "game/shell/audio/Sfx.hpp"
+#include "game/shell/AudioToggle.hpp"
+#include "game/shell/AutoDestroy.hpp"
 #include "game/shell/Saoguang.hpp"
-#include "game/shell/SoundButton.hpp"
 #include "GameFixture.hpp"
 
 namespace {

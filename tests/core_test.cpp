@@ -1058,8 +1058,8 @@ void PrintTo(const RescueCase& k, std::ostream* os) { *os << "allowed " << k.max
 class OutOfMovesVerdict : public CoreTest, public ::testing::WithParamInterface<RescueCase> {
 protected:
     static int rescues, overs, reason;
-    void (*savedRescue)(GamePlay&, int) = nullptr;
-    void (*savedOver)(GamePlay&, int) = nullptr;
+    void (*savedRescue)(GamePlay&, GameOverReason) = nullptr;
+    void (*savedOver)(GamePlay&, GameOverReason) = nullptr;
     void TearDown() override {
         GamePlay::onShowRescue = savedRescue;
         GamePlay::onGameOver = savedOver;
@@ -1076,8 +1076,14 @@ TEST_P(OutOfMovesVerdict, RescueWhileTheAllowanceLastsElseGameOverAtOnce) {
     savedOver = GamePlay::onGameOver;
     rescues = overs = 0;
     reason = -1;
-    GamePlay::onShowRescue = [](GamePlay&, int r) { ++rescues; reason = r; };
-    GamePlay::onGameOver = [](GamePlay&, int r) { ++overs; reason = r; };
+    GamePlay::onShowRescue = [](GamePlay&, GameOverReason r) {
+        ++rescues;
+        reason = static_cast<int>(r);
+    };
+    GamePlay::onGameOver = [](GamePlay&, GameOverReason r) {
+        ++overs;
+        reason = static_cast<int>(r);
+    };
     gp().MaxAllowedRescuePerGame = k.maxAllowed;
     gp().TotalRescueDone = k.done;
     Checkerboard();

@@ -243,7 +243,7 @@ TEST_F(QuestTest, TheWatchButtonGrantsOnlyAVideoWatchedToItsEnd) {
     EXPECT_EQ(counter(3), 0) << "closed before its end";
     WatchVideo(3);
     EXPECT_EQ(counter(3), 1);
-    EXPECT_EQ(ui()._txtQ3->text(), "1");
+    EXPECT_EQ(ui().counterLabel(3)->text(), "1");
     WatchVideo(2);
     EXPECT_EQ(counter(2), 1);
     EXPECT_GT(tq().timer2, 10799.f);
@@ -391,7 +391,7 @@ TEST_F(QuestTest, TimersCountDownFrameByFrameAndStopAtTheirFloor) {
     EXPECT_EQ(tq().timer3, 0.f);
     EXPECT_EQ(profile()._Q1, 0);
     EXPECT_EQ(profile()._Q3, 0);
-    EXPECT_EQ(ui()._txtQ3->text(), "0");
+    EXPECT_EQ(ui().counterLabel(3)->text(), "0");
     EXPECT_FALSE(profile()._checkQ3);
     Frames(1);
     EXPECT_FALSE(shown(ui().timerLabel(1)));

@@ -3,21 +3,22 @@
 // selection, the pause screen and the popups.
 #include <nlohmann/json.hpp>
 
-#include "GameFixture.hpp"
 #include "engine/host.hpp"
 #include "engine/input.hpp"
 #include "game/persist/GameOver.hpp"
 #include "game/persist/GamePlayUI.hpp"
-#include "game/shell/stack/InputManager.hpp"
-#include "game/shell/stack/MainLayers.hpp"
+#include "game/persist/SavedGame.hpp"
+#include "game/scene/ShellScreens.hpp"
 #include "game/shell/PausedScreen.hpp"
-#include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/Rate.hpp"
 #include "game/shell/SelectMode.hpp"
 #include "game/shell/Share.hpp"
-#include "game/scene/ShellScreens.hpp"
+#include "game/shell/stack/InputManager.hpp"
+#include "game/shell/stack/MainLayers.hpp"
+#include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
+#include "GameFixture.hpp"
 
 namespace {
 using Names = std::vector<std::string>;
@@ -449,30 +450,21 @@ TEST_F(ShellTest, PauseScreenIsListedAsAPopup) {
 }
 
 namespace {
-int g_saves = 0;
-int g_boardSeenBySave = -1;
-GameMode g_savedMode = GameMode::SELECMODE;
 int g_helpClosed = 0;
 }  // namespace
 
 TEST_F(ShellTest, PauseHomeSavesWhileTheBoardIsStillThere) {
-    g_saves = 0;
-    g_boardSeenBySave = -1;
     Play(GameMode::TIMED);
-    // After the start, which sets the game's own save.
-    PausedScreen::SaveGameOfMode = [](GameMode m) {
-        ++g_saves;
-        g_savedMode = m;
-        g_boardSeenBySave = GamePlay::_gameplay ? static_cast<int>(GamePlay::_gameplay->blockGrid.size()) : 0;
-    };
     profile().Add_Timesur60(60);
     Back();
     Settle();
+    // No saved board before Home: the one found after it is Home's, of the whole board.
+    const SavedGame::Layout& k = SavedGame::LayoutOf(GameMode::TIMED);
+    eng::PrefStore::current().SetInt(k.namesCount, 0);
+    eng::PrefStore::current().SetInt(k.idsCount, 0);
     ASSERT_TRUE(Tap("BtnPauseHome"));
-    PausedScreen::SaveGameOfMode = nullptr;
-    EXPECT_EQ(g_saves, 1);
-    EXPECT_EQ(g_savedMode, GameMode::TIMED);
-    EXPECT_EQ(g_boardSeenBySave, 64);
+    EXPECT_EQ(eng::PrefStore::current().GetInt(k.namesCount, -1), 64);
+    EXPECT_EQ(eng::PrefStore::current().GetInt(k.idsCount, -1), 64);
     Frames(1);
     EXPECT_EQ(screens(), Names{"SelectMode"});
     EXPECT_EQ(eng::PrefStore::current().GetFloat("_timeSur"), 60.f);

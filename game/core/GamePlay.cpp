@@ -18,8 +18,8 @@
 using eng::Vec2;
 
 eng::Ref<GamePlay> GamePlay::_gameplay;
-void (*GamePlay::onShowRescue)(GamePlay&, int) = nullptr;
-void (*GamePlay::onGameOver)(GamePlay&, int) = nullptr;
+void (*GamePlay::onShowRescue)(GamePlay&, GameOverReason) = nullptr;
+void (*GamePlay::onGameOver)(GamePlay&, GameOverReason) = nullptr;
 
 namespace {
 constexpr float U = eng::kUnitsPerWorld;  // one world unit in layout units
@@ -333,9 +333,9 @@ void GamePlay::OnUnableToPlaceShape() {
     if (TotalRescueDone < MaxAllowedRescuePerGame || MaxAllowedRescuePerGame < 0) {
         _endgame = true;
         Sfx::Play("Nomoremove");
-        if (onShowRescue) onShowRescue(*this, 0);
+        if (onShowRescue) onShowRescue(*this, GameOverReason::OUT_OF_MOVES);
     } else {
-        if (onGameOver) onGameOver(*this, 0);
+        if (onGameOver) onGameOver(*this, GameOverReason::OUT_OF_MOVES);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/components.hpp"
 #include "game/core/Block.hpp"
+#include "game/core/GameOverReason.hpp"
 #include "game/core/ShapeInfo.hpp"
 
 class GamePlay : public eng::Component,
@@ -91,8 +92,8 @@ public:
     // The clearing of lines, the items of each drop and Blast mode's bombs are the rules'
     // code (game/rules/PlayRules.hpp), reached from here through the hooks below.
     // Hooks the end-of-game screens plug into (rescue offer, game over).
-    static void (*onShowRescue)(GamePlay&, int reason);
-    static void (*onGameOver)(GamePlay&, int reason);
+    static void (*onShowRescue)(GamePlay&, GameOverReason reason);
+    static void (*onGameOver)(GamePlay&, GameOverReason reason);
     // Rules of later systems that hook into play (skills, items, level bar, help).
     static void (*onSkillsReset)();
     static void (*onItemStep)(GamePlay&);

@@ -55,9 +55,9 @@ void GameOver::OnEnable() {
     switch (mode()) {
         case GameMode::CLASSIC: SetLevelScore(gv->_Coin); break;
         case GameMode::TIMED:
-            if (GamePlayUI::stopWarningSound) GamePlayUI::stopWarningSound();
+            GamePlayUI::stopWarningSound();
             SetLevelScore(gv->_CoinTime);
-            if (GamePlayUI::pauseCountdown) GamePlayUI::pauseCountdown();
+            GamePlayUI::pauseCountdown();
             break;
         case GameMode::BLAST: SetLevelScore(gv->_CoinBomb); break;
         default: break;

@@ -11,7 +11,7 @@ class GameOver : public eng::Component {
 public:
     eng::Ref<eng::Text> txtScore;
     eng::Ref<eng::Text> txtBestScore;
-    eng::Text* txtBestScore2 = nullptr;
+    eng::Ref<eng::Text> txtBestScore2;
     eng::Ref<eng::Object> _newRecord;
     eng::Ref<eng::Object> _MainContent;
     eng::Ref<eng::Animator> _anim;
@@ -33,8 +33,8 @@ public:
     void ClosepoupGameOver();
     void Share();
 
-    // The leaderboard upload of a new Time or Blast best; a no-op until the leaderboard
-    // client exists. Receives the preference key and the score.
+    // The leaderboard upload of a new Time or Blast best (the leaderboard client).
+    // Receives the preference key and the score.
     static void (*postNewBest)(const char* key, int score);
     // The selection screen's popups, opened from the game-over screen.
     static void (*showRate)();

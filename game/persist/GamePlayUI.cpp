@@ -2,9 +2,9 @@
 // (0.5 s to the revive offer, or 0.5 s to the wipe of the board and the banner, 1.5 s
 // more to the game-over screen), the play controller's game over with its interstitial
 // and the banner. The heads-up bar (the tall layout, the mode icons, the pause and quit
-// buttons) is the shell's part of this class: game/shell/PlayScreenBar.cpp.
+// buttons) is in PlayScreenBar.cpp beside this file.
 // Limits: one live instance per play screen; the Time-mode countdown is reached through
-// the hooks of GamePlayUI, unset until the Time-mode display exists.
+// the hooks of GamePlayUI.
 // Depends on the play core, the profile, the stack, the input gate, audio and ads.
 #include "game/persist/GamePlayUI.hpp"
 
@@ -20,13 +20,20 @@
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/SavedGameResets.hpp"
 #include "game/rules/PlayRules.hpp"
+#include "game/rules/Timer.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
 eng::Ref<GamePlayUI> GamePlayUI::_gameplayui;
-void (*GamePlayUI::pauseCountdown)() = nullptr;
-void (*GamePlayUI::showEndTimeLabel)() = nullptr;
-void (*GamePlayUI::stopWarningSound)() = nullptr;
+void GamePlayUI::pauseCountdown() {
+    if (Timer* t = Timer::_time) t->PauseTimer();
+}
+void GamePlayUI::showEndTimeLabel() {
+    if (Timer* t = Timer::_time) t->ShowStillTime();
+}
+void GamePlayUI::stopWarningSound() {
+    if (Timer* t = Timer::_time; t && t->_savetimeMode) t->_savetimeMode->StopAudio();
+}
 
 using gameover::mode;
 
@@ -57,7 +64,7 @@ void GamePlayUI::ShowRescue(GameOverReason reason) {
 }
 
 eng::Routine GamePlayUI::ShowRescueScreen(GameOverReason reason) {
-    if ((mode() == GameMode::TIMED || mode() == GameMode::CHALLENGE) && pauseCountdown) pauseCountdown();
+    if (mode() == GameMode::TIMED || mode() == GameMode::CHALLENGE) pauseCountdown();
     co_await eng::Wait(0.5);
     if (_checkGameOverMode) co_return;
     _checkGameOverMode = true;
@@ -73,7 +80,7 @@ eng::Routine GamePlayUI::ShowRescueScreen(GameOverReason reason) {
             }
             break;
         case GameMode::TIMED:
-            if (showEndTimeLabel) showEndTimeLabel();
+            showEndTimeLabel();
             if (!gv || gv->_ViewWhatvideoRiveTime != 0) {
                 SDShowGameOver(reason);
             } else {

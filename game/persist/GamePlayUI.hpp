@@ -5,7 +5,7 @@
 // they exist.
 #pragma once
 #include "engine/components.hpp"
-#include "game/persist/GameOverReason.hpp"
+#include "game/core/GameOverReason.hpp"
 
 class GamePlayUI : public eng::Component {
 public:
@@ -33,11 +33,10 @@ public:
     // Screen height over width from which the tall layout is used.
     static constexpr float kTallRatio = 1.87f;
 
-    // The Time-mode display plugs in here (the countdown lives with the Time-mode rules);
-    // each is skipped while unset.
-    static void (*pauseCountdown)();     // stops the countdown
-    static void (*showEndTimeLabel)();   // hides the running time, shows the end-of-game time
-    static void (*stopWarningSound)();   // the last-seconds warning
+    // The Time-mode countdown (rules/Timer), when there is one.
+    static void pauseCountdown();    // stops the countdown
+    static void showEndTimeLabel();  // hides the running time, shows the end-of-game time
+    static void stopWarningSound();  // the last-seconds warning
 
     void Start() override;
     void OnDestroy() override;

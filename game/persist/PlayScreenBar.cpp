@@ -63,7 +63,7 @@ void GamePlayUI::OnPauseButtonPressed() {
             if (!gv || gv->_timeSur <= 2.0f) return;
             gameover::click();
             gameover::openScreen("Paused");
-            if (pauseCountdown) pauseCountdown();
+            pauseCountdown();
             break;
         }
     }

@@ -8,37 +8,27 @@
 
 #include "engine/log.hpp"
 #include "game/ads/AdmobController.hpp"
+#include "game/ads/RewardedVideo.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/persist/GameOverSupport.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/SavedGameResets.hpp"
+#include "game/rules/CellItems.hpp"
+#include "game/rules/PlayRules.hpp"
 
 using gameover::mode;
 
-void (*PopupRive::stopClock)(Block&) = nullptr;
-
-namespace {
-struct RiveListener : IAdInterface {
-    eng::Ref<PopupRive> target;
-    void onRewardedVideo() override {
-        if (target) target->onRewardedVideo();
-    }
-    void onAdClosed() override {
-        if (target) target->onAdClosed();
-    }
-};
-RiveListener& listener() {
-    static RiveListener l;
-    return l;
+void PopupRive::stopClock(Block& cell) {
+    if (SaveTime* st = cell._saveTime) st->_checkTimeOff = true;
+    rules::ClearClock(cell);
 }
-}  // namespace
 
 bool PopupRive::shown() const { return object().activeInHierarchy(); }
 
 void PopupRive::OnEnable() {
     if (_anim) _anim->Play("Open");
-    if (mode() != GameMode::TIMED || !_Clock || !stopClock) return;
+    if (mode() != GameMode::TIMED || !_Clock) return;
     // The clocks on the board stop while the offer is up.
     if (GamePlay* gp = GamePlay::_gameplay)
         for (Block* b : gp->blockGrid)
@@ -49,12 +39,7 @@ void PopupRive::OnEnable() {
 void PopupRive::ShoWVideoPopupRive() {
     scene().setTimeScale(1);
     if (AdmobController* ac = AdmobController::_ad) ac->_plusskill = plusSkill::rive;
-    listener().target = this;
-    if (AdmobController* ac = AdmobController::_ad) ac->NewVideoAsked(watchedVideoDone);
-    if (AdManager* ads = AdManager::_ads) {
-        ads->RegisterAdmobListener("rewarded_vd", &listener());
-        ads->ShowRewardedAd();
-    }
+    AskRewardedVideo(*this, &watchedVideoDone);
 }
 
 // The two notices may come in either order; the controller grants a finished video once.

@@ -13,9 +13,8 @@ public:
     eng::Ref<eng::Text> _txtpoupRevie;
     bool watchedVideoDone = false;
 
-    // Stops the clock of a cell showing `_Clock` and clears its clock item; set by the
-    // clock items once they exist (until then nothing happens to such cells).
-    static void (*stopClock)(Block& cell);
+    // Stops the clock of a cell showing `_Clock` and clears its clock item.
+    static void stopClock(Block& cell);
 
     void OnEnable() override;
     void OnApplicationPause(bool paused) override;

@@ -9,6 +9,7 @@
 #include "engine/trace.hpp"
 #include "game/ads/AdManager.hpp"
 #include "game/ads/AdmobController.hpp"
+#include "game/ads/RewardedVideo.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/progress/TimeQuest.hpp"
 #include "game/shell/stack/PopupAnimation.hpp"
@@ -50,21 +51,6 @@ bool flag(int k) {
 
 void show(eng::Object* o, bool on) {
     if (o && o->activeSelf() != on) o->SetActive(on);
-}
-
-// The listener of the quest screen's videos; it outlives no screen: it asks its target.
-struct QuestListener : IAdInterface {
-    eng::Ref<QuestUI> target;
-    void onRewardedVideo() override {
-        if (QuestUI* q = target) q->onRewardedVideo();
-    }
-    void onAdClosed() override {
-        if (QuestUI* q = target) q->onAdClosed();
-    }
-};
-QuestListener& listener() {
-    static QuestListener l;
-    return l;
 }
 }  // namespace
 
@@ -108,7 +94,6 @@ void QuestUI::Awake() { _questUi = this; }
 void QuestUI::Start() { _questUi = this; }
 void QuestUI::OnDestroy() {
     if (_questUi == this) _questUi = nullptr;
-    if (listener().target == this) listener().target = nullptr;
 }
 
 void QuestUI::OnEnable() {
@@ -150,11 +135,7 @@ void QuestUI::ShowVideoQ5() { ShowVideo(5); }
 void QuestUI::ShowVideo(int k) {
     if (AdmobController* ac = AdmobController::_ad)
         ac->_plusskill = static_cast<plusSkill>(static_cast<int>(plusSkill::Q1) + k - 1);
-    listener().target = this;
-    if (AdManager* ads = AdManager::_ads) {
-        ads->RegisterAdmobListener("rewarded_vd", &listener());
-        ads->ShowRewardedAd();
-    }
+    AskRewardedVideo(*this, nullptr);
 }
 
 void QuestUI::onRewardedVideo() { watchedVideoDone = true; }
@@ -194,78 +175,22 @@ void QuestUI::questStates() {
         }
 }
 
-bool QuestUI::PlayQuestReached(int k) {
-    GlobalVariables* gv = profile();
-    if (!gv) return false;
-    if (k == 6) return gv->_Q6 > 0;
-    if (k == 7) return gv->_Q7 >= MaxScoreCounterQ7;
-    return k == 8 && gv->_Q8 >= MaxScoreCounterQ8;
-}
-
 void QuestUI::ShowCounter(int k) {
     if (eng::Text* t = counterLabel(k)) t->setText(std::to_string(counter(k)));
 }
 
-eng::Object* QuestUI::doneMark(int k) const {
-    switch (k) {
-        case 1: return _imgDoneLeftQ1;
-        case 2: return _imgDoneLeftQ2;
-        case 3: return _imgDoneLeftQ3;
-        case 4: return _imgDoneLeftQ4;
-        case 5: return _imgDoneLeftQ5;
-        case 6: return _imgDoneLeftQ6;
-        case 7: return _imgDoneLeftQ7;
-        case 8: return _imgDoneLeftQ8;
-        default: return nullptr;
-    }
+namespace {
+template <class T>
+T* entry(const QuestUI::PerQuest<T>& table, int k) {
+    return k >= 1 && k <= QuestUI::kQuests ? table[static_cast<size_t>(k)].get() : nullptr;
 }
+}  // namespace
 
-BlockQuest* QuestUI::picture(int k) const {
-    switch (k) {
-        case 1: return blockQuestQ1;
-        case 2: return blockQuestQ2;
-        case 3: return blockQuestQ3;
-        case 4: return blockQuestQ4;
-        case 5: return blockQuestQ5;
-        case 6: return blockQuestQ6;
-        case 7: return blockQuestQ7;
-        case 8: return blockQuestQ8;
-        default: return nullptr;
-    }
-}
-
-eng::Object* QuestUI::watchButton(int k) const {
-    switch (k) {
-        case 1: return _watchVideo1;
-        case 2: return _watchVideo2;
-        case 3: return _watchVideo3;
-        case 4: return _watchVideo4;
-        case 5: return _watchVideo5;
-        default: return nullptr;
-    }
-}
-
-eng::Text* QuestUI::timerLabel(int k) const {
-    switch (k) {
-        case 1: return _txttimeQuest1;
-        case 2: return _txttimeQuest2;
-        case 3: return _txttimeQuest3;
-        case 4: return _txttimeQuest4;
-        case 5: return _txttimeQuest5;
-        default: return nullptr;
-    }
-}
-
-eng::Text* QuestUI::counterLabel(int k) const {
-    switch (k) {
-        case 3: return _txtQ3;
-        case 4: return _txtQ4;
-        case 5: return _txtQ5;
-        case 7: return _txtQ7;
-        case 8: return _txtQ8;
-        default: return nullptr;
-    }
-}
+eng::Object* QuestUI::doneMark(int k) const { return entry(_imgDoneLeft, k); }
+BlockQuest* QuestUI::picture(int k) const { return entry(blockQuest, k); }
+eng::Object* QuestUI::watchButton(int k) const { return k <= 5 ? entry(_watchVideo, k) : nullptr; }
+eng::Text* QuestUI::timerLabel(int k) const { return k <= 5 ? entry(_txttimeQuest, k) : nullptr; }
+eng::Text* QuestUI::counterLabel(int k) const { return entry(_txtQ, k); }
 
 bool QuestUI::successShown() const { return _ShowpoupQuestSucess && _ShowpoupQuestSucess->activeInHierarchy(); }
 

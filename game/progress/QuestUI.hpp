@@ -7,11 +7,12 @@
 // Limits: one live instance (the long-lived popup of the selection screen); main thread.
 // Depends on: engine/scene, the profile, the ad service, TimeQuest.
 #pragma once
+#include <array>
 #include <string>
 #include <vector>
 
 #include "engine/components.hpp"
-#include "game/ads/IAdInterface.hpp"
+#include "game/progress/QuestGoals.hpp"
 
 // The picture of a quest's reward shape: white while the reward is active, gray otherwise.
 class BlockQuest : public eng::Component {
@@ -46,20 +47,23 @@ public:
     static eng::Ref<QuestUI> _questUi;
 
     eng::Ref<eng::Animator> _AnimQuest;
-    eng::Ref<eng::Text> _txtQ3, _txtQ4, _txtQ5, _txtQ7, _txtQ8;
-    eng::Ref<eng::Object> _imgDoneLeftQ1, _imgDoneLeftQ2, _imgDoneLeftQ3, _imgDoneLeftQ4, _imgDoneLeftQ5,
-        _imgDoneLeftQ6, _imgDoneLeftQ7, _imgDoneLeftQ8;
-    static constexpr int MaxScoreCounterQ7 = 10000;
-    static constexpr int MaxScoreCounterQ8 = 15000;
+    // The parts of each quest's row, indexed by the quest's number (1 to 8; entry 0 is
+    // unused, as are the entries of quests without such a part).
+    static constexpr int kQuests = 8;
+    template <class T>
+    using PerQuest = std::array<eng::Ref<T>, kQuests + 1>;
+    PerQuest<eng::Text> _txtQ;           // the counters of quests 3, 4, 5, 7 and 8
+    PerQuest<eng::Object> _imgDoneLeft;  // the done marks
+    PerQuest<BlockQuest> blockQuest;     // the reward-shape pictures
+    PerQuest<eng::Object> _watchVideo;   // the watch-video buttons of quests 1 to 5
+    PerQuest<eng::Text> _txttimeQuest;   // the timers of quests 1 to 5
+    static constexpr int MaxScoreCounterQ7 = quests::MaxScoreCounterQ7;
+    static constexpr int MaxScoreCounterQ8 = quests::MaxScoreCounterQ8;
     // A play quest (6 to 8) has reached its goal: a game played, or the points of its mode.
-    static bool PlayQuestReached(int k);
+    static bool PlayQuestReached(int k) { return quests::PlayQuestReached(k); }
     float ScoreRemainingQ7 = 0, ScoreRemainingQ8 = 0;
     eng::Ref<eng::Image> imageProgressQ7, imageProgressQ8;
-    eng::Ref<BlockQuest> blockQuestQ1, blockQuestQ2, blockQuestQ3, blockQuestQ4, blockQuestQ5, blockQuestQ6,
-        blockQuestQ7, blockQuestQ8;
     eng::Ref<eng::Object> _ShowpoupQuestSucess;
-    eng::Ref<eng::Object> _watchVideo1, _watchVideo2, _watchVideo3, _watchVideo4, _watchVideo5;
-    eng::Ref<eng::Text> _txttimeQuest1, _txttimeQuest2, _txttimeQuest3, _txttimeQuest4, _txttimeQuest5;
     bool watchedVideoDone = false;
 
     // The selection screen's `_checkQuitHome` (the back key does not quit while the quest

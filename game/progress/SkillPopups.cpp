@@ -6,6 +6,7 @@
 #include "engine/res.hpp"
 #include "engine/trace.hpp"
 #include "game/ads/AdmobController.hpp"
+#include "game/ads/RewardedVideo.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
@@ -80,22 +81,6 @@ void resumeCountdown() {
         t->_runTime = false;
         t->ResumeTimer();
     }
-}
-
-// One listener serves every shop: it forwards the ad service's calls to the shop that
-// is alive, so that the service never holds a gone popup.
-struct ShopListener : IAdInterface {
-    eng::Ref<PanelIcreasting> target;
-    void onRewardedVideo() override {
-        if (target) target->onRewardedVideo();
-    }
-    void onAdClosed() override {
-        if (target) target->onAdClosed();
-    }
-};
-ShopListener& listener() {
-    static ShopListener l;
-    return l;
 }
 }  // namespace
 
@@ -201,14 +186,7 @@ void PanelIcreasting::StarMove() {
     eng::Scene::current().Destroy(fx, kEffectLife);
 }
 
-void PanelIcreasting::ShowRewardedVideoAd() {
-    listener().target = this;
-    if (AdmobController* ac = AdmobController::_ad) ac->NewVideoAsked(watchedVideoDone);
-    if (AdManager* ads = AdManager::_ads) {
-        ads->RegisterAdmobListener("rewarded_vd", &listener());
-        ads->ShowRewardedAd();  // none loaded: nothing to see, one is being loaded
-    }
-}
+void PanelIcreasting::ShowRewardedVideoAd() { AskRewardedVideo(*this, &watchedVideoDone); }
 
 void PanelIcreasting::onRewardedVideo() {
     if (AdmobController* ac = AdmobController::_ad) ac->RewardEarned(watchedVideoDone);

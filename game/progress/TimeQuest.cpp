@@ -8,10 +8,11 @@
 #include "engine/prefs.hpp"
 #include "engine/trace.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
-#include "game/progress/QuestUI.hpp"
+#include "game/progress/QuestGoals.hpp"
 
 eng::Ref<TimeQuest> TimeQuest::_instance;
 void (*TimeQuest::getTimeOnline)(eng::Component*, std::function<void(int, std::int64_t)>) = nullptr;
+void (*TimeQuest::onQuestEnded)(int) = nullptr;
 
 namespace {
 // 2020-01-01 00:00:00 UTC: a server time before it is not a time of this game.
@@ -38,7 +39,7 @@ void TimeQuest::Start() {
     _instance = this;
     for (int i = 1; i <= 5; ++i)
         if (!eng::PlayerPrefs::HasKey(Key(i))) timerRef(i) = 0;
-    for (int k = 6; k <= 8; ++k) shownDone_[k] = QuestUI::PlayQuestReached(k);
+    for (int k = 6; k <= 8; ++k) shownDone_[k] = quests::PlayQuestReached(k);
 }
 
 void TimeQuest::OnEnable() { LoadAll(); }
@@ -67,14 +68,7 @@ float& TimeQuest::timerRef(int i) {
 }
 
 eng::Text* TimeQuest::label(int i) const {
-    switch (i) {
-        case 1: return _txttimeQuest1;
-        case 2: return _txttimeQuest2;
-        case 3: return _txttimeQuest3;
-        case 4: return _txttimeQuest4;
-        case 5: return _txttimeQuest5;
-        default: return nullptr;
-    }
+    return i >= 1 && i <= 5 ? _txttimeQuest[static_cast<size_t>(i)].get() : nullptr;
 }
 
 void TimeQuest::ResetTimer() { onResetTime(TIME_PAUSE1, 1); }
@@ -186,7 +180,7 @@ void TimeQuest::countDown(int i, float dt) {
         if (i == 3) gv->Add_Q3Reset(0);
         if (i == 4) gv->Add_Q4Reset(0);
         if (i == 5) gv->Add_Q5Reset(0);
-        if (QuestUI* q = QuestUI::_questUi) q->ShowCounter(i);
+        if (onQuestEnded) onQuestEnded(i);
         gv->Add_checkQ(i, false);
         traceQuest(i, "end");
     }
@@ -210,14 +204,14 @@ double TimeQuest::idleFor() const {
         if (resetDue) return 0;
     }
     for (int k = 6; k <= 8; ++k)
-        if (QuestUI::PlayQuestReached(k) != shownDone_[k]) return 0;
+        if (quests::PlayQuestReached(k) != shownDone_[k]) return 0;
     return idle;
 }
 
 // Quests 6 to 8 are completed by play: the trace hears it when it happens.
 void TimeQuest::watchPlayQuests() {
     for (int k = 6; k <= 8; ++k) {
-        bool done = QuestUI::PlayQuestReached(k);
+        bool done = quests::PlayQuestReached(k);
         if (done && !shownDone_[k]) traceQuest(k, "done");
         shownDone_[k] = done;
     }

@@ -10,6 +10,7 @@
 // Limits: one live instance (the main scene's controller object); main thread only.
 // Depends on: engine/scene, the profile; the time service is reached through the hook.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,8 +28,12 @@ public:
     static constexpr const char* TIME_PAUSE4 = "TIMEQ4";
     static constexpr const char* TIME_PAUSE5 = "TIMEQ5";
     static constexpr float TIME = 10800;
-    eng::Ref<eng::Text> _txttimeQuest1, _txttimeQuest2, _txttimeQuest3, _txttimeQuest4, _txttimeQuest5;
+    // The timer label of each video quest, indexed by the quest's number (1 to 5).
+    std::array<eng::Ref<eng::Text>, 6> _txttimeQuest;
 
+    // A video quest's reward ran out and its counter went back to 0 (the quest screen
+    // shows the counter again).
+    static void (*onQuestEnded)(int quest);
     // The time service: calls `done` with 200 and the server's epoch seconds, or with
     // another code (and 0) when the time could not be fetched. Set where the game is wired.
     static void (*getTimeOnline)(eng::Component* owner, std::function<void(int code, std::int64_t epoch)> done);

@@ -21,7 +21,6 @@
 namespace rules {
 
 namespace {
-constexpr int kBombCounterZero = 1;  // the end-of-game reason of a bomb at 0
 void show(eng::Object* o, bool on) {
     if (o) o->SetActive(on);
 }
@@ -60,9 +59,9 @@ void OnBombCounterOver(GamePlay& gp) {
     gp._endgame = true;
     eng::trace::Event("end", "BOMB_COUNTER_ZERO");
     if (gp.TotalRescueDone < gp.MaxAllowedRescuePerGame || gp.MaxAllowedRescuePerGame < 0) {
-        if (GamePlay::onShowRescue) GamePlay::onShowRescue(gp, kBombCounterZero);
+        if (GamePlay::onShowRescue) GamePlay::onShowRescue(gp, GameOverReason::BOMB_COUNTER_ZERO);
     } else if (GamePlay::onGameOver) {
-        GamePlay::onGameOver(gp, kBombCounterZero);
+        GamePlay::onGameOver(gp, GameOverReason::BOMB_COUNTER_ZERO);
     }
 }
 

@@ -18,8 +18,6 @@
 eng::Ref<Timer> Timer::_time;
 
 namespace {
-// The reason code of a countdown run out (GameOverReason::TIME_OVER).
-constexpr int kTimeOver = 2;
 // The display counts down by frame times, which do not add up to whole tenths exactly:
 // its comparisons with whole seconds allow for that much.
 constexpr float kSlack = 1e-3f;
@@ -84,7 +82,7 @@ void Timer::SetTimeSlider(float timeRemaining) {
     if (!gp || gp->_endgame) return;
     eng::trace::Event("end", "TIME_OVER");
     // The rescue offer marks the game as ended and pauses this countdown.
-    if (GamePlay::onShowRescue) GamePlay::onShowRescue(*gp, kTimeOver);
+    if (GamePlay::onShowRescue) GamePlay::onShowRescue(*gp, GameOverReason::TIME_OVER);
     ShowStillTime();
 }
 

@@ -2,7 +2,7 @@
 // best score, the new-record panel with its glow, Replay, Home, Rate, Settings, Share),
 // the explosion of a bomb blast, and the play screen's banner, revive popup and pause /
 // quit buttons. Layout units of the 1080x1920 canvas, origin at the centre, y up.
-// Depends on the ui helpers (game/scene/Templates.hpp), GameOver, GamePlayUI, PopupRive,
+// Depends on the ui helpers (game/scene/Widgets.hpp), GameOver, GamePlayUI, PopupRive,
 // OutOfMoves and the art's "UI/..." sprites.
 #include "game/scene/GameOverScreens.hpp"
 
@@ -15,7 +15,7 @@
 #include "game/persist/OutOfMoves.hpp"
 #include "game/persist/PopupRive.hpp"
 #include "game/scene/Palette.hpp"
-#include "game/scene/Templates.hpp"
+#include "game/scene/Widgets.hpp"
 
 using eng::Color;
 using eng::Object;

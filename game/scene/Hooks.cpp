@@ -10,7 +10,6 @@
 #include "game/online/Identity.hpp"
 #include "game/persist/GameOver.hpp"
 #include "game/persist/GamePlayUI.hpp"
-#include "game/persist/PopupRive.hpp"
 #include "game/persist/SavedGame.hpp"
 #include "game/persist/SavedGameResets.hpp"
 #include "game/persist/Tutorial.hpp"
@@ -22,7 +21,6 @@
 #include "game/rules/PlayRules.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/Timer.hpp"
-#include "game/shell/HelpPopup.hpp"
 #include "game/shell/PausedScreen.hpp"
 #include "game/shell/SelectMode.hpp"
 #include "game/shell/stack/StackManager.hpp"
@@ -77,10 +75,10 @@ void WireHooks() {
     GamePlay::onAddScore = [](int points, bool animate) {
         if (ScoreManager* sm = ScoreManager::_scoremanager) sm->AddScore(points, animate);
     };
-    GamePlay::onShowRescue = [](GamePlay&, int reason) {
-        if (GamePlayUI* ui = GamePlayUI::_gameplayui) ui->ShowRescue(static_cast<GameOverReason>(reason));
+    GamePlay::onShowRescue = [](GamePlay&, GameOverReason reason) {
+        if (GamePlayUI* ui = GamePlayUI::_gameplayui) ui->ShowRescue(reason);
     };
-    GamePlay::onGameOver = [](GamePlay& gp, int) { EndOfGame::OnGameOver(gp); };
+    GamePlay::onGameOver = [](GamePlay& gp, GameOverReason) { EndOfGame::OnGameOver(gp); };
     // Level mode: the level check after every addition of points, the score bar.
     GamePlay::onLevelCheck = [] {
         if (LevelMode* lv = LevelMode::_lv) lv->setLevelMode();
@@ -109,10 +107,6 @@ void WireHooks() {
     // A cleared clock's whole seconds go to the Time-mode countdown.
     GamePlay::onAddCountdownSeconds = [](int seconds) {
         if (Timer* t = Timer::_time) t->AddSeconds(static_cast<float>(seconds));
-    };
-    PopupRive::stopClock = [](Block& cell) {
-        if (SaveTime* st = cell._saveTime) st->_checkTimeOff = true;
-        rules::ClearClock(cell);
     };
     // Every play screen that starts gives the four skills their four uses in this game.
     GamePlay::onSkillsReset = [] {
@@ -156,38 +150,6 @@ void WireHooks() {
         if (Slskill* bar = Slskill::_skill) bar->OnSkillGranted(kind);
     };
 
-    // --- the end of a game: Time mode's countdown
-    GamePlayUI::pauseCountdown = [] {
-        if (Timer* t = Timer::_time) t->PauseTimer();
-    };
-    GamePlayUI::showEndTimeLabel = [] {
-        if (Timer* t = Timer::_time) t->ShowStillTime();
-    };
-    GamePlayUI::stopWarningSound = [] {
-        if (Timer* t = Timer::_time; t && t->_savetimeMode) t->_savetimeMode->StopAudio();
-    };
-
-    // --- the saved games: Home on the pause screen saves the game (the resume is at the
-    // start of a game, below)
-    PausedScreen::SaveGameOfMode = [](GameMode mode) { SavedGame::SaveMode(mode); };
-
-    // --- the shell: the pause screen and the first-play help give the countdown back
-    PausedScreen::onCountdownResume = [] {
-        if (Timer* t = Timer::_time) {
-            t->_runTime = false;
-            t->ResumeTimer();
-        }
-    };
-    // Closing the Time-mode help with its button shows the timer, adds the full minute
-    // and lets the countdown run.
-    HelpPopup::onResumeCountdown = [](bool timeMode) {
-        Timer* t = Timer::_time;
-        if (!timeMode || !t) return;
-        if (GamePlay* gp = GamePlay::_gameplay; gp && gp->timeSlider) gp->timeSlider->SetActive(true);
-        t->AddSeconds(60);
-        t->ResumeTimer();
-    };
-
     // --- the start of a game: a mode's first game opens on its prepared board with the
     // first-play help; the first Time and Blast game also shows the mode's help screen.
     GameBoardGenerator::onStartGame = [](GameBoardGenerator& gen) {
@@ -224,6 +186,9 @@ void WireHooks() {
         });
     };
     AdmobController::grantQuestVideo = [](int quest) { QuestUI::GrantVideoQuest(quest); };
+    TimeQuest::onQuestEnded = [](int quest) {
+        if (QuestUI* q = QuestUI::_questUi) q->ShowCounter(quest);
+    };
     QuestUI::setQuitHome = [](bool on) {
         if (SelectMode* s = SelectMode::_instance) s->_checkQuitHome = on;
     };
@@ -276,19 +241,13 @@ std::vector<HookState> Hooks() {
         state("BlockShapeSpawner::questTimer", BlockShapeSpawner::questTimer),
         state("TimeQuest::getTimeOnline", TimeQuest::getTimeOnline),
         state("AdmobController::grantQuestVideo", AdmobController::grantQuestVideo),
+        state("TimeQuest::onQuestEnded", TimeQuest::onQuestEnded),
         state("QuestUI::setQuitHome", QuestUI::setQuitHome),
         state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame),
         state("GameBoardGenerator::onLeaveApp", GameBoardGenerator::onLeaveApp),
-        state("GamePlayUI::pauseCountdown", GamePlayUI::pauseCountdown),
-        state("GamePlayUI::showEndTimeLabel", GamePlayUI::showEndTimeLabel),
-        state("GamePlayUI::stopWarningSound", GamePlayUI::stopWarningSound),
-        state("PopupRive::stopClock", PopupRive::stopClock),
         state("GameOver::postNewBest", GameOver::postNewBest),
         state("GameOver::showRate", GameOver::showRate),
         state("GameOver::showSettings", GameOver::showSettings),
         state("GameOver::showRanks", GameOver::showRanks),
-        state("HelpPopup::onResumeCountdown", HelpPopup::onResumeCountdown),
-        state("PausedScreen::SaveGameOfMode", PausedScreen::SaveGameOfMode),
-        state("PausedScreen::onCountdownResume", PausedScreen::onCountdownResume),
     };
 }

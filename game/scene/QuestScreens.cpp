@@ -112,7 +112,7 @@ void registerQuestArt() {
 
 // The dark layer of the shown popup fades in each time it is shown.
 struct QuestFade : eng::Component {
-    eng::Animator* fade = nullptr;
+    eng::Ref<eng::Animator> fade;
     void OnEnable() override { popupfx::Play(fade, "FadeIn", true); }
 };
 
@@ -248,9 +248,7 @@ Object* BuildQuestPopup(Object* layer) {
         if (k >= 3 && k <= 5) {
             eng::Text* count = leftText(row, "QuestCount" + n, "0", 34, -272, -50, 46, Palette::kGold);
             leftText(row, "QuestGoal" + n, k == 3 ? "/ 3" : "/ 5", 34, -232, -50, 90, Palette::kCaption);
-            if (k == 3) q->_txtQ3 = count;
-            if (k == 4) q->_txtQ4 = count;
-            if (k == 5) q->_txtQ5 = count;
+            q->_txtQ[static_cast<size_t>(k)] = count;
         }
         if (k == 7 || k == 8) {
             Object* track = ui::image(row, "QuestBar" + n, "UI/white", {270, 24}, {-137, -50}, kBarTrack);
@@ -264,13 +262,9 @@ Object* BuildQuestPopup(Object* layer) {
             eng::Text* count = leftText(row, "QuestCount" + n, "0", 30, 0, -50, 100, Palette::kGold);
             count->align = eng::Text::Align::Right;
             leftText(row, "QuestGoal" + n, k == 7 ? "/ 10000" : "/ 15000", 30, 108, -50, 130, Palette::kCaption);
-            if (k == 7) {
-                q->_txtQ7 = count;
-                q->imageProgressQ7 = fill;
-            } else {
-                q->_txtQ8 = count;
-                q->imageProgressQ8 = fill;
-            }
+            q->_txtQ[static_cast<size_t>(k)] = count;
+            if (k == 7) q->imageProgressQ7 = fill;
+            else q->imageProgressQ8 = fill;
         }
         eng::Text* timer = nullptr;
         if (k <= 5) {
@@ -304,57 +298,17 @@ Object* BuildQuestPopup(Object* layer) {
                 }
             });
         }
-        switch (k) {
-            case 1:
-                q->_imgDoneLeftQ1 = done;
-                q->blockQuestQ1 = pic;
-                q->_watchVideo1 = watch;
-                q->_txttimeQuest1 = timer;
-                break;
-            case 2:
-                q->_imgDoneLeftQ2 = done;
-                q->blockQuestQ2 = pic;
-                q->_watchVideo2 = watch;
-                q->_txttimeQuest2 = timer;
-                break;
-            case 3:
-                q->_imgDoneLeftQ3 = done;
-                q->blockQuestQ3 = pic;
-                q->_watchVideo3 = watch;
-                q->_txttimeQuest3 = timer;
-                break;
-            case 4:
-                q->_imgDoneLeftQ4 = done;
-                q->blockQuestQ4 = pic;
-                q->_watchVideo4 = watch;
-                q->_txttimeQuest4 = timer;
-                break;
-            case 5:
-                q->_imgDoneLeftQ5 = done;
-                q->blockQuestQ5 = pic;
-                q->_watchVideo5 = watch;
-                q->_txttimeQuest5 = timer;
-                break;
-            case 6:
-                q->_imgDoneLeftQ6 = done;
-                q->blockQuestQ6 = pic;
-                break;
-            case 7:
-                q->_imgDoneLeftQ7 = done;
-                q->blockQuestQ7 = pic;
-                break;
-            default:
-                q->_imgDoneLeftQ8 = done;
-                q->blockQuestQ8 = pic;
-                break;
+        const auto at = static_cast<size_t>(k);
+        q->_imgDoneLeft[at] = done;
+        q->blockQuest[at] = pic;
+        if (k <= 5) {
+            q->_watchVideo[at] = watch;
+            q->_txttimeQuest[at] = timer;
         }
     }
     if (tq) {
-        tq->_txttimeQuest1 = q->_txttimeQuest1;
-        tq->_txttimeQuest2 = q->_txttimeQuest2;
-        tq->_txttimeQuest3 = q->_txttimeQuest3;
-        tq->_txttimeQuest4 = q->_txttimeQuest4;
-        tq->_txttimeQuest5 = q->_txttimeQuest5;
+        for (int k = 1; k <= 5; ++k)
+            tq->_txttimeQuest[static_cast<size_t>(k)] = q->_txttimeQuest[static_cast<size_t>(k)];
     }
     makeSuccess(s, q);
     return s;

@@ -5,38 +5,39 @@
 
 #include <algorithm>
 
-#include "engine/res.hpp"
-#include "game/persist/GamePlayUI.hpp"
-#include "game/scene/Palette.hpp"
-#include "game/scene/Templates.hpp"
-#include "game/shell/audio/AudioManager.hpp"
-#include "game/scene/HelpScreens.hpp"
-#include "game/shell/MainScreen.hpp"
-#include "game/shell/OptionPanel.hpp"
-#include "game/shell/PausedScreen.hpp"
-#include "game/shell/stack/PopupAnimation.hpp"
-#include "game/shell/QuitconfirmGame.hpp"
-#include "game/shell/Rate.hpp"
-#include "game/shell/SelectMode.hpp"
-#include "game/shell/SettingsScreen.hpp"
-#include "game/shell/Shop.hpp"
-#include "game/lang/Localization.hpp"
-#include "game/lang/SelectLanguage.hpp"
-#include "game/persist/profile/GlobalVariables.hpp"
-#include "game/shell/Settingss.hpp"
-#include "game/shell/stack/StackManager.hpp"
-#include "game/shell/UIMain.hpp"
-#include "game/scene/LevelScreens.hpp"
-#include "game/scene/QuestScreens.hpp"
-#include "game/progress/QuestUI.hpp"
-#include "game/scene/SkillScreens.hpp"
 #include "engine/listview.hpp"
 #include "engine/prefs.hpp"
+#include "engine/res.hpp"
 #include "engine/textfield.hpp"
+#include "game/lang/Localization.hpp"
+#include "game/lang/SelectLanguage.hpp"
 #include "game/online/PlayerNameInputField.hpp"
 #include "game/online/RankItems.hpp"
 #include "game/online/Ranks.hpp"
 #include "game/online/UIPopupNotconnect.hpp"
+#include "game/persist/GamePlayUI.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
+#include "game/progress/QuestUI.hpp"
+#include "game/scene/HelpScreens.hpp"
+#include "game/scene/LevelScreens.hpp"
+#include "game/scene/Palette.hpp"
+#include "game/scene/QuestScreens.hpp"
+#include "game/scene/SkillScreens.hpp"
+#include "game/scene/Templates.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/AudioToggle.hpp"
+#include "game/shell/MainScreen.hpp"
+#include "game/shell/OptionPanel.hpp"
+#include "game/shell/PausedScreen.hpp"
+#include "game/shell/QuitconfirmGame.hpp"
+#include "game/shell/Rate.hpp"
+#include "game/shell/SelectMode.hpp"
+#include "game/shell/Settingss.hpp"
+#include "game/shell/SettingsScreen.hpp"
+#include "game/shell/Shop.hpp"
+#include "game/shell/stack/PopupAnimation.hpp"
+#include "game/shell/stack/StackManager.hpp"
+#include "game/shell/UIMain.hpp"
 
 using eng::Color;
 using eng::Object;
@@ -57,7 +58,7 @@ const Vec2 kCanvas{eng::kCanvasWidth, eng::kCanvasHeight};
 
 // The dark layer of a shown popup fades in each time the popup is shown.
 struct FadeOnShow : eng::Component {
-    eng::Animator* fade = nullptr;
+    eng::Ref<eng::Animator> fade;
     void OnEnable() override { popupfx::Play(fade, "FadeIn", true); }
 };
 
@@ -130,7 +131,7 @@ std::string modeIcon(GameMode m) {
 // Keeps a label on the profile's star count.
 struct StarLabel : eng::Component {
     StarLabel() : eng::Component(true) {}
-    eng::Text* label = nullptr;
+    eng::Ref<eng::Text> label;
     void Update() override {
         if (const GlobalVariables* gv = GlobalVariables::_globalVariables; gv && label)
             label->setText(std::to_string(gv->_Star));

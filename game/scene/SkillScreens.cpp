@@ -13,9 +13,9 @@
 #include "game/progress/Slskill.hpp"
 #include "game/rules/CellItems.hpp"
 #include "game/scene/Palette.hpp"
-#include "game/scene/Templates.hpp"
-#include "game/shell/UIMain.hpp"
+#include "game/scene/Widgets.hpp"
 #include "game/shell/stack/PopupAnimation.hpp"
+#include "game/shell/UIMain.hpp"
 
 using eng::Color;
 using eng::Object;

@@ -38,52 +38,6 @@ constexpr float kSquare = 50.f;       // a shape's square in the tray, before sc
 constexpr float kSquarePitch = 52.5f;  // lifted to scale 2 this matches the board's 105
 }  // namespace
 
-namespace ui {
-eng::SpritePtr sprite(const std::string& path) {
-    return eng::res::HasSprite(path) ? eng::res::LoadSprite(path) : nullptr;
-}
-Object* image(Object* parent, const std::string& name, const std::string& spritePath, Vec2 size, Vec2 pos, Color color) {
-    Object* o = eng::Scene::current().Create(name, parent);
-    o->setSize(size);
-    o->setLocalPosition(pos);
-    auto* img = o->Add<eng::Image>();
-    img->setSprite(spritePath.empty() ? nullptr : sprite(spritePath));
-    img->setColor(color);
-    img->raycastTarget = false;
-    return o;
-}
-eng::Text* text(Object* parent, const std::string& name, const std::string& value, int fontSize, Vec2 size, Vec2 pos,
-                Color color) {
-    Object* o = eng::Scene::current().Create(name, parent);
-    o->setSize(size);
-    o->setLocalPosition(pos);
-    auto* t = o->Add<eng::Text>();
-    t->fontSize = fontSize;
-    t->setText(value);
-    t->setColor(color);
-    t->outline = Palette::kTextShadow;
-    return t;
-}
-eng::Button* button(Object* parent, const std::string& name, const std::string& label, Vec2 size, Vec2 pos, Color color) {
-    Object* o = image(parent, name, "UI/button", size, pos, color);
-    o->Get<eng::Image>()->raycastTarget = true;
-    o->Get<eng::Image>()->cornerRadius = size.y / 2;
-    if (!label.empty()) text(o, "Label", label, static_cast<int>(size.y * 0.42f), size, {0, 0});
-    return o->Add<eng::Button>();
-}
-eng::Text* text(Object* parent, const std::string& name, const Tr& value, int fontSize, Vec2 size, Vec2 pos,
-                Color color) {
-    eng::Text* t = text(parent, name, std::string(), fontSize, size, pos, color);
-    t->setTag(value.tag, value.args);
-    return t;
-}
-eng::Button* button(Object* parent, const std::string& name, const Tr& label, Vec2 size, Vec2 pos, Color color) {
-    eng::Button* b = button(parent, name, std::string(), size, pos, color);
-    text(b->gameObject(), "Label", label, static_cast<int>(size.y * 0.42f), size, {0, 0});
-    return b;
-}
-}  // namespace ui
-
 namespace {
 
 Object* makeCell(Object* parent) {
@@ -215,7 +169,7 @@ Object* makePraise(Object* parent, const std::string& word, Color color) {
 // Keeps a label on the profile's star count; stars are added when a collected one lands.
 struct StarCount : eng::Component {
     StarCount() : eng::Component(true) {}
-    eng::Text* label = nullptr;
+    eng::Ref<eng::Text> label;
     int shown = -1;
     void Update() override {
         GlobalVariables* gv = GlobalVariables::_globalVariables;

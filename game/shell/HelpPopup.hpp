@@ -12,6 +12,7 @@ public:
     void OnCloseButtonPressed();
     void Start() override;
     void OnDestroy() override;
-    // Resumes the Time-mode countdown; empty until the countdown exists.
-    static void (*onResumeCountdown)(bool timeMode);
+    // Resumes the Time-mode countdown; in Time mode also shows the timer and adds the
+    // full minute.
+    static void onResumeCountdown(bool timeMode);
 };

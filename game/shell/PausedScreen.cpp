@@ -4,14 +4,20 @@
 #include "engine/prefs.hpp"
 #include "engine/tween.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/persist/SavedGame.hpp"
 #include "game/persist/SavedGameResets.hpp"
+#include "game/rules/Timer.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
 eng::Ref<PausedScreen> PausedScreen::instance;
-void (*PausedScreen::SaveGameOfMode)(GameMode) = nullptr;
-void (*PausedScreen::onCountdownResume)() = nullptr;
+void PausedScreen::onCountdownResume() {
+    if (Timer* t = Timer::_time) {
+        t->_runTime = false;
+        t->ResumeTimer();
+    }
+}
 
 void PausedScreen::OnEnable() {
     instance = this;
@@ -48,7 +54,7 @@ void PausedScreen::OnHomeButtonPressed() {
     sm->OnCloseButtonPressed();  // this screen goes
     // The game is saved while its play screen is still live: once asked to go, the play
     // screen and its controllers read as gone.
-    if (SaveGameOfMode) SaveGameOfMode(GameController::gameMode);
+    SavedGame::SaveMode(GameController::gameMode);
     // CloseGameplayPause, step by step: the play screen goes and the main screen opens.
     sm->CloseGameplay();
     bool opened = !sm->WindowStack.empty();
@@ -113,7 +119,7 @@ void PausedScreen::ClosepoupPause() {
     PlayClick();
     scene().setTimeScale(1);
     popupfx::Play(_animPopupPause, "Close", false);
-    if (GameController::gameMode == GameMode::TIMED && onCountdownResume) onCountdownResume();
+    if (GameController::gameMode == GameMode::TIMED) onCountdownResume();
 }
 
 void PausedScreen::Close() {

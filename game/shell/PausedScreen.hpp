@@ -26,11 +26,8 @@ public:
     // at once and is destroyed at the end of its closing animation.
     void Close();
 
-    // Writes the saved game of the mode (on Home); unset (nothing is saved) until saved
-    // games exist.
-    static void (*SaveGameOfMode)(GameMode mode);
-    // Resumes the Time-mode countdown (clears its _runTime flag); empty until it exists.
-    static void (*onCountdownResume)();
+    // Resumes the Time-mode countdown (clears its _runTime flag).
+    static void onCountdownResume();
 
 private:
     bool leaving_ = false;  // Close, Home or Reset has run: the buttons do nothing more

@@ -3,8 +3,8 @@
 // and "isMusicEnabled" hold 0 when on and 1 when off, the inverse of the flags), tells
 // the subscribers of its two events when they change, and plays every named effect as a
 // one-shot on the current sound device, only while sound is on. Play's Sfx calls are
-// routed here while an instance lives. Also declares the builders of the settings popup's
-// sound and music buttons (SoundButton.cpp, MusicButton.cpp).
+// routed here while an instance lives. The settings popup's sound and music buttons are
+// in game/shell/AudioToggle.hpp.
 // Limits: one live instance (the main scene's); main thread only.
 // Depends on: engine/scene, engine/audio, engine/synth, engine/prefs, game/core/Sfx.
 #pragma once
@@ -81,8 +81,3 @@ void PlayClick();
 // Registers the game's sounds with the synthesiser, then adds AudioManager and
 // BackgroundMusic to obj (the main scene's controller object).
 void InstallAudio(eng::Object* obj);
-
-// The settings popup's sound / music toggle buttons ("SoundButton" / "MusicButton"),
-// built under parent at pos; the icon shows the current state.
-eng::Object* MakeSoundButton(eng::Object* parent, eng::Vec2 pos);
-eng::Object* MakeMusicButton(eng::Object* parent, eng::Vec2 pos);

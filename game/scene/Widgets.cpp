@@ -1,0 +1,58 @@
+// The widgets every screen is built of: an image, a label, a button, in the game's one
+// look (the text shadow, the round button). Depends on the art and the palette.
+#include "game/scene/Widgets.hpp"
+
+#include "engine/res.hpp"
+#include "game/scene/Palette.hpp"
+
+using eng::Color;
+using eng::Object;
+using eng::Vec2;
+
+namespace ui {
+eng::SpritePtr sprite(const std::string& path) {
+    return eng::res::HasSprite(path) ? eng::res::LoadSprite(path) : nullptr;
+}
+Object* image(Object* parent, const std::string& name, const std::string& spritePath, Vec2 size, Vec2 pos,
+              Color color) {
+    Object* o = eng::Scene::current().Create(name, parent);
+    o->setSize(size);
+    o->setLocalPosition(pos);
+    auto* img = o->Add<eng::Image>();
+    img->setSprite(spritePath.empty() ? nullptr : sprite(spritePath));
+    img->setColor(color);
+    img->raycastTarget = false;
+    return o;
+}
+eng::Text* text(Object* parent, const std::string& name, const std::string& value, int fontSize, Vec2 size, Vec2 pos,
+                Color color) {
+    Object* o = eng::Scene::current().Create(name, parent);
+    o->setSize(size);
+    o->setLocalPosition(pos);
+    auto* t = o->Add<eng::Text>();
+    t->fontSize = fontSize;
+    t->setText(value);
+    t->setColor(color);
+    t->outline = Palette::kTextShadow;
+    return t;
+}
+eng::Button* button(Object* parent, const std::string& name, const std::string& label, Vec2 size, Vec2 pos,
+                    Color color) {
+    Object* o = image(parent, name, "UI/button", size, pos, color);
+    o->Get<eng::Image>()->raycastTarget = true;
+    o->Get<eng::Image>()->cornerRadius = size.y / 2;
+    if (!label.empty()) text(o, "Label", label, static_cast<int>(size.y * 0.42f), size, {0, 0});
+    return o->Add<eng::Button>();
+}
+eng::Text* text(Object* parent, const std::string& name, const Tr& value, int fontSize, Vec2 size, Vec2 pos,
+                Color color) {
+    eng::Text* t = text(parent, name, std::string(), fontSize, size, pos, color);
+    t->setTag(value.tag, value.args);
+    return t;
+}
+eng::Button* button(Object* parent, const std::string& name, const Tr& label, Vec2 size, Vec2 pos, Color color) {
+    eng::Button* b = button(parent, name, std::string(), size, pos, color);
+    text(b->gameObject(), "Label", label, static_cast<int>(size.y * 0.42f), size, {0, 0});
+    return b;
+}
+}  // namespace ui
