@@ -147,6 +147,10 @@ void GameApp::Tick(const eng::FrameInput& in) {
     }
     ++frames_;
     traceScreens();
+    // Every kStateTraceFrames frames the whole state, as one hash: two runs that should
+    // play alike can be told apart at the first such frame where they do not.
+    if (frames_ % kStateTraceFrames == 0 && eng::trace::Enabled())
+        eng::trace::Event("state", std::to_string(frames_) + " " + StateHash(*this));
 }
 
 namespace {

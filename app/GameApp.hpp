@@ -35,3 +35,7 @@ private:
 
 // Writes the documented JSON state of the running game.
 std::string DumpState(const GameApp& app);
+// The state as one hash (FNV-1a of DumpState, 16 hex digits).
+std::string StateHash(const GameApp& app);
+// How often the trace gets a `state FRAME HASH` line.
+inline constexpr long kStateTraceFrames = 600;

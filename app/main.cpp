@@ -163,38 +163,16 @@ int printPrefs(const Options& o) {
     return 0;
 }
 
-
-}  // namespace
-
-int main(int argc, char** argv) {
-#if defined(__GLIBC__) && defined(M_ARENA_MAX)
-    // One malloc arena for every thread: the start-up painters and the advert worker
-    // would each keep an arena of their own, whose freed blocks stay resident and add up
-    // over thousands of games (a headless run grew by megabytes). The caller's
-    // MALLOC_ARENA_MAX still wins.
-    if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
-#endif
-    std::string error;
-    auto parsed = ParseOptions(argc, argv, error);
-    if (!parsed) {
-        std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
-        return 2;
-    }
-    Options o = *parsed;
-    if (o.help) {
-        std::fputs(UsageText(), stdout);
-        return 0;
-    }
-    if (o.printPrefs) return printPrefs(o);
+// A data folder given on the command line is a value like any other: one that cannot be
+// used is a bad value. The bot's runs are headless unless watched, with short adverts.
+bool prepareOptions(Options& o) {
     if (!o.dataDir.empty()) {
-        // A data folder given on the command line is a value like any other: one that
-        // cannot be used is a bad value.
         std::error_code ec;
         std::filesystem::create_directories(o.dataDir, ec);
         if (ec || !std::filesystem::is_directory(o.dataDir)) {
             std::fprintf(stderr, "blockpuzzle: --data-dir: cannot use %s as a folder%s%s\n", o.dataDir.c_str(),
                          ec ? ": " : "", ec ? ec.message().c_str() : "");
-            return 2;
+            return false;
         }
     }
     if (o.botGames > 0 && !o.watch) {
@@ -210,70 +188,24 @@ int main(int argc, char** argv) {
         setenv("BLOCKPUZZLE_ADS_VIDEO_SECONDS", "1", 0);
         setenv("BLOCKPUZZLE_ADS_INTERSTITIAL_SECONDS", "0.5", 0);
     }
+    return true;
+}
 
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-
-    drive::Script script;
-    bool haveScript = !o.script.empty();
-    if (haveScript && !script.Load(o.script, error)) {
-        std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
-        return 2;
-    }
-    if (haveScript && o.botGames > 0)
-        if (int line = script.firstInputLine()) {
-            std::fprintf(stderr, "blockpuzzle: script line %d: beside --bot a script may only wait, dump and prefs\n", line);
-            return 2;
-        }
-
-    if (!o.setPrefs.empty() && !prefstext::LoadEdits(o.setPrefs, o.prefEdits, error)) {
-        std::fprintf(stderr, "blockpuzzle: --set-prefs: %s\n", error.c_str());
-        return 2;
-    }
-    if (!o.trace.empty() && !eng::trace::Open(o.trace, error)) {
-        std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
-        return 1;
-    }
-
+// One run of the game: its options, the game, where its input comes from (a script, the
+// bot) and the figures of its frames.
+struct Run {
+    Options o;
     GameApp app;
     std::unique_ptr<eng::AudioDevice> audio;  // the window build's sound device, for the whole run
-    if (!app.Init(o, error)) {
-        std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
-        eng::trace::Close();
-        return 1;
-    }
-
+    drive::Script script;
+    bool haveScript = false;
     std::unique_ptr<Bot> bot;
-    if (o.botGames > 0)
-        bot = std::make_unique<Bot>(o.seed.value_or(1), o.botGames, /*pickFirstMode=*/!o.watch || o.mode,
-                                    o.botPlans ? BotSkill::Plan : BotSkill::Greedy);
-
     Stats st;
     int rc = 0;
-    auto wallStart = std::chrono::steady_clock::now();
-    // A script's `dump FILE` and `prefs FILE` lines: the state, or what --print-prefs
-    // would print, at that frame. A file that cannot be written is reported and the run
-    // goes on, to end with code 1.
-    script.onOutput = [&](const std::string& op, const std::string& path) {
-        std::string why, text;
-        if (op == "dump") {
-            text = DumpState(app);
-        } else {
-            auto store = eng::PrefStore::ReadOnly(app.prefs().path(), why);
-            if (!store) {
-                std::fprintf(stderr, "blockpuzzle: script prefs %s: %s\n", path.c_str(), why.c_str());
-                rc = 1;
-                return;
-            }
-            text = prefstext::Listing(*store);
-        }
-        if (!eng::files::WriteOutput(path, text, why)) {
-            std::fprintf(stderr, "blockpuzzle: script %s %s: %s\n", op.c_str(), path.c_str(), why.c_str());
-            rc = 1;
-        }
-    };
+    std::string error;
+
     // One frame's input from the script or the bot; false once they have ended.
-    auto feed = [&](eng::FrameInput& in) {
+    bool feed(eng::FrameInput& in) {
         if (bot) {
             // Beside the bot the script only waits and writes; its end ends nothing.
             if (haveScript && !script.done()) {
@@ -293,126 +225,232 @@ int main(int argc, char** argv) {
             }
         }
         return true;
-    };
-    auto finished = [&] {
-        return g_stop || app.quitRequested() || (o.frames >= 0 && st.ticked >= o.frames);
-    };
+    }
+    bool finished() { return g_stop || app.quitRequested() || (o.frames >= 0 && st.ticked >= o.frames); }
 
-    if (o.headless) {
-        std::unique_ptr<eng::sdl::OffscreenCanvas> canvas;
-        while (!finished()) {
-            eng::FrameInput in;
-            if (!feed(in)) break;
-            app.Tick(in);
-            ++st.ticked;
-        }
-        if (!o.screenshot.empty()) {
-            canvas = std::make_unique<eng::sdl::OffscreenCanvas>(o.width, o.height);
-            canvas->Draw(app.scene());
-            ++st.drawn;
-            if (!canvas->SavePNG(o.screenshot)) {
-                std::fprintf(stderr, "blockpuzzle: cannot write the screenshot %s\n", o.screenshot.c_str());
+    // A script's `dump FILE` and `prefs FILE` lines: the state, or what --print-prefs
+    // would print, at that frame. A file that cannot be written is reported and the run
+    // goes on, to end with code 1.
+    void scriptOutput(const std::string& op, const std::string& path) {
+        std::string why, text;
+        if (op == "dump") {
+            text = DumpState(app);
+        } else {
+            auto store = eng::PrefStore::ReadOnly(app.prefs().path(), why);
+            if (!store) {
+                std::fprintf(stderr, "blockpuzzle: script prefs %s: %s\n", path.c_str(), why.c_str());
                 rc = 1;
+                return;
             }
+            text = prefstext::Listing(*store);
         }
-    } else {
-        eng::sdl::SdlWindow window("Block Puzzle", o.width, o.height);
-        if (!window.ok()) {
-            std::fprintf(stderr, "blockpuzzle: cannot open a window (no display? try --headless)\n");
-            return 1;
-        }
-        eng::sdl::InstallDesktopHostActions();
-        audio = eng::sdl::OpenMixerAudio();
-        // The sounds are made when first played, on the sound device's own thread, so
-        // the first frame waits for none of them.
-        eng::Audio::setCurrent(audio.get());
-        using clock = std::chrono::steady_clock;
-        const auto tick = std::chrono::microseconds(16667);
-        auto next = clock::now();
-        bool scriptDone = false;
-        bool drew = false;
-        // A signal ends a sleep no later than this (seconds).
-        constexpr double kLongestSleep = 0.5;
-        while (!finished()) {
-            eng::FrameInput in;
-            if (!window.Poll(in)) break;
-            if (int change = window.appStateChange()) app.scene().SendApplicationPause(change < 0);
-            if (!scriptDone && !feed(in)) {
-                scriptDone = true;
-                if (haveScript || bot) break;
-            }
-            double cpu0 = o.stats ? cpuNow() : 0;
-            app.Tick(in);
-            ++st.ticked;
-            if (o.stats) st.tick(o.frames);
-            drew = window.PresentIfChanged(app.scene());
-            if (drew) ++st.drawn;
-            if (o.stats) st.frame(cpuNow() - cpu0, drew);
-            next += tick;
-            auto now = clock::now();
-            // Idle (nothing drawn, no update, tween, routine or advert event due for a
-            // while): sleep until the next event or the tick before the next due thing,
-            // then make up the ticks slept through, so that game time keeps pace with the
-            // clock exactly as when ticking all along. Scripts and the bot tick each frame.
-            const double idle = (!drew && !haveScript && !bot) ? app.idleFor() : 0;
-            if (idle > 2.0 / 60 && next > now && !finished()) {
-                auto wake = next + std::chrono::duration_cast<clock::duration>(
-                                       std::chrono::duration<double>(std::min(idle, kLongestSleep) - 1.0 / 60));
-                if (wake > next && window.WaitEvent(std::chrono::duration<double>(wake - now).count())) {
-                    now = clock::now();
-                    while (next + tick <= now && !finished()) {  // the ticks slept through
-                        app.Tick(eng::FrameInput{});
-                        ++st.ticked;
-                        if (o.stats) st.tick(o.frames);
-                        next += tick;
-                    }
-                }
-                now = clock::now();
-            }
-            if (next > now) std::this_thread::sleep_for(next - now);
-            else if (now - next > std::chrono::milliseconds(250)) next = now;  // we fell behind: don't sprint
-        }
-        if (!o.screenshot.empty()) {
-            window.Present(app.scene());
-            if (!window.SavePNG(o.screenshot)) {
-                std::fprintf(stderr, "blockpuzzle: cannot write the screenshot %s\n", o.screenshot.c_str());
-                rc = 1;
-            }
-        }
-        eng::host::setActions({});  // the clipboard and the opener go with the window
-    }
-
-    if (bot) {
-        double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-        std::printf("mode: %s\n", GameModeName(GameController::gameMode));
-        std::printf("games: %d\ndrops: %ld\ndrops per second: %.0f\nmean score: %.1f\n", bot->games(), bot->drops(),
-                    secs > 0 ? bot->drops() / secs : 0.0, bot->meanScore());
-        if (GameController::gameMode == GameMode::CLASSIC)
-            if (GlobalVariables* gv = GlobalVariables::_globalVariables)
-                std::printf("level reached: %d\n", gv->_txtlevel);
-        std::printf("skills used: %d\nskills bought with stars: %d\nskill videos: %d\n", bot->skillsUsed(),
-                    bot->skillsBought(), bot->skillVideos());
-    }
-    if (!o.dumpState.empty() && !eng::files::WriteOutput(o.dumpState, DumpState(app), error)) {
-        std::fprintf(stderr, "blockpuzzle: --dump-state: %s\n", error.c_str());
-        rc = 1;
-    }
-    app.Shutdown();
-    if (!o.trace.empty()) {
-        eng::trace::Close();
-        if (!eng::trace::Ok()) {
-            std::fprintf(stderr, "blockpuzzle: --trace: cannot write %s in full\n", o.trace.c_str());
+        if (!eng::files::WriteOutput(path, text, why)) {
+            std::fprintf(stderr, "blockpuzzle: script %s %s: %s\n", op.c_str(), path.c_str(), why.c_str());
             rc = 1;
         }
     }
+};
+
+// The script, the preference edits and the trace file, before the game starts: the exit
+// code of a bad one, or 0.
+int openInputs(Run& r) {
+    const Options& o = r.o;
+    r.haveScript = !o.script.empty();
+    if (r.haveScript && !r.script.Load(o.script, r.error)) {
+        std::fprintf(stderr, "blockpuzzle: %s\n", r.error.c_str());
+        return 2;
+    }
+    if (r.haveScript && o.botGames > 0)
+        if (int line = r.script.firstInputLine()) {
+            std::fprintf(stderr, "blockpuzzle: script line %d: beside --bot a script may only wait, dump and prefs\n",
+                         line);
+            return 2;
+        }
+    if (!o.setPrefs.empty() && !prefstext::LoadEdits(o.setPrefs, r.o.prefEdits, r.error)) {
+        std::fprintf(stderr, "blockpuzzle: --set-prefs: %s\n", r.error.c_str());
+        return 2;
+    }
+    if (!o.trace.empty() && !eng::trace::Open(o.trace, r.error)) {
+        std::fprintf(stderr, "blockpuzzle: %s\n", r.error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+void saveScreenshot(Run& r, bool saved) {
+    if (saved) return;
+    std::fprintf(stderr, "blockpuzzle: cannot write the screenshot %s\n", r.o.screenshot.c_str());
+    r.rc = 1;
+}
+
+// Headless: every frame is ticked at once, one after the other; the screenshot, if asked
+// for, is drawn off screen at the end.
+void runHeadless(Run& r) {
+    while (!r.finished()) {
+        eng::FrameInput in;
+        if (!r.feed(in)) break;
+        r.app.Tick(in);
+        ++r.st.ticked;
+    }
+    if (!r.o.screenshot.empty()) {
+        auto canvas = std::make_unique<eng::sdl::OffscreenCanvas>(r.o.width, r.o.height);
+        canvas->Draw(r.app.scene());
+        ++r.st.drawn;
+        saveScreenshot(r, canvas->SavePNG(r.o.screenshot));
+    }
+}
+
+// In a window: 60 ticks a second on the wall clock, a frame drawn only when something
+// visible changed, and idle stretches slept through. False when no window could be opened.
+bool runWindow(Run& r) {
+    const Options& o = r.o;
+    GameApp& app = r.app;
+    Stats& st = r.st;
+    eng::sdl::SdlWindow window("Block Puzzle", o.width, o.height);
+    if (!window.ok()) {
+        std::fprintf(stderr, "blockpuzzle: cannot open a window (no display? try --headless)\n");
+        return false;
+    }
+    eng::sdl::InstallDesktopHostActions();
+    r.audio = eng::sdl::OpenMixerAudio();
+    // The sounds are made when first played, on the sound device's own thread, so
+    // the first frame waits for none of them.
+    eng::Audio::setCurrent(r.audio.get());
+    using clock = std::chrono::steady_clock;
+    const auto tick = std::chrono::microseconds(16667);
+    auto next = clock::now();
+    bool scriptDone = false;
+    bool drew = false;
+    // A signal ends a sleep no later than this (seconds).
+    constexpr double kLongestSleep = 0.5;
+    while (!r.finished()) {
+        eng::FrameInput in;
+        if (!window.Poll(in)) break;
+        if (int change = window.appStateChange()) app.scene().SendApplicationPause(change < 0);
+        if (!scriptDone && !r.feed(in)) {
+            scriptDone = true;
+            if (r.haveScript || r.bot) break;
+        }
+        double cpu0 = o.stats ? cpuNow() : 0;
+        app.Tick(in);
+        ++st.ticked;
+        if (o.stats) st.tick(o.frames);
+        drew = window.PresentIfChanged(app.scene());
+        if (drew) ++st.drawn;
+        if (o.stats) st.frame(cpuNow() - cpu0, drew);
+        next += tick;
+        auto now = clock::now();
+        // Idle (nothing drawn, no update, tween, routine or advert event due for a
+        // while): sleep until the next event or the tick before the next due thing,
+        // then make up the ticks slept through, so that game time keeps pace with the
+        // clock exactly as when ticking all along. Scripts and the bot tick each frame.
+        const double idle = (!drew && !r.haveScript && !r.bot) ? app.idleFor() : 0;
+        if (idle > 2.0 / 60 && next > now && !r.finished()) {
+            auto wake = next + std::chrono::duration_cast<clock::duration>(
+                                   std::chrono::duration<double>(std::min(idle, kLongestSleep) - 1.0 / 60));
+            if (wake > next && window.WaitEvent(std::chrono::duration<double>(wake - now).count())) {
+                now = clock::now();
+                while (next + tick <= now && !r.finished()) {  // the ticks slept through
+                    app.Tick(eng::FrameInput{});
+                    ++st.ticked;
+                    if (o.stats) st.tick(o.frames);
+                    next += tick;
+                }
+            }
+            now = clock::now();
+        }
+        if (next > now) std::this_thread::sleep_for(next - now);
+        else if (now - next > std::chrono::milliseconds(250)) next = now;  // we fell behind: don't sprint
+    }
+    if (!o.screenshot.empty()) {
+        window.Present(app.scene());
+        saveScreenshot(r, window.SavePNG(o.screenshot));
+    }
+    eng::host::setActions({});  // the clipboard and the opener go with the window
+    return true;
+}
+
+// The bot's figures of the run.
+void printBotSummary(const Bot& bot, double secs) {
+    std::printf("mode: %s\n", GameModeName(GameController::gameMode));
+    std::printf("games: %d\ndrops: %ld\ndrops per second: %.0f\nmean score: %.1f\n", bot.games(), bot.drops(),
+                secs > 0 ? bot.drops() / secs : 0.0, bot.meanScore());
+    if (GameController::gameMode == GameMode::CLASSIC)
+        if (GlobalVariables* gv = GlobalVariables::_globalVariables) std::printf("level reached: %d\n", gv->_txtlevel);
+    std::printf("skills used: %d\nskills bought with stars: %d\nskill videos: %d\n", bot.skillsUsed(),
+                bot.skillsBought(), bot.skillVideos());
+}
+
+// The end of a run: the state dump, the game's shutdown, the trace file and the store.
+void finish(Run& r) {
+    if (!r.o.dumpState.empty() && !eng::files::WriteOutput(r.o.dumpState, DumpState(r.app), r.error)) {
+        std::fprintf(stderr, "blockpuzzle: --dump-state: %s\n", r.error.c_str());
+        r.rc = 1;
+    }
+    r.app.Shutdown();
+    if (!r.o.trace.empty()) {
+        eng::trace::Close();
+        if (!eng::trace::Ok()) {
+            std::fprintf(stderr, "blockpuzzle: --trace: cannot write %s in full\n", r.o.trace.c_str());
+            r.rc = 1;
+        }
+    }
     // Changes the store could not take are lost: said once more at exit, and not a success.
-    if (app.prefs().unsaved()) {
+    if (r.app.prefs().unsaved()) {
         std::fprintf(stderr, "blockpuzzle: this run's changes to the profile were not saved (%s)\n",
-                     app.prefs().lastError().c_str());
-        if (rc == 0) rc = 1;
+                     r.app.prefs().lastError().c_str());
+        if (r.rc == 0) r.rc = 1;
     }
     eng::Audio::setCurrent(nullptr);
-    audio.reset();
-    if (o.stats) printStats(st);
-    return rc;
+    r.audio.reset();
+    if (r.o.stats) printStats(r.st);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(__GLIBC__) && defined(M_ARENA_MAX)
+    // One malloc arena for every thread: the start-up painters and the advert worker
+    // would each keep an arena of their own, whose freed blocks stay resident and add up
+    // over thousands of games (a headless run grew by megabytes). The caller's
+    // MALLOC_ARENA_MAX still wins.
+    if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
+#endif
+    std::string error;
+    auto parsed = ParseOptions(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+        return 2;
+    }
+    if (parsed->help) {
+        std::fputs(UsageText(), stdout);
+        return 0;
+    }
+    if (parsed->printPrefs) return printPrefs(*parsed);
+    if (!prepareOptions(*parsed)) return 2;
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    Run r;
+    r.o = *parsed;
+    if (int code = openInputs(r)) return code;
+    if (!r.app.Init(r.o, r.error)) {
+        std::fprintf(stderr, "blockpuzzle: %s\n", r.error.c_str());
+        eng::trace::Close();
+        return 1;
+    }
+    if (r.o.botGames > 0)
+        r.bot = std::make_unique<Bot>(r.o.seed.value_or(1), r.o.botGames, /*pickFirstMode=*/!r.o.watch || r.o.mode,
+                                      r.o.botPlans ? BotSkill::Plan : BotSkill::Greedy);
+    const auto wallStart = std::chrono::steady_clock::now();
+    r.script.onOutput = [&r](const std::string& op, const std::string& path) { r.scriptOutput(op, path); };
+
+    if (r.o.headless) runHeadless(r);
+    else if (!runWindow(r)) return 1;
+
+    if (r.bot)
+        printBotSummary(*r.bot, std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
+    finish(r);
+    return r.rc;
 }

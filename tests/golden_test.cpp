@@ -1,20 +1,26 @@
 // The golden replay: a seeded bot run in each mode, headless, adverts included, whose
-// final state dump and store listing hash to the value committed below. A change that
-// alters any game in any mode changes a hash and fails here; when the change is meant,
-// put the new hash (printed by the failure) below and say why in the commit.
+// final state dump and store listing hash to the value committed below, and whose trace
+// gives the state's hash every 600 frames, committed in tests/golden/MODE.states. A
+// change that alters any game in any mode changes a hash and fails here, naming the
+// first frame whose state differs; when the change is meant, put the new final hash
+// (printed by the failure) below, run this test once with BLOCKPUZZLE_GOLDEN_WRITE=1 to
+// write the new frames' hashes, and say why in the commit.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "RunCommand.hpp"
 
@@ -57,6 +63,20 @@ const Replay kReplays[] = {
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};
 
+// The `state FRAME HASH` lines of a trace, as "FRAME HASH" lines.
+std::vector<std::string> stateLines(const std::string& tracePath) {
+    std::ifstream in(tracePath);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string time, event, frame, hash;
+        if (words >> time >> event >> frame >> hash && event == "state") out.push_back(frame + " " + hash);
+    }
+    return out;
+}
+
+std::string statesFile(const Replay& r) { return std::string(SOURCE_DIR) + "/tests/golden/" + r.name + ".states"; }
+
 }  // namespace
 
 TEST_P(GoldenReplay, FinalStateAndStoreHashToTheCommittedValue) {
@@ -70,8 +90,32 @@ TEST_P(GoldenReplay, FinalStateAndStoreHashToTheCommittedValue) {
     std::ofstream(seed) << "leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\n"
                            "isHelpShown_TIMED\tint\t1\nisHelpShown_BLAST\tint\t1\n";
     int code = -1;
-    runGame(std::string(r.args) + " --data-dir " + dir + " --set-prefs " + seed + " --dump-state " + dump, code);
+    const std::string trace = dir + "/trace.txt";
+    runGame(std::string(r.args) + " --data-dir " + dir + " --set-prefs " + seed + " --dump-state " + dump +
+                " --trace " + trace,
+            code);
     ASSERT_EQ(code, 0);
+    const std::vector<std::string> states = stateLines(trace);
+    if (const char* w = std::getenv("BLOCKPUZZLE_GOLDEN_WRITE"); w && *w == '1') {
+        std::ofstream out(statesFile(r));
+        for (const auto& l : states) out << l << "\n";
+        ADD_FAILURE() << "wrote " << statesFile(r) << " (" << states.size()
+                      << " frames); run again without BLOCKPUZZLE_GOLDEN_WRITE";
+    }
+    std::ifstream committedIn(statesFile(r));
+    std::vector<std::string> committed;
+    for (std::string l; std::getline(committedIn, l);)
+        if (!l.empty()) committed.push_back(l);
+    EXPECT_FALSE(committed.empty()) << "no frame hashes in " << statesFile(r);
+    for (size_t i = 0; i < std::max(states.size(), committed.size()); ++i) {
+        if (i < states.size() && i < committed.size() && states[i] == committed[i]) continue;
+        const std::string frame = i < committed.size() ? committed[i].substr(0, committed[i].find(' '))
+                                                       : states[i].substr(0, states[i].find(' '));
+        ADD_FAILURE() << "the " << r.name << " replay first differs at frame " << frame << ": the state hashes "
+                      << (i < states.size() ? states[i] : "(the run ended before it)") << ", committed "
+                      << (i < committed.size() ? committed[i] : "(the committed run ended before it)");
+        break;
+    }
     std::ifstream in(dump);
     std::string state((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(state.empty());
