@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +72,8 @@ struct Stats {
     std::chrono::steady_clock::time_point wallAtFirst;
     double drawnCpu = 0, worstDrawnCpu = 0;  // CPU of the frames that were drawn (tick and draw)
     long tickedAtHalf = -1;                  // the tick that starts the run's second half, once reached
+    std::uint64_t drawCalls = 0;             // of the drawn frames (a window's run)
+    double redrawnShare = 0;                 // of the window, summed over the drawn frames
     double cpuAtHalf = 0;                    // process CPU seconds then
 
     // Called every tick of a run of `frames` ticks (negative: no end).
@@ -118,6 +121,11 @@ void printStats(const Stats& s) {
     std::printf("first frame ms: %.1f\n", s.firstFrameMs);
     std::printf("cpu per drawn frame ms: mean %.3f worst %.3f\n", s.drawn ? s.drawnCpu / s.drawn * 1e3 : 0.0,
                 s.worstDrawnCpu * 1e3);
+    // What a floor drawing as much must draw: the calls a drawn frame made, over how much
+    // of the window, and the process's CPU (start-up included) over its drawn frames.
+    std::printf("draw calls per drawn frame: %.1f\n", s.drawn ? static_cast<double>(s.drawCalls) / s.drawn : 0.0);
+    std::printf("redrawn share of the window per drawn frame: %.3f\n", s.drawn ? s.redrawnShare / s.drawn : 0.0);
+    std::printf("cpu per drawn frame from exec ms: %.3f\n", s.drawn ? cpu / s.drawn * 1e3 : 0.0);
     std::printf("cpu per tick after first frame ms: %.3f\n", after > 0 ? (cpuNow() - s.cpuAtFirst) / after * 1e3 : 0.0);
     std::printf("ticks per second after first frame: %.1f\n", wall > 0 ? after / wall : 0.0);
     // A screen at rest: what its second half costs, once the start and the first screen's
@@ -366,6 +374,8 @@ bool runWindow(Run& r) {
         window.Present(app.scene());
         saveScreenshot(r, window.SavePNG(o.screenshot));
     }
+    st.drawCalls = window.drawCalls();
+    st.redrawnShare = window.redrawnShare();
     eng::host::setActions({});  // the clipboard and the opener go with the window
     return true;
 }

@@ -671,6 +671,30 @@ TEST(EndToEnd, FirstGameOfEachModeShowsItsBoardAndHelpAndTheSecondHasNeither) {
     }
 }
 
+// A window run's figures for the ratio script's floor: the draw calls of its drawn frames
+// (counted as they are made) and the share of the window they drew again; the first
+// frame draws all of it.
+TEST(EndToEnd, StatsOfAWindowRunCountItsDrawCallsAndTheShareDrawnAgain) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    Dir d;
+    Result r = RunCommand("SDL_AUDIODRIVER=dummy " + std::string(GAME_BINARY) +
+                          " --mode level --frames 90 --stats --data-dir " + d.path + returningPlayer(d) + " 2>&1");
+    ASSERT_EQ(r.code, 0) << r.out;
+    auto figure = [&](const std::string& key) {
+        auto at = r.out.find("\n" + key + ": ");
+        return at == std::string::npos ? -1.0 : std::atof(r.out.c_str() + at + key.size() + 3);
+    };
+    const double drawn = figure("frames drawn");
+    const double calls = figure("draw calls per drawn frame");
+    const double share = figure("redrawn share of the window per drawn frame");
+    ASSERT_GE(drawn, 1) << r.out;
+    EXPECT_GE(calls * drawn, 64) << "the first frame alone draws the sixty-four cells\n" << r.out;
+    EXPECT_GT(share, 0) << r.out;
+    EXPECT_LE(share, 1) << r.out;
+    EXPECT_GE(share * drawn, 0.999) << "the first frame is the whole window\n" << r.out;
+    EXPECT_GT(figure("cpu per drawn frame from exec ms"), 0) << r.out;
+}
+
 // The sounds a window run plays are made once and kept in the data folder: the next
 // start reads every one of them back and makes none; with the folder's place taken by a
 // plain file the game still plays them, made in memory, and says so on one line.

@@ -1,15 +1,20 @@
 // The floor the game's presentation is measured against: a plain SDL2 window, made the
-// way anyone would make one (default renderer, no hints), presenting at 60 frames a
-// second, optionally drawing N textured quads a frame. tools/ratios.sh runs it beside
-// the game and prints the ratios of the two; its numbers are never read alone.
-//   floor [--quads N] [--frames F] [--size WxH]
+// way anyone would make one (SDL's default renderer unless SDL_RENDER_DRIVER names one),
+// presenting at 60 frames a second, optionally drawing N textured quads a frame over a
+// centred share S of the window (cleared and drawn again each frame; 1, the default: the
+// whole window). tools/ratios.sh runs it beside the game and prints the ratios of the
+// two; its numbers are never read alone.
+//   floor [--quads N] [--frames F] [--size WxH] [--share S]
 // Prints, like the game's --stats: first frame ms (exec to the first present), cpu per
-// frame ms (after the first frame), frames drawn, peak memory KiB.
+// frame ms (after the first frame), cpu per drawn frame from exec ms (start-up included),
+// frames drawn, peak memory KiB, and the renderer's name.
 #include <SDL2/SDL.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,14 +53,16 @@ double msSinceExec() {
 
 int main(int argc, char** argv) {
     int quads = 0, frames = 600, w = 540, h = 960;
+    double share = 1;  // of the window drawn again each frame: a centred rectangle
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a == "--quads" && v) quads = std::atoi(argv[++i]);
         else if (a == "--frames" && v) frames = std::atoi(argv[++i]);
+        else if (a == "--share" && v) share = std::atof(argv[++i]);
         else if (a == "--size" && v && std::sscanf(argv[++i], "%dx%d", &w, &h) == 2) {}
         else {
-            std::fprintf(stderr, "floor: usage: floor [--quads N] [--frames F] [--size WxH]\n");
+            std::fprintf(stderr, "floor: usage: floor [--quads N] [--frames F] [--size WxH] [--share S]\n");
             return 2;
         }
     }
@@ -76,7 +83,14 @@ int main(int argc, char** argv) {
     SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 64, 64);
     SDL_UpdateTexture(tex, nullptr, px.data(), 64 * 4);
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    const int side = w / 9;
+    // The rectangle drawn again each frame: `share` of the window, of the window's shape.
+    if (!(share > 0) || share > 1) share = 1;
+    const double k = std::sqrt(share);
+    const int aw = std::max(1, static_cast<int>(w * k)), ah = std::max(1, static_cast<int>(h * k));
+    const SDL_Rect area{(w - aw) / 2, (h - ah) / 2, aw, ah};
+    const int side = std::max(1, std::min(w / 9, std::min(aw, ah) / 2));
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(r, &info);
 
     using clock = std::chrono::steady_clock;
     const auto tick = std::chrono::microseconds(16667);
@@ -88,9 +102,15 @@ int main(int argc, char** argv) {
         while (SDL_PollEvent(&e))
             if (e.type == SDL_QUIT) f = frames;
         SDL_SetRenderDrawColor(r, 30, 30, 60, 255);
-        SDL_RenderClear(r);
+        if (share >= 1) {
+            SDL_RenderClear(r);
+        } else {
+            SDL_RenderSetClipRect(r, &area);
+            SDL_RenderFillRect(r, &area);
+        }
         for (int q = 0; q < quads; ++q) {
-            SDL_Rect d{(q * 37 + f) % (w - side), (q * 53) % (h - side), side, side};
+            SDL_Rect d{area.x + (q * 37 + f) % std::max(1, aw - side), area.y + (q * 53) % std::max(1, ah - side), side,
+                       side};
             SDL_RenderCopy(r, tex, nullptr, &d);
         }
         SDL_RenderPresent(r);
@@ -113,5 +133,8 @@ int main(int argc, char** argv) {
     getrusage(RUSAGE_SELF, &ru);
     std::printf("frames drawn: %d\nfirst frame ms: %.1f\ncpu per frame ms: %.3f\npeak memory: %ld KiB\n", drawn,
                 firstFrame, perFrame, static_cast<long>(ru.ru_maxrss));
+    // The whole process (start-up included) over its frames, as the game's own figure.
+    std::printf("cpu per drawn frame from exec ms: %.3f\n", drawn ? cpuSeconds() / drawn * 1e3 : 0.0);
+    std::printf("renderer: %s\n", info.name ? info.name : "?");
     return 0;
 }

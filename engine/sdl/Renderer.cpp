@@ -496,6 +496,7 @@ void Renderer::tilesToRects(std::vector<std::uint8_t>& tiles, std::vector<Box>& 
 void Renderer::drawRect(const Box& d, size_t first, size_t last) {
     const SDL_Rect clip{d[0], d[1], d[2] - d[0], d[3] - d[1]};
     SDL_RenderSetClipRect(r_, &clip);
+    ++drawCalls_;
     if (first > 0 && layer_) {
         SDL_RenderCopy(r_, layer_, &clip, &clip);  // the layers beneath, as they were cached
     } else {
@@ -590,6 +591,7 @@ void Renderer::dropLayer() {
 }
 
 void Renderer::runOp(const Op& op) {
+    ++drawCalls_;
     const SDL_Rect dst{op.dst[0], op.dst[1], op.dst[2], op.dst[3]};
     const SDL_Rect src{op.src[0], op.src[1], op.src[2], op.src[3]};
     switch (op.kind) {

@@ -68,6 +68,8 @@ public:
     // was the whole target (then the rectangles hold just that).
     const std::vector<SDL_Rect>& redrawn() const { return redrawn_; }
     bool redrewAll() const { return redrewAll_; }
+    // The SDL draw calls made so far (copies, fills, geometry), counted as they are made.
+    std::uint64_t drawCalls() const { return drawCalls_; }
     // Reads back what was drawn and writes it as a PNG. False (with a log line) on failure.
     bool SavePNG(const std::string& file);
     // The drawn pixels as 0xAARRGGBB, row-major, top row first.
@@ -203,6 +205,7 @@ private:
     std::vector<std::uint8_t> tiles_;               // the changed tiles of the canvas
     std::vector<std::uint8_t> layerTiles_;          // those of them changed in the cached layer
     std::vector<SDL_Rect> redrawn_;
+    std::uint64_t drawCalls_ = 0;
     bool redrewAll_ = true;
     SDL_Texture* layer_ = nullptr;  // the cached layer: the first layerItems_ items over the clear canvas
     bool noLayer_ = false;          // SDL could not make or draw one: drawn without from now on

@@ -234,8 +234,20 @@ void SdlWindow::Present(Scene& scene) {
     // The surface the software renderer draws into (a new one after a resize).
     if (software_) draw_->targetPixels = SDL_GetWindowSurface(window_);
     // A window shown again, resized or exposed may have a new surface: drawn whole.
-    if (needsRepaint_) draw_->DrawAll(scene);
+    const bool whole = needsRepaint_;
+    if (whole) draw_->DrawAll(scene);
     else draw_->Draw(scene);
+    {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        if (whole || draw_->redrewAll()) {
+            redrawnShare_ += 1;
+        } else if (w > 0 && h > 0) {
+            double area = 0;
+            for (const SDL_Rect& r : draw_->redrawn()) area += static_cast<double>(r.w) * r.h;
+            redrawnShare_ += std::min(1.0, area / (static_cast<double>(w) * h));
+        }
+    }
     {
         ForeignAllocations quiet;  // the display driver's own blocks on the first swap
         if (software_) {

@@ -49,6 +49,10 @@ public:
 
     Renderer& renderer() { return *draw_; }
     SDL_Window* window() const { return window_; }
+    // Of the frames presented so far: the draw calls they made, and the sum of the
+    // shares of the window each drew again (1 for a whole window).
+    std::uint64_t drawCalls() const { return draw_ ? draw_->drawCalls() : 0; }
+    double redrawnShare() const { return redrawnShare_; }
 
 private:
     void pushPointer(FrameInput& out, PointerInput::Kind kind, Vec2 canvas);
@@ -58,6 +62,7 @@ private:
     std::unique_ptr<Renderer> draw_;
     bool software_ = false;
     bool videoUp_ = false;
+    double redrawnShare_ = 0;
     bool foreground_ = true, reportedForeground_ = true;
     bool mouseDown_ = false;
     std::int64_t finger_ = -1;  // the finger that owns the pointer, -1 for none
