@@ -57,6 +57,7 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 start_server() {
   local log=$1 w
   shift
+  : >"$log"
   "$server" --port 0 --token-file "$tmp/token" "$@" >"$log" 2>&1 &
   spid=$!
   port=""

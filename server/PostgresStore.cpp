@@ -15,7 +15,8 @@ namespace lbserver {
 namespace {
 
 constexpr const char* kCols = "id, uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode";
-constexpr int kReaders = 6;
+constexpr int kReaders = 16;
+constexpr int kWriters = 4;  // batches in flight at once: one syncs while the next is sent
 
 struct Result {
     PGresult* r = nullptr;
@@ -92,7 +93,12 @@ public:
         describe_ =
             std::string("postgresql ") + PQuser(w->c) + "@" + PQhost(w->c) + ":" + PQport(w->c) + "/" + PQdb(w->c);
         if (!prepareAll(w->c, error)) return false;
-        writer_ = std::move(w);
+        writers_.Add(std::move(w));
+        for (int i = 1; i < kWriters; ++i) {
+            auto more = connect(error);
+            if (!more || !prepareAll(more->c, error)) return false;
+            writers_.Add(std::move(more));
+        }
         for (int i = 0; i < kReaders; ++i) {
             auto r = connect(error);
             if (!r || !prepareAll(r->c, error)) return false;
@@ -126,11 +132,12 @@ public:
         for (int i = 0; i < r.rows(); ++i) out.push_back(r.row(i));
         return true;
     }
+    int Writers() const override { return kWriters; }
     bool Commit(const std::vector<Player>& batch, std::vector<Player>& stored) override {
-        std::lock_guard<std::mutex> g(writeMu_);
+        auto w = writers_.Take();
         stored.clear();
-        if (!alive(*writer_)) return false;
-        PGconn* c = writer_->c;
+        if (!alive(*w)) return false;
+        PGconn* c = w->c;
         if (!PQenterPipelineMode(c)) return false;
         bool sent = PQsendQueryParams(c, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0);
         std::vector<std::string> v(6);
@@ -194,8 +201,8 @@ public:
         }
     }
     bool Seed(int count, unsigned seed, std::string& error) override {
-        std::lock_guard<std::mutex> g(writeMu_);
-        PGconn* c = writer_->c;
+        auto w = writers_.Take();
+        PGconn* c = w->c;
         std::uint64_t r = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         auto next = [&r](std::uint64_t below) {
             r = r * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -267,9 +274,7 @@ private:
         return PQstatus(k.c) == CONNECTION_OK && prepareAll(k.c, error);
     }
     std::string address_, describe_;
-    std::mutex writeMu_;
-    std::unique_ptr<Conn> writer_;
-    Pool<Conn> readers_;
+    Pool<Conn> writers_, readers_;
 };
 
 }  // namespace

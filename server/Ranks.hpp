@@ -22,7 +22,13 @@ public:
     virtual void Update(const std::vector<Player>& stored) = 0;
     // 1 + the players ahead of `p` (a row read from the store) by `member`: a higher
     // score, or the same and a lower id. None when it cannot be told.
-    virtual std::optional<long long> Position(int member, const Player& p, Store& store) = 0;
+    // With `version` (when given): the ranks' version as of this read, -1 when unknown.
+    virtual std::optional<long long> Position(int member, const Player& p, Store& store,
+                                              long long* version = nullptr) = 0;
+    // A number that changes with every commit the ranks are told of and every build (in
+    // every process sharing them): what was read from the store at one version may be
+    // kept until it changes. -1 when it cannot be told.
+    virtual long long Version(Store& store) = 0;
 };
 
 std::unique_ptr<Ranks> MemoryRanks();

@@ -18,8 +18,9 @@
 namespace lbserver {
 namespace {
 
-constexpr int kConns = 8;
+constexpr int kConns = 16;
 constexpr const char* kReady = "lb:ready";
+constexpr const char* kVersion = "lb:version";
 const char* kKeys[4] = {"lb:rank:best_score_survival", "lb:rank:best_score_bomb", "", "lb:rank:level_level_mode"};
 constexpr int kRanked[3] = {kSurvival, kBomb, kLevel};
 
@@ -98,7 +99,17 @@ public:
             dirty_ = true;
         }
     }
-    std::optional<long long> Position(int member, const Player& p, Store& store) override {
+    long long Version(Store&) override {
+        auto k = conns_.Take();
+        std::string error;
+        if (!connected(*k, error)) return -1;
+        Reply v;
+        v.r = static_cast<redisReply*>(redisCommand(k->c, "GET %s", kVersion));
+        if (!v.r) drop(*k);
+        return versionOf(v);
+    }
+    std::optional<long long> Position(int member, const Player& p, Store& store, long long* version) override {
+        if (version) *version = -1;
         if (member != kSurvival && member != kBomb && member != kLevel) return std::nullopt;
         for (int attempt = 0; attempt < 3; ++attempt) {
             auto k = conns_.Take();
@@ -115,14 +126,17 @@ public:
                 }
             }
             std::string m = memberOf(p.id);
+            redisAppendCommand(k->c, "GET %s", kVersion);
             redisAppendCommand(k->c, "EXISTS %s", kReady);
             redisAppendCommand(k->c, "ZSCORE %s %s", kKeys[member], m.c_str());
             redisAppendCommand(k->c, "ZRANK %s %s", kKeys[member], m.c_str());
-            Reply ready, score, rank;
-            if (!get(*k, ready) || !get(*k, score) || !get(*k, rank) || ready.r->type != REDIS_REPLY_INTEGER) {
+            Reply seen, ready, score, rank;
+            if (!get(*k, seen) || !get(*k, ready) || !get(*k, score) || !get(*k, rank) ||
+                ready.r->type != REDIS_REPLY_INTEGER) {
                 drop(*k);
                 continue;
             }
+            if (version) *version = versionOf(seen);
             if (ready.r->integer == 0) {
                 std::lock_guard<std::mutex> g(buildMu_);
                 Reply still;  // another thread may have built them meanwhile
@@ -199,6 +213,10 @@ private:
     static void drop(Conn& k) {
         if (k.c) redisFree(k.c);
         k.c = nullptr;
+    }
+    static long long versionOf(const Reply& v) {
+        if (!v.r || v.r->type != REDIS_REPLY_STRING) return -1;
+        return std::strtoll(v.r->str, nullptr, 10);
     }
     static bool get(Conn& k, Reply& out) {
         void* r = nullptr;

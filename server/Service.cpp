@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <nlohmann/json.hpp>
@@ -24,7 +25,9 @@ bool validName(const std::string& n) {
     return true;
 }
 
-Response reply(int status, const json& body) { return Response{status, body.dump()}; }
+Response reply(int status, const json& body) {
+    return Response{status, body.dump(-1, ' ', false, json::error_handler_t::replace)};
+}
 Response refuse(int status, const std::string& why) { return reply(status, json{{"error", why}}); }
 
 json toJson(const Player& p, long long position) {
@@ -35,6 +38,34 @@ json toJson(const Player& p, long long position) {
                 {"score_level_mode", p.s[2]},
                 {"level_level_mode", p.s[3]},
                 {"position", position}};
+}
+
+// A JSON string of `text`: printable ASCII as it is (quotes and backslashes escaped), any
+// other through the JSON library, with bytes that are not UTF-8 replaced.
+void appendString(std::string& out, const std::string& text) {
+    bool plain = true;
+    for (unsigned char c : text)
+        if (c < 0x20 || c >= 0x7f) plain = false;
+    if (!plain) {
+        out += json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += '"';
+}
+// A row of a top list, as toJson(p, position).dump() writes it, without the tree of
+// values: a hundred of them go out with each top list.
+void appendRow(std::string& out, const Player& p, long long position) {
+    out += "{\"best_score_bomb\":" + std::to_string(p.s[1]) + ",\"best_score_survival\":" + std::to_string(p.s[0]) +
+           ",\"id\":" + std::to_string(p.id) + ",\"level_level_mode\":" + std::to_string(p.s[3]) +
+           ",\"position\":" + std::to_string(position) + ",\"score_level_mode\":" + std::to_string(p.s[2]) +
+           ",\"uname\":";
+    appendString(out, p.uname);
+    out += '}';
 }
 
 std::vector<std::string> segments(const std::string& path) {
@@ -80,7 +111,11 @@ bool SameSecret(const std::string& a, const std::string& b) {
     return diff == 0;
 }
 
-GroupCommit::GroupCommit(Store& store, Ranks& ranks) : store_(store), ranks_(ranks), thread_([this] { loop(); }) {}
+// As many committers as the store takes writes at once: while one batch waits for its
+// sync, the next is gathered and sent.
+GroupCommit::GroupCommit(Store& store, Ranks& ranks) : store_(store), ranks_(ranks) {
+    for (int i = 0; i < std::max(1, store.Writers()); ++i) threads_.emplace_back([this] { loop(); });
+}
 
 GroupCommit::~GroupCommit() {
     {
@@ -88,7 +123,7 @@ GroupCommit::~GroupCommit() {
         stop_ = true;
     }
     work_.notify_all();
-    thread_.join();
+    for (auto& t : threads_) t.join();
 }
 
 std::optional<Player> GroupCommit::Write(const Player& p) {
@@ -118,9 +153,12 @@ void GroupCommit::loop() {
     }
 }
 
-// The batch in one transaction; when that fails, each record alone, so that one record
-// the store refuses cannot fail the others.
+// The batch in one transaction, its known players in the order of their ids (so that
+// batches in flight at once lock rows in one order and never wait on each other in a
+// circle); when that fails, each record alone, so that one record the store refuses
+// cannot fail the others.
 void GroupCommit::commit(std::vector<Slot*>& batch) {
+    std::stable_sort(batch.begin(), batch.end(), [](const Slot* a, const Slot* b) { return a->in.id < b->in.id; });
     std::vector<Player> in, out;
     in.reserve(batch.size());
     for (Slot* s : batch) in.push_back(s->in);
@@ -185,20 +223,43 @@ Response Service::Handle(const Request& req) {
 }
 
 Response Service::top(int member, long long n, long long id) {
+    // The asker's row and rank first, then the list at that version of the ranks (or a
+    // later one): a list never older than the rank beside it.
+    std::optional<Player> me = id > 0 ? store_.Get(id) : std::nullopt;
+    long long version = -1;
+    std::optional<long long> at;
+    if (me) {
+        at = ranks_.Position(member, *me, store_, &version);
+        if (!at) return refuse(503, "ranks unavailable");
+    } else {
+        version = ranks_.Version(store_);
+    }
     std::vector<Player> rows;
-    rows.reserve(static_cast<std::size_t>(n));
-    if (!store_.Top(member, static_cast<int>(n), rows)) return refuse(503, "store unavailable");
-    json list = json::array(), mine = json::array();
-    long long pos = 0;
-    for (const Player& p : rows) list.push_back(toJson(p, ++pos));
-    if (id > 0) {
-        if (auto me = store_.Get(id)) {
-            auto at = ranks_.Position(member, *me, store_);
-            if (!at) return refuse(503, "ranks unavailable");
-            mine.push_back(toJson(*me, *at));
+    {
+        std::lock_guard<std::mutex> g(cacheMu_);
+        if (version >= 0 && cache_[member].version == version) rows = cache_[member].rows;
+    }
+    if (rows.empty() || version < 0) {
+        rows.clear();
+        rows.reserve(kMaxRows);
+        if (!store_.Top(member, kMaxRows, rows)) return refuse(503, "store unavailable");
+        if (version >= 0) {
+            std::lock_guard<std::mutex> g(cacheMu_);
+            cache_[member] = Cached{version, rows};
         }
     }
-    return reply(200, json{{"list", list}, {"my_index", mine}});
+    if (rows.size() > static_cast<std::size_t>(n)) rows.resize(static_cast<std::size_t>(n));
+    std::string out = "{\"list\":[";
+    out.reserve(rows.size() * 170 + 256);
+    long long pos = 0;
+    for (const Player& p : rows) {
+        if (pos > 0) out += ',';
+        appendRow(out, p, ++pos);
+    }
+    out += "],\"my_index\":[";
+    if (me) appendRow(out, *me, *at);
+    out += "]}";
+    return Response{200, std::move(out)};
 }
 
 Response Service::login(const std::string& body) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "server/Ranks.hpp"
 #include "server/Store.hpp"
@@ -54,7 +55,7 @@ private:
     std::condition_variable work_, done_;
     std::deque<Slot*> queue_;
     bool stop_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 class Service {
@@ -70,6 +71,14 @@ private:
     std::string token_;
     std::function<long long()> now_;
     GroupCommit commits_;
+    // The top 100 of each ranked list as read at a version of the ranks, kept until the
+    // version moves on: every asker gets the same list.
+    struct Cached {
+        long long version = -1;
+        std::vector<Player> rows;
+    };
+    std::mutex cacheMu_;
+    Cached cache_[4];
 };
 
 }  // namespace lbserver

@@ -37,6 +37,8 @@ public:
     // with the new name and the higher of each score. `stored` gets the rows as they now
     // are, in the batch's order. False (and nothing written) when the transaction failed.
     virtual bool Commit(const std::vector<Player>& batch, std::vector<Player>& stored) = 0;
+    // How many Commit calls may run at once (one for SQLite's single writer).
+    virtual int Writers() const { return 1; }
     // Every player, in id order (to build the ranks). False when the read failed.
     virtual bool ForEach(const std::function<void(const Player&)>& each) = 0;
     // True when another writer (a second server, a tool) has committed since the last

@@ -132,7 +132,12 @@ TEST_F(Cluster, ThreeWorkersRankWhatAnyOfThemStoredAndRedisComesBackFromTheStore
         ASSERT_TRUE(r && r->status == 200);
         json top = json::parse(r->body);
         EXPECT_EQ(top["my_index"][0]["best_score_survival"], best);
-        EXPECT_EQ(top["my_index"][0]["position"].get<long long>(), sql.Position("best_score_survival", id));
+        long long at = sql.Position("best_score_survival", id);
+        EXPECT_EQ(top["my_index"][0]["position"].get<long long>(), at);
+        // The list (all 40 players) has the new best in its place already, whoever answers.
+        ASSERT_EQ(top["list"].size(), 40u);
+        EXPECT_EQ(top["list"][at - 1]["id"], id);
+        EXPECT_EQ(top["list"][at - 1]["best_score_survival"], best);
     }
     ExpectPositionsEverywhere(sql, {ids[0], ids[7], ids[20], ids[39]});
     // The top lists agree whoever answers.

@@ -112,3 +112,35 @@ TEST_F(ServerRanks, PositionsMatchTheStoreAfterLoginsTiesAndAnotherWriter) {
 }
 
 }  // namespace
+
+namespace {
+// Names that another writer put in the store, outside the login's filter, still make a
+// top list that parses: quotes and backslashes escaped, UTF-8 kept, other bytes replaced.
+TEST_F(ServerRanks, TopListsCarryAnyStoredNameAsJson) {
+    for (int i = 0; i < 4; ++i) login(-1, "P" + std::to_string(i), 10 - i, 0, 5 - i);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE players SET uname = 'a\"b\\c' WHERE id = 1;"
+                           "UPDATE players SET uname = 'K' || char(228) || 'se' WHERE id = 2;"
+                           "UPDATE players SET uname = CAST(X'41FF0A42' AS TEXT) WHERE id = 3;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    auto r = client().Get(("/index.php/Velmont/brindle_get_top/level_level_mode/100/3/" + std::string(kToken)).c_str());
+    ASSERT_TRUE(r && r->status == 200);
+    json top = json::parse(r->body);
+    ASSERT_EQ(top["list"].size(), 4u);
+    EXPECT_EQ(top["list"][0]["uname"], "a\"b\\c");
+    EXPECT_EQ(top["list"][1]["uname"], "K\xc3\xa4se");
+    EXPECT_EQ(top["list"][2]["uname"], "A\xef\xbf\xbd\nB");
+    EXPECT_EQ(top["list"][3]["uname"], "P3");
+    EXPECT_EQ(top["my_index"][0]["uname"], "A\xef\xbf\xbd\nB");
+    EXPECT_EQ(top["my_index"][0]["position"], 3);
+    EXPECT_EQ(top["list"][0].dump(), json({{"id", 1},
+                                           {"uname", "a\"b\\c"},
+                                           {"best_score_survival", 10},
+                                           {"best_score_bomb", 0},
+                                           {"score_level_mode", 0},
+                                           {"level_level_mode", 5},
+                                           {"position", 1}})
+                                         .dump());
+}
+}  // namespace
