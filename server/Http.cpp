@@ -412,6 +412,13 @@ struct HttpServer::Impl {
     }
     void sweep() {
         long long now = nowMs();
+        if (acceptPaused) {
+            epoll_event ev{};
+            ev.events = EPOLLIN;
+            ev.data.fd = listenFd;
+            epoll_ctl(ep, EPOLL_CTL_ADD, listenFd, &ev);
+            acceptPaused = false;
+        }
         std::vector<int> late;
         for (auto& [fd, c] : conns)
             if (c->state != Conn::kHandling && now >= c->deadline) late.push_back(fd);
@@ -421,10 +428,20 @@ struct HttpServer::Impl {
             else close(fd);  // idle, draining, or a reply not read in time
         }
     }
+    int listenFd = -1;
+    bool acceptPaused = false;
     void accept(int lfd) {
         for (;;) {
             int fd = accept4(lfd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-            if (fd < 0) return;  // EAGAIN, or out of descriptors: the next round tries again
+            if (fd < 0) {
+                // Out of descriptors: the queue waits until the next sweep, rather than
+                // waking the loop again and again.
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                    epoll_ctl(ep, EPOLL_CTL_DEL, lfd, nullptr);
+                    acceptPaused = true;
+                }
+                return;
+            }
             if (static_cast<int>(conns.size()) >= limits.maxConnections) {
                 ::close(fd);
                 continue;
@@ -481,6 +498,7 @@ bool HttpServer::Serve(int lfd, std::string& error) {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = lfd;
+    s.listenFd = lfd;
     epoll_ctl(s.ep, EPOLL_CTL_ADD, lfd, &ev);
     ev.data.fd = s.wake;
     epoll_ctl(s.ep, EPOLL_CTL_ADD, s.wake, &ev);

@@ -234,27 +234,35 @@ Response Service::top(int member, long long n, long long id) {
     } else {
         version = ranks_.Version(store_);
     }
-    std::vector<Player> rows;
+    auto listJson = [](const std::vector<Player>& rows, std::size_t n) {
+        std::string out;
+        out.reserve(std::min(n, rows.size()) * 170);
+        for (std::size_t i = 0; i < rows.size() && i < n; ++i) {
+            if (i > 0) out += ',';
+            appendRow(out, rows[i], static_cast<long long>(i) + 1);
+        }
+        return out;
+    };
+    std::string out = "{\"list\":[";
+    bool hit = false;
     {
         std::lock_guard<std::mutex> g(cacheMu_);
-        if (version >= 0 && cache_[member].version == version) rows = cache_[member].rows;
-    }
-    if (rows.empty() || version < 0) {
-        rows.clear();
-        rows.reserve(kMaxRows);
-        if (!store_.Top(member, kMaxRows, rows)) return refuse(503, "store unavailable");
-        if (version >= 0) {
-            std::lock_guard<std::mutex> g(cacheMu_);
-            cache_[member] = Cached{version, rows};
+        const Cached& c = cache_[member];
+        if (version >= 0 && c.version == version) {
+            hit = true;
+            out += n == kMaxRows ? c.json : listJson(c.rows, static_cast<std::size_t>(n));
         }
     }
-    if (rows.size() > static_cast<std::size_t>(n)) rows.resize(static_cast<std::size_t>(n));
-    std::string out = "{\"list\":[";
-    out.reserve(rows.size() * 170 + 256);
-    long long pos = 0;
-    for (const Player& p : rows) {
-        if (pos > 0) out += ',';
-        appendRow(out, p, ++pos);
+    if (!hit) {
+        std::vector<Player> rows;
+        rows.reserve(kMaxRows);
+        if (!store_.Top(member, kMaxRows, rows)) return refuse(503, "store unavailable");
+        std::string all = listJson(rows, kMaxRows);
+        out += n == kMaxRows ? all : listJson(rows, static_cast<std::size_t>(n));
+        if (version >= 0) {
+            std::lock_guard<std::mutex> g(cacheMu_);
+            cache_[member] = Cached{version, std::move(rows), std::move(all)};
+        }
     }
     out += "],\"my_index\":[";
     if (me) appendRow(out, *me, *at);

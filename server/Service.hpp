@@ -76,6 +76,7 @@ private:
     struct Cached {
         long long version = -1;
         std::vector<Player> rows;
+        std::string json;  // the rows as the list's JSON
     };
     std::mutex cacheMu_;
     Cached cache_[4];

@@ -2,6 +2,7 @@
 // table below (--help lists them). The token is never printed; the store's address is
 // logged without its password.
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -109,6 +110,12 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);
+    // As many connections as the system lets this process hold.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     if (stopWithParent) {
         // SIGTERM when the starter ends; a starter already gone before this line counts too.
         prctl(PR_SET_PDEATHSIG, SIGTERM);
