@@ -230,6 +230,7 @@ protected:
         for (const char* f : {"shapes.json", "levels.json"})
             std::filesystem::copy_file(from + "/" + f, assets.path + "/" + f);
         std::filesystem::copy(from + "/lang", assets.path + "/lang", std::filesystem::copy_options::recursive);
+        std::filesystem::copy(from + "/screens", assets.path + "/screens", std::filesystem::copy_options::recursive);
         std::ofstream(assets.path + "/board.json") << "{\"rows\": " << rows << ", \"columns\": " << columns
                                                    << ", \"blockSpace\": 5, \"cellSide\": 100}";
         setenv("BLOCKPUZZLE_ASSETS", assets.path.c_str(), 1);

@@ -49,6 +49,7 @@ struct World {
         for (const char* f : {"shapes.json", "levels.json", "board.json"})
             fs::copy_file(std::string(BLOCKPUZZLE_ASSETS) + "/" + f, assets + "/" + f);
         fs::copy(std::string(BLOCKPUZZLE_ASSETS) + "/lang", assets + "/lang", fs::copy_options::recursive);
+        fs::copy(std::string(BLOCKPUZZLE_ASSETS) + "/screens", assets + "/screens", fs::copy_options::recursive);
     }
     ~World() {
         std::error_code ec;

@@ -113,6 +113,8 @@ struct NoPreparedBoards {
             std::filesystem::copy_file(std::string(BLOCKPUZZLE_ASSETS) + "/" + f, d.path + "/" + f);
         std::filesystem::copy(std::string(BLOCKPUZZLE_ASSETS) + "/lang", d.path + "/lang",
                               std::filesystem::copy_options::recursive);
+        std::filesystem::copy(std::string(BLOCKPUZZLE_ASSETS) + "/screens", d.path + "/screens",
+                              std::filesystem::copy_options::recursive);
         setenv("BLOCKPUZZLE_ASSETS", d.path.c_str(), 1);
     }
     ~NoPreparedBoards() { unsetenv("BLOCKPUZZLE_ASSETS"); }
@@ -215,6 +217,8 @@ TEST(EndToEnd, DamagedSceneDataStopsTheStartWithItsFileAndFault) {
         for (const char* f : {"shapes.json", "levels.json", "board.json"})
             std::filesystem::copy_file(std::string(BLOCKPUZZLE_ASSETS) + "/" + f, assets.path + "/" + f);
         std::filesystem::copy(std::string(BLOCKPUZZLE_ASSETS) + "/lang", assets.path + "/lang",
+                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(std::string(BLOCKPUZZLE_ASSETS) + "/screens", assets.path + "/screens",
                               std::filesystem::copy_options::recursive);
         std::filesystem::remove(assets.path + "/" + k.file);
         if (!k.content.empty()) std::ofstream(assets.path + "/" + k.file) << k.content;

@@ -58,6 +58,8 @@ struct FirstTimeGameOnAnEmptyBoard {
             std::filesystem::copy_file(std::string(BLOCKPUZZLE_ASSETS) + "/" + f, assets + "/" + f);
         std::filesystem::copy(std::string(BLOCKPUZZLE_ASSETS) + "/lang", assets + "/lang",
                               std::filesystem::copy_options::recursive);
+        std::filesystem::copy(std::string(BLOCKPUZZLE_ASSETS) + "/screens", assets + "/screens",
+                              std::filesystem::copy_options::recursive);
         setenv("BLOCKPUZZLE_ASSETS", assets.c_str(), 1);
         spit(d.path + "/seen.txt", "isHelpShown_TIMED\tint\t1\n");
         prefs = " --set-prefs " + d.path + "/seen.txt";

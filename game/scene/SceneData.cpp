@@ -1,6 +1,7 @@
 #include "game/scene/SceneData.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,16 @@ bool loadTutorial(const std::string& dir, TutorialBoards& t, int cells, std::str
 SceneData& SceneData::current() {
     static SceneData d;
     return d;
+}
+
+const layout::Screen& SceneData::Layout(const std::string& name) {
+    const auto& all = current().screens;
+    auto it = all.find(name);
+    if (it == all.end()) {
+        std::fprintf(stderr, "blockpuzzle: no layout for the screen \"%s\" in the scene data\n", name.c_str());
+        std::abort();
+    }
+    return it->second;
 }
 
 std::string SceneData::defaultAssetsDir() {
@@ -180,6 +191,10 @@ bool SceneData::Load(const std::string& dir) {
                                      std::to_string(scenecheck::kMaxBoardSpan) + " units the canvas has");
         reading = "tutorial.json";
         if (!loadTutorial(dir, tutorial, board.rows * board.columns, error)) return false;
+        if (!layout::LoadAll(dir + "/screens", screens, error)) {
+            error = "scene data " + error;
+            return false;
+        }
     } catch (const std::exception& e) {
         error = "scene data " + dir + "/" + reading + ": " + e.what();
         return false;

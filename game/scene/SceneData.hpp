@@ -1,10 +1,12 @@
 // Scene data loaded from assets/: the shape catalogue, the level table and the board.
 // Bad files give a clear message and the load fails; the caller decides what to do.
 #pragma once
+#include <map>
 #include <string>
 #include <vector>
 
 #include "game/core/ShapeInfo.hpp"
+#include "game/scene/Layouts.hpp"
 
 struct ShapeDef {
     int id = 0;
@@ -33,11 +35,16 @@ struct SceneData {
     ShapeBlockList catalogue;  // template names "Prefabs/Shapes/<id>"
     BoardConfig board;
     TutorialBoards tutorial;  // all empty when the folder has no tutorial.json
+    std::map<std::string, layout::Screen> screens;  // the screens' layouts (screens/*.json), by screen name
     std::string error;  // empty when everything loaded
 
-    // Loads shapes.json, levels.json, board.json and (when present) tutorial.json from
-    // the folder; fills the level table. Returns false with `error` set when a file is missing or malformed.
+    // Loads shapes.json, levels.json, board.json, (when present) tutorial.json and the
+    // screens' layouts of screens/ from the folder; fills the level table. Returns false with `error` set when a file
+    // is missing or malformed.
     bool Load(const std::string& assetsDir);
     static SceneData& current();
+    // The layout of `screen` read at the start; a name without a layout stops the game
+    // with that name (the builders ask only for the screens the game ships).
+    static const layout::Screen& Layout(const std::string& screen);
     static std::string defaultAssetsDir();
 };

@@ -4,6 +4,8 @@
 #include "game/scene/ShellScreens.hpp"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/listview.hpp"
 #include "engine/prefs.hpp"
@@ -19,9 +21,11 @@
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/progress/QuestUI.hpp"
 #include "game/scene/HelpScreens.hpp"
+#include "game/scene/Layouts.hpp"
 #include "game/scene/LevelScreens.hpp"
 #include "game/scene/Palette.hpp"
 #include "game/scene/QuestScreens.hpp"
+#include "game/scene/SceneData.hpp"
 #include "game/scene/SkillScreens.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/shell/audio/AudioManager.hpp"
@@ -97,19 +101,7 @@ Object* popupPanel(Object* screen, Vec2 size, Vec2 pos, const ui::Tr& title) {
     return p;
 }
 
-eng::Button* iconButton(Object* parent, const std::string& name, const ui::Tr& label, Vec2 size, Vec2 pos, Color c,
-                        const std::string& icon = "") {
-    auto* b = label.tag.empty() ? ui::button(parent, name, std::string(), size, pos, c)
-                                : ui::button(parent, name, label, size, pos, c);
-    if (!icon.empty() && ui::sprite(icon)) {
-        float side = size.y * 0.62f;
-        float x = label.tag.empty() ? 0 : -size.x / 2 + size.y * 0.55f;
-        ui::image(b->gameObject(), "Icon", icon, {side, side}, {x, 0});
-        if (!label.tag.empty())
-            if (Object* l = b->gameObject()->Find("Label")) l->setLocalPosition({size.y * 0.3f, 0});
-    }
-    return b;
-}
+using ui::iconButton;
 
 // A round button with its caption under it.
 eng::Button* roundButton(Object* parent, const std::string& name, const std::string& icon, const ui::Tr& caption,
@@ -238,35 +230,37 @@ Object* makeSelectMode(Object* parent) {
     return s;
 }
 
+// A screen of the stack drawn from its layout: the popup frame with the layout's panel,
+// then its objects on the panel.
+Object* popupScreenFromLayout(Object* parent, const layout::Screen& l, Object*& panelOut) {
+    Object* s = root(parent, l.name);
+    panelOut = popupPanel(s, l.panel.size, l.panel.pos, ui::tr(l.panel.title));
+    return s;
+}
+
 Object* makePaused(Object* parent) {
-    Object* s = root(parent, "Paused");
-    Object* p = popupPanel(s, {820, 900}, {0, 40}, ui::tr("pause.title"));
+    const layout::Screen& l = SceneData::Layout("Paused");
+    Object* p = nullptr;
+    Object* s = popupScreenFromLayout(parent, l, p);
     auto* ps = s->Add<PausedScreen>();
     ps->_animPopupPause = p->Get<eng::Animator>();
-    ui::image(p, "PausedIcon", "UI/pause", {120, 120}, {0, 210});
-    iconButton(p, "BtnPauseClose", ui::tr("pause.resume"), {560, 140}, {0, 40}, kGreen)->AddListener([ps] {
-        ps->Close();
-    });
-    auto* home = iconButton(p, "BtnPauseHome", ui::tr("pause.home"), {560, 140}, {0, -130}, kBlue, "UI/home");
-    home->AddListener([ps] { ps->OnHomeButtonPressed(); });
-    home->AddListener([ps] { ps->OnHomeResetSaveBlock(); });
-    iconButton(p, "BtnPauseReset", ui::tr("pause.restart"), {560, 140}, {0, -300}, kOrange)->AddListener([ps] {
-        ps->OnResetButtonPressed();
-    });
+    layout::Build(l.objects, p);
+    layout::ButtonIn(p, "BtnPauseClose").AddListener([ps] { ps->Close(); });
+    eng::Button& home = layout::ButtonIn(p, "BtnPauseHome");
+    home.AddListener([ps] { ps->OnHomeButtonPressed(); });
+    home.AddListener([ps] { ps->OnHomeResetSaveBlock(); });
+    layout::ButtonIn(p, "BtnPauseReset").AddListener([ps] { ps->OnResetButtonPressed(); });
     return s;
 }
 
 Object* makeQuitConfirm(Object* parent) {
-    Object* s = root(parent, "Quit-Confirm-Game");
-    Object* p = popupPanel(s, {820, 600}, {0, 40}, ui::tr("quit.title"));
+    const layout::Screen& l = SceneData::Layout("Quit-Confirm-Game");
+    Object* p = nullptr;
+    Object* s = popupScreenFromLayout(parent, l, p);
     auto* q = s->Add<QuitconfirmGame>();
-    ui::text(p, "Question", ui::tr("quit.question"), 56, {740, 90}, {0, 60});
-    iconButton(p, "BtnStay", ui::tr("quit.stay"), {320, 130}, {-180, -150}, kGreen)->AddListener([q] {
-        q->OnStayButtonPressed();
-    });
-    iconButton(p, "BtnQuit", ui::tr("quit.quit"), {320, 130}, {180, -150}, kPink)->AddListener([q] {
-        q->OnQuitButtonPressed();
-    });
+    layout::Build(l.objects, p);
+    layout::ButtonIn(p, "BtnStay").AddListener([q] { q->OnStayButtonPressed(); });
+    layout::ButtonIn(p, "BtnQuit").AddListener([q] { q->OnQuitButtonPressed(); });
     return s;
 }
 
@@ -381,52 +375,56 @@ Object* makeSelectLanguage(Object* parent) {
 }
 
 // The long-lived popups: a dark layer and a panel, shown and hidden in place.
-Object* popupRoot(Object* layer, const std::string& name, Vec2 size, const ui::Tr& title, Object*& panelOut) {
+Object* popupRoot(Object* layer, const std::string& name, Vec2 size, const ui::Tr& title, Object*& panelOut,
+                  Vec2 pos = {0, 40}) {
     Object* s = root(layer, name);
     Object* sh = shade(s, name + "-Shade");
     s->Add<FadeOnShow>()->fade = popupfx::AddFadeAnimator(sh, kShade);
-    panelOut = panel(s, name + "-Panel", size, {0, 40});
+    panelOut = panel(s, name + "-Panel", size, pos);
     ui::text(panelOut, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, Palette::kGold);
     return s;
 }
 
+// A popup of the popup layer drawn from its layout's panel.
+Object* popupRootFromLayout(Object* layer, const layout::Screen& l, Object*& panelOut) {
+    return popupRoot(layer, l.name, l.panel.size, ui::tr(l.panel.title), panelOut, l.panel.pos);
+}
+
 Object* makeSettingsPopup(Object* layer) {
+    const layout::Screen& l = SceneData::Layout("PopupSettings");
     Object* p = nullptr;
-    Object* s = popupRoot(layer, "PopupSettings", {840, 960}, ui::tr("settings.title"), p);
+    Object* s = popupRootFromLayout(layer, l, p);
     auto* st = s->Add<Settingss>();
     st->_anim = p->Get<eng::Animator>();
+    // The two toggles are components of their own, made before the layout's buttons.
     MakeSoundButton(p, {-150, 200});
     MakeMusicButton(p, {150, 200});
-    iconButton(p, "BtnPolicy", ui::tr("settings.privacy"), {600, 130}, {0, -10}, kBlue)->AddListener([st] {
-        st->Polycy();
-    });
-    iconButton(p, "BtnQuitGame", ui::tr("settings.quit"), {600, 130}, {0, -180}, kPink)->AddListener([st] {
-        st->QuitGame();
-    });
-    iconButton(p, "BtnSettingsClose", ui::tr("settings.close"), {600, 130}, {0, -350}, kGrey, "UI/back")
-        ->AddListener([st] { st->OnCloseButtonPressed(); });
+    layout::Build(l.objects, p);
+    layout::ButtonIn(p, "BtnPolicy").AddListener([st] { st->Polycy(); });
+    layout::ButtonIn(p, "BtnQuitGame").AddListener([st] { st->QuitGame(); });
+    layout::ButtonIn(p, "BtnSettingsClose").AddListener([st] { st->OnCloseButtonPressed(); });
     return s;
 }
 
 Object* makeRatePopup(Object* layer) {
+    const layout::Screen& l = SceneData::Layout("PopupRate");
     Object* p = nullptr;
-    Object* s = popupRoot(layer, "PopupRate", {860, 760}, ui::tr("rate.title"), p);
+    Object* s = popupRootFromLayout(layer, l, p);
     auto* r = s->Add<Rate>();
-    ui::text(p, "RateQuestion", ui::tr("rate.question"), 50, {780, 80}, {0, 150});
+    layout::Build(l.objects, p);
+    // The five stars: a tap rates, the lit star on each shows the rating.
     for (int k = 0; k < 5; ++k) {
-        Vec2 pos{(static_cast<float>(k) - 2) * 150.f, 20};
-        Object* star = ui::image(p, "RateStar" + std::to_string(k), "UI/star", {120, 120}, pos, Palette::kRateStarOff);
-        star->Get<eng::Image>()->raycastTarget = true;
-        Object* lit = ui::image(star, "Lit", "UI/star", {120, 120}, {0, 0});
+        Object* star = p->Find("RateStar" + std::to_string(k));
+        Object* lit = star ? star->Find("Lit") : nullptr;
+        if (!lit) {
+            std::fprintf(stderr, "blockpuzzle: the layout of PopupRate has no RateStar%d with its Lit star\n", k);
+            std::abort();
+        }
         r->_starRate.push_back(lit);
         star->Add<eng::Button>()->AddListener([r, k] { r->RateApp(k); });
     }
-    iconButton(p, "BtnRateSubmit", ui::tr("rate.submit"), {340, 130}, {-190, -200}, kGreen)->AddListener([r] {
-        r->RateSucess();
-    });
-    iconButton(p, "BtnRateClose", ui::tr("rate.later"), {340, 130}, {190, -200}, kGrey)->AddListener([r] {
-        r->ClosePoupRate();
-    });
+    layout::ButtonIn(p, "BtnRateSubmit").AddListener([r] { r->RateSucess(); });
+    layout::ButtonIn(p, "BtnRateClose").AddListener([r] { r->ClosePoupRate(); });
     return s;
 }
 

@@ -55,4 +55,17 @@ eng::Button* button(Object* parent, const std::string& name, const Tr& label, Ve
     text(b->gameObject(), "Label", label, static_cast<int>(size.y * 0.42f), size, {0, 0});
     return b;
 }
+eng::Button* iconButton(Object* parent, const std::string& name, const Tr& label, Vec2 size, Vec2 pos, Color c,
+                        const std::string& icon) {
+    auto* b = label.tag.empty() ? button(parent, name, std::string(), size, pos, c)
+                                : button(parent, name, label, size, pos, c);
+    if (!icon.empty() && sprite(icon)) {
+        float side = size.y * 0.62f;
+        float x = label.tag.empty() ? 0 : -size.x / 2 + size.y * 0.55f;
+        image(b->gameObject(), "Icon", icon, {side, side}, {x, 0});
+        if (!label.tag.empty())
+            if (Object* l = b->gameObject()->Find("Label")) l->setLocalPosition({size.y * 0.3f, 0});
+    }
+    return b;
+}
 }  // namespace ui

@@ -27,4 +27,8 @@ eng::Text* text(eng::Object* parent, const std::string& name, const Tr& value, i
                 eng::Vec2 pos, eng::Color color = eng::kWhite);
 eng::Button* button(eng::Object* parent, const std::string& name, const Tr& label, eng::Vec2 size, eng::Vec2 pos,
                     eng::Color color);
+// A button with its label (none when the tag is empty) and, when the art has it, an icon
+// at its left (in its middle without a label).
+eng::Button* iconButton(eng::Object* parent, const std::string& name, const Tr& label, eng::Vec2 size, eng::Vec2 pos,
+                        eng::Color color, const std::string& icon = "");
 }  // namespace ui

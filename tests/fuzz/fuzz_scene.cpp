@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -36,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string dir = folder();
     const char* names[] = {"shapes.json", "levels.json", "board.json"};
     for (int i = 0; i < 3; ++i) std::ofstream(dir + "/" + names[i], std::ios::binary) << part[i];
+    std::filesystem::create_directories(dir + "/screens");  // no layouts: the readers above are the fuzzed ones
 
     SceneData d;
     if (d.Load(dir)) {

@@ -1,0 +1,234 @@
+// The loader of the screens' layouts.
+#include "game/scene/Layouts.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "game/scene/Palette.hpp"
+
+using nlohmann::json;
+
+namespace layout {
+
+namespace {
+
+constexpr float kMaxSpan = 8000;  // sizes and positions, in layout units
+constexpr int kMaxFont = 400;
+
+[[noreturn]] void fault(const std::string& where, const std::string& what) {
+    throw std::runtime_error(where + ": " + what);
+}
+
+float number(const json& v, const std::string& where, float lo, float hi) {
+    if (!v.is_number()) fault(where, "not a number");
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || d < lo || d > hi)
+        fault(where, v.dump() + " is out of range (" + std::to_string(static_cast<int>(lo)) + " to " +
+                         std::to_string(static_cast<int>(hi)) + ")");
+    return static_cast<float>(d);
+}
+
+eng::Vec2 pair(const json& v, const std::string& where, const char* what, float lo, float hi) {
+    if (!v.is_array() || v.size() != 2) fault(where, std::string("not a ") + what + " pair");
+    return {number(v[0], where + "[0]", lo, hi), number(v[1], where + "[1]", lo, hi)};
+}
+
+std::string text(const json& v, const std::string& where) {
+    if (!v.is_string()) fault(where, "not a text");
+    return v.get<std::string>();
+}
+
+bool flag(const json& v, const std::string& where) {
+    if (!v.is_boolean()) fault(where, "not true or false");
+    return v.get<bool>();
+}
+
+eng::Color colour(const json& v, const std::string& where) {
+    static const std::map<std::string, eng::Color> kNamed = {
+        {"white", eng::kWhite},
+        {"gold", Palette::kGold},
+        {"green", Palette::kGreen},
+        {"blue", Palette::kBlue},
+        {"orange", Palette::kOrange},
+        {"pink", Palette::kPink},
+        {"grey", Palette::kGrey},
+        {"caption", Palette::kCaption},
+        {"bodyText", Palette::kBodyText},
+        {"buttonCaption", Palette::kButtonCaption},
+        {"rateStarOff", Palette::kRateStarOff},
+    };
+    if (v.is_string()) {
+        auto it = kNamed.find(v.get<std::string>());
+        if (it == kNamed.end()) fault(where, v.dump() + " is not a colour of the palette");
+        return it->second;
+    }
+    if (!v.is_array() || v.size() != 4) fault(where, "not a colour name or an [r, g, b, a] list");
+    return {number(v[0], where + "[0]", 0, 1), number(v[1], where + "[1]", 0, 1), number(v[2], where + "[2]", 0, 1),
+            number(v[3], where + "[3]", 0, 1)};
+}
+
+void onlyKeys(const json& o, const std::string& where, const std::set<std::string>& allowed) {
+    for (const auto& [k, _] : o.items())
+        if (!allowed.count(k)) fault(where, "unknown key \"" + k + "\"");
+}
+
+Node node(const json& o, const std::string& where, int depth) {
+    if (!o.is_object()) fault(where, "not an object");
+    if (depth > 16) fault(where, "nested too deep");
+    Node n;
+    if (!o.contains("name")) fault(where, "no name");
+    n.name = text(o.at("name"), where + " name");
+    if (n.name.empty()) fault(where + " name", "empty");
+    const std::string at = where + " (" + n.name + ")";
+    if (!o.contains("kind")) fault(at, "no kind");
+    const std::string kind = text(o.at("kind"), at + " kind");
+    std::set<std::string> keys = {"name", "kind", "size", "pos", "color", "children"};
+    if (kind == "image") {
+        n.kind = Node::Kind::Image;
+        keys.insert({"sprite", "touch", "radius"});
+    } else if (kind == "text") {
+        n.kind = Node::Kind::Text;
+        keys.insert({"tag", "args", "fontSize"});
+    } else if (kind == "button") {
+        n.kind = Node::Kind::Button;
+        keys.insert({"tag", "args", "icon"});
+    } else {
+        fault(at + " kind", "\"" + kind + "\" is not image, text or button");
+    }
+    onlyKeys(o, at, keys);
+    if (!o.contains("size")) fault(at, "no size");
+    n.size = pair(o.at("size"), at + " size", "[width, height]", 0, kMaxSpan);
+    if (o.contains("pos")) n.pos = pair(o.at("pos"), at + " pos", "[x, y]", -kMaxSpan, kMaxSpan);
+    if (o.contains("color")) n.color = colour(o.at("color"), at + " color");
+    if (o.contains("sprite")) n.sprite = text(o.at("sprite"), at + " sprite");
+    if (o.contains("touch")) n.touch = flag(o.at("touch"), at + " touch");
+    if (o.contains("radius")) n.radius = number(o.at("radius"), at + " radius", 0, kMaxSpan);
+    if (o.contains("tag")) n.text.tag = text(o.at("tag"), at + " tag");
+    if (o.contains("args")) {
+        const json& a = o.at("args");
+        if (!a.is_array()) fault(at + " args", "not a list");
+        for (size_t i = 0; i < a.size(); ++i)
+            n.text.args.push_back(text(a[i], at + " args[" + std::to_string(i) + "]"));
+    }
+    if (n.kind == Node::Kind::Text && n.text.tag.empty()) fault(at, "a text needs a tag");
+    if (o.contains("fontSize")) n.fontSize = static_cast<int>(number(o.at("fontSize"), at + " fontSize", 1, kMaxFont));
+    if (o.contains("icon")) n.icon = text(o.at("icon"), at + " icon");
+    if (o.contains("children")) {
+        const json& c = o.at("children");
+        if (!c.is_array()) fault(at + " children", "not a list");
+        for (size_t i = 0; i < c.size(); ++i)
+            n.children.push_back(node(c[i], at + " children[" + std::to_string(i) + "]", depth + 1));
+    }
+    return n;
+}
+
+Screen screen(const json& j) {
+    if (!j.is_object()) fault("the file", "not an object");
+    onlyKeys(j, "the file", {"screen", "panel", "objects"});
+    Screen s;
+    if (!j.contains("screen")) fault("the file", "no screen name (\"screen\")");
+    s.name = text(j.at("screen"), "screen");
+    if (s.name.empty()) fault("screen", "empty");
+    if (j.contains("panel")) {
+        const json& p = j.at("panel");
+        if (!p.is_object()) fault("panel", "not an object");
+        onlyKeys(p, "panel", {"size", "pos", "title"});
+        s.panel.present = true;
+        if (!p.contains("size")) fault("panel", "no size");
+        s.panel.size = pair(p.at("size"), "panel size", "[width, height]", 0, kMaxSpan);
+        if (p.contains("pos")) s.panel.pos = pair(p.at("pos"), "panel pos", "[x, y]", -kMaxSpan, kMaxSpan);
+        if (p.contains("title")) s.panel.title = text(p.at("title"), "panel title");
+    }
+    if (!j.contains("objects")) fault("the file", "no objects");
+    const json& list = j.at("objects");
+    if (!list.is_array()) fault("objects", "not a list");
+    for (size_t i = 0; i < list.size(); ++i)
+        s.objects.push_back(node(list[i], "objects[" + std::to_string(i) + "]", 0));
+    return s;
+}
+
+void build(const Node& n, eng::Object* parent) {
+    eng::Object* made = nullptr;
+    switch (n.kind) {
+        case Node::Kind::Image: {
+            made = ui::image(parent, n.name, n.sprite, n.size, n.pos, n.color);
+            auto* img = made->Get<eng::Image>();
+            if (n.touch) img->raycastTarget = true;
+            if (n.radius >= 0) img->cornerRadius = n.radius;
+            break;
+        }
+        case Node::Kind::Text:
+            made = ui::text(parent, n.name, n.text, n.fontSize, n.size, n.pos, n.color)->gameObject();
+            break;
+        case Node::Kind::Button:
+            made = ui::iconButton(parent, n.name, n.text, n.size, n.pos, n.color, n.icon)->gameObject();
+            break;
+    }
+    for (const Node& c : n.children) build(c, made);
+}
+
+}  // namespace
+
+bool LoadAll(const std::string& dir, std::map<std::string, Screen>& out, std::string& error) {
+    namespace fs = std::filesystem;
+    out.clear();
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        error = "cannot open the screen layouts " + dir + ": not a folder";
+        return false;
+    }
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir, ec))
+        if (e.path().extension() == ".json") files.push_back(e.path());
+    if (ec) {
+        error = "cannot read the screen layouts " + dir + ": " + ec.message();
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        const std::string path = f.string();
+        try {
+            if (fs::is_directory(f, ec)) throw std::runtime_error("it is a folder");
+            std::ifstream in(f);
+            if (!in) throw std::runtime_error("cannot open it");
+            json j;
+            try {
+                j = json::parse(in);
+            } catch (const json::exception& e) {
+                throw std::runtime_error(std::string("not valid JSON (") + e.what() + ")");
+            }
+            Screen s = screen(j);
+            if (out.count(s.name)) throw std::runtime_error("the screen \"" + s.name + "\" has another layout too");
+            out.emplace(s.name, std::move(s));
+        } catch (const std::exception& e) {
+            error = "screen layout " + path + ": " + e.what();
+            return false;
+        }
+    }
+    return true;
+}
+
+void Build(const std::vector<Node>& nodes, eng::Object* parent) {
+    for (const Node& n : nodes) build(n, parent);
+}
+
+eng::Button& ButtonIn(eng::Object* root, const std::string& name) {
+    eng::Object* o = root ? root->Find(name) : nullptr;
+    eng::Button* b = o ? o->Get<eng::Button>() : nullptr;
+    if (!b) {
+        std::fprintf(stderr, "blockpuzzle: the layout of %s has no button %s\n", root ? root->name().c_str() : "?",
+                     name.c_str());
+        std::abort();
+    }
+    return *b;
+}
+
+}  // namespace layout

@@ -1,0 +1,73 @@
+// Screens and popups as data: the layout of each is a file of assets/screens/ (its
+// objects, their parents and drawing order, positions, sizes, sprites, texts by tag and
+// buttons by name), read and checked with the rest of the scene data; one loader builds
+// them; the code of a screen keeps only its behaviour (it finds its buttons by name and
+// adds their listeners).
+//
+// A file holds one object: {"screen": NAME, "panel": {...}, "objects": [...]}.
+//   "panel" (optional): the popup frame the objects sit in: "size" [w, h], "pos" [x, y],
+//     "title" (a text tag; optional).
+//   "objects": in drawing order, each {"name": ..., "kind": "image" | "text" | "button",
+//     ...} with "size" [w, h] and "pos" [x, y] (its centre, from its parent's centre, in
+//     layout units), and by kind:
+//     image:  "sprite" (a sprite path, "" for none), "color", "touch" (takes touches),
+//             "radius" (corner radius)
+//     text:   "tag" (a text of assets/lang), "args" (its {0}, {1}...), "fontSize", "color"
+//     button: "tag" (its label, optional), "color", "icon" (a sprite path, optional)
+//     and "children": the objects drawn on it, in the same form.
+//   A colour is a palette name ("white", "gold", "green", "blue", "orange", "pink",
+//   "grey", "caption", "bodyText", "buttonCaption", "rateStarOff") or [r, g, b, a] from 0
+//   to 1.
+// Unknown keys, a missing name or kind, and values of the wrong type or out of range
+// stop the start with the file and the place of the fault ("screens/paused.json:
+// objects[2] size: not a [width, height] pair").
+// Depends on: the widgets (game/scene/Widgets.hpp), the palette.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/components.hpp"
+#include "game/scene/Widgets.hpp"
+
+namespace layout {
+
+// One object of a layout; the defaults are those of a widget made in code.
+struct Node {
+    enum class Kind { Image, Text, Button };
+    Kind kind = Kind::Image;
+    std::string name;
+    eng::Vec2 size{100, 100};
+    eng::Vec2 pos{0, 0};
+    eng::Color color = eng::kWhite;
+    std::string sprite;  // image
+    bool touch = false;  // image: takes touches
+    float radius = -1;   // image: corner radius (negative: the sprite's own)
+    ui::Tr text;         // text; a button's label
+    int fontSize = 40;   // text
+    std::string icon;    // button
+    std::vector<Node> children;
+};
+
+struct Panel {
+    bool present = false;
+    eng::Vec2 size{800, 800};
+    eng::Vec2 pos{0, 40};
+    std::string title;  // a text tag; empty for none
+};
+
+struct Screen {
+    std::string name;
+    Panel panel;
+    std::vector<Node> objects;
+};
+
+// Reads every *.json of `dir` (its file name is not the screen's name: "screen" is);
+// false with `error` ("<file>: <place>: <fault>") on the first bad file.
+bool LoadAll(const std::string& dir, std::map<std::string, Screen>& out, std::string& error);
+// Builds `nodes` under `parent`, in order; the made objects are found by name.
+void Build(const std::vector<Node>& nodes, eng::Object* parent);
+// The button of that name under `root` (made from a layout), or a stop with the name.
+eng::Button& ButtonIn(eng::Object* root, const std::string& name);
+
+}  // namespace layout

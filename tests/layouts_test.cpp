@@ -1,0 +1,118 @@
+// The screens' layouts (assets/screens/): the game's own files load, a screen drawn from
+// one has the objects the file names, and a bad file stops the start with its path and
+// the place of the fault.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "game/scene/Layouts.hpp"
+#include "GameFixture.hpp"
+#include "RunCommand.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kGood = R"({"screen": "Box", "panel": {"size": [800, 600], "title": "quit.title"},
+  "objects": [{"name": "Msg", "kind": "text", "tag": "quit.question", "size": [700, 90]},
+              {"name": "BtnOk", "kind": "button", "tag": "quit.stay", "size": [300, 120], "pos": [0, -150],
+               "color": "green", "children": [{"name": "Dot", "kind": "image", "sprite": "", "size": [10, 10],
+                                               "color": [1, 0, 0, 1]}]}]})";
+
+struct BadCase {
+    const char* what;
+    std::string text;
+    const char* fault;  // the place and the fault, after the file's path
+};
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.what; }
+
+class BadLayout : public ::testing::TestWithParam<BadCase> {};
+
+}  // namespace
+
+TEST(Layouts, TheGamesOwnLayoutsLoad) {
+    std::map<std::string, layout::Screen> screens;
+    std::string error;
+    ASSERT_TRUE(layout::LoadAll(std::string(SOURCE_DIR) + "/assets/screens", screens, error)) << error;
+    for (const char* name : {"Paused", "Quit-Confirm-Game", "PopupSettings", "PopupRate"})
+        EXPECT_TRUE(screens.count(name)) << name;
+}
+
+TEST(Layouts, AFileIsReadWithItsDefaultsAndBuiltUnderItsParent) {
+    TempDir dir;
+    std::ofstream(dir.path + "/box.json") << kGood;
+    std::map<std::string, layout::Screen> screens;
+    std::string error;
+    ASSERT_TRUE(layout::LoadAll(dir.path, screens, error)) << error;
+    const layout::Screen& s = screens.at("Box");
+    EXPECT_TRUE(s.panel.present);
+    EXPECT_EQ(s.panel.pos.y, 40.f);  // the default place of a panel
+    ASSERT_EQ(s.objects.size(), 2u);
+    EXPECT_EQ(s.objects[0].fontSize, 40);  // the default size of a text
+    EXPECT_EQ(s.objects[1].children.at(0).color.r, 1.f);
+
+    eng::Scene scene;
+    eng::Object* root = scene.Create("Root", nullptr);
+    layout::Build(s.objects, root);
+    ASSERT_NE(root->Find("Msg"), nullptr);
+    EXPECT_EQ(root->Find("Msg")->Get<eng::Text>()->fontSize, 40);
+    EXPECT_EQ(root->Find("BtnOk")->localPosition().y, -150.f);
+    EXPECT_NE(root->Find("BtnOk/Dot"), nullptr);
+    EXPECT_NO_FATAL_FAILURE(layout::ButtonIn(root, "BtnOk"));
+}
+
+TEST_P(BadLayout, StopsTheLoadWithThePathAndThePlace) {
+    const BadCase& c = GetParam();
+    TempDir dir;
+    std::ofstream(dir.path + "/a.json") << kGood;
+    std::ofstream(dir.path + "/b.json") << c.text;
+    std::map<std::string, layout::Screen> screens;
+    std::string error;
+    EXPECT_FALSE(layout::LoadAll(dir.path, screens, error));
+    EXPECT_NE(error.find(dir.path + "/b.json: " + c.fault), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadLayout,
+    ::testing::Values(
+        BadCase{"not JSON", "{", "not valid JSON"},
+        BadCase{"no screen", R"({"objects": []})", "the file: no screen name"},
+        BadCase{"unknown key", R"({"screen": "X", "objects": [], "colour": 1})", "the file: unknown key \"colour\""},
+        BadCase{"no name", R"({"screen": "X", "objects": [{"kind": "image", "size": [1, 1]}]})", "objects[0]: no name"},
+        BadCase{"bad kind", R"({"screen": "X", "objects": [{"name": "A", "kind": "slider", "size": [1, 1]}]})",
+                "objects[0] (A) kind: \"slider\" is not image, text or button"},
+        BadCase{"size not a pair", R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [1]}]})",
+                "objects[0] (A) size: not a [width, height] pair"},
+        BadCase{"negative size", R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [-5, 1]}]})",
+                "objects[0] (A) size[0]: -5 is out of range"},
+        BadCase{"unknown colour",
+                R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [1, 1], "color": "teal"}]})",
+                "objects[0] (A) color: \"teal\" is not a colour of the palette"},
+        BadCase{"text without tag", R"({"screen": "X", "objects": [{"name": "A", "kind": "text", "size": [1, 1]}]})",
+                "objects[0] (A): a text needs a tag"},
+        BadCase{
+            "key of another kind",
+            R"({"screen": "X", "objects": [{"name": "A", "kind": "text", "tag": "t", "size": [1, 1], "icon": "x"}]})",
+            "objects[0] (A): unknown key \"icon\""},
+        BadCase{"bad child",
+                R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [1, 1],
+                    "children": [{"name": "B", "kind": "image", "size": [1, 1]}, {"name": "C", "kind": "image"}]}]})",
+                "objects[0] (A) children[1] (C): no size"},
+        BadCase{"a second layout of one screen", kGood, "the screen \"Box\" has another layout too"}));
+
+// The game itself: a broken layout stops the start (exit 1) with the file and the place.
+TEST(Layouts, ABadFileStopsTheStart) {
+    TempDir d;
+    const std::string assets = d.path + "/assets";
+    fs::copy(std::string(SOURCE_DIR) + "/assets", assets, fs::copy_options::recursive);
+    std::ofstream(assets + "/screens/paused.json")
+        << R"({"screen": "Paused", "objects": [{"name": "PausedIcon", "kind": "image", "size": [120]}]})";
+    CommandResult r = RunCommand("BLOCKPUZZLE_ASSETS=" + assets + " " + GAME_BINARY +
+                                 " --headless --frames 5 --data-dir " + d.path + "/data 2>&1");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_NE(r.out.find(assets + "/screens/paused.json: objects[0] (PausedIcon) size: not a [width, height] pair"),
+              std::string::npos)
+        << r.out;
+}

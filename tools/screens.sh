@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Screenshots of every screen and popup the game shows, drawn headless at the canvas's
+# full size, for a pixel comparison before and after a change to how screens are built:
+#   bash tools/screens.sh shoot GAME_BINARY OUT_DIR   # one PNG per screen into OUT_DIR
+#   bash tools/screens.sh compare BEFORE_DIR AFTER_DIR  # every pair, pixel by pixel
+# Each screen is reached from a fresh profile by a short script (taps by object name);
+# the returning player's profile skips the first games' boards and help screens, the
+# first-play ones keep them. compare exits 1 when any pair differs or is missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# NAME|PROFILE (returning or first)|SCRIPT (commands separated by ';')
+SCREENS=(
+  "SelectMode|returning|wait 3"
+  "PopupSettings|returning|wait 2;tap BtnSettings;wait 2"
+  "PopupRate|returning|wait 2;tap BtnRate;wait 2"
+  "PopupRanks|returning|wait 2;tap BtnRanks;wait 2"
+  "PopupNotConnect|returning|net off;wait 2;tap BtnRanks;wait 3"
+  "Quests|returning|wait 2;tap BtnQuest;wait 2"
+  "SelectLanguage|returning|wait 2;tap BtnLanguage;wait 2"
+  "Shop|returning|wait 2;tap BtnShop;wait 2"
+  "SettingsScreen|returning|wait 2;tap BtnMore;wait 2"
+  "QuitConfirm|returning|key back;wait 2"
+  "PlayLevel|returning|wait 2;tap btn-classic;wait 3"
+  "PlayTime|returning|wait 2;tap btn-timed;wait 3"
+  "PlayBlast|returning|wait 2;tap btn-blast;wait 3"
+  "Paused|returning|wait 2;tap btn-classic;wait 3;tap btnPause;wait 2"
+  "SkillShop|returning|wait 2;tap btn-classic;wait 3;tap BtnSkillRota;wait 2"
+  "SkillLocked|returning|wait 2;tap btn-classic;wait 3;tap LockSkillBomb;wait 2"
+  "FirstLevel|first|wait 2;tap btn-classic;wait 4"
+  "HelpTime|first|wait 2;tap btn-timed;wait 4"
+  "HelpBlast|first|wait 2;tap btn-blast;wait 4"
+)
+
+returning=$'leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\nisHelpShown_TIMED\tint\t1\nisHelpShown_BLAST\tint\t1\n'
+
+shoot() {
+  local game=$1 out=$2
+  mkdir -p "$out"
+  local work
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  local entry name profile script
+  for entry in "${SCREENS[@]}"; do
+    IFS='|' read -r name profile script <<<"$entry"
+    rm -rf "$work/data"
+    printf '%s' "$([ "$profile" = returning ] && printf '%s' "$returning")" >"$work/prefs.txt"
+    tr ';' '\n' <<<"$script" >"$work/script.txt"
+    if ! "$game" --headless --seed 5 --size 1080x1920 --data-dir "$work/data" --set-prefs "$work/prefs.txt" \
+      --script "$work/script.txt" --screenshot "$out/$name.png" 2>"$work/err.txt"; then
+      echo "$name: the run failed: $(head -c 300 "$work/err.txt")" >&2
+      continue
+    fi
+    echo "$name"
+  done
+}
+
+case "${1:-}" in
+  shoot) shoot "$2" "$3" ;;
+  compare) python3 tools/pngdiff.py "$2" "$3" ;;
+  *) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+esac
