@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [1, 1], "color": "teal"}]})",
                 "objects[0] (A) color: \"teal\" is not a colour of the palette"},
         BadCase{"text without tag", R"({"screen": "X", "objects": [{"name": "A", "kind": "text", "size": [1, 1]}]})",
-                "objects[0] (A): a text needs a tag"},
+                "objects[0] (A): a text needs a tag or a value"},
         BadCase{
             "key of another kind",
             R"({"screen": "X", "objects": [{"name": "A", "kind": "text", "tag": "t", "size": [1, 1], "icon": "x"}]})",

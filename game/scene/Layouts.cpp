@@ -64,6 +64,7 @@ eng::Color colour(const json& v, const std::string& where) {
         {"bodyText", Palette::kBodyText},
         {"buttonCaption", Palette::kButtonCaption},
         {"rateStarOff", Palette::kRateStarOff},
+        {"listBack", Palette::kListBack},
     };
     if (v.is_string()) {
         auto it = kNamed.find(v.get<std::string>());
@@ -96,7 +97,7 @@ Node node(const json& o, const std::string& where, int depth) {
         keys.insert({"sprite", "touch", "radius"});
     } else if (kind == "text") {
         n.kind = Node::Kind::Text;
-        keys.insert({"tag", "args", "fontSize"});
+        keys.insert({"tag", "args", "value", "fontSize", "align"});
     } else if (kind == "button") {
         n.kind = Node::Kind::Button;
         keys.insert({"tag", "args", "icon"});
@@ -118,7 +119,14 @@ Node node(const json& o, const std::string& where, int depth) {
         for (size_t i = 0; i < a.size(); ++i)
             n.text.args.push_back(text(a[i], at + " args[" + std::to_string(i) + "]"));
     }
-    if (n.kind == Node::Kind::Text && n.text.tag.empty()) fault(at, "a text needs a tag");
+    if (o.contains("value")) n.value = text(o.at("value"), at + " value");
+    if (n.kind == Node::Kind::Text && n.text.tag.empty() == n.value.empty()) fault(at, "a text needs a tag or a value");
+    if (o.contains("align")) {
+        const std::string a = text(o.at("align"), at + " align");
+        if (a == "left") n.align = eng::Text::Align::Left;
+        else if (a == "right") n.align = eng::Text::Align::Right;
+        else if (a != "center") fault(at + " align", "\"" + a + "\" is not left, center or right");
+    }
     if (o.contains("fontSize")) n.fontSize = static_cast<int>(number(o.at("fontSize"), at + " fontSize", 1, kMaxFont));
     if (o.contains("icon")) n.icon = text(o.at("icon"), at + " icon");
     if (o.contains("children")) {
@@ -165,9 +173,13 @@ void build(const Node& n, eng::Object* parent) {
             if (n.radius >= 0) img->cornerRadius = n.radius;
             break;
         }
-        case Node::Kind::Text:
-            made = ui::text(parent, n.name, n.text, n.fontSize, n.size, n.pos, n.color)->gameObject();
+        case Node::Kind::Text: {
+            eng::Text* t = n.text.tag.empty() ? ui::text(parent, n.name, n.value, n.fontSize, n.size, n.pos, n.color)
+                                              : ui::text(parent, n.name, n.text, n.fontSize, n.size, n.pos, n.color);
+            if (n.align != eng::Text::Align::Center) t->align = n.align;
+            made = t->gameObject();
             break;
+        }
         case Node::Kind::Button:
             made = ui::iconButton(parent, n.name, n.text, n.size, n.pos, n.color, n.icon)->gameObject();
             break;
@@ -220,15 +232,21 @@ void Build(const std::vector<Node>& nodes, eng::Object* parent) {
     for (const Node& n : nodes) build(n, parent);
 }
 
-eng::Button& ButtonIn(eng::Object* root, const std::string& name) {
+namespace {
+template <class T>
+T& partIn(eng::Object* root, const std::string& name, const char* what) {
     eng::Object* o = root ? root->Find(name) : nullptr;
-    eng::Button* b = o ? o->Get<eng::Button>() : nullptr;
-    if (!b) {
-        std::fprintf(stderr, "blockpuzzle: the layout of %s has no button %s\n", root ? root->name().c_str() : "?",
+    T* part = o ? o->Get<T>() : nullptr;
+    if (!part) {
+        std::fprintf(stderr, "blockpuzzle: the layout of %s has no %s %s\n", root ? root->name().c_str() : "?", what,
                      name.c_str());
         std::abort();
     }
-    return *b;
+    return *part;
 }
+}  // namespace
+
+eng::Button& ButtonIn(eng::Object* root, const std::string& name) { return partIn<eng::Button>(root, name, "button"); }
+eng::Text& TextIn(eng::Object* root, const std::string& name) { return partIn<eng::Text>(root, name, "label"); }
 
 }  // namespace layout

@@ -12,12 +12,14 @@
 //     layout units), and by kind:
 //     image:  "sprite" (a sprite path, "" for none), "color", "touch" (takes touches),
 //             "radius" (corner radius)
-//     text:   "tag" (a text of assets/lang), "args" (its {0}, {1}...), "fontSize", "color"
+//     text:   "tag" (a text of assets/lang), "args" (its {0}, {1}...), or "value" (a
+//             text shown as it is, such as a number the code then sets), "fontSize",
+//             "color", "align" ("left", "center", "right")
 //     button: "tag" (its label, optional), "color", "icon" (a sprite path, optional)
 //     and "children": the objects drawn on it, in the same form.
 //   A colour is a palette name ("white", "gold", "green", "blue", "orange", "pink",
-//   "grey", "caption", "bodyText", "buttonCaption", "rateStarOff") or [r, g, b, a] from 0
-//   to 1.
+//   "grey", "caption", "bodyText", "buttonCaption", "rateStarOff", "listBack") or
+//   [r, g, b, a] from 0 to 1.
 // Unknown keys, a missing name or kind, and values of the wrong type or out of range
 // stop the start with the file and the place of the fault ("screens/paused.json:
 // objects[2] size: not a [width, height] pair").
@@ -44,7 +46,9 @@ struct Node {
     bool touch = false;  // image: takes touches
     float radius = -1;   // image: corner radius (negative: the sprite's own)
     ui::Tr text;         // text; a button's label
+    std::string value;   // text: shown as it is when there is no tag
     int fontSize = 40;   // text
+    eng::Text::Align align = eng::Text::Align::Center;  // text
     std::string icon;    // button
     std::vector<Node> children;
 };
@@ -67,7 +71,9 @@ struct Screen {
 bool LoadAll(const std::string& dir, std::map<std::string, Screen>& out, std::string& error);
 // Builds `nodes` under `parent`, in order; the made objects are found by name.
 void Build(const std::vector<Node>& nodes, eng::Object* parent);
-// The button of that name under `root` (made from a layout), or a stop with the name.
+// The button / label of that name under `root` (made from a layout), or a stop with the
+// name.
 eng::Button& ButtonIn(eng::Object* root, const std::string& name);
+eng::Text& TextIn(eng::Object* root, const std::string& name);
 
 }  // namespace layout

@@ -265,40 +265,19 @@ Object* makeQuitConfirm(Object* parent) {
 }
 
 Object* makeSettingsScreen(Object* parent) {
-    Object* s = root(parent, "Settings");
-    Object* p = popupPanel(s, {860, 1240}, {0, 40}, ui::tr("options.title"));
+    const layout::Screen& l = SceneData::Layout("Settings");
+    Object* p = nullptr;
+    Object* s = popupScreenFromLayout(parent, l, p);
     auto* st = s->Add<Settings>();
-    iconButton(p, "BtnSettingsLanguage", ui::tr("options.language"), {640, 130}, {0, 390}, kBlue, "UI/globe")
-        ->AddListener([st] { st->OnSelectLanguageButtonPressed(); });
-    ui::text(p, "LanguageInUse", ui::tr(Localization::kNameTag), 44, {640, 60}, {0, 290}, Palette::kGold);
-
+    layout::Build(l.objects, p);
+    layout::ButtonIn(p, "BtnSettingsLanguage").AddListener([st] { st->OnSelectLanguageButtonPressed(); });
     // The player's game: level, best Time and Blast scores, stars.
-    Object* card = ui::image(p, "SettingsCard", "", {700, 380}, {0, 50}, Palette::kListBack);
-    card->Get<eng::Image>()->cornerRadius = 30;
-    ui::text(card, "CardCaption", ui::tr("options.your_game"), 40, {640, 60}, {0, 140}, Palette::kCaption);
-    struct Line {
-        const char* name;
-        const char* tag;
-        eng::Ref<eng::Text> Settings::*field;
-    };
-    const Line lines[] = {{"CardLevel", "options.level", &Settings::_txtLevel},
-                          {"CardBestTime", "options.best_time", &Settings::_txtBestTime},
-                          {"CardBestBlast", "options.best_blast", &Settings::_txtBestBlast},
-                          {"CardStars", "options.stars", &Settings::_txtStars}};
-    float y = 65;
-    for (const Line& l : lines) {
-        auto* caption =
-            ui::text(card, std::string(l.name) + "Caption", ui::tr(l.tag), 40, {420, 60}, {-90, y}, Palette::kBodyText);
-        caption->align = eng::Text::Align::Left;
-        auto* value = ui::text(card, l.name, "0", 44, {200, 60}, {220, y}, Palette::kGold);
-        value->align = eng::Text::Align::Right;
-        st->*(l.field) = value;
-        y -= 68;
-    }
-    iconButton(p, "BtnSettingsRate", ui::tr("options.rate"), {640, 130}, {0, -260}, kPink, "UI/star")
-        ->AddListener([st] { st->OnRateButtonPressed(); });
-    iconButton(p, "BtnSettingsBack", ui::tr("options.back"), {640, 130}, {0, -420}, kGrey, "UI/back")
-        ->AddListener([st] { st->OnCloseButtonPressed(); });
+    st->_txtLevel = &layout::TextIn(p, "CardLevel");
+    st->_txtBestTime = &layout::TextIn(p, "CardBestTime");
+    st->_txtBestBlast = &layout::TextIn(p, "CardBestBlast");
+    st->_txtStars = &layout::TextIn(p, "CardStars");
+    layout::ButtonIn(p, "BtnSettingsRate").AddListener([st] { st->OnRateButtonPressed(); });
+    layout::ButtonIn(p, "BtnSettingsBack").AddListener([st] { st->OnCloseButtonPressed(); });
     return s;
 }
 
@@ -559,21 +538,16 @@ Object* makeRanksPopup(Object* layer) {
 }
 
 Object* makeNotConnectPopup(Object* layer) {
+    const layout::Screen& l = SceneData::Layout("PopupNotConnect");
     Object* p = nullptr;
-    Object* s = popupRoot(layer, "PopupNotConnect", {840, 900}, ui::tr("notconnect.title"), p);
+    Object* s = popupRootFromLayout(layer, l, p);
     auto* nc = s->Add<UIPopupNotconnect>();
-    Object* badge = ui::image(p, "NotConnectBadge", "UI/circle", {220, 220}, {0, 180}, kBlue);
-    ui::image(badge, "NotConnectIcon", "UI/wifi", {150, 150}, {0, 10});
-    ui::text(p, "NotConnectText", ui::tr("notconnect.line1"), 48, {760, 70}, {0, 10}, Palette::kBodyText);
-    ui::text(p, "NotConnectText2", ui::tr("notconnect.line2"), 48, {760, 70}, {0, -50}, Palette::kBodyText);
-    iconButton(p, "BtnWifi", ui::tr("notconnect.wifi"), {600, 130}, {0, -180}, kBlue)->AddListener([nc] {
-        nc->SetConnect();
+    layout::Build(l.objects, p);
+    layout::ButtonIn(p, "BtnWifi").AddListener([nc] { nc->SetConnect(); });
+    layout::ButtonIn(p, "BtnNotConnectClose").AddListener([nc] {
+        PlayClick();
+        nc->ClosePopupNotConnect();
     });
-    iconButton(p, "BtnNotConnectClose", ui::tr("notconnect.close"), {600, 130}, {0, -330}, kGrey, "UI/back")
-        ->AddListener([nc] {
-            PlayClick();
-            nc->ClosePopupNotConnect();
-        });
     return s;
 }
 
