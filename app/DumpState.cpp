@@ -79,7 +79,9 @@ std::string mainText(eng::Object& o) {
 void addScreens(eng::Scene& sc, json& j) {
     j["frame"] = sc.frameCount();
     j["time"] = sc.time();
-    j["mode"] = GameModeName(GameController::gameMode);
+    j["mode"] = GameController::daily && GameController::gameMode == GameMode::TIMED
+                    ? "DAILY"
+                    : GameModeName(GameController::gameMode);
     json screens = json::array();  // the stack's live entries, top first
     if (StackManager* sm = StackManager::instance)
         for (const auto& n : sm->ScreenNames()) screens.push_back(n);
@@ -93,6 +95,30 @@ void addScreens(eng::Scene& sc, json& j) {
         if (eng::Object* o = sc.Find(n)) popupText[n] = mainText(*o);
     j["popupText"] = popupText;
     j["timeScale"] = sc.timeScale();
+}
+
+// The day's game and the replay viewer (written only while one runs).
+void addDaily(const GameApp& app, json& j) {
+    if (app.session() != GameApp::Session::Normal) {
+        const daily::World* w = app.dailyWorld();
+        const daily::Log& log = app.dailyLog();
+        json d{{"session", app.session() == GameApp::Session::Daily ? "play" : "replay"},
+               {"day", log.day},
+               {"seed", log.seed},
+               {"frame", w ? w->frame() : 0},
+               {"over", w && w->over()},
+               {"score", w ? w->score() : 0},
+               {"events", static_cast<long>(log.events.size())}};
+        if (app.session() == GameApp::Session::Daily) d["counts"] = app.dailyCounts();
+        else {
+            d["speed"] = app.replaySpeed();
+            d["paused"] = app.replayPaused();
+            d["progress"] = app.replayProgress();
+            d["endFrame"] = log.endFrame;
+            d["claimedScore"] = log.score;
+        }
+        j["daily"] = d;
+    }
 }
 
 // The music.
@@ -342,6 +368,7 @@ std::string DumpState(const GameApp& app) {
     auto& sc = const_cast<GameApp&>(app).scene();
     json j;
     addScreens(sc, j);
+    addDaily(app, j);
     addAudio(j);
     addObjects(sc, j);
     addPlay(j);

@@ -4,28 +4,34 @@
 #include "app/GameApp.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "app/PrefsText.hpp"
+#include "engine/components.hpp"
 #include "engine/files.hpp"
 #include "engine/host.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/net.hpp"
+#include "engine/prefs.hpp"
 #include "engine/res.hpp"
-#include "engine/synth.hpp"
 #include "engine/sdl/Renderer.hpp"
+#include "engine/synth.hpp"
 #include "engine/trace.hpp"
 #include "engine/tween.hpp"
-#include "game/lang/Localization.hpp"
 #include "game/core/mode/GameMode.hpp"
+#include "game/lang/Localization.hpp"
+#include "game/online/DailyClient.hpp"
+#include "game/online/DailyRules.hpp"
 #include "game/online/HttpController.hpp"
 #include "game/scene/Art.hpp"
 #include "game/scene/SceneData.hpp"
+#include "game/scene/ShellScreens.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/shell/SelectMode.hpp"
-#include "game/scene/ShellScreens.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
 namespace fs = std::filesystem;
@@ -89,6 +95,17 @@ bool GameApp::Init(const Options& o, std::string& error) {
     HttpController::settings = online;
     HttpController::Reset();
 
+    opts_ = o;
+    dir_ = dir;
+    hookDaily();
+    if (!buildScene(true, error)) return false;
+    // A day's game left mid-way by a kill or a quit: resumed on its day, dropped after.
+    if (!o.mode && !resumeDaily(error)) return false;
+    return true;
+}
+
+bool GameApp::buildScene(bool startMode, std::string& error) {
+    const Options& o = opts_;
     auto& data = SceneData::current();
     if (!data.Load(SceneData::defaultAssetsDir())) {
         error = data.error;
@@ -114,11 +131,10 @@ bool GameApp::Init(const Options& o, std::string& error) {
     eng::host::setReachability(off == "1" ? eng::host::Reachability::NotReachable
                                           : eng::host::Reachability::ViaLocalAreaNetwork);
 
-    static bool artDrawn = false;  // the art is drawn once a process
-    if (!artDrawn) {
-        RegisterGameArt();
+    static bool slicesSet = false;  // the art is drawn once a process
+    if (RegisterGameArtOnce() || !slicesSet) {
         for (auto& s : ArtNineSlices()) eng::sdl::Renderer::SetDefaultNineSlice(s.path, s.border);
-        artDrawn = true;
+        slicesSet = true;
     }
     {
         // The pictures of the first screens are painted together, once they are built.
@@ -126,7 +142,7 @@ bool GameApp::Init(const Options& o, std::string& error) {
         RegisterTemplates();
         RegisterShellScreens();
         BuildMainScene();  // ends on the mode selection
-        if (o.mode) StartOnMode(*o.mode);
+        if (startMode && o.mode) StartOnMode(*o.mode);
     }
     tracedScreens_.clear();
     tracedPopups_.clear();
@@ -137,6 +153,9 @@ bool GameApp::Init(const Options& o, std::string& error) {
 void GameApp::Tick(const eng::FrameInput& in) {
     // What the frame saves goes to the disk in one commit, as the frame ends.
     eng::PrefStore::FrameHold hold(prefs_.get());
+    if (pending_.what != Pending::None) doPending();
+    if (session_ == Session::Daily) return tickDaily(in);
+    if (session_ == Session::Replay) return tickReplay(in);
     // The background and foreground notices reach the game before the frame's input.
     if (in.appState != 0) scene_->SendApplicationPause(in.appState < 0);
     {
@@ -188,8 +207,333 @@ void GameApp::traceScreens() {
 bool GameApp::quitRequested() const { return eng::host::quitRequested(); }
 
 void GameApp::Shutdown() {
-    if (shut_ || !scene_) return;
+    if (shut_ || (!scene_ && !world_)) return;
     shut_ = true;
-    scene_->SendApplicationQuit();
+    if (world_) {
+        world_->scene().SendApplicationQuit();
+        closeLog();
+        world_.reset();
+    } else {
+        scene_->SendApplicationQuit();
+    }
     if (prefs_) prefs_->Save();
+}
+
+// ------------------------------------------------------------ the day's game -------
+//
+// The day's game is played in a world of its own (game/daily/DailyWorld), the one the
+// server replays a log in: the main scene goes while it runs and comes back after. Every
+// input event of a counted game is written to "daily/DAY.log" in the data folder as it
+// is played (one line an event, flushed each frame), and its end line once the
+// game-over screen opens; the log stays until the server has answered it.
+
+namespace {
+namespace P = eng::PlayerPrefs;
+std::string readAll(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return {};
+    std::string out;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    std::fclose(f);
+    return out;
+}
+std::string topScreen() {
+    StackManager* sm = StackManager::instance;
+    if (!sm) return {};
+    auto names = sm->ScreenNames();
+    return names.empty() ? std::string() : names.front();
+}
+}  // namespace
+
+void GameApp::hookDaily() {
+    // A seeded run replays exactly: its daily clock (the status line's countdown) stands
+    // still too, at --now or at the start of 2027-01-01 UTC.
+    if (opts_.now || opts_.seed) {
+        long long t = opts_.now ? *opts_.now : 1798761600LL;
+        DailyClient::now = [t] { return t; };
+    } else {
+        DailyClient::now = nullptr;
+    }
+    DailyClient::startGame = [this](const std::string& day, std::uint32_t seed, bool counts) {
+        pending_ = {Pending::Start, day, seed, counts, {}};
+    };
+    DailyClient::resumeGame = [this] { pending_ = {Pending::Resume, {}, 0, false, {}}; };
+    DailyClient::watchReplay = [this](const std::string& text) { pending_ = {Pending::Watch, {}, 0, false, text}; };
+}
+
+daily::World::Keys GameApp::looks() const {
+    daily::World::Keys k;
+    for (const std::string& key : prefs_->Keys()) {
+        if (key != "_language" && key.find("ound") == std::string::npos && key.find("usic") == std::string::npos)
+            continue;
+        if (auto kind = prefs_->KindOf(key)) {
+            if (*kind == eng::PrefStore::Kind::Int) k.push_back({key, prefs_->GetInt(key)});
+            else if (*kind == eng::PrefStore::Kind::Float) k.push_back({key, prefs_->GetFloat(key)});
+            else k.push_back({key, prefs_->GetString(key)});
+        }
+    }
+    return k;
+}
+
+void GameApp::doPending() {
+    Pending p = std::move(pending_);
+    pending_ = {};
+    std::string error;
+    bool ok = true;
+    if (p.what == Pending::Start) ok = beginDaily(p.day, p.seed, p.counts, error);
+    else if (p.what == Pending::Resume) ok = resumeDaily(error);
+    else if (p.what == Pending::Watch) ok = beginReplay(p.text, error);
+    if (!ok) {
+        eng::log::Error("daily: " + error);
+        eng::trace::Event("daily", "failed " + error);
+        if (session_ != Session::Normal || !scene_) backToNormal();
+    }
+}
+
+void GameApp::leaveNormal() {
+    if (!scene_) return;
+    modeBefore_ = GameController::gameMode;
+    prefs_->Save();
+    eng::net::Http::instance().Clear();
+    scene_.reset();
+    eng::Scene::setCurrent(nullptr);
+}
+
+void GameApp::backToNormal() {
+    closeLog();
+    world_.reset();
+    session_ = Session::Normal;
+    GameController::gameMode = modeBefore_;
+    eng::files::setPersistentDataPath(dir_);
+    eng::PrefStore::setCurrent(prefs_.get());
+    std::string error;
+    if (!scene_ && !buildScene(false, error)) eng::log::Error("cannot build the main scene again: " + error);
+}
+
+void GameApp::writeLog(const std::string& text) {
+    if (!logFile_) return;
+    if (std::fputs(text.c_str(), logFile_) < 0 || std::fflush(logFile_) != 0)
+        eng::log::Error("daily: the log cannot be written: " + std::string(std::strerror(errno)));
+}
+
+void GameApp::closeLog() {
+    if (logFile_) std::fclose(logFile_);
+    logFile_ = nullptr;
+}
+
+bool GameApp::beginDaily(const std::string& day, std::uint32_t seed, bool counts, std::string& error) {
+    if (!daily::ParseDay(day)) {
+        error = "not a day: " + day;
+        return false;
+    }
+    leaveNormal();
+    log_ = daily::Log{};
+    log_.day = day;
+    log_.seed = seed;
+    counts_ = counts;
+    ended_ = false;
+    restEvents_ = 0;
+    pauseCut_ = static_cast<std::size_t>(-1);
+    if (counts) {
+        std::error_code ec;
+        std::filesystem::create_directories(dir_ + "/daily", ec);
+        const std::string path = dir_ + "/daily/" + day + ".log";
+        logFile_ = std::fopen(path.c_str(), "wb");
+        if (!logFile_) {
+            error = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        writeLog(log_.HeaderText());
+        prefs_->SetString("daily_open", day);
+        prefs_->Save();
+    }
+    world_ = std::make_unique<daily::World>();
+    if (!world_->Build(seed, dir_ + "/daily/world", looks(), error)) return false;
+    session_ = Session::Daily;
+    eng::trace::Event("daily", std::string(counts ? "start " : "practice ") + day);
+    return true;
+}
+
+bool GameApp::resumeDaily(std::string& error) {
+    const std::string day = prefs_->GetString("daily_open");
+    if (day.empty() || !daily::ParseDay(day)) return true;
+    const std::string path = dir_ + "/daily/" + day + ".log";
+    std::string why;
+    auto log = daily::Log::Parse(readAll(path), why);
+    if (day != DailyClient::Today() || !log || log->ended || log->day != day) {
+        // Another day's game (or one that cannot be read) is over for good.
+        std::error_code ec;
+        std::filesystem::remove(path, ec);
+        prefs_->DeleteKey("daily_open");
+        prefs_->Save();
+        eng::trace::Event("daily", "discard " + day);
+        return true;
+    }
+    // The game goes on from its last moment at rest: a press that had not ended, and the
+    // pause it was left from, are not replayed.
+    std::size_t keep = log->events.size();
+    while (keep > 0 && log->events[keep - 1].kind != daily::Event::Up &&
+           (log->events[keep - 1].kind == daily::Event::Down || log->events[keep - 1].kind == daily::Event::Move))
+        --keep;
+    const std::size_t cut = static_cast<std::size_t>(prefs_->GetInt("daily_cut", -1));
+    if (prefs_->HasKey("daily_cut") && cut < keep) keep = cut;
+    long resumeAt = keep == 0 ? 0 : log->events[keep - 1].frame + 1;
+    if (keep < log->events.size()) resumeAt = std::max(resumeAt, 0L), resumeAt = log->events[keep].frame;
+    log->events.resize(keep);
+    if (!beginDaily(day, log->seed, true, error)) return false;
+    log_.events = log->events;
+    for (const auto& e : log_.events) writeLog(daily::Log::EventLine(e));
+    prefs_->DeleteKey("daily_cut");
+    prefs_->Save();
+    std::size_t next = 0;
+    while (world_->frame() < resumeAt) world_->Tick(daily::World::InputAt(log_, next, world_->frame()));
+    restEvents_ = log_.events.size();
+    eng::trace::Event("daily", "resume " + day + " " + std::to_string(resumeAt));
+    return true;
+}
+
+void GameApp::tickDaily(const eng::FrameInput& in) {
+    const long frame = world_->frame();
+    if (!ended_) {
+        auto events = daily::World::EventsOf(in, frame);
+        std::string lines;
+        for (const auto& e : events) {
+            if (e.kind == daily::Event::Down || e.kind == daily::Event::Back) restEvents_ = log_.events.size();
+            log_.events.push_back(e);
+            lines += daily::Log::EventLine(e);
+        }
+        if (counts_ && !lines.empty()) writeLog(lines);
+    }
+    world_->Tick(in);
+    ++frames_;
+    const std::string top = topScreen();
+    if (!ended_ && top == "Paused" && pauseCut_ == static_cast<std::size_t>(-1)) pauseCut_ = restEvents_;
+    if (top == "GamePlay") pauseCut_ = static_cast<std::size_t>(-1);
+    if (!ended_ && world_->over()) {
+        ended_ = true;
+        log_.ended = true;
+        log_.endFrame = world_->overFrame();
+        log_.score = world_->score();
+        eng::trace::Event("daily", "end " + std::to_string(log_.score) + " frame " + std::to_string(log_.endFrame));
+        if (counts_) {
+            writeLog(daily::Log::EndLine(log_.endFrame, log_.score));
+            closeLog();
+            const long today = *daily::ParseDay(log_.day);
+            const auto last = daily::ParseDay(prefs_->GetString("daily_day"));
+            const int streak = daily::NextStreak(last ? *last : -10, prefs_->GetInt("daily_streak", 0), today);
+            prefs_->SetString("daily_day", log_.day);
+            prefs_->SetInt("daily_score", static_cast<std::int32_t>(log_.score));
+            prefs_->SetInt("daily_streak", streak);
+            prefs_->SetInt("daily_rank", 0);
+            prefs_->SetString("daily_unsent", log_.day);
+            prefs_->DeleteKey("daily_open");
+            prefs_->Save();
+        }
+    }
+    // Leaving the game (its game-over screen by any button, or Home on its pause screen)
+    // goes back to the main scene. A game left from its pause waits for the same day.
+    const bool left = top == "SelectMode" || top == "MainScreen" || (ended_ && top != "GameOver");
+    if (left) {
+        if (!ended_ && counts_ && pauseCut_ != static_cast<std::size_t>(-1)) {
+            prefs_->SetInt("daily_cut", static_cast<std::int32_t>(pauseCut_));
+            prefs_->Save();
+        }
+        eng::trace::Event("daily", ended_ ? "leave" : "left");
+        backToNormal();
+    }
+}
+
+// ------------------------------------------------------------ the replay viewer ----
+
+double GameApp::replayProgress() const {
+    if (!world_ || session_ != Session::Replay || log_.endFrame <= 0) return 0;
+    return std::min(1.0, static_cast<double>(world_->frame()) / static_cast<double>(log_.endFrame));
+}
+
+bool GameApp::beginReplay(const std::string& text, std::string& error) {
+    std::string why;
+    auto log = daily::Log::Parse(text, why);
+    if (!log || !log->ended) {
+        error = "the replay cannot be read: " + (log ? std::string("it has no end") : why);
+        return false;
+    }
+    leaveNormal();
+    log_ = *log;
+    counts_ = false;
+    ended_ = false;
+    replayNext_ = 0;
+    speed_ = 1;
+    paused_ = false;
+    world_ = std::make_unique<daily::World>();
+    if (!world_->Build(log_.seed, dir_ + "/daily/world", looks(), error)) return false;
+    session_ = Session::Replay;
+    buildReplayBar();
+    eng::trace::Event("daily", "watch " + log_.day + " " + std::to_string(log_.score));
+    return true;
+}
+
+// The viewer's bar over the top of the game: the progress, pause, speed and close. Its
+// buttons are pressed by the player's own input, which the game never sees: the game
+// gets the log's.
+void GameApp::buildReplayBar() {
+    eng::Object* canvas = world_->scene().Find("Canvas");
+    if (!canvas) return;
+    eng::Object* bar =
+        ui::image(canvas, "ReplayBar", "UI/button", {1080, 150}, {0, 885}, eng::Color{0.05f, 0.05f, 0.15f, 0.92f});
+    ui::image(bar, "ReplayTrack", "UI/button", {600, 24}, {-150, -45}, eng::Color{1, 1, 1, 0.25f});
+    eng::Object* fill =
+        ui::image(bar, "ReplayProgress", "UI/button", {600, 24}, {-150, -45}, eng::Color{1, 0.8f, 0.2f, 1});
+    if (auto* img = fill->Get<eng::Image>()) {
+        img->fillMethod = eng::Image::Fill::Horizontal;
+        img->setFillAmount(0);
+        img->raycastTarget = false;
+    }
+    for (const char* n : {"ReplayBar", "ReplayTrack"})
+        if (eng::Object* o = n == std::string("ReplayBar") ? bar : bar->Find(n))
+            if (auto* img = o->Get<eng::Image>()) img->raycastTarget = false;
+    ui::text(bar, "ReplayScore", std::string(), 40, {600, 60}, {-150, 20}, eng::Color{1, 1, 1, 1});
+    ui::text(bar, "BtnReplayPause", std::string("II"), 56, {130, 120}, {250, 0}, eng::Color{1, 1, 1, 1});
+    ui::text(bar, "BtnReplaySpeed", std::string("1x"), 56, {130, 120}, {380, 0}, eng::Color{1, 0.8f, 0.2f, 1});
+    ui::text(bar, "BtnReplayClose", std::string("X"), 56, {130, 120}, {490, 0}, eng::Color{1, 1, 1, 1});
+    replayBar_ = bar;
+    showReplayBar();
+}
+
+void GameApp::showReplayBar() {
+    eng::Object* bar = replayBar_.get();
+    if (!bar) return;
+    bar->SetAsLastSibling();
+    if (eng::Object* f = bar->Find("ReplayProgress"))
+        if (auto* img = f->Get<eng::Image>()) img->setFillAmount(static_cast<float>(replayProgress()));
+    auto set = [bar](const char* name, const std::string& t) {
+        if (eng::Object* o = bar->Find(name))
+            if (auto* tx = o->Get<eng::Text>()) tx->setText(t);
+    };
+    set("ReplayScore", log_.day + "  " + std::to_string(world_->score()) + " / " + std::to_string(log_.score));
+    set("BtnReplayPause", paused_ ? ">" : "II");
+    set("BtnReplaySpeed", std::to_string(speed_) + "x");
+}
+
+void GameApp::tickReplay(const eng::FrameInput& in) {
+    // The bar's buttons, by where the press lands on the canvas (the bar spans the top
+    // 150 pixels: pause at x 745-875, speed 875-985, close 985-1080).
+    bool close = in.backKey;
+    for (const auto& p : in.pointer) {
+        if (p.kind != eng::PointerInput::Down || p.position.y > 150) continue;
+        if (p.position.x >= 985) close = true;
+        else if (p.position.x >= 875) speed_ = speed_ == 1 ? 2 : speed_ == 2 ? 4 : 1;
+        else if (p.position.x >= 745) paused_ = !paused_;
+    }
+    if (close) {
+        eng::trace::Event("daily", "watch end");
+        backToNormal();
+        return;
+    }
+    if (!paused_)
+        for (int i = 0; i < speed_ && !world_->over() && world_->frame() <= log_.endFrame; ++i)
+            world_->Tick(daily::World::InputAt(log_, replayNext_, world_->frame()));
+    ++frames_;
+    showReplayBar();
 }

@@ -26,6 +26,7 @@ const char* UsageText() {
            "  --frames N          run N frames, then quit\n"
            "  --data-dir DIR      where the preference store and the position files live\n"
            "  --seed N            seed the gameplay randomness (same seed, same game)\n"
+           "  --now EPOCH         the clock of the daily game (its UTC day), in epoch seconds\n"
            "  --mode M            open the play screen of level, time or blast at start\n"
            "  --script FILE       play a file of input and time steps (see README)\n"
            "  --dump-state FILE   write the game's state as JSON at exit\n"
@@ -71,6 +72,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (!v) return std::nullopt;
             if (!*v) { error = "--data-dir: empty folder name"; return std::nullopt; }
             o.dataDir = v;
+        } else if (a == "--now") {
+            const char* v = value("epoch seconds");
+            if (!v) return std::nullopt;
+            if (!parseLong(v, n) || n < 0 || n > 253402300799L) {
+                error = "--now: not a time in epoch seconds: " + std::string(v);
+                return std::nullopt;
+            }
+            o.now = n;
         } else if (a == "--seed") {
             const char* v = value("a number");
             if (!v) return std::nullopt;

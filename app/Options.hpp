@@ -30,6 +30,8 @@ struct Options {
     std::vector<prefstext::Edit> prefEdits;
     // The leaderboard settings over those of the data folder's settings file.
     std::optional<std::string> leaderboardBase, timeBase, token;
+    // --now EPOCH: the clock the daily game reads (its day), in place of the system's.
+    std::optional<long long> now;
 };
 
 // Parses argv. On a bad flag or value returns nullopt and sets `error` to a one-line

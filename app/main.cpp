@@ -334,7 +334,9 @@ bool runWindow(Run& r) {
     while (!r.finished()) {
         eng::FrameInput in;
         if (!window.Poll(in)) break;
-        if (int change = window.appStateChange()) app.scene().SendApplicationPause(change < 0);
+        // The app's background and foreground notices go with the frame's input (the day's
+        // game writes them to its log).
+        if (int change = window.appStateChange()) in.appState = change;
         if (!scriptDone && !r.feed(in)) {
             scriptDone = true;
             if (r.haveScript || r.bot) break;

@@ -11,10 +11,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
 
+#include "game/online/DailyRules.hpp"
+#include "server/Daily.hpp"
 #include "server/Http.hpp"
 #include "server/Ranks.hpp"
 #include "server/Service.hpp"
@@ -44,7 +47,23 @@ bool serve(const Config& c, int fd, const std::function<void(const std::string&)
     if (!ranks) return false;
     if (c.workers <= 1 && !ranks->Build(*store, error)) return false;
     Service service(*store, *ranks, c.token, c.now);
-    HttpServer http([&](const Request& r) { return service.Handle(r); }, requestThreads());
+    // The daily game's endpoints, its checked games in the same store; each worker checks
+    // in a scratch folder of its own.
+    Daily daily;
+    DailyConfig dc;
+    dc.secret = c.dailySecret;
+    dc.scratch = c.dataDir + "/daily-replay-" + std::to_string(getpid());
+    if (!daily.Open(c.store, c.dataDir, dc, error)) return false;
+    auto now = [&c] { return c.now ? c.now() : static_cast<long long>(std::time(nullptr)); };
+    // A daily game's log is larger than a record; the other endpoints keep their own limit.
+    HttpLimits limits;
+    limits.maxBody = 2 * daily::kMaxLogBytes + kMaxBody;
+    HttpServer http(
+        [&](const Request& r) {
+            if (r.path.rfind("/daily/", 0) == 0) return daily.Handle(r, now(), c.token);
+            return service.Handle(r);
+        },
+        requestThreads(), limits);
     g_http = &http;
     if (g_stopping) http.Stop();
     if (ready) ready("store " + store->Describe() + ", ranks " + ranks->Describe());

@@ -21,6 +21,9 @@ struct Config {
     int workers = 1;
     // Server time in epoch seconds (tests may fix it); the clock when empty.
     std::function<long long()> now;
+    // The secret the days' seeds are made with (a setting; never logged). Empty: the
+    // daily endpoints answer 503.
+    std::string dailySecret;
 };
 
 // Runs until stopped (a signal); calls `listening(port)` once it accepts. False with

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/host.hpp"
 #include "server/Server.hpp"
 
 namespace {
@@ -81,6 +82,17 @@ int main(int argc, char** argv) {
                  bad("--workers: 1 to 256: " + v);
              c.workers = std::atoi(v.c_str());
          }},
+        {"--daily-secret-file", "FILE",
+         "the secret the daily game's seeds are made with, on the file's first line (or BLOCKPUZZLE_DAILY_SECRET)",
+         [&](const std::string& v) {
+             if (!firstLine(v, c.dailySecret) || c.dailySecret.empty()) bad("--daily-secret-file: cannot read " + v);
+         }},
+        {"--now", "EPOCH", "fix the server's clock at these epoch seconds (tests)",
+         [&](const std::string& v) {
+             if (!digits(v) || v.size() > 11) bad("--now: not a time in epoch seconds: " + v);
+             long long fixed = std::atoll(v.c_str());
+             c.now = [fixed] { return fixed; };
+         }},
         {"--stop-with-parent", nullptr, "stop when the process that started this one ends",
          [&](const std::string&) { stopWithParent = true; }},
     };
@@ -107,6 +119,11 @@ int main(int argc, char** argv) {
     for (char ch : c.token)
         if (!((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))) tokenOk = false;
     if (!tokenOk) bad("--token: letters and digits, 1 to 128, required (or --token-file)");
+    // The daily game's secret: the file, else the environment (kept off the process list).
+    if (c.dailySecret.empty())
+        if (const char* e = std::getenv("BLOCKPUZZLE_DAILY_SECRET"); e && *e) c.dailySecret = e;
+    // The daily checks play the game headless, on the screen of a phone of the default size.
+    eng::host::setScreen({540, 960});
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGPIPE, SIG_IGN);

@@ -131,6 +131,7 @@ TEST_F(GameOverTest, WatchingTheVideoToTheEndRevivesWithAnEmptyBoardAndTheScoreK
     profile().Add_CoinReset(44);
     profile().SetCheckPointLevelBasic(2);
     GamePlay* old = &gp();
+    const eng::Ref<GamePlay> oldHandle = old;  // reads null once that screen is gone
     ASSERT_TRUE(net().IsRewardedLoaded());
     ASSERT_TRUE(Tap("btnWatchVideo"));
     EXPECT_EQ(AdmobController::_ad->_plusskill, plusSkill::rive);
@@ -145,7 +146,8 @@ TEST_F(GameOverTest, WatchingTheVideoToTheEndRevivesWithAnEmptyBoardAndTheScoreK
     EXPECT_EQ(&gp(), old);
     Frames(2);  // 0.3 s, then the new screen opens on the next frame
     ASSERT_NE(GamePlay::_gameplay, nullptr);
-    EXPECT_NE(GamePlay::_gameplay, old);
+    // A new play screen (compared by handle: the new one may reuse the old one's address).
+    EXPECT_EQ(oldHandle.get(), nullptr);
     EXPECT_EQ(sc().FindAllWithTag("gameplay").size(), 1u);
     EXPECT_FALSE(shown("PopupRive"));
     EXPECT_EQ(sc().timeScale(), 1.f);

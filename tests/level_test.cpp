@@ -161,6 +161,7 @@ TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
         StartAt({{"_levelt", 1}, {"checkpoint", 1}, {"_Coin", c.coin}});
         Seconds(1.6);  // past the intro and the first fill
         GamePlay* first = GamePlay::_gameplay;
+        const eng::Ref<GamePlay> firstHandle = first;  // reads null once that screen is gone
         ASSERT_EQ(profile()._txtlevel, 1);
         switch (c.way) {
             case OneLine:
@@ -216,7 +217,8 @@ TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
         EXPECT_EQ(profile()._Coin, 0);
         Frames(2);
         ASSERT_NE(GamePlay::_gameplay, nullptr);
-        EXPECT_NE(GamePlay::_gameplay, first);
+        // A new play screen (compared by handle: the new one may reuse the old one's address).
+        EXPECT_EQ(firstHandle.get(), nullptr);
         EXPECT_FALSE(gp()._checkNoTouch2Block);
         EXPECT_FALSE(lv()._checkPasslevel);
         EXPECT_FALSE(completeShown());

@@ -31,7 +31,7 @@ namespace {
 // and the scene that builds and wires them.
 const std::vector<std::string> kUnits = {
     "core/mode", "persist/profile", "shell/audio", "shell/stack", "ads",
-    "core", "rules", "persist", "progress", "online", "shell", "lang", "scene",
+    "core", "rules", "persist", "progress", "online", "shell", "lang", "scene", "daily",
 };
 
 using Graph = std::map<std::string, std::map<std::string, std::string>>;  // unit -> unit -> an example include

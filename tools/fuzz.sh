@@ -12,7 +12,7 @@ secs=${1:-60}
 shift || true
 case "$secs" in ''|*[!0-9]*) echo "fuzz.sh: seconds must be a whole number, got $secs" >&2; exit 2 ;; esac
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_script fuzz_store fuzz_scene fuzz_soundcache fuzz_server)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_script fuzz_store fuzz_scene fuzz_soundcache fuzz_server fuzz_daily)
 
 CXX=${CXX:-clang++-14}
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -65,6 +65,13 @@ if ! { [ -f "$token" ] && head -n 1 "$token" | grep -qxE '[A-Za-z0-9]{1,128}'; }
   mv -f "$token.new" "$token"
 fi
 chmod 600 "$token"
+# The secret the days' seeds are made with (the daily game), made once and kept like the token.
+secret=$sdir/daily-secret
+if ! { [ -f "$secret" ] && head -n 1 "$secret" | grep -qxE '[A-Za-z0-9]{16,128}'; }; then
+  (umask 077 && head -c 64 /dev/urandom | base64 -w 0 | tr -dc 'A-Za-z0-9' | cut -c 1-40 >"$secret.new")
+  mv -f "$secret.new" "$secret"
+fi
+chmod 600 "$secret"
 
 log=$sdir/server.log
 spid=""
@@ -83,7 +90,7 @@ sig=0
 trap 'sig=1; [ -z "$gpid" ] || kill -TERM "$gpid" 2>/dev/null || true' INT TERM HUP
 
 : >"$log"
-"$server" --port 0 --data-dir "$sdir" --token-file "$token" --stop-with-parent >"$log" 2>&1 &
+"$server" --port 0 --data-dir "$sdir" --token-file "$token" --daily-secret-file "$secret" --stop-with-parent >"$log" 2>&1 &
 spid=$!
 port=""
 deadline=$(( SECONDS + 30 ))  # a loaded machine may take a while to start it

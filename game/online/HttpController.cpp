@@ -171,6 +171,35 @@ void HttpController::getRequest(eng::Component* mono, const std::string& uri, in
     });
 }
 
+void HttpController::rawRequest(eng::Component* mono, const std::string& method, const std::string& url,
+                                std::string body, ReplyCallback cb) {
+    std::string shown = Shown(url);
+    Owner owner(mono);
+    if (settings.token.empty()) {
+        failed(shown, "no access token set; nothing sent");
+        if (cb) cb(0, std::nullopt);
+        return;
+    }
+    eng::net::Request r;
+    r.method = method;
+    r.url = url;
+    r.shownUrl = shown;
+    r.timeoutSeconds = timeoutSeconds;
+    r.maxBody = 8u << 20;  // a replay's log
+    if (method == "POST") {
+        r.body = std::move(body);
+        r.headers = {"Content-Type: application/json"};
+    }
+    eng::net::Http::instance().Send(std::move(r), [owner, shown, cb](const eng::net::Response& res) {
+        if (!owner.alive()) return;
+        if (!res.transportOk) failed(shown, res.error);
+        else if (res.code != 200) failed(shown, "status " + std::to_string(res.code));
+        if (!cb) return;
+        if (!res.transportOk) cb(0, std::nullopt);
+        else cb(static_cast<int>(res.code), res.body);
+    });
+}
+
 void HttpController::GetTimeOnline(eng::Component* mono, TimeCallback cb) {
     g_timeWaiters.push_back({Owner(mono), std::move(cb)});
     if (g_timeInFlight) return;

@@ -53,6 +53,11 @@ public:
     static void postRequest(eng::Component* mono, const Datas& data, PostCallback cb);
     // GETs `uri` with "{0}" replaced by `my_id`; the callback gets the reply text.
     static void getRequest(eng::Component* mono, const std::string& uri, int my_id, TextCallback cb);
+    // A request of the daily game's endpoints: the callback gets the status (0 when no
+    // reply came) and the body of any reply, so that a refusal's reason can be shown.
+    using ReplyCallback = std::function<void(int code, std::optional<std::string> body)>;
+    static void rawRequest(eng::Component* mono, const std::string& method, const std::string& url, std::string body,
+                           ReplyCallback cb);
     // The server time. At most one time request is in flight: a call while one is waits
     // for the same reply.
     static void GetTimeOnline(eng::Component* mono, TimeCallback cb);

@@ -86,7 +86,7 @@ void GameOver::SetLevelScore(int score) {
             show(_newRecord, true);
             setNumber(txtBestScore2, score);
             eng::PlayerPrefs::SetInt(key, score);
-            if (postNewBest) postNewBest(key, score);
+            if (postNewBest && !GameController::daily) postNewBest(key, score);  // the day's game has its own list
             if (AudioManager* am = AudioManager::instance) am->NewRecord2();
         }
     } else {

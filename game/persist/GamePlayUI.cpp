@@ -81,7 +81,7 @@ eng::Routine GamePlayUI::ShowRescueScreen(GameOverReason reason) {
             break;
         case GameMode::TIMED:
             showEndTimeLabel();
-            if (!gv || gv->_ViewWhatvideoRiveTime != 0) {
+            if (!gv || gv->_ViewWhatvideoRiveTime != 0 || GameController::daily) {  // the day's game has no revive
                 SDShowGameOver(reason);
             } else {
                 if (GamePlay* gp = GamePlay::_gameplay) gp->_checkNoTouch2Block = true;

@@ -670,6 +670,14 @@ const std::vector<ArtSlice>& ArtNineSlices() {
 // first screens show. A picture painted over another one starts from a copy of that one's
 // canvas, painted once and let go when the job's last picture is made. A sprite already
 // made keeps its object when registered again.
+bool RegisterGameArtOnce() {
+    static bool drawn = false;
+    if (drawn) return false;
+    drawn = true;
+    RegisterGameArt();
+    return true;
+}
+
 void RegisterGameArt() {
     struct Painted {
         eng::paint::Job job;

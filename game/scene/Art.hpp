@@ -14,6 +14,8 @@
 // "ImgBreak/3", "UI/panel", ...). The first call paints them (on worker threads); later
 // calls register the same sprites again, so it is cheap after a resource Clear().
 void RegisterGameArt();
+// RegisterGameArt the first time it is called in a process; true when it ran now.
+bool RegisterGameArtOnce();
 
 // The six square colours in kind order: 1 red, 2 orange, 3 yellow, 4 green, 5 blue,
 // 6 purple (Palette::kSquare). `k` outside 1..6 gives white.

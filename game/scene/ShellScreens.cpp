@@ -16,6 +16,7 @@
 #include "game/online/PlayerNameInputField.hpp"
 #include "game/online/RankItems.hpp"
 #include "game/online/Ranks.hpp"
+#include "game/online/DailyClient.hpp"
 #include "game/online/UIPopupNotconnect.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
@@ -226,6 +227,43 @@ Object* makeSelectMode(Object* parent) {
     ui::text(plus, "Glyph", "+", 50, {58, 58}, {0, 3});
     shopChip->Add<eng::Button>()->AddListener([opt] { opt->OnShopButtonPressed(); });
 
+    // The day's game: its button, the list of the day, and the status line under them.
+    auto* daily = s->Add<DailyClient>();
+    iconButton(s, "BtnDaily", ui::tr("daily.button"), {540, 110}, {-100, -775}, kPink, "UI/star")->AddListener([daily] {
+        PlayClick();
+        daily->OnDailyButtonPressed();
+    });
+    ui::button(s, "BtnDailyRanks", ui::tr("daily.ranks"), {220, 110}, {310, -775}, Palette::kRanksButton)
+        ->AddListener([daily] {
+            PlayClick();
+            daily->ShowRanks();
+        });
+    daily->status = ui::text(s, "DailyStatus", std::string(), 32, {1040, 48}, {0, -858}, Palette::kHintText);
+    daily->notice = ui::text(s, "DailyNotice", std::string(), 32, {1040, 48}, {0, -706}, Palette::kGold);
+    Object* dr = eng::Scene::current().Create("DailyRanks", s);
+    shade(dr, "DailyRanks-Shade");
+    Object* dp = panel(dr, "DailyRanks-Panel", {900, 1300}, {0, 0});
+    ui::text(dp, "Title", ui::tr("daily.title"), 80, {820, 120}, {0, 550}, Palette::kGold);
+    daily->ranksList = ui::text(dp, "DailyRanksList", std::string(), 42, {820, 760}, {0, 90}, Color{1, 1, 1, 1});
+    ui::button(dp, "BtnDailyWatchBest", ui::tr("daily.watch.best"), {640, 100}, {0, -330}, kGreen)->AddListener([daily] {
+        PlayClick();
+        daily->Watch(true);
+    });
+    ui::button(dp, "BtnDailyWatchMine", ui::tr("daily.watch.mine"), {640, 100}, {0, -445}, kBlue)->AddListener([daily] {
+        PlayClick();
+        daily->Watch(false);
+    });
+    ui::button(dp, "BtnDailyShare", ui::tr("daily.share"), {310, 100}, {-165, -560}, kOrange)->AddListener([daily] {
+        PlayClick();
+        daily->ShareDaily();
+    });
+    ui::button(dp, "BtnDailyClose", ui::tr("daily.close"), {310, 100}, {165, -560}, kGrey)->AddListener([daily] {
+        PlayClick();
+        daily->CloseRanks();
+    });
+    dr->SetActive(false);
+    daily->ranks = dr;
+
     sel->_poupNotConnect = g_notConnect.get();
     return s;
 }
@@ -249,7 +287,10 @@ Object* makePaused(Object* parent) {
     eng::Button& home = layout::ButtonIn(p, "BtnPauseHome");
     home.AddListener([ps] { ps->OnHomeButtonPressed(); });
     home.AddListener([ps] { ps->OnHomeResetSaveBlock(); });
-    layout::ButtonIn(p, "BtnPauseReset").AddListener([ps] { ps->OnResetButtonPressed(); });
+    eng::Button& reset = layout::ButtonIn(p, "BtnPauseReset");
+    reset.AddListener([ps] { ps->OnResetButtonPressed(); });
+    // The day's game is played once through: no new start with other shapes.
+    if (GameController::daily) reset.gameObject()->SetActive(false);
     return s;
 }
 

@@ -342,6 +342,8 @@ Object* makePlayScreen(Object* parent) {
     gui->_posBottomSkill = anchor("posBottomSkill", {0, -770});
     if (lv) BuildLevelParts(screen, *lv, *gp, *gui);
     BuildSkillsBar(screen, bottom, *gp, *gui, starCounter, starText);
+    // The day's game is played without skills: every player has the same chances.
+    if (GameController::daily) bottom->SetActive(false);
     return screen;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/log.hpp"
 
 GameMode GameController::gameMode = GameMode::CLASSIC;
+bool GameController::daily = false;
 eng::Ref<GameController> GameController::instance;
 std::string GameInfo::ReviewURL;
 eng::Ref<GameInfo> GameInfo::instance;

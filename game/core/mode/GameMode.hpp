@@ -35,6 +35,9 @@ int Range(int minInclusive, int maxExclusive);  // like the engine's integer ran
 class GameController : public eng::Component {
 public:
     static GameMode gameMode;  // the mode being played or about to be played
+    // The day's game (see game/daily): Time mode's rules with no skills and no revive,
+    // played from a profile every player shares.
+    static bool daily;
     static eng::Ref<GameController> instance;
 
     void Awake() override;
