@@ -1,5 +1,6 @@
 #include "app/Bot.hpp"
 
+#include <limits>
 #include <vector>
 
 #include "app/BotPlan.hpp"
@@ -62,6 +63,10 @@ bool Bot::Next(eng::FrameInput& in) {
     }
     if (finishing_) return !settled("gameover", 30);
     if (games_ >= target_) return false;
+    if (gameFramesLimit_ > 0 && GamePlay::_gameplay && ++gameFrames_ > gameFramesLimit_ && !losing_) {
+        losing_ = true;
+        ++gamesCut_;
+    }
     // Away from the app for half a second: nothing is touched, then it comes back.
     if (awayFrames_ > 0) {
         if (--awayFrames_ == 0) in.appState = 1;
@@ -106,7 +111,7 @@ bool Bot::handleScreens(eng::FrameInput& in) {
         // later or sooner as the advert's thread delivers its close.
         if (answeredOffer_ || !settled("revive", 30)) return true;
         // Two games in three take the revive video; the third declines.
-        bool watch = games_ % 3 != 2;
+        bool watch = !losing_ && games_ % 3 != 2;
         if (watch) {
             // Only with a video to watch; offline, no thanks. The network's answer
             // decides, not how soon it comes (its thread may lag behind the frames), so
@@ -127,6 +132,8 @@ bool Bot::handleScreens(eng::FrameInput& in) {
             totalScore_ += runningScore();
             ++games_;
             countedThisEnd_ = true;
+            gameFrames_ = 0;
+            losing_ = false;
             if (games_ >= target_) {
                 finishing_ = true;
                 return true;
@@ -312,13 +319,14 @@ bool Bot::play(eng::FrameInput& in) {
 
     // The planning bot falls back on the greedy rule only if the board it read and the
     // game disagree on a drop.
-    if (skill_ == BotSkill::Plan && planDrop(in)) return true;
+    if (skill_ == BotSkill::Plan && !losing_ && planDrop(in)) return true;
 
     // Every placement of every touchable shape; the bot prefers the ones that clear the
     // most lines, as a player would, and picks among equals at random.
     struct Move { int slot; Block* cell; };
     std::vector<Move> moves;
-    int bestLines = -1;
+    // Past the game's bound the fewest lines win: the board fills and the game ends.
+    int bestLines = losing_ ? std::numeric_limits<int>::min() : -1;
     const int rows = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalRows : 0;
     const int cols = GameBoardGenerator::_gameboard ? GameBoardGenerator::_gameboard->TotalColumns : 0;
     // The board as it stands, then per placement the rows and columns it would fill.
@@ -349,6 +357,7 @@ bool Bot::play(eng::FrameInput& in) {
                     lines += full;
                 }
             }
+            if (losing_) lines = -lines;
             if (lines > bestLines) {
                 bestLines = lines;
                 moves.clear();
@@ -356,7 +365,7 @@ bool Bot::play(eng::FrameInput& in) {
             if (lines == bestLines) moves.push_back({static_cast<int>(i), b});
         }
     }
-    if (useSkill(in, moves.empty() ? 0 : bestLines)) return true;
+    if (!losing_ && useSkill(in, moves.empty() ? 0 : bestLines)) return true;
     if (moves.empty()) {
         // Nothing to do until the tray refills or the game ends; a game that stalls for
         // a minute of game time is a bug worth hearing about.

@@ -34,6 +34,13 @@ public:
     int skillsUsed() const { return skillsUsed_; }
     int skillsBought() const { return skillsBought_; }
     int skillVideos() const { return skillVideos_; }
+    // A bound on each game, in game time (60 frames a second; 0, the default, is none):
+    // past it the bot plays to lose (the drops that clear the fewest lines, no skill, no
+    // revive), so that a player that never loses still ends its games. Games cut short
+    // so far: gamesCut().
+    void setGameSecondsLimit(long seconds) { gameFramesLimit_ = seconds * 60; }
+    long gameSecondsLimit() const { return gameFramesLimit_ / 60; }
+    int gamesCut() const { return gamesCut_; }
 
 private:
     bool handleScreens(eng::FrameInput& in);
@@ -79,4 +86,8 @@ private:
     int skillTurn_ = 0;           // which skill the next tight board asks for
     int skillsUsed_ = 0, skillsBought_ = 0, skillVideos_ = 0;
     int usesLeft_ = 0;            // the per-game uses left of the four skills, last frame
+    long gameFramesLimit_ = 0;    // setGameSecondsLimit; 0: none
+    long gameFrames_ = 0;         // frames of this game so far (from its play screen's start)
+    bool losing_ = false;         // this game went past the bound: played to its end
+    int gamesCut_ = 0;
 };

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "engine/components.hpp"
+#include "engine/files.hpp"
 #include "engine/host.hpp"
 #include "engine/input.hpp"
 #include "engine/textfield.hpp"
@@ -104,14 +104,12 @@ bool AdLine(const std::string& what, const std::string& value, std::string& erro
 }
 
 bool Script::Load(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) { error = "cannot read script " + path + ": it is a folder"; return false; }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) { error = "cannot read script " + path; return false; }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) { error = "cannot read script " + path; return false; }
-    return Parse(ss.str(), error);
+    std::string text, why;
+    if (eng::files::ReadFileBounded(path, kMaxScriptFile, text, why) != eng::files::ReadFault::None) {
+        error = "cannot read script " + path + ": " + why;
+        return false;
+    }
+    return Parse(text, error);
 }
 
 bool Script::Parse(const std::string& text, std::string& error) {

@@ -1,6 +1,7 @@
 // Driving the game from outside through its real input path: the pointer events that
 // drop a tray shape on a cell, taps on named objects, and the scripted input file.
 #pragma once
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -38,6 +39,9 @@ public:
     // Runs a `dump FILE` or `prefs FILE` line when the script reaches it (op is "dump" or
     // "prefs"); such a line takes no frame.
     std::function<void(const std::string& op, const std::string& path)> onOutput;
+    // Reads a regular file of at most kMaxScriptFile bytes (a pipe, a device or a larger
+    // file is refused before it is read), then parses it.
+    static constexpr std::size_t kMaxScriptFile = 16u << 20;
     bool Load(const std::string& path, std::string& error);
     bool Parse(const std::string& text, std::string& error);
     // Fills this frame's input; returns false once the script has ended.

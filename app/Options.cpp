@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
+#include "engine/files.hpp"
 #include "game/online/HttpController.hpp"
 
 namespace {
@@ -36,6 +36,7 @@ const char* UsageText() {
            "  --bot GAMES         play GAMES whole games by itself (headless), then report\n"
            "  --watch             with --bot: play in a window; pick the first mode by hand\n"
            "  --bot-skill S       with --bot: greedy (the default) or plan (looks through the whole tray)\n"
+           "  --bot-game-seconds N  with --bot: past N seconds of game time a game is played to its end\n"
            "  --print-prefs       print every key of the preference store and exit\n"
            "  --stats             at exit print frames ticked and drawn, CPU time, peak memory\n"
            "  --size WxH          window size in pixels (default 540x960)\n"
@@ -48,7 +49,7 @@ const char* UsageText() {
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     Options o;
-    bool skillGiven = false;
+    bool skillGiven = false, boundGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         // A flag's value: present, not empty, and not the next flag (a forgotten value
@@ -131,6 +132,15 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
                 return std::nullopt;
             }
             skillGiven = true;
+        } else if (a == "--bot-game-seconds") {
+            const char* v = value("seconds");
+            if (!v) return std::nullopt;
+            if (!parseLong(v, n) || n < 1 || n > 1000000000L) {
+                error = "--bot-game-seconds: not a number of seconds: " + std::string(v);
+                return std::nullopt;
+            }
+            o.botGameSeconds = n;
+            boundGiven = true;
         } else if (a == "--watch") {
             o.watch = true;
         } else if (a == "--size") {
@@ -159,19 +169,19 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--token-file") {
             const char* v = value("a file");
             if (!v) return std::nullopt;
-            std::ifstream in(v, std::ios::binary);
-            char buf[4096];
-            in.read(buf, sizeof buf);
-            if (!in && !in.eof()) {
-                error = "--token-file: cannot read " + std::string(v);
+            // A regular file only, of at most a settings file's size: a pipe or a device
+            // is refused before it is read.
+            std::string token, why;
+            if (eng::files::ReadFileBounded(v, OnlineSettings::kMaxSettingsFile, token, why) !=
+                eng::files::ReadFault::None) {
+                error = "--token-file: cannot read " + std::string(v) + ": " + why;
                 return std::nullopt;
             }
-            std::string token(buf, static_cast<std::size_t>(in.gcount()));
             token = token.substr(0, token.find('\n'));
             if (!token.empty() && token.back() == '\r') token.pop_back();
             OnlineSettings probe;
             probe.token = token;
-            std::string why;
+            why.clear();
             if (token.empty() || !probe.Check(why)) {
                 error = "--token-file: " + std::string(v) + ": " + (why.empty() ? "no token on the first line" : why);
                 return std::nullopt;
@@ -185,6 +195,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     }
     if (skillGiven && o.botGames == 0) {
         error = "--bot-skill goes with --bot";
+        return std::nullopt;
+    }
+    if (boundGiven && o.botGames == 0) {
+        error = "--bot-game-seconds goes with --bot";
         return std::nullopt;
     }
     if (o.watch && o.botGames == 0) {

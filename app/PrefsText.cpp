@@ -1,11 +1,12 @@
 #include "app/PrefsText.hpp"
 
+#include "engine/files.hpp"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace prefstext {
@@ -146,14 +147,12 @@ bool ParseEdits(const std::string& text, std::vector<Edit>& out, std::string& er
 }
 
 bool LoadEdits(const std::string& path, std::vector<Edit>& out, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) { error = "cannot read " + path + ": it is a folder"; return false; }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) { error = "cannot read " + path; return false; }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) { error = "cannot read " + path; return false; }
-    return ParseEdits(ss.str(), out, error);
+    std::string text, why;
+    if (eng::files::ReadFileBounded(path, kMaxEditFile, text, why) != eng::files::ReadFault::None) {
+        error = "cannot read " + path + ": " + why;
+        return false;
+    }
+    return ParseEdits(text, out, error);
 }
 
 bool Apply(eng::PrefStore& store, const std::vector<Edit>& edits) {

@@ -3,6 +3,7 @@
 // int / float / text, tab, value; tab, line break, carriage return and backslash in keys
 // and texts written as \t, \n, \r and \\, every other control character as \xHH.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ struct Edit {
 // Reads a whole file of edits; blank lines are skipped. On a bad line returns false with
 // `error` naming the line number and what was expected.
 bool ParseEdits(const std::string& text, std::vector<Edit>& out, std::string& error);
+// LoadEdits reads a regular file of at most kMaxEditFile bytes (a pipe, a device or a
+// larger file is refused before it is read).
+constexpr std::size_t kMaxEditFile = 16u << 20;
 bool LoadEdits(const std::string& path, std::vector<Edit>& out, std::string& error);
 // Applies the edits in order and flushes them; false when the store refused the flush.
 bool Apply(eng::PrefStore& store, const std::vector<Edit>& edits);

@@ -391,6 +391,7 @@ void printBotSummary(const Bot& bot, double secs) {
         if (GlobalVariables* gv = GlobalVariables::_globalVariables) std::printf("level reached: %d\n", gv->_txtlevel);
     std::printf("skills used: %d\nskills bought with stars: %d\nskill videos: %d\n", bot.skillsUsed(),
                 bot.skillsBought(), bot.skillVideos());
+    if (bot.gameSecondsLimit() > 0) std::printf("games played to their end past the bound: %d\n", bot.gamesCut());
 }
 
 // The end of a run: the state dump, the game's shutdown, the trace file and the store.
@@ -407,6 +408,13 @@ void finish(Run& r) {
             r.rc = 1;
         }
     }
+    // A file of the data folder that could not be written (a saved game's position file)
+    // was reported when it happened: said once more at exit, and not a success.
+    if (int n = eng::files::FailedWrites()) {
+        std::fprintf(stderr, "blockpuzzle: %d write%s to the data folder failed (the last: %s)\n", n, n == 1 ? "" : "s",
+                     eng::files::LastWriteError().c_str());
+        if (r.rc == 0) r.rc = 1;
+    }
     // Changes the store could not take are lost: said once more at exit, and not a success.
     if (r.app.prefs().unsaved()) {
         std::fprintf(stderr, "blockpuzzle: this run's changes to the profile were not saved (%s)\n",
@@ -416,6 +424,17 @@ void finish(Run& r) {
     eng::Audio::setCurrent(nullptr);
     r.audio.reset();
     if (r.o.stats) printStats(r.st);
+}
+
+// What the game was asked to print must reach its reader: a standard output that cannot
+// be written (a full disk, a closed file) fails the run like any other output.
+int finishStdout(int rc) {
+    errno = 0;
+    const bool failed = std::fflush(stdout) != 0 || std::ferror(stdout);
+    if (!failed) return rc;
+    std::fprintf(stderr, "blockpuzzle: cannot write the standard output%s%s\n", errno ? ": " : "",
+                 errno ? std::strerror(errno) : "");
+    return rc == 0 ? 1 : rc;
 }
 
 }  // namespace
@@ -436,9 +455,9 @@ int main(int argc, char** argv) {
     }
     if (parsed->help) {
         std::fputs(UsageText(), stdout);
-        return 0;
+        return finishStdout(0);
     }
-    if (parsed->printPrefs) return printPrefs(*parsed);
+    if (parsed->printPrefs) return finishStdout(printPrefs(*parsed));
     if (!prepareOptions(*parsed)) return 2;
 
     std::signal(SIGINT, onSignal);
@@ -452,9 +471,11 @@ int main(int argc, char** argv) {
         eng::trace::Close();
         return 1;
     }
-    if (r.o.botGames > 0)
+    if (r.o.botGames > 0) {
         r.bot = std::make_unique<Bot>(r.o.seed.value_or(1), r.o.botGames, /*pickFirstMode=*/!r.o.watch || r.o.mode,
                                       r.o.botPlans ? BotSkill::Plan : BotSkill::Greedy);
+        r.bot->setGameSecondsLimit(r.o.botGameSeconds);
+    }
     const auto wallStart = std::chrono::steady_clock::now();
     r.script.onOutput = [&r](const std::string& op, const std::string& path) { r.scriptOutput(op, path); };
 
@@ -464,5 +485,5 @@ int main(int argc, char** argv) {
     if (r.bot)
         printBotSummary(*r.bot, std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count());
     finish(r);
-    return r.rc;
+    return finishStdout(r.rc);
 }

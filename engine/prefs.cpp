@@ -11,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,6 +33,8 @@ namespace {
 constexpr std::int32_t kApplicationId = 0x42505346;  // "BPSF": block puzzle settings file
 constexpr std::int32_t kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 2000;
+constexpr int kWalCheckpointPages = 16;           // 64 KiB of 4 KiB pages
+constexpr long kWalLimitBytes = 64 * 1024;
 
 PrefStore* g_current = nullptr;
 
@@ -291,7 +294,14 @@ struct PrefStore::Impl {
             return false;
         }
         st.reset();
-        return exec("PRAGMA synchronous = NORMAL", err, &rc);
+        // The log is kept small, for a small disk: SQLite's automatic checkpoint (at 1000
+        // pages, some 4 MB) copies it back every kWalCheckpointPages instead, and the
+        // journal size limit cuts the file back after each checkpoint; it would otherwise
+        // keep its largest size for as long as the game runs.
+        const std::string sql = "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " +
+                                std::to_string(kWalLimitBytes) +
+                                "; PRAGMA wal_autocheckpoint = " + std::to_string(kWalCheckpointPages);
+        return exec(sql.c_str(), err, &rc);
     }
 
     static bool run(Stmt& st) {
@@ -411,6 +421,22 @@ OpenResult readWithoutWriting(const std::string& path, std::map<std::string, Pre
     return r;  // the first reason is the one to report
 }
 
+// SQLite opens the store and its journals without asking what they are, and a pipe or a
+// device there would hold the start for ever (or feed it without end): the store, its
+// log and its journal are each a regular file or missing. `why` names the first that is
+// neither.
+bool notFiles(const std::string& path, std::string& why) {
+    for (const char* suffix : {"", "-wal", "-journal"}) {
+        struct stat st {};
+        const std::string p = path + suffix;
+        if (::stat(p.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            why = p + " is not a regular file";
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 PrefStore::PrefStore() : impl_(std::make_unique<Impl>()) {}
@@ -420,6 +446,10 @@ std::unique_ptr<PrefStore> PrefStore::ReadOnly(const std::string& path, std::str
     store->path_ = path;
     if (!std::filesystem::exists(path)) return store;  // nothing stored yet
     std::string err;
+    if (notFiles(path, err)) {
+        error = "preferences at \"" + path + "\" cannot be read: " + err;
+        return nullptr;
+    }
     OpenResult r = readWithoutWriting(path, store->values_, err);  // the copy in memory is all a reader needs
     if (r != OpenResult::Ok) {
         error = "preferences at \"" + path + "\" cannot be read: " + err;
@@ -441,7 +471,9 @@ PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()),
         if (!parent.empty()) fs::create_directories(parent, ec);
         std::string dir = parent.empty() ? std::string(".") : parent.string();
         if (ec) err = "cannot create the folder: " + ec.message();
-        else if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        else if (notFiles(path, err)) {
+            // left alone: neither read nor moved aside
+        } else if (::access(dir.c_str(), W_OK | X_OK) != 0) {
             err = "the folder is not writable: " + std::string(std::strerror(errno));
             unwritable = true;
         } else if (fs::exists(path, ec) && ::access(path.c_str(), R_OK | W_OK) != 0) {
@@ -453,7 +485,7 @@ PrefStore::PrefStore(const std::string& path) : impl_(std::make_unique<Impl>()),
         }
     }
     // The profile that is there is still the player's: read it, and say it cannot be saved.
-    if (unwritable && fs::exists(path)) {
+    if (unwritable && fs::is_regular_file(path)) {
         std::string readErr;
         std::map<std::string, Value> read;
         OpenResult rr = readWithoutWriting(path, read, readErr);

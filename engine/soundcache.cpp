@@ -116,7 +116,8 @@ std::uint64_t Checksum(const void* data, std::size_t bytes, std::uint64_t seed) 
 
 Fault ReadFile(const std::string& path, std::uint64_t key, std::vector<std::int16_t>& pcm) {
     pcm.clear();
-    Fd f{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    // O_NONBLOCK: a pipe put where a cache file goes must not hold the start.
+    Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (f.fd < 0) return errno == ENOENT || errno == ENOTDIR ? Fault::Missing : Fault::Unreadable;
     struct stat st {};
     if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fault::Unreadable;

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Soaks the sanitizer build: the bot plays every mode, with several seeds and advert
-# settings, in parallel, for a bounded time.
+# Soaks the sanitizer build: the bot plays every mode, greedy and planning in turn, with
+# several seeds and advert settings, in parallel, for a bounded time.
 #   bash tools/soak.sh [SECONDS] [JOBS]        (default 60 s, one job per processor)
+#   SOAK_GAME_SECONDS=N bash tools/soak.sh ... bounds each game at N seconds of game time
+#                                              (--bot-game-seconds, default 600), so that
+#                                              a bot that never loses still ends its games
 # Each job plays batches of games in a fresh data folder and keeps it between batches,
 # so later batches start from a played profile. Prints the games played per mode and
 # every finding (a sanitizer report, a crash, a non-zero exit), with the command
@@ -10,7 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs=${1:-60}
 jobs=${2:-$(nproc 2>/dev/null || echo 2)}
-case "$secs$jobs" in *[!0-9]*) echo "soak.sh: SECONDS and JOBS are whole numbers" >&2; exit 2 ;; esac
+gamesecs=${SOAK_GAME_SECONDS:-600}
+case "$secs$jobs$gamesecs" in *[!0-9]*) echo "soak.sh: SECONDS, JOBS and SOAK_GAME_SECONDS are whole numbers" >&2; exit 2 ;; esac
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 ninja -C build/debug blockpuzzle
@@ -24,6 +28,8 @@ modes=(level time blast)
 ads=("BLOCKPUZZLE_ADS_FILL=1" "BLOCKPUZZLE_ADS_FILL=0.5" "BLOCKPUZZLE_ADS_FILL=0"
      "BLOCKPUZZLE_ADS_LOAD=0" "BLOCKPUZZLE_OFFLINE=1" "BLOCKPUZZLE_ADS_FILL=0.3 BLOCKPUZZLE_ADS_SEED=7")
 out=$(mktemp -d /tmp/blockpuzzle-soak-XXXXXX)
+: >"$out/batches"
+: >"$out/games"
 end=$(( $(date +%s) + secs ))
 batch=10
 
@@ -32,8 +38,10 @@ worker() {
   local data=$out/data-$w seed=$(( 1000 + $1 * 7919 )) games=0
   mkdir -p "$data"
   while [ "$(date +%s)" -lt "$end" ]; do
-    local log=$out/run-$w-$seed.log cmd
-    cmd="env $ad $bin --bot $batch --mode $mode --seed $seed --data-dir $data"
+    local log=$out/run-$w-$seed.log cmd skill=greedy
+    # Greedy and planning batches in turn (the planning bot's games are the long ones).
+    [ $(( (seed + w) % 2 )) -eq 1 ] && skill=plan
+    cmd="env $ad $bin --bot $batch --mode $mode --bot-skill $skill --bot-game-seconds $gamesecs --seed $seed --data-dir $data"
     # The game stops cleanly on SIGTERM and reports the games it finished, so a batch
     # still running at the end is cut there and counted.
     local left=$(( end - $(date +%s) + 5 ))
@@ -44,6 +52,7 @@ worker() {
     local g
     g=$(sed -n 's/^games: //p' "$log" | tail -1)
     games=$(( games + ${g:-0} ))
+    echo "$mode $skill ${g:-0}" >>"$out/batches"
     # Exit 124 is the cut at the end of the soak, not the game's.
     if [ "$rc" -eq 124 ] && [ "$(date +%s)" -ge "$end" ]; then rc=0; fi
     if [ "$rc" -ne 0 ] || grep -qE 'ERROR: .*Sanitizer|runtime error|LeakSanitizer' "$log"; then
@@ -60,7 +69,9 @@ worker() {
 for (( w = 0; w < jobs; ++w )); do worker "$w" & done
 wait
 for m in "${modes[@]}"; do
-  echo "$m: $(awk -v m="$m" '$1 == m { s += $2 } END { print s + 0 }' "$out/games") games"
+  echo "$m: $(awk -v m="$m" '$1 == m { s += $2 } END { print s + 0 }' "$out/games") games" \
+    "($(awk -v m="$m" '$1 == m && $2 == "greedy" { s += $3 } END { print s + 0 }' "$out/batches") greedy," \
+    "$(awk -v m="$m" '$1 == m && $2 == "plan" { s += $3 } END { print s + 0 }' "$out/batches") planning)"
 done
 if [ -s "$out/findings" ]; then
   cat "$out/findings"

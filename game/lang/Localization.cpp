@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/files.hpp"
 #include "engine/log.hpp"
 #include "engine/strings.hpp"
 #include "engine/trace.hpp"
@@ -34,16 +34,20 @@ bool validTag(const std::string& t) {
     });
 }
 
+// A language file is a regular file of at most this many bytes (a pipe, a device or a
+// larger file is refused before it is read).
+constexpr std::size_t kMaxLanguageFile = 1u << 20;
+
 bool readLanguage(const std::filesystem::path& path, Language& out, std::string& error) {
     const std::string file = path.filename().string();
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot open lang/" + file;
+    std::string text, why;
+    if (eng::files::ReadFileBounded(path.string(), kMaxLanguageFile, text, why) != eng::files::ReadFault::None) {
+        error = "cannot open lang/" + file + ": " + why;
         return false;
     }
     json j;
     try {
-        j = json::parse(in);
+        j = json::parse(text);
     } catch (const std::exception& e) {
         error = "lang/" + file + ": not valid JSON (" + e.what() + ")";
         return false;

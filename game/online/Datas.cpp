@@ -49,13 +49,19 @@ std::string Datas::ToJson() const {
 }
 
 namespace {
-bool readInt(const json& o, const char* key, std::int64_t lo, std::int64_t hi, std::int32_t& out, std::string& why) {
+bool readInt64(const json& o, const char* key, std::int64_t lo, std::int64_t hi, std::int64_t& out, std::string& why) {
     auto it = o.find(key);
     if (it == o.end()) { why = std::string("missing ") + key; return false; }
     if (!it->is_number_integer()) { why = std::string(key) + " is not a whole number"; return false; }
     std::int64_t v = it->is_number_unsigned() ? (it->get<std::uint64_t>() > static_cast<std::uint64_t>(hi) ? hi + 1 : static_cast<std::int64_t>(it->get<std::uint64_t>()))
                                               : it->get<std::int64_t>();
     if (v < lo || v > hi) { why = std::string(key) + " out of range: " + it->dump(); return false; }
+    out = v;
+    return true;
+}
+bool readInt(const json& o, const char* key, std::int64_t lo, std::int64_t hi, std::int32_t& out, std::string& why) {
+    std::int64_t v = 0;
+    if (!readInt64(o, key, lo, hi, v, why)) return false;
     out = static_cast<std::int32_t>(v);
     return true;
 }
@@ -113,7 +119,8 @@ std::optional<GetTimeOnlineModel> GetTimeOnlineModel::Parse(const std::string& t
     auto j = parseObject(text, why);
     if (!j) return std::nullopt;
     GetTimeOnlineModel m;
-    if (!readInt(*j, "epoch_time", 0, 2147483647, m.epoch_time, why)) return std::nullopt;
+    // Up to the last second of the year 9999.
+    if (!readInt64(*j, "epoch_time", 0, 253402300799LL, m.epoch_time, why)) return std::nullopt;
     auto h = j->find("human_date");
     if (h == j->end() || !h->is_string()) { why = "human_date missing or not text"; return std::nullopt; }
     m.human_date = h->get<std::string>();

@@ -51,7 +51,7 @@ struct ListDatas {
 };
 
 struct GetTimeOnlineModel {
-    std::int32_t epoch_time = 0;
+    std::int64_t epoch_time = 0;  // 64 bits: times after January 2038 are times like any other
     std::string human_date;
     static std::optional<GetTimeOnlineModel> Parse(const std::string& text, std::string& why);
 };

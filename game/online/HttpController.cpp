@@ -1,10 +1,9 @@
 #include "game/online/HttpController.hpp"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <vector>
 
+#include "engine/files.hpp"
 #include "engine/log.hpp"
 #include "engine/net.hpp"
 
@@ -98,15 +97,15 @@ bool OnlineSettings::Check(std::string& why) {
 }
 
 bool OnlineSettings::LoadFile(const std::string& path, std::string& why) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return true;  // no file: the defaults stand
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (ss.str().size() > 64 * 1024) {
-        why = path + ": too large for a settings file";
-        return false;
+    std::string text, reason;
+    switch (eng::files::ReadFileBounded(path, kMaxSettingsFile, text, reason)) {
+        case eng::files::ReadFault::Missing: return true;  // no file: the defaults stand
+        case eng::files::ReadFault::Refused:
+            why = path + ": cannot be read as a settings file: " + reason;
+            return false;
+        case eng::files::ReadFault::None: break;
     }
-    auto j = nlohmann::json::parse(ss.str(), nullptr, false);
+    auto j = nlohmann::json::parse(text, nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         why = path + ": not a JSON object";
         return false;

@@ -9,6 +9,7 @@
 // is sent.
 // Depends on: engine/net, the profile store, Datas.
 #pragma once
+#include <cstddef>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -24,7 +25,9 @@ struct OnlineSettings {
     // Checks and tidies (a trailing "/" of a base goes). False with `why` on a bad value.
     bool Check(std::string& why);
     // Reads the members found in a settings file ("leaderboard_base", "time_base",
-    // "token"); a missing file changes nothing. False with `why` on a bad file.
+    // "token"); a missing file changes nothing. False with `why` on a bad file, and on
+    // anything but a regular file of at most kMaxSettingsFile bytes (refused unread).
+    static constexpr std::size_t kMaxSettingsFile = 64 * 1024;
     bool LoadFile(const std::string& path, std::string& why);
 };
 

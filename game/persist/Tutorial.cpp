@@ -5,6 +5,7 @@
 #include "engine/res.hpp"
 #include "engine/trace.hpp"
 #include "game/core/Block.hpp"
+#include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
@@ -46,6 +47,26 @@ Block* cellAt(size_t i) {
 
 void openScreen(const char* name) {
     if (StackManager* sm = StackManager::instance) sm->SpawnUIScreen(name, true);
+}
+
+// The tray was judged on the empty board, before the prepared one was laid. A prepared
+// board on which no shape of the tray fits ends the game as out of moves, as any board
+// would, and the first-play hand, which shows a drag that cannot be made and would
+// cover the revive offer, goes as at a first press; a board on which a shape fits is
+// left as the last check left it.
+void judgeLaidBoard() {
+    BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
+    GamePlay* gp = GamePlay::_gameplay;
+    if (!sp || !gp) return;
+    std::vector<eng::Ref<ShapeInfo>> tray;
+    for (eng::Object* c : sp->ShapeContainers)
+        if (ShapeInfo* s = BlockShapeSpawner::ShapeIn(c)) tray.push_back(s);
+    if (tray.empty() || gp->CanExistingBlocksPlaced(tray)) return;
+    if (gp->helpObject) {
+        eng::Scene::current().Destroy(gp->helpObject);
+        gp->helpObject = nullptr;
+    }
+    sp->CheckOnBoardShapeStatus();
 }
 }  // namespace
 
@@ -127,6 +148,7 @@ eng::Routine Tutorial::TutLevelMode() {
     DelaySave();
     if (GlobalVariables* gv = profile()) gv->Add_tutlevel(1);
     eng::trace::Event("tutorial", "board CLASSIC");
+    judgeLaidBoard();
 }
 
 eng::Routine Tutorial::TutBomdMode() {
@@ -134,6 +156,7 @@ eng::Routine Tutorial::TutBomdMode() {
     DelaySavebomb();
     if (GlobalVariables* gv = profile()) gv->Add_tutBombMode(1);
     eng::trace::Event("tutorial", "board BLAST");
+    judgeLaidBoard();
 }
 
 eng::Routine Tutorial::TutTimeMode() {
@@ -151,6 +174,7 @@ eng::Routine Tutorial::TutTimeMode() {
     if (GlobalVariables* gv = profile()) gv->Add_tutTimeMode(1);
     // The skills bar shows the time skill's charges (`_sdTime`) from the profile itself.
     eng::trace::Event("tutorial", "board TIMED");
+    judgeLaidBoard();
 }
 
 bool StartTutorialBoard(GameBoardGenerator& gen) {

@@ -91,6 +91,12 @@ void TimeQuest::LoadAll() {
     LoadTime5();
 }
 
+std::int64_t TimeQuest::StoredStart(std::int32_t stored, std::int64_t now) {
+    // The time nearest to `now` whose low 32 bits are the stored ones (within 68 years).
+    const auto back = static_cast<std::int32_t>(static_cast<std::uint32_t>(now) - static_cast<std::uint32_t>(stored));
+    return now - back;
+}
+
 // A server time is taken when it is after 2020 and not far ahead of the last one taken
 // (by more than the game time gone by since, plus a day).
 bool TimeQuest::accept(std::int64_t epoch, int indexTime) {
@@ -120,7 +126,9 @@ void TimeQuest::onResetTime(const std::string& keyPref, int indexTime) {
             return;
         }
         if (!accept(epoch, indexTime)) return;
-        eng::PlayerPrefs::SetInt(keyPref, static_cast<std::int32_t>(epoch));
+        // The store keeps 32-bit whole numbers: the start's low 32 bits, which onLoadTime
+        // puts back beside the server's now (the same number up to January 2038).
+        eng::PlayerPrefs::SetInt(keyPref, static_cast<std::int32_t>(static_cast<std::uint32_t>(epoch)));
         eng::PlayerPrefs::Save();
         timerRef(indexTime) = TIME;
         known_[indexTime] = true;
@@ -137,7 +145,7 @@ void TimeQuest::onLoadTime(const std::string& keyPref, int indexTime) {
     getTimeOnline(this, [this, keyPref, indexTime](int code, std::int64_t epoch) {
         if (code != 200 || !eng::PlayerPrefs::HasKey(keyPref)) return;
         if (!accept(epoch, indexTime)) return;
-        const std::int64_t start = eng::PlayerPrefs::GetInt(keyPref);
+        const std::int64_t start = StoredStart(eng::PlayerPrefs::GetInt(keyPref), epoch);
         double left = static_cast<double>(start + static_cast<std::int64_t>(TIME) - epoch);
         if (left > TIME) left = TIME;
         timerRef(indexTime) = static_cast<float>(left);

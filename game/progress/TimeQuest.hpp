@@ -71,6 +71,10 @@ public:
     // "HH:MM:S": hours and minutes of at least two digits, seconds without a leading zero,
     // the time rounded to a whole second first (59.7 s shows as 00:01:0).
     static std::string Format(float seconds);
+    // A reward's start as stored (its epoch seconds' low 32 bits, the store's whole
+    // numbers being 32-bit) put back beside the server's `now`: the time nearest to now
+    // with those bits, so starts after January 2038 read back whole.
+    static std::int64_t StoredStart(std::int32_t stored, std::int64_t now);
 
 private:
     // Whether timer i has been set from the server's clock in this run (a start or a

@@ -4,32 +4,30 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/files.hpp"
 #include "game/core/LevelTable.hpp"
 #include "game/scene/SceneChecks.hpp"
 
 using nlohmann::json;
 
 namespace {
+// A scene file is a regular file of at most this many bytes (a pipe, a device or a larger
+// file is refused before it is read).
+constexpr std::size_t kMaxSceneFile = 4u << 20;
+
 bool readJson(const std::string& path, json& out, std::string& err) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        err = "cannot open " + path + ": it is a folder";
-        return false;
-    }
-    std::ifstream in(path);
-    if (!in) {
-        err = "cannot open " + path;
+    std::string text, why;
+    if (eng::files::ReadFileBounded(path, kMaxSceneFile, text, why) != eng::files::ReadFault::None) {
+        err = "cannot open " + path + ": " + why;
         return false;
     }
     try {
-        out = json::parse(in);
+        out = json::parse(text);
     } catch (const std::exception& e) {  // JSON errors, and a read that fails half way
         err = path + ": not valid JSON (" + e.what() + ")";
         return false;
@@ -76,6 +74,15 @@ bool loadTutorial(const std::string& dir, TutorialBoards& t, int cells, std::str
     return true;
 }
 }  // namespace
+
+bool SceneData::LoadTutorial(const std::string& dir, int cells, TutorialBoards& out, std::string& error) {
+    try {
+        return loadTutorial(dir, out, cells, error);
+    } catch (const std::exception& e) {
+        error = "scene data " + dir + "/tutorial.json: " + e.what();
+        return false;
+    }
+}
 
 SceneData& SceneData::current() {
     static SceneData d;

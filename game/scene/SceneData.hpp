@@ -42,6 +42,9 @@ struct SceneData {
     // screens' layouts of screens/ from the folder; fills the level table. Returns false with `error` set when a file
     // is missing or malformed.
     bool Load(const std::string& assetsDir);
+    // The prepared first boards alone: the folder's tutorial.json (when present) for a
+    // board of `cells` cells, as Load reads it; false with `error` set as Load sets it.
+    static bool LoadTutorial(const std::string& assetsDir, int cells, TutorialBoards& out, std::string& error);
     static SceneData& current();
     // The layout of `screen` read at the start; a name without a layout stops the game
     // with that name (the builders ask only for the screens the game ships).

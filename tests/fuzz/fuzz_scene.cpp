@@ -10,12 +10,12 @@
 #include <string>
 
 #include "game/scene/SceneData.hpp"
+#include "FuzzFolder.hpp"
 
 namespace {
 std::string folder() {
     static std::string dir = [] {
-        char t[] = "/tmp/blockpuzzle-fuzz-scene-XXXXXX";
-        return std::string(mkdtemp(t));
+        return FuzzFolder("scene");
     }();
     return dir;
 }

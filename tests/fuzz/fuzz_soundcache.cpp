@@ -17,12 +17,12 @@
 #include "engine/log.hpp"
 #include "engine/soundcache.hpp"
 #include "engine/synth.hpp"
+#include "FuzzFolder.hpp"
 
 namespace {
 std::string folder() {
     static std::string dir = [] {
-        char t[] = "/tmp/blockpuzzle-fuzz-sounds-XXXXXX";
-        return std::string(mkdtemp(t));
+        return FuzzFolder("sounds");
     }();
     return dir;
 }

@@ -11,12 +11,12 @@
 #include <string>
 
 #include "engine/prefs.hpp"
+#include "FuzzFolder.hpp"
 
 namespace {
 std::string folder() {
     static std::string dir = [] {
-        char t[] = "/tmp/blockpuzzle-fuzz-store-XXXXXX";
-        return std::string(mkdtemp(t));
+        return FuzzFolder("store");
     }();
     return dir;
 }

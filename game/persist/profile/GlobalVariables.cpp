@@ -1,6 +1,7 @@
 // The player profile: loading from the preference store, and one write-and-flush per
-// change. Counters stop at the ends of the 32-bit range; nothing else is clamped or
-// checked, callers check balances first.
+// change. Counters stop at the ends of the 32-bit range; a stored score, level or check
+// point below 0 is read as 0; nothing else is clamped or checked, callers check balances
+// first.
 // Depends on: engine/prefs, engine/host, engine/log, GameControllerContent.
 #include "game/persist/profile/GlobalVariables.hpp"
 
@@ -32,14 +33,14 @@ std::int32_t minus(std::int32_t a, std::int32_t b) { return eng::SaturatedSub(a,
 // player gets one rotate charge, flushed at once; a missing time is stored as 0 but held
 // as a full game's time.
 void GlobalVariables::Awake() {
-    LoadInt(GCC::CHECK_POINT, _levelCheckPoint);
+    LoadInt(GCC::CHECK_POINT, _levelCheckPoint, 0);
     LoadInt(GCC::TUT_LEVELMODE, _CheckTutlevelMode);
     LoadInt(GCC::TUT_TIMEMODE, _CheckTutTimeMode);
     LoadInt(GCC::TUT_BOMB, _CheckTutBombMode);
-    LoadInt(GCC::SCORE_GAME, _Coin);
-    LoadInt(GCC::SCORE_GAME2, _CoinTime);
-    LoadInt(GCC::SCORE_GAME3, _CoinBomb);
-    LoadInt(GCC::LEVEL_GAME, _txtlevel);
+    LoadInt(GCC::SCORE_GAME, _Coin, 0);
+    LoadInt(GCC::SCORE_GAME2, _CoinTime, 0);
+    LoadInt(GCC::SCORE_GAME3, _CoinBomb, 0);
+    LoadInt(GCC::LEVEL_GAME, _txtlevel, 0);
     if (HasKey(GCC::SKILLROTA_GAME)) {
         _sdRota = GetInt(GCC::SKILLROTA_GAME);
     } else {
@@ -90,6 +91,17 @@ void GlobalVariables::Start() { eng::host::setSleepTimeout(eng::host::kNeverSlee
 
 void GlobalVariables::OnDestroy() {
     if (_globalVariables == this) _globalVariables = nullptr;
+}
+
+void GlobalVariables::LoadInt(const char* key, std::int32_t& field, std::int32_t least) {
+    LoadInt(key, field);
+    // A value play can never store (a negative score or level, from a damaged or edited
+    // store) is read as the nearest one it can; the store keeps it until the next write.
+    if (field < least) {
+        eng::log::Error(std::string("profile: ") + key + " " + std::to_string(field) + " is out of range; read as " +
+                        std::to_string(least));
+        field = least;
+    }
 }
 
 void GlobalVariables::LoadInt(const char* key, std::int32_t& field) {

@@ -123,6 +123,7 @@ public:
 
 private:
     void LoadInt(const char* key, std::int32_t& field);
+    void LoadInt(const char* key, std::int32_t& field, std::int32_t least);  // below `least`: read as `least`
     void Store(const char* key, std::int32_t value);
     void Store(const char* key, float value);
 };
