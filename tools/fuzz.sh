@@ -25,7 +25,7 @@ case "$runs$fjobs" in *[!0-9]*) echo "fuzz.sh: FUZZ_RUNS and FUZZ_JOBS are whole
 CXX=${CXX:-clang++-14}
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER="$CXX" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBLOCKPUZZLE_FUZZ=ON >/dev/null
-ninja -C build/fuzz "${targets[@]}"
+ninja -C build/fuzz -j "${BLOCKPUZZLE_JOBS:-3}" "${targets[@]}"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tools/lsan.supp}

@@ -74,16 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     switch (mode) {
         case GameMode::TIMED:
-            g->Loadtime();
-            g->DelaySavetime();
+            SavedGame::Loadtime(*g);
+            SavedGame::DelaySavetime(*g);
             break;
         case GameMode::BLAST:
-            g->Loadbomb();
-            g->DelaySavebomb();
+            SavedGame::Loadbomb(*g);
+            SavedGame::DelaySavebomb(*g);
             break;
         default:
-            g->Load();
-            g->DelaySave();
+            SavedGame::Load(*g);
+            SavedGame::DelaySave(*g);
             break;
     }
     for (const auto& e : edits) st.DeleteKey(e.key);
