@@ -35,12 +35,14 @@ batch=10
 
 worker() {
   local w=$1 mode=${modes[$(( $1 % 3 ))]} ad=${ads[$(( $1 % ${#ads[@]} ))]}
-  local data=$out/data-$w seed=$(( 1000 + $1 * 7919 )) games=0
+  local data=$out/data-$w seed=$(( 1000 + $1 * 7919 )) games=0 nbatch=0
   mkdir -p "$data"
   while [ "$(date +%s)" -lt "$end" ]; do
     local log=$out/run-$w-$seed.log cmd skill=greedy
-    # Greedy and planning batches in turn (the planning bot's games are the long ones).
-    [ $(( (seed + w) % 2 )) -eq 1 ] && skill=plan
+    # Greedy and planning batches in turn, the second three jobs starting with the
+    # planning bot, so that six jobs play both bots in every mode from the start.
+    [ $(( (w / 3 + nbatch) % 2 )) -eq 1 ] && skill=plan
+    nbatch=$(( nbatch + 1 ))
     cmd="env $ad $bin --bot $batch --mode $mode --bot-skill $skill --bot-game-seconds $gamesecs --seed $seed --data-dir $data"
     # The game stops cleanly on SIGTERM and reports the games it finished, so a batch
     # still running at the end is cut there and counted.
