@@ -110,7 +110,8 @@ ReadFault ReadFileBounded(const std::string& path, std::size_t maxBytes, std::st
         why = "it is " + std::to_string(size) + " bytes, more than the " + std::to_string(maxBytes) + " it may hold";
         return ReadFault::Refused;
     };
-    if (static_cast<unsigned long long>(st.st_size) > maxBytes) return tooLarge(static_cast<unsigned long long>(st.st_size));
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        return tooLarge(static_cast<unsigned long long>(st.st_size));
     // Read to one byte past the bound: a file that grew since the fstat is caught too.
     out.resize(static_cast<std::size_t>(st.st_size) + 1);
     std::size_t got = 0;

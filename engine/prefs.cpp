@@ -33,7 +33,7 @@ namespace {
 constexpr std::int32_t kApplicationId = 0x42505346;  // "BPSF": block puzzle settings file
 constexpr std::int32_t kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 2000;
-constexpr int kWalCheckpointPages = 16;           // 64 KiB of 4 KiB pages
+constexpr int kWalCheckpointPages = 16;  // 64 KiB of 4 KiB pages
 constexpr long kWalLimitBytes = 64 * 1024;
 
 PrefStore* g_current = nullptr;
@@ -298,9 +298,9 @@ struct PrefStore::Impl {
         // pages, some 4 MB) copies it back every kWalCheckpointPages instead, and the
         // journal size limit cuts the file back after each checkpoint; it would otherwise
         // keep its largest size for as long as the game runs.
-        const std::string sql = "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " +
-                                std::to_string(kWalLimitBytes) +
-                                "; PRAGMA wal_autocheckpoint = " + std::to_string(kWalCheckpointPages);
+        const std::string sql =
+            "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " + std::to_string(kWalLimitBytes) +
+            "; PRAGMA wal_autocheckpoint = " + std::to_string(kWalCheckpointPages);
         return exec(sql.c_str(), err, &rc);
     }
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <tuple>
 
-#include "RunCommand.hpp"
 #include "engine/prefs.hpp"
 #include "game/online/Datas.hpp"
 #include "game/progress/TimeQuest.hpp"
+#include "RunCommand.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -55,8 +55,8 @@ struct Sandbox {
     // The game with these flags and shell redirections; its standard error (and output,
     // unless redirected) is what the result holds. A run that hangs is killed at 60 s.
     CommandResult run(const std::string& args, const std::string& redirect = "2>&1") const {
-        return RunCommand("cd " + out + " && BLOCKPUZZLE_ASSETS=" + assets + " timeout -s KILL 60 " + GAME_BINARY + " " +
-                          args + " --data-dir " + data + " " + redirect);
+        return RunCommand("cd " + out + " && BLOCKPUZZLE_ASSETS=" + assets + " timeout -s KILL 60 " + GAME_BINARY +
+                          " " + args + " --data-dir " + data + " " + redirect);
     }
 };
 
@@ -136,7 +136,8 @@ TEST_P(StrangeFile, IsRefusedAtOnceWithItsNameAndWhy) {
     EXPECT_EQ(r.out.find("Sanitizer"), std::string::npos) << quoted(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, StrangeFile, ::testing::Combine(::testing::ValuesIn(kReaders), ::testing::ValuesIn(kKinds)),
+INSTANTIATE_TEST_SUITE_P(Table, StrangeFile,
+                         ::testing::Combine(::testing::ValuesIn(kReaders), ::testing::ValuesIn(kKinds)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
                          });
@@ -208,10 +209,9 @@ TEST(FailedOutput, ADumpTheDiskCannotTakeLeavesNoCutFile) {
         const std::string dump = s.file("state.json");
         if (existing) std::ofstream(dump) << "{\"old\":1}";
         // SIGXFSZ ignored: a write past the limit fails with EFBIG instead of killing.
-        const CommandResult r =
-            RunCommand("cd " + s.out + " && (trap '' XFSZ; ulimit -f 8; BLOCKPUZZLE_ASSETS=" + s.assets +
-                       " timeout -s KILL 60 " + GAME_BINARY + " --headless --frames 5 --data-dir " + s.data +
-                       " --dump-state " + dump + ") 2>&1");
+        const CommandResult r = RunCommand(
+            "cd " + s.out + " && (trap '' XFSZ; ulimit -f 8; BLOCKPUZZLE_ASSETS=" + s.assets + " timeout -s KILL 60 " +
+            GAME_BINARY + " --headless --frames 5 --data-dir " + s.data + " --dump-state " + dump + ") 2>&1");
         EXPECT_NE(r.code, 0) << quoted(r);
         EXPECT_NE(r.out.find("--dump-state: cannot write " + dump), std::string::npos) << quoted(r);
         if (existing) {
@@ -221,7 +221,8 @@ TEST(FailedOutput, ADumpTheDiskCannotTakeLeavesNoCutFile) {
         } else {
             EXPECT_FALSE(fs::exists(dump)) << "no empty file left";
         }
-        for (auto& e : fs::directory_iterator(s.out)) EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
+        for (auto& e : fs::directory_iterator(s.out))
+            EXPECT_EQ(e.path().string().find(".tmp-"), std::string::npos) << e.path();
     }
 }
 
@@ -233,12 +234,14 @@ TEST(PreparedBoard, OnWhichTheFirstShapeCannotGoEndsAsOutOfMoves) {
     for (const char* mode : {"level", "blast", "time"}) {
         Sandbox s;
         json t;
-        for (const char* k : {"nameTutlevelmode", "nameTutBomb", "nameTutTime"}) t[k] = std::vector<std::string>(64, "1");
-        for (const char* k : {"BlockIdTutLevelMode", "BlockIdTutBomd", "BlockIdTutTime"}) t[k] = std::vector<int>(64, 1);
+        for (const char* k : {"nameTutlevelmode", "nameTutBomb", "nameTutTime"})
+            t[k] = std::vector<std::string>(64, "1");
+        for (const char* k : {"BlockIdTutLevelMode", "BlockIdTutBomd", "BlockIdTutTime"})
+            t[k] = std::vector<int>(64, 1);
         std::ofstream(s.assets + "/tutorial.json") << t.dump();
         // Ten minutes of game time at most: the bot's game must be over long before.
-        const CommandResult r = s.run(std::string("--bot 1 --seed 5 --frames 36000 --mode ") + mode + " --trace " +
-                                      s.file("trace.txt"));
+        const CommandResult r =
+            s.run(std::string("--bot 1 --seed 5 --frames 36000 --mode ") + mode + " --trace " + s.file("trace.txt"));
         EXPECT_EQ(r.code, 0) << mode << ": " << quoted(r);
         EXPECT_NE(r.out.find("games: 1\n"), std::string::npos) << mode << ": " << quoted(r);
         std::ifstream in(s.file("trace.txt"));
@@ -248,7 +251,8 @@ TEST(PreparedBoard, OnWhichTheFirstShapeCannotGoEndsAsOutOfMoves) {
         ASSERT_NE(board, std::string::npos) << mode;
         const std::string when = trace.substr(trace.rfind('\n', board) + 1, board - trace.rfind('\n', board) - 1);
         EXPECT_NE(trace.find("\n" + when + " end OUT_OF_MOVES", board), std::string::npos)
-            << mode << ": the laid board ends the game at once\n" << trace.substr(0, 3000);
+            << mode << ": the laid board ends the game at once\n"
+            << trace.substr(0, 3000);
     }
 }
 

@@ -9,14 +9,12 @@
 #include <fstream>
 #include <string>
 
-#include "game/lang/Localization.hpp"
 #include "FuzzFolder.hpp"
+#include "game/lang/Localization.hpp"
 
 namespace {
 std::string folder() {
-    static std::string dir = [] {
-        return FuzzFolder("lang");
-    }();
+    static std::string dir = [] { return FuzzFolder("lang"); }();
     return dir;
 }
 }  // namespace

@@ -8,14 +8,12 @@
 #include <fstream>
 #include <string>
 
-#include "game/online/HttpController.hpp"
 #include "FuzzFolder.hpp"
+#include "game/online/HttpController.hpp"
 
 namespace {
 std::string file() {
-    static std::string path = [] {
-        return FuzzFolder("online") + "/online.json";
-    }();
+    static std::string path = [] { return FuzzFolder("online") + "/online.json"; }();
     return path;
 }
 }  // namespace

@@ -18,10 +18,10 @@
 #include "app/PrefsText.hpp"
 #include "engine/files.hpp"
 #include "engine/prefs.hpp"
+#include "FuzzFolder.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/persist/SavedGame.hpp"
-#include "FuzzFolder.hpp"
 
 namespace {
 GameBoardGenerator* board() {

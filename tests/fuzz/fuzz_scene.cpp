@@ -9,14 +9,12 @@
 #include <fstream>
 #include <string>
 
-#include "game/scene/SceneData.hpp"
 #include "FuzzFolder.hpp"
+#include "game/scene/SceneData.hpp"
 
 namespace {
 std::string folder() {
-    static std::string dir = [] {
-        return FuzzFolder("scene");
-    }();
+    static std::string dir = [] { return FuzzFolder("scene"); }();
     return dir;
 }
 }  // namespace

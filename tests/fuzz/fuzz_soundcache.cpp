@@ -21,9 +21,7 @@
 
 namespace {
 std::string folder() {
-    static std::string dir = [] {
-        return FuzzFolder("sounds");
-    }();
+    static std::string dir = [] { return FuzzFolder("sounds"); }();
     return dir;
 }
 

@@ -15,9 +15,7 @@
 
 namespace {
 std::string folder() {
-    static std::string dir = [] {
-        return FuzzFolder("store");
-    }();
+    static std::string dir = [] { return FuzzFolder("store"); }();
     return dir;
 }
 }  // namespace

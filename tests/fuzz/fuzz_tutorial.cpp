@@ -10,15 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include "FuzzFolder.hpp"
 #include "game/scene/SceneChecks.hpp"
 #include "game/scene/SceneData.hpp"
-#include "FuzzFolder.hpp"
 
 namespace {
 std::string folder() {
-    static std::string dir = [] {
-        return FuzzFolder("tutorial");
-    }();
+    static std::string dir = [] { return FuzzFolder("tutorial"); }();
     return dir;
 }
 }  // namespace
