@@ -40,7 +40,8 @@ struct Sandbox {
         for (const std::string& d : {assets, data, out}) fs::create_directories(d);
         for (const char* f : {"shapes.json", "levels.json", "board.json", "tutorial.json"})
             fs::copy_file(std::string(BLOCKPUZZLE_ASSETS) + "/" + f, assets + "/" + f);
-        fs::copy(std::string(BLOCKPUZZLE_ASSETS) + "/lang", assets + "/lang", fs::copy_options::recursive);
+        for (const char* d : {"/lang", "/screens"})
+            fs::copy(std::string(BLOCKPUZZLE_ASSETS) + d, assets + d, fs::copy_options::recursive);
     }
     ~Sandbox() {
         std::error_code ec;
@@ -116,6 +117,8 @@ const ReaderCase kReaders[] = {
      "tutorial.json"},
     {"LanguageFile", [](const Sandbox& s) { return s.assets + "/lang/en.json"; }, "--headless --frames 3", 1,
      "lang/en.json"},
+    {"ScreenLayout", [](const Sandbox& s) { return s.assets + "/screens/paused.json"; }, "--headless --frames 3", 1,
+     "screens/paused.json"},
 };
 
 void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/files.hpp"
 #include "game/scene/Palette.hpp"
 
 using nlohmann::json;
@@ -208,12 +208,14 @@ bool LoadAll(const std::string& dir, std::map<std::string, Screen>& out, std::st
     for (const fs::path& f : files) {
         const std::string path = f.string();
         try {
-            if (fs::is_directory(f, ec)) throw std::runtime_error("it is a folder");
-            std::ifstream in(f);
-            if (!in) throw std::runtime_error("cannot open it");
+            // A regular file of at most 4 MiB: a pipe, a device or a larger file is
+            // refused before it is read.
+            std::string text, why;
+            if (eng::files::ReadFileBounded(path, 4u << 20, text, why) != eng::files::ReadFault::None)
+                throw std::runtime_error(why);
             json j;
             try {
-                j = json::parse(in);
+                j = json::parse(text);
             } catch (const json::exception& e) {
                 throw std::runtime_error(std::string("not valid JSON (") + e.what() + ")");
             }
