@@ -28,12 +28,14 @@ namespace {
 std::string base() { return HttpController::settings.leaderboardBase + "/daily/"; }
 std::string token() { return HttpController::settings.token; }
 int myId() { return P::GetInt("u_id", -1); }
+// A regular file of the data folder of at most 16 MiB (a pipe, a device or a larger file
+// is refused before it is read, as every file the game reads).
 std::optional<std::string> readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
+    std::string text, why;
+    const eng::files::ReadFault f = eng::files::ReadFileBounded(path, 16u << 20, text, why);
+    if (f == eng::files::ReadFault::Refused) eng::log::Error("daily: cannot read " + path + ": " + why);
+    if (f != eng::files::ReadFault::None) return std::nullopt;
+    return text;
 }
 // The "error" of a refusal's body, or a line of its own.
 std::string reasonOf(int code, const std::optional<std::string>& body) {
