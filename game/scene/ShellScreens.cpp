@@ -192,7 +192,8 @@ Object* makeSelectMode(Object* parent) {
         });
     }
     sel->SetUpModeSelection();
-    MakeQuestButton(s, {0, -415})->AddListener([sel] { sel->ShowPoupQuest(); });
+    // The quests and the day's game share a row.
+    MakeQuestButton(s, {-250, -415})->AddListener([sel] { sel->ShowPoupQuest(); });
 
     // The popup buttons.
     Object* row = eng::Scene::current().Create("PopupButtons", s);
@@ -229,17 +230,17 @@ Object* makeSelectMode(Object* parent) {
 
     // The day's game: its button, the list of the day, and the status line under them.
     auto* daily = s->Add<DailyClient>();
-    iconButton(s, "BtnDaily", ui::tr("daily.button"), {540, 110}, {-100, -775}, kPink, "UI/star")->AddListener([daily] {
+    iconButton(s, "BtnDaily", ui::tr("daily.button"), {270, 120}, {185, -415}, kPink)->AddListener([daily] {
         PlayClick();
         daily->OnDailyButtonPressed();
     });
-    ui::button(s, "BtnDailyRanks", ui::tr("daily.ranks"), {220, 110}, {310, -775}, Palette::kRanksButton)
+    ui::button(s, "BtnDailyRanks", ui::tr("daily.ranks"), {190, 120}, {430, -415}, Palette::kRanksButton)
         ->AddListener([daily] {
             PlayClick();
             daily->ShowRanks();
         });
-    daily->status = ui::text(s, "DailyStatus", std::string(), 32, {1040, 48}, {0, -858}, Palette::kHintText);
-    daily->notice = ui::text(s, "DailyNotice", std::string(), 32, {1040, 48}, {0, -706}, Palette::kGold);
+    daily->status = ui::text(s, "DailyStatus", std::string(), 30, {1040, 44}, {0, -500}, Palette::kHintText);
+    daily->notice = ui::text(s, "DailyNotice", std::string(), 30, {1040, 44}, {0, -326}, Palette::kGold);
     Object* dr = eng::Scene::current().Create("DailyRanks", s);
     shade(dr, "DailyRanks-Shade");
     Object* dp = panel(dr, "DailyRanks-Panel", {900, 1300}, {0, 0});
