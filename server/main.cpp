@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/files.hpp"
 #include "engine/host.hpp"
 #include "server/Server.hpp"
 
@@ -25,13 +25,12 @@ bool digits(const std::string& s) {
         if (ch < '0' || ch > '9') return false;
     return true;
 }
-// The first line of a small file, without its line break; false when it cannot be read.
-bool firstLine(const std::string& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    char buf[4096];
-    in.read(buf, sizeof buf);
-    std::string text(buf, static_cast<std::size_t>(in.gcount()));
+// The first line of a small file, without its line break. Only a regular file of at most
+// 64 KiB is read, and the open never waits (a pipe with no writer); false with the reason
+// in `why` otherwise.
+bool firstLine(const std::string& path, std::string& out, std::string& why) {
+    std::string text;
+    if (eng::files::ReadFileBounded(path, 64 * 1024, text, why) != eng::files::ReadFault::None) return false;
     out = text.substr(0, text.find('\n'));
     if (!out.empty() && out.back() == '\r') out.pop_back();
     return true;
@@ -66,13 +65,15 @@ int main(int argc, char** argv) {
         {"--token", "TOKEN", "the access token (letters and digits)", [&](const std::string& v) { c.token = v; }},
         {"--token-file", "FILE", "the token on the file's first line, kept off the process list",
          [&](const std::string& v) {
-             if (!firstLine(v, c.token)) bad("--token-file: cannot read " + v);
+             std::string why;
+             if (!firstLine(v, c.token, why)) bad("--token-file: cannot read " + v + ": " + why);
          }},
         {"--store", "ADDRESS", "postgresql://USER[:PASSWORD]@HOST:PORT/DB (default: SQLite in the data folder)",
          [&](const std::string& v) { c.store = v; }},
         {"--store-file", "FILE", "the store's address on the file's first line, with its password off the process list",
          [&](const std::string& v) {
-             if (!firstLine(v, c.store)) bad("--store-file: cannot read " + v);
+             std::string why;
+             if (!firstLine(v, c.store, why)) bad("--store-file: cannot read " + v + ": " + why);
          }},
         {"--ranks", "ADDRESS", "redis://HOST:PORT (default: in this process's memory)",
          [&](const std::string& v) { c.ranks = v; }},
@@ -85,7 +86,9 @@ int main(int argc, char** argv) {
         {"--daily-secret-file", "FILE",
          "the secret the daily game's seeds are made with, on the file's first line (or BLOCKPUZZLE_DAILY_SECRET)",
          [&](const std::string& v) {
-             if (!firstLine(v, c.dailySecret) || c.dailySecret.empty()) bad("--daily-secret-file: cannot read " + v);
+             std::string why;
+             if (!firstLine(v, c.dailySecret, why)) bad("--daily-secret-file: cannot read " + v + ": " + why);
+             if (c.dailySecret.empty()) bad("--daily-secret-file: the secret is empty in " + v);
          }},
         {"--now", "EPOCH", "fix the server's clock at these epoch seconds (tests)",
          [&](const std::string& v) {

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
@@ -143,6 +144,32 @@ INSTANTIATE_TEST_SUITE_P(Table, StrangeFile,
                          ::testing::Combine(::testing::ValuesIn(kReaders), ::testing::ValuesIn(kKinds)),
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+                         });
+
+// The server's files given by flag (its token, its store's address, the daily secret):
+// a device, a pipe nobody writes or a huge file is refused at once, with the flag and
+// the reason, and the server does not start.
+class StrangeServerFile : public ::testing::TestWithParam<std::tuple<const char*, KindCase>> {};
+
+TEST_P(StrangeServerFile, IsRefusedAtOnceWithItsNameAndWhy) {
+    const auto& [flag, kind] = GetParam();
+    Sandbox s;
+    const std::string path = s.file("server-file");
+    makeStrange(path, kind.kind);
+    const CommandResult r = RunCommand("timeout -s KILL 60 " + std::string(SERVER_BINARY) + " --port 0 --data-dir " +
+                                       s.data + " " + flag + " " + path + " 2>&1");
+    EXPECT_EQ(r.code, 2) << quoted(r);
+    EXPECT_NE(r.out.find(std::string(flag) + ": cannot read"), std::string::npos) << quoted(r);
+    EXPECT_NE(r.out.find(kind.says), std::string::npos) << quoted(r);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StrangeServerFile,
+                         ::testing::Combine(::testing::Values("--token-file", "--store-file", "--daily-secret-file"),
+                                            ::testing::ValuesIn(kKinds)),
+                         [](const auto& info) {
+                             std::string f = std::get<0>(info.param) + 2;
+                             f.erase(std::remove(f.begin(), f.end(), '-'), f.end());
+                             return f + std::get<1>(info.param).name;
                          });
 
 // The store and its log: a pipe there is neither opened (it would hold the start) nor
