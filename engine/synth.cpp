@@ -339,8 +339,9 @@ std::vector<std::int16_t> bounce(const Score& sc) {
 Sound Bounce(const std::string& name, const Score& sc) { return Sound(name, bounce(sc)); }
 
 // Every field is hashed on its own (no padding bytes). The sizes below catch a field
-// added to Voice or Score without being added here.
-static_assert(sizeof(Voice) == 152 && sizeof(Partial) == 8 && sizeof(Score) == 56,
+// added to Voice or Score without being added here (sizes of 64-bit builds; a 32-bit
+// build, as the browser's, has other sizes and is checked by the 64-bit ones).
+static_assert(sizeof(void*) != 8 || (sizeof(Voice) == 152 && sizeof(Partial) == 8 && sizeof(Score) == 56),
               "a field was added to Voice or Score: hash it in KeyOf, then update these sizes");
 std::uint64_t KeyOf(const Score& sc) {
     std::uint64_t h = 1469598103934665603ull;  // FNV-1a

@@ -180,6 +180,8 @@ Parsed ParseRequest(std::string_view in, const HttpLimits& limits) {
         } else if (equalsNoCase(name, "connection")) {
             sawClose = sawClose || hasToken(value, "close");
             sawKeepAlive = sawKeepAlive || hasToken(value, "keep-alive");
+        } else if (equalsNoCase(name, "accept-encoding")) {
+            p.req.acceptsGzip = p.req.acceptsGzip || hasToken(value, "gzip");
         } else if (equalsNoCase(name, "expect")) {
             if (!equalsNoCase(value, "100-continue")) return bad(417);
             p.expectContinue = true;
@@ -203,8 +205,9 @@ Parsed ParseRequest(std::string_view in, const HttpLimits& limits) {
 }
 
 std::string FormatResponse(const Response& r, bool keepAlive) {
-    std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + reason(r.status) +
-                      "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(r.body.size()) +
+    std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + reason(r.status) + "\r\nContent-Type: " +
+                      (r.contentType.empty() ? std::string("application/json") : r.contentType) + "\r\n" + r.headers +
+                      "Content-Length: " + std::to_string(r.body.size()) +
                       (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
     out += r.body;
     return out;

@@ -22,6 +22,7 @@
 #include "server/Ranks.hpp"
 #include "server/Service.hpp"
 #include "server/Store.hpp"
+#include "server/WebRoot.hpp"
 
 namespace lbserver {
 namespace {
@@ -58,9 +59,12 @@ bool serve(const Config& c, int fd, const std::function<void(const std::string&)
     // A daily game's log is larger than a record; the other endpoints keep their own limit.
     HttpLimits limits;
     limits.maxBody = 2 * daily::kMaxLogBytes + kMaxBody;
+    WebRoot web;
+    if (!c.webRoot.empty() && !web.Open(c.webRoot, c.token, error)) return false;
     HttpServer http(
         [&](const Request& r) {
             if (r.path.rfind("/daily/", 0) == 0) return daily.Handle(r, now(), c.token);
+            if (auto file = web.Serve(r)) return *file;
             return service.Handle(r);
         },
         requestThreads(), limits);

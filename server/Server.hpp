@@ -19,6 +19,8 @@ struct Config {
     // listening socket each, held open by this process: a worker that dies is started
     // again on its socket, and the connections waiting in its queue are kept.
     int workers = 1;
+    // The game's web version to serve beside the endpoints (server/WebRoot.hpp); none when empty.
+    std::string webRoot;
     // Server time in epoch seconds (tests may fix it); the clock when empty.
     std::function<long long()> now;
     // The secret the days' seeds are made with (a setting; never logged). Empty: the

@@ -23,10 +23,13 @@ struct Request {
     std::string method;
     std::string path;  // without the query
     std::string body;
+    bool acceptsGzip = false;  // Accept-Encoding names gzip
 };
 struct Response {
     int status = 200;
-    std::string body;  // JSON
+    std::string body;  // JSON, unless contentType says otherwise
+    std::string contentType;  // empty: application/json
+    std::string headers;      // more header lines, each ending in CRLF
 };
 
 constexpr std::size_t kMaxBody = 4096;

@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
              long long fixed = std::atoll(v.c_str());
              c.now = [fixed] { return fixed; };
          }},
+        {"--web-root", "DIR", "serve the game's web version from DIR beside the endpoints (tools/web.sh serve)",
+         [&](const std::string& v) { c.webRoot = v; }},
         {"--stop-with-parent", nullptr, "stop when the process that started this one ends",
          [&](const std::string&) { stopWithParent = true; }},
     };

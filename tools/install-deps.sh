@@ -11,7 +11,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fontconfig fonts-dejavu-core
   xvfb xdotool xauth
+  # the web version (tools/web.sh): the compiler, the tools that fetch and unpack Debian's
+  # source packages of its libraries (and SQLite's own build tool), the test browser
+  emscripten dpkg-dev tcl chromium-headless-shell nodejs
 )
+# npm comes with some builds of Node.js; Debian's own Node.js has it as a package.
+if ! command -v npm >/dev/null 2>&1; then PACKAGES+=(npm); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

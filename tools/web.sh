@@ -1,0 +1,240 @@
+#!/usr/bin/env bash
+# The game in a browser. `bash tools/web.sh` builds the WebAssembly version into
+# build/web/ (index.html, the .js, the .wasm and the .data with the scene data, texts and
+# font) with Debian's emscripten. The C libraries it needs (SDL2, SDL2_ttf with FreeType,
+# SDL2_mixer without codecs, SQLite) are built once from Debian's source packages, fetched
+# through a private apt configuration (a deb-src entry for the release's main component,
+# beside the system's own sources, which stay untouched), and kept in build/web-deps/.
+#
+#   bash tools/web.sh          build
+#   bash tools/web.sh serve    build if needed, start the leaderboard server with
+#                              --web-root build/web on a free loopback port (its token made
+#                              as tools/play.sh makes it) and print the address to open
+#   bash tools/web.sh test     build, then run the browser tests (tests/web/) in Debian's
+#                              headless Chromium through puppeteer-core
+#   bash tools/web.sh floor    build the minimal SDL2 page the web build is measured against
+#
+# BLOCKPUZZLE_JOBS=N caps the parallel compiles. BLOCKPUZZLE_BROWSER names the browser
+# (default: chromium-headless-shell, then chromium, on PATH).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=${BLOCKPUZZLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
+deps=$root/build/web-deps
+out=$root/build/web
+# Debian's emscripten finds its optimiser's JavaScript modules (acorn) there; its cache is
+# the packaged one (EM_CACHE stays unset).
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+unset EM_CACHE
+# Every object is built for shared memory: the game's worker threads run as Web Workers.
+WEB_CFLAGS="-O2 -pthread"
+
+# --- the libraries, from Debian's source packages --------------------------------------
+fetch_sources() {
+  local src=$deps/src apt=$deps/apt
+  [ -f "$src/.fetched" ] && return 0
+  mkdir -p "$src" "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources" "$apt/prefs"
+  # The mirror the system already uses for its binary packages.
+  local uri="" suite
+  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    uri=$(awk '/^URIs:/ && !/security/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
+  fi
+  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
+    uri=$(awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; ++i) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list)
+  fi
+  if [ -z "$uri" ]; then
+    echo "web.sh: cannot find the Debian mirror in the apt sources" >&2
+    exit 1
+  fi
+  cat >"$apt/sources/web-src.sources" <<EOF
+Types: deb-src
+URIs: $uri
+Suites: $suite
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  local opts=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt/sources"
+    -o "Dir::State=$apt" -o "Dir::State::Lists=$apt/lists" -o "Dir::State::status=/var/lib/dpkg/status"
+    -o "Dir::Cache=$apt/cache" -o "Dir::Etc::Preferences=/dev/null" -o "Dir::Etc::PreferencesParts=$apt/prefs"
+    -o "APT::Sandbox::User=root" -q)
+  apt-get "${opts[@]}" update >/dev/null
+  (cd "$src" && apt-get "${opts[@]}" source --download-only libsdl2 libsdl2-ttf libsdl2-mixer freetype sqlite3 >/dev/null)
+  touch "$src/.fetched"
+}
+
+# Unpacks a source package (Debian's patches applied) into build/web-deps/src/NAME.
+unpack() {
+  local name=$1 dsc
+  dsc=$(ls "$deps/src/${name}"_*.dsc | head -n 1)
+  rm -rf "$deps/src/$name"
+  dpkg-source --no-check -x "$dsc" "$deps/src/$name" >/dev/null
+}
+
+build_cmake_lib() {  # NAME STAMP CMAKE-ARGS...
+  local name=$1 stamp=$2
+  shift 2
+  [ -f "$deps/prefix/.$stamp" ] && return 0
+  echo "web.sh: building $name for the browser"
+  unpack "$name"
+  emcmake cmake -S "$deps/src/$name" -B "$deps/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$deps/prefix" -DCMAKE_PREFIX_PATH="$deps/prefix" \
+    -DCMAKE_FIND_ROOT_PATH="$deps/prefix" -DCMAKE_C_FLAGS="$WEB_CFLAGS" "$@" >"$deps/build/$name.log" 2>&1 ||
+    { tail -n 40 "$deps/build/$name.log" >&2; exit 1; }
+  ninja -C "$deps/build/$name" -j "$jobs" install >>"$deps/build/$name.log" 2>&1 ||
+    { tail -n 40 "$deps/build/$name.log" >&2; exit 1; }
+  touch "$deps/prefix/.$stamp"
+}
+
+build_sqlite() {
+  [ -f "$deps/prefix/.sqlite" ] && return 0
+  echo "web.sh: building sqlite3 for the browser"
+  unpack sqlite3
+  local b=$deps/build/sqlite3
+  mkdir -p "$b" "$deps/prefix/lib" "$deps/prefix/include"
+  # The amalgamation is made by the source tree's own tools (tclsh), then compiled alone.
+  (cd "$b" && "$deps/src/sqlite3/configure" --disable-tcl >"$b.log" 2>&1 && make sqlite3.c >>"$b.log" 2>&1) ||
+    { tail -n 40 "$b.log" >&2; exit 1; }
+  emcc $WEB_CFLAGS -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS5=0 \
+    -c "$b/sqlite3.c" -o "$b/sqlite3.o"
+  emar rcs "$deps/prefix/lib/libsqlite3.a" "$b/sqlite3.o"
+  cp "$b/sqlite3.h" "$deps/prefix/include/"
+  touch "$deps/prefix/.sqlite"
+}
+
+build_sdl2() {
+  build_cmake_lib libsdl2 sdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=ON \
+    -DSDL_PTHREADS=ON -DSDL_ATOMIC=ON
+}
+build_freetype() {
+  build_cmake_lib freetype freetype -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+}
+
+build_libs() {
+  mkdir -p "$deps/build" "$deps/prefix"
+  fetch_sources
+  # The configure steps run one check at a time: SDL's beside FreeType's and SQLite's.
+  build_sdl2 &
+  local sdl=$!
+  build_freetype
+  build_sqlite
+  wait "$sdl"
+  build_cmake_lib libsdl2-ttf sdl2-ttf -DBUILD_SHARED_LIBS=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF \
+    -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_INSTALL=ON
+  build_cmake_lib libsdl2-mixer sdl2-mixer -DBUILD_SHARED_LIBS=OFF -DSDL2MIXER_SAMPLES=OFF \
+    -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
+    -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_MP3=OFF \
+    -DSDL2MIXER_WAVE=ON -DSDL2MIXER_INSTALL=ON
+}
+
+# --- the game -----------------------------------------------------------------------------
+build_game() {
+  build_libs
+  # nlohmann-json is headers only: the system's copy serves the browser build too.
+  if [ ! -d "$deps/prefix/include/nlohmann" ]; then
+    cp -r /usr/include/nlohmann "$deps/prefix/include/nlohmann"
+  fi
+  emcmake cmake -S "$root" -B "$root/build/web-cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DWEB_DEPS="$deps/prefix" -DBLOCKPUZZLE_WERROR="${BLOCKPUZZLE_WERROR:-OFF}" >/dev/null
+  ninja -C "$root/build/web-cmake" -j "$jobs" blockpuzzle
+  mkdir -p "$out"
+  local f
+  for f in index.html index.js index.wasm index.data index.worker.js; do
+    cp -f "$root/build/web-cmake/$f" "$out/$f.new"
+    mv -f "$out/$f.new" "$out/$f"
+  done
+  # The server sends these compressed copies to browsers that take gzip.
+  for f in index.wasm index.data; do
+    gzip -9 -n -c "$out/$f" >"$out/$f.gz.new"
+    mv -f "$out/$f.gz.new" "$out/$f.gz"
+  done
+}
+
+build_floor() {
+  build_libs
+  emcmake cmake -S "$root" -B "$root/build/web-cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DWEB_DEPS="$deps/prefix" >/dev/null
+  ninja -C "$root/build/web-cmake" -j "$jobs" floor
+  mkdir -p "$root/build/web-floor"
+  cp -f "$root/build/web-cmake"/floor.{html,js,wasm,worker.js} "$root/build/web-floor/" 2>/dev/null ||
+    cp -f "$root/build/web-cmake"/floor.{html,js,wasm} "$root/build/web-floor/"
+}
+
+build_server() {
+  bash "$root/tools/install-deps.sh"
+  cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  ninja -C "$root/build/release" -j "$jobs" blockpuzzle-server >/dev/null
+}
+
+# A process that is still running (a zombie is not).
+alive() {
+  local state
+  state=$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+serve() {
+  bash "$root/tools/install-deps.sh"
+  build_game
+  build_server
+  # The server's data and token as tools/play.sh keeps them: the game's data folder.
+  local data
+  if [ -n "${XDG_DATA_HOME:-}" ]; then data=$XDG_DATA_HOME/blockpuzzle
+  elif [ -n "${HOME:-}" ]; then data=$HOME/.local/share/blockpuzzle
+  else data=$root/.blockpuzzle
+  fi
+  local sdir=$data/server
+  mkdir -p "$data"
+  (umask 077 && mkdir -p "$sdir")
+  chmod 700 "$sdir"
+  local token=$sdir/token
+  if ! { [ -f "$token" ] && head -n 1 "$token" | grep -qxE '[A-Za-z0-9]{1,128}'; }; then
+    (umask 077 && head -c 64 /dev/urandom | base64 -w 0 | tr -dc 'A-Za-z0-9' | cut -c 1-34 >"$token.new")
+    mv -f "$token.new" "$token"
+  fi
+  chmod 600 "$token"
+  local log=$sdir/web-server.log
+  : >"$log"
+  "$root/build/release/blockpuzzle-server" --port "${BLOCKPUZZLE_PORT:-0}" --data-dir "$sdir" --token-file "$token" \
+    --web-root "$out" --stop-with-parent >"$log" 2>&1 &
+  spid=$!
+  trap 'kill -TERM "$spid" 2>/dev/null || true; wait "$spid" 2>/dev/null || true' EXIT
+  trap 'exit 130' INT TERM HUP
+  local port="" deadline=$((SECONDS + 30))
+  while ((SECONDS < deadline)); do
+    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$log")
+    [ -n "$port" ] && break
+    alive "$spid" || break
+    sleep 0.05
+  done
+  if [ -z "$port" ]; then
+    echo "web.sh: the server did not start:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  echo "The game is at http://127.0.0.1:$port/ (Ctrl-C stops the server)"
+  wait "$spid"
+}
+
+# The browser tests: puppeteer-core from the project's lock file, Debian's browser.
+web_test() {
+  bash "$root/tools/install-deps.sh"
+  build_game
+  build_server
+  if [ ! -d "$root/tests/web/node_modules/puppeteer-core" ] ||
+    [ "$root/tests/web/package-lock.json" -nt "$root/tests/web/node_modules/.package-lock.json" ]; then
+    (cd "$root/tests/web" && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
+  fi
+  BLOCKPUZZLE_SERVER="$root/build/release/blockpuzzle-server" BLOCKPUZZLE_WEB="$out" \
+    node --test --test-concurrency=1 "$root/tests/web/"
+}
+
+[ "${BASH_SOURCE[0]}" != "$0" ] && return 0
+case "${1:-build}" in
+  build) bash "$root/tools/install-deps.sh"; build_game ;;
+  serve) serve ;;
+  test) web_test ;;
+  floor) build_floor ;;
+  *) echo "usage: bash tools/web.sh [build | serve | test | floor]" >&2; exit 2 ;;
+esac
