@@ -10,7 +10,10 @@ if(NOT WEB_DEPS)
   message(FATAL_ERROR "WEB_DEPS is not set: build the web version with tools/web.sh")
 endif()
 
-# Shared memory everywhere: the game's worker threads run as Web Workers.
+# Shared memory everywhere: the game's worker threads run as Web Workers. The page starts
+# them all before the game (PTHREAD_POOL_SIZE): a browser starts a new worker only once
+# the main thread returns to it, and the game's start waits on its painters, which run
+# up to some three dozen at once.
 add_compile_options(-pthread -Wall -Wextra -Wno-deprecated-experimental-coroutine)
 include_directories(BEFORE SYSTEM ${WEB_DEPS}/include)
 # Before emscripten's own SDL 1 headers, which its compiler searches as system headers.

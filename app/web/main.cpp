@@ -262,6 +262,8 @@ int main() {
         std::fprintf(stderr, "blockpuzzle: cannot draw in the page\n");
         return 1;
     }
+    // The canvas in device pixels from the start (SDL makes it the page's CSS size).
+    blockpuzzle_resize(o.width, o.height);
     eng::web::InstallWebHostActions();
     g->audio = eng::sdl::OpenMixerAudio();
     eng::Audio::setCurrent(g->audio.get());

@@ -213,6 +213,8 @@ function detailedBlocks(img) {
 }
 
 const START = "wait 1\ntap btn-classic\nwait 2\n";
+// A new player's first Level game is the tutorial's board: its shape fills the gap.
+const PAST_TUTORIAL = START + "drop 0 3 3\nwait 2\n";
 
 test("the page loads on the selection screen with no error in the console", async () => {
   const { ctx, page, errors } = await openGame();
@@ -261,12 +263,13 @@ for (const [label, scale] of [["360x640", 1], ["1080x1920", 3]]) {
 
 test("a shape dragged by touch lands where the same drag lands on the desktop", async () => {
   const { ctx, page, errors } = await openGame();
-  await run(page, START);
+  await run(page, PAST_TUTORIAL);
   const s0 = await dump(page);
   assert.ok(s0.screens.includes("GamePlay"), JSON.stringify(s0.screens));
   const shape = s0.tray.find((t) => t && t.touchable);
   assert.ok(shape, "no shape in the tray");
-  const target = s0.board.cells.find((c) => c.row === 5 && c.column === 3);
+  // The lifted shape rides above the finger: a finger on row 7 puts it some rows higher.
+  const target = s0.board.cells.find((c) => c.row === 7 && c.column === 3);
   // The touch, in the page's pixels; the desktop script gets the canvas pixels the game read.
   const from = await toPage(page, shape.x, shape.y), to = await toPage(page, target.x, target.y);
   const steps = 8;
@@ -282,7 +285,7 @@ test("a shape dragged by touch lands where the same drag lands on the desktop", 
   await run(page, "wait 1\n");
   const web = await dump(page);
 
-  let script = START;
+  let script = PAST_TUTORIAL;
   const c0 = await toCanvas(page, path_[0].x, path_[0].y);
   script += `down ${c0.x} ${c0.y}\nwait 0.05\n`;
   for (const p of path_.slice(1)) {
@@ -299,7 +302,7 @@ test("a shape dragged by touch lands where the same drag lands on the desktop", 
 
 test("a game left mid-play resumes its board after a reload, and the profile survives", async () => {
   const { ctx, page, errors } = await openGame();
-  await run(page, START + "drop 0 7 0\nwait 1\ndrop 1 0 7\nwait 1\n");
+  await run(page, PAST_TUTORIAL + "drop 0 7 0\nwait 1\n");
   const before = await dump(page);
   assert.ok(filled(before) > 0);
   const prefsBefore = await page.evaluate(() => window.blockpuzzle.prefs());
@@ -345,7 +348,7 @@ test("a first login reaches the server and the ranks screen shows the player's r
 test("the back key pauses, and sound starts only after the first touch", async () => {
   const { ctx, page, errors } = await openGame();
   assert.equal(await page.evaluate(() => window.blockpuzzle.audioState()), "suspended");
-  await run(page, START);
+  await run(page, PAST_TUTORIAL);
   assert.equal(await page.evaluate(() => window.blockpuzzle.audioState()), "suspended");
   // Escape is the back key: the game pauses.
   await page.keyboard.press("Escape");

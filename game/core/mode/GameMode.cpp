@@ -41,10 +41,21 @@ std::uint32_t shuffleSeed() {
     if (g_seeded) return static_cast<std::uint32_t>(g_rng());
     return static_cast<std::uint32_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
 }
+std::uint32_t Below(std::mt19937& rng, std::uint32_t n) {
+    std::uint64_t product = static_cast<std::uint64_t>(static_cast<std::uint32_t>(rng())) * n;
+    std::uint32_t low = static_cast<std::uint32_t>(product);
+    if (low < n) {
+        const std::uint32_t threshold = static_cast<std::uint32_t>(-n) % n;
+        while (low < threshold) {
+            product = static_cast<std::uint64_t>(static_cast<std::uint32_t>(rng())) * n;
+            low = static_cast<std::uint32_t>(product);
+        }
+    }
+    return static_cast<std::uint32_t>(product >> 32);
+}
 int Range(int lo, int hi) {
     if (hi <= lo) return lo;
-    std::uniform_int_distribution<int> d(lo, hi - 1);
-    return d(g_rng);
+    return lo + static_cast<int>(Below(g_rng, static_cast<std::uint32_t>(static_cast<std::int64_t>(hi) - lo)));
 }
 }  // namespace GameRandom
 

@@ -30,6 +30,10 @@ bool seeded();
 // when the game was seeded.
 std::uint32_t shuffleSeed();
 int Range(int minInclusive, int maxExclusive);  // like the engine's integer range
+// A value in [0, n) from `rng` (n >= 1): Lemire's multiply-and-shift with rejection, the
+// method of GCC's uniform_int_distribution for a 32-bit generator, written out so that
+// every C++ library (the browser build's too) draws the same values from a seed.
+std::uint32_t Below(std::mt19937& rng, std::uint32_t n);
 }  // namespace GameRandom
 
 class GameController : public eng::Component {
@@ -73,8 +77,7 @@ void Shuffle(std::vector<T>& list) {
     std::mt19937 rng(GameRandom::shuffleSeed());
     std::size_t n = list.size();
     while (n > 1) {
-        std::uniform_int_distribution<std::size_t> pick(0, n - 1);
-        std::size_t k = pick(rng);
+        std::size_t k = GameRandom::Below(rng, static_cast<std::uint32_t>(n));
         --n;
         std::swap(list[k], list[n]);
     }
