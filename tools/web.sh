@@ -218,16 +218,24 @@ serve() {
 }
 
 # The browser tests: puppeteer-core from the project's lock file, Debian's browser.
+# BLOCKPUZZLE_SERVER and BLOCKPUZZLE_GAME name the server and the desktop game to use
+# (tools/test.sh passes its sanitizer builds); otherwise Release builds are made.
 web_test() {
   bash "$root/tools/install-deps.sh"
   build_game
-  build_server
+  local server=${BLOCKPUZZLE_SERVER:-} game=${BLOCKPUZZLE_GAME:-}
+  if [ -z "$server" ] || [ -z "$game" ]; then
+    cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+    ninja -C "$root/build/release" -j "$jobs" blockpuzzle blockpuzzle-server >/dev/null
+    server=${server:-$root/build/release/blockpuzzle-server}
+    game=${game:-$root/build/release/blockpuzzle}
+  fi
   if [ ! -d "$root/tests/web/node_modules/puppeteer-core" ] ||
     [ "$root/tests/web/package-lock.json" -nt "$root/tests/web/node_modules/.package-lock.json" ]; then
     (cd "$root/tests/web" && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
   fi
-  BLOCKPUZZLE_SERVER="$root/build/release/blockpuzzle-server" BLOCKPUZZLE_WEB="$out" \
-    node --test --test-concurrency=1 "$root/tests/web/"
+  BLOCKPUZZLE_SERVER="$server" BLOCKPUZZLE_GAME="$game" BLOCKPUZZLE_WEB="$out" \
+    node --test --test-concurrency=1 "$root/tests/web/web.test.mjs"
 }
 
 [ "${BASH_SOURCE[0]}" != "$0" ] && return 0
