@@ -145,7 +145,7 @@ build_game() {
     mv -f "$out/$f.new" "$out/$f"
   done
   # The server sends these compressed copies to browsers that take gzip.
-  for f in index.wasm index.data; do
+  for f in index.html index.js index.worker.js index.wasm index.data; do
     gzip -9 -n -c "$out/$f" >"$out/$f.gz.new"
     mv -f "$out/$f.gz.new" "$out/$f.gz"
   done
