@@ -41,7 +41,7 @@ set(WEB_LIBS ${WEB_DEPS}/lib/libSDL2_ttf.a ${WEB_DEPS}/lib/libfreetype.a ${WEB_D
 set(WEB_LINK
     -pthread -sPTHREAD_POOL_SIZE=40 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sMAXIMUM_MEMORY=1073741824
     -sTOTAL_STACK=1048576 -sDEFAULT_PTHREAD_STACK_SIZE=1048576 -sFORCE_FILESYSTEM=1 -lidbfs.js
-    -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToNewUTF8,ccall,addRunDependency,removeRunDependency -sEXPORTED_FUNCTIONS=_main,_malloc,_free
+    -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToNewUTF8,ccall,addRunDependency,removeRunDependency,HEAP8 -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     -sENVIRONMENT=web,worker -sEXIT_RUNTIME=0 -sMINIFY_HTML=0 --js-library ${CMAKE_SOURCE_DIR}/web/library.js)
 
 add_executable(blockpuzzle app/web/main.cpp)
@@ -59,7 +59,7 @@ set_property(TARGET blockpuzzle APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}
 add_executable(floor bench/floor/web_floor.cpp)
 target_link_libraries(floor PRIVATE ${WEB_DEPS}/lib/libSDL2.a)
 target_link_options(floor PRIVATE -pthread -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728
-    -sEXPORTED_FUNCTIONS=_main -sENVIRONMENT=web,worker -sMINIFY_HTML=0 --shell-file ${CMAKE_SOURCE_DIR}/web/floor.html)
+    -sEXPORTED_FUNCTIONS=_main -sEXPORTED_RUNTIME_METHODS=HEAP8 -sENVIRONMENT=web,worker -sMINIFY_HTML=0 --shell-file ${CMAKE_SOURCE_DIR}/web/floor.html)
 set_target_properties(floor PROPERTIES SUFFIX ".html" OUTPUT_NAME "floor")
 # net.hpp's desktop fields (curl's handle, its kick) have no use on fetch.
 set_source_files_properties(engine/web/WebNet.cpp PROPERTIES COMPILE_OPTIONS "-Wno-unused-private-field")

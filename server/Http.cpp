@@ -205,9 +205,9 @@ Parsed ParseRequest(std::string_view in, const HttpLimits& limits) {
 }
 
 std::string FormatResponse(const Response& r, bool keepAlive) {
-    std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + reason(r.status) + "\r\nContent-Type: " +
-                      (r.contentType.empty() ? std::string("application/json") : r.contentType) + "\r\n" + r.headers +
-                      "Content-Length: " + std::to_string(r.body.size()) +
+    std::string out = "HTTP/1.1 " + std::to_string(r.status) + " " + reason(r.status) +
+                      "\r\nContent-Type: " + (r.contentType.empty() ? std::string("application/json") : r.contentType) +
+                      "\r\n" + r.headers + "Content-Length: " + std::to_string(r.body.size()) +
                       (keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
     out += r.body;
     return out;

@@ -27,7 +27,7 @@ struct Request {
 };
 struct Response {
     int status = 200;
-    std::string body;  // JSON, unless contentType says otherwise
+    std::string body;              // JSON, unless contentType says otherwise
     std::string contentType = {};  // empty: application/json
     std::string headers = {};      // more header lines, each ending in CRLF
 };

@@ -13,6 +13,7 @@
 #   bash tools/web.sh test     build, then run the browser tests (tests/web/) in Debian's
 #                              headless Chromium through puppeteer-core
 #   bash tools/web.sh floor    build the minimal SDL2 page the web build is measured against
+#   bash tools/web.sh figures  measure the web build beside that page (PAIRS, QUADS, SCALE)
 #
 # BLOCKPUZZLE_JOBS=N caps the parallel compiles. BLOCKPUZZLE_BROWSER names the browser
 # (default: chromium-headless-shell, then chromium, on PATH).
@@ -156,9 +157,28 @@ build_floor() {
   emcmake cmake -S "$root" -B "$root/build/web-cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DWEB_DEPS="$deps/prefix" >/dev/null
   ninja -C "$root/build/web-cmake" -j "$jobs" floor
-  mkdir -p "$root/build/web-floor"
-  cp -f "$root/build/web-cmake"/floor.{html,js,wasm,worker.js} "$root/build/web-floor/" 2>/dev/null ||
-    cp -f "$root/build/web-cmake"/floor.{html,js,wasm} "$root/build/web-floor/"
+  local f d=$root/build/web-floor
+  mkdir -p "$d"
+  for f in floor.js floor.wasm floor.worker.js; do
+    [ -f "$root/build/web-cmake/$f" ] && cp -f "$root/build/web-cmake/$f" "$d/$f"
+  done
+  cp -f "$root/build/web-cmake/floor.html" "$d/index.html"
+  # Sent compressed, as the game's files are.
+  for f in index.html floor.js floor.wasm floor.worker.js; do
+    [ -f "$d/$f" ] && gzip -9 -n -c "$d/$f" >"$d/$f.gz"
+  done
+}
+
+# Figures of the web version beside the floor page (tests/web/figures.mjs).
+figures() {
+  bash "$root/tools/install-deps.sh"
+  build_game
+  build_floor
+  cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  ninja -C "$root/build/release" -j "$jobs" blockpuzzle-server >/dev/null
+  npm_deps
+  BLOCKPUZZLE_SERVER="$root/build/release/blockpuzzle-server" BLOCKPUZZLE_WEB="$out" \
+    BLOCKPUZZLE_FLOOR="$root/build/web-floor" node "$root/tests/web/figures.mjs"
 }
 
 build_server() {
@@ -217,6 +237,15 @@ serve() {
   wait "$spid"
 }
 
+# puppeteer-core from the project's lock file (no browser of its own: its install scripts
+# are not run).
+npm_deps() {
+  if [ ! -d "$root/tests/web/node_modules/puppeteer-core" ] ||
+    [ "$root/tests/web/package-lock.json" -nt "$root/tests/web/node_modules/.package-lock.json" ]; then
+    (cd "$root/tests/web" && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
+  fi
+}
+
 # The browser tests: puppeteer-core from the project's lock file, Debian's browser.
 # BLOCKPUZZLE_SERVER and BLOCKPUZZLE_GAME name the server and the desktop game to use
 # (tools/test.sh passes its sanitizer builds); otherwise Release builds are made.
@@ -230,10 +259,7 @@ web_test() {
     server=${server:-$root/build/release/blockpuzzle-server}
     game=${game:-$root/build/release/blockpuzzle}
   fi
-  if [ ! -d "$root/tests/web/node_modules/puppeteer-core" ] ||
-    [ "$root/tests/web/package-lock.json" -nt "$root/tests/web/node_modules/.package-lock.json" ]; then
-    (cd "$root/tests/web" && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
-  fi
+  npm_deps
   BLOCKPUZZLE_SERVER="$server" BLOCKPUZZLE_GAME="$game" BLOCKPUZZLE_WEB="$out" \
     node --test --test-concurrency=1 "$root/tests/web/web.test.mjs"
 }
@@ -244,5 +270,6 @@ case "${1:-build}" in
   serve) serve ;;
   test) web_test ;;
   floor) build_floor ;;
-  *) echo "usage: bash tools/web.sh [build | serve | test | floor]" >&2; exit 2 ;;
+  figures) figures ;;
+  *) echo "usage: bash tools/web.sh [build | serve | test | floor | figures]" >&2; exit 2 ;;
 esac

@@ -6,8 +6,8 @@
 // due for a while the frame callback stops until an event, a reply or the next due thing.
 // After every flush of the store the data folder is written back to IndexedDB.
 // The page's test interface (window.blockpuzzle) calls the functions at the end.
-#include <SDL2/SDL.h>
 #include <emscripten.h>
+#include <SDL2/SDL.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,20 +57,40 @@ EM_JS(char*, bp_args, (), {
 // Writes the data folder back to IndexedDB; a write asked for while one runs follows it.
 EM_JS(void, bp_sync, (), {
     const s = Module.blockpuzzleSync || (Module.blockpuzzleSync = {running : false, again : false, waiters : []});
-    if (s.running) { s.again = true; return; }
+    if (s.running) {
+        s.again = true;
+        return;
+    }
     s.running = true;
-    FS.syncfs(false, (err) => {
-        s.running = false;
-        if (err) console.warn("blockpuzzle: saving to the browser's storage failed: " + err);
-        if (s.again) { s.again = false; _blockpuzzle_sync_again(); return; }
-        const w = s.waiters; s.waiters = [];
-        for (const f of w) f();
-    });
+    FS.syncfs(
+        false, (err) = > {
+            s.running = false;
+            if (err) console.warn("blockpuzzle: saving to the browser's storage failed: " + err);
+            if (s.again) {
+                s.again = false;
+                _blockpuzzle_sync_again();
+                return;
+            }
+            const w = s.waiters;
+            s.waiters = [];
+            for (const f of w) f();
+        });
 });
 
 EM_JS(void, bp_wake_in, (double ms), {
     if (Module.blockpuzzleWakeTimer) clearTimeout(Module.blockpuzzleWakeTimer);
-    Module.blockpuzzleWakeTimer = setTimeout(() => { Module.blockpuzzleWakeTimer = 0; _blockpuzzle_wake(); }, ms);
+    Module.blockpuzzleWakeTimer = setTimeout(() = >
+                                                  {
+                                                      Module.blockpuzzleWakeTimer = 0;
+                                                      _blockpuzzle_wake();
+                                                  },
+                                             ms);
+});
+
+// Frames drawn, and when the first one was (ms on the page's clock), for the figures.
+EM_JS(void, bp_drawn, (), {
+    Module.blockpuzzleDrawn = (Module.blockpuzzleDrawn || 0) + 1;
+    if (Module.blockpuzzleDrawn == = 1) Module.blockpuzzleFirstFrame = performance.now();
 });
 
 EM_JS(void, bp_ready, (), {
@@ -129,6 +149,7 @@ void frame() {
     for (int i = 0; i < due; ++i) tickOnce(i + 1 == due ? in : eng::FrameInput{});
     afterTicks();
     const bool drew = g->window->PresentIfChanged(g->app.scene());
+    if (drew) bp_drawn();
     // Idle: nothing drawn, nothing scripted and nothing due for a while. The callback
     // stops until the page has an event for it, a reply comes, or the due thing nears.
     const double idle = (!drew && !g->scripted && due > 0) ? g->app.idleFor() : 0;
@@ -213,7 +234,8 @@ EMSCRIPTEN_KEEPALIVE const char* blockpuzzle_script(const char* text) {
     s.onOutput = [](const std::string& op, const std::string& path) {
         std::string why;
         std::string text = op == "dump" ? DumpState(g->app) : std::string(blockpuzzle_prefs());
-        if (!eng::files::WriteOutput(path, text, why)) std::fprintf(stderr, "blockpuzzle: script %s: %s\n", op.c_str(), why.c_str());
+        if (!eng::files::WriteOutput(path, text, why))
+            std::fprintf(stderr, "blockpuzzle: script %s: %s\n", op.c_str(), why.c_str());
     };
     g->script = std::move(s);
     g->scripted = true;

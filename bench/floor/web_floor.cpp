@@ -3,8 +3,8 @@
 // canvas in device pixels, drawing N textured quads a frame from the browser's frame
 // callback. ?quads=N (default 260), ?frames=F (default 600). When done it sets
 // window.floorDone with its first frame (ms since the page's start) and frames drawn.
-#include <SDL2/SDL.h>
 #include <emscripten.h>
+#include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +18,12 @@ int quads = 260, frames = 600, w = 540, h = 960, side = 60, f = 0;
 
 EM_JS(int, floor_param, (const char* name, int fallback), {
     const v = new URLSearchParams(location.search).get(UTF8ToString(name));
-    return v === null ? fallback : (parseInt(v, 10) || 0);
+    return v == = null ? fallback : (parseInt(v, 10) || 0);
 });
 EM_JS(int, floor_width, (), { return Math.round(innerWidth * (devicePixelRatio || 1)); });
 EM_JS(int, floor_height, (), { return Math.round(innerHeight * (devicePixelRatio || 1)); });
 EM_JS(void, floor_first, (), { window.floorFirstFrame = performance.now(); });
+EM_JS(void, floor_count, (int drawn), { window.floorCount = drawn; });
 EM_JS(void, floor_done, (int drawn), { window.floorDone = {firstFrame : window.floorFirstFrame, drawn : drawn}; });
 
 void frame() {
@@ -36,6 +37,7 @@ void frame() {
     }
     SDL_RenderPresent(r);
     if (f == 0) floor_first();
+    floor_count(f + 1);
     if (++f >= frames) {
         floor_done(f);
         emscripten_cancel_main_loop();

@@ -19,9 +19,8 @@ EM_JS(void, bp_open_url, (const char* url), {
 // player closes it, the text goes to the clipboard.
 EM_JS(void, bp_share, (const char* text), {
     const t = UTF8ToString(text);
-    const copy = () => {
-        if (navigator.clipboard && navigator.clipboard.writeText)
-            navigator.clipboard.writeText(t).catch(() => {});
+    const copy = () = > {
+        if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(t).catch(() = > {});
     };
     if (Module.blockpuzzleShared) Module.blockpuzzleShared(t);
     if (navigator.share) navigator.share({text : t}).catch(copy);
