@@ -49,53 +49,49 @@ struct WebGame {
 };
 WebGame* g = nullptr;
 
+// clang-format off
 EM_JS(char*, bp_args, (), {
     const a = (Module.blockpuzzleArgs || []).join("\n");
     return stringToNewUTF8(a);
 });
+// clang-format on
 
 // Writes the data folder back to IndexedDB; a write asked for while one runs follows it.
+// clang-format off
 EM_JS(void, bp_sync, (), {
     const s = Module.blockpuzzleSync || (Module.blockpuzzleSync = {running : false, again : false, waiters : []});
-    if (s.running) {
-        s.again = true;
-        return;
-    }
+    if (s.running) { s.again = true; return; }
     s.running = true;
-    FS.syncfs(
-        false, (err) = > {
-            s.running = false;
-            if (err) console.warn("blockpuzzle: saving to the browser's storage failed: " + err);
-            if (s.again) {
-                s.again = false;
-                _blockpuzzle_sync_again();
-                return;
-            }
-            const w = s.waiters;
-            s.waiters = [];
-            for (const f of w) f();
-        });
+    FS.syncfs(false, (err) => {
+        s.running = false;
+        if (err) console.warn("blockpuzzle: saving to the browser's storage failed: " + err);
+        if (s.again) { s.again = false; _blockpuzzle_sync_again(); return; }
+        const w = s.waiters; s.waiters = [];
+        for (const f of w) f();
+    });
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, bp_wake_in, (double ms), {
     if (Module.blockpuzzleWakeTimer) clearTimeout(Module.blockpuzzleWakeTimer);
-    Module.blockpuzzleWakeTimer = setTimeout(() = >
-                                                  {
-                                                      Module.blockpuzzleWakeTimer = 0;
-                                                      _blockpuzzle_wake();
-                                                  },
-                                             ms);
+    Module.blockpuzzleWakeTimer = setTimeout(() => { Module.blockpuzzleWakeTimer = 0; _blockpuzzle_wake(); }, ms);
 });
+// clang-format on
 
 // Frames drawn, and when the first one was (ms on the page's clock), for the figures.
+// clang-format off
 EM_JS(void, bp_drawn, (), {
     Module.blockpuzzleDrawn = (Module.blockpuzzleDrawn || 0) + 1;
-    if (Module.blockpuzzleDrawn == = 1) Module.blockpuzzleFirstFrame = performance.now();
+    if (Module.blockpuzzleDrawn === 1) Module.blockpuzzleFirstFrame = performance.now();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, bp_ready, (), {
     if (Module.blockpuzzleReady) Module.blockpuzzleReady();
 });
+// clang-format on
 
 void tickOnce(const eng::FrameInput& given) {
     eng::FrameInput in = given;

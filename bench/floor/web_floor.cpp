@@ -16,15 +16,27 @@ SDL_Renderer* r = nullptr;
 SDL_Texture* tex = nullptr;
 int quads = 260, frames = 600, w = 540, h = 960, side = 60, f = 0;
 
+// clang-format off
 EM_JS(int, floor_param, (const char* name, int fallback), {
     const v = new URLSearchParams(location.search).get(UTF8ToString(name));
-    return v == = null ? fallback : (parseInt(v, 10) || 0);
+    return v === null ? fallback : (parseInt(v, 10) || 0);
 });
+// clang-format on
+// clang-format off
 EM_JS(int, floor_width, (), { return Math.round(innerWidth * (devicePixelRatio || 1)); });
+// clang-format on
+// clang-format off
 EM_JS(int, floor_height, (), { return Math.round(innerHeight * (devicePixelRatio || 1)); });
+// clang-format on
+// clang-format off
 EM_JS(void, floor_first, (), { window.floorFirstFrame = performance.now(); });
+// clang-format on
+// clang-format off
 EM_JS(void, floor_count, (int drawn), { window.floorCount = drawn; });
+// clang-format on
+// clang-format off
 EM_JS(void, floor_done, (int drawn), { window.floorDone = {firstFrame : window.floorFirstFrame, drawn : drawn}; });
+// clang-format on
 
 void frame() {
     SDL_Event e;

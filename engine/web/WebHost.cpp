@@ -10,22 +10,27 @@
 namespace eng::web {
 
 namespace {
+// clang-format off
 EM_JS(void, bp_open_url, (const char* url), {
     const w = window.open(UTF8ToString(url), "_blank", "noopener,noreferrer");
     if (w) w.opener = null;
 });
+// clang-format on
 
 // The share sheet takes the text when the browser has one; otherwise, or when the
 // player closes it, the text goes to the clipboard.
+// clang-format off
 EM_JS(void, bp_share, (const char* text), {
     const t = UTF8ToString(text);
-    const copy = () = > {
-        if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(t).catch(() = > {});
+    const copy = () => {
+        if (navigator.clipboard && navigator.clipboard.writeText)
+            navigator.clipboard.writeText(t).catch(() => {});
     };
     if (Module.blockpuzzleShared) Module.blockpuzzleShared(t);
     if (navigator.share) navigator.share({text : t}).catch(copy);
     else copy();
 });
+// clang-format on
 }  // namespace
 
 void InstallWebHostActions() {

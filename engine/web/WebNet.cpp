@@ -36,53 +36,41 @@ struct Http::Transfer {
 
 // The fetch, in the page. `headers` is "Name: value" lines; the reply goes to
 // blockpuzzle_net_done (below). A reply over `maxBody` bytes fails.
-EM_JS(void, bp_fetch,
-      (int id, const char* method, const char* url, const char* body, int bodyLen, const char* headers, int timeoutMs,
-       int maxBody),
-      {
-          const m = UTF8ToString(method), u = UTF8ToString(url);
-          const h = {};
-          for (const line of UTF8ToString(headers).split("\n")) {
-              const c = line.indexOf(":");
-              if (c > 0) h[line.slice(0, c).trim()] = line.slice(c + 1).trim();
-          }
-          const init = {method : m, headers : h, redirect : "manual", cache : "no-store", credentials : "same-origin"};
-          if (m == = "POST") init.body = HEAPU8.slice(body, body + bodyLen);
-          const ctl = typeof AbortController != = "undefined" ? new AbortController() : null;
-          if (ctl) init.signal = ctl.signal;
-          let timedOut = false;
-          const timer = setTimeout(() = >
-                                        {
-                                            timedOut = true;
-                                            if (ctl) ctl.abort();
-                                        },
-                                   timeoutMs);
-          const done = (ok, status, bytes, error) = > {
-              clearTimeout(timer);
-              const n = bytes ? bytes.length : 0;
-              const p = _malloc(n + 1);
-              if (n) HEAPU8.set(bytes, p);
-              const e = stringToNewUTF8 ? stringToNewUTF8(error) : 0;
-              _blockpuzzle_net_done(id, ok ? 1 : 0, status, p, n, e);
-              _free(p);
-              if (e) _free(e);
-          };
-          fetch(u, init)
-              .then(async(r) = >
-                               {
-                                   if (r.type == = "opaqueredirect") {
-                                       done(true, 0, null, "redirect not followed");
-                                       return;
-                                   }
-                                   const b = new Uint8Array(await r.arrayBuffer());
-                                   if (b.length > maxBody) {
-                                       done(false, r.status, null, "reply body over " + maxBody + " bytes");
-                                       return;
-                                   }
-                                   done(true, r.status, b, "");
-                               })
-              .catch((err) = > done(false, 0, null, timedOut ? "timed out" : String(err && err.message || err)));
-      });
+// clang-format off
+EM_JS(void, bp_fetch, (int id, const char* method, const char* url, const char* body, int bodyLen,
+                       const char* headers, int timeoutMs, int maxBody), {
+    const m = UTF8ToString(method), u = UTF8ToString(url);
+    const h = {};
+    for (const line of UTF8ToString(headers).split("\n")) {
+        const c = line.indexOf(":");
+        if (c > 0) h[line.slice(0, c).trim()] = line.slice(c + 1).trim();
+    }
+    const init = {method : m, headers : h, redirect : "manual", cache : "no-store", credentials : "same-origin"};
+    if (m === "POST") init.body = HEAPU8.slice(body, body + bodyLen);
+    const ctl = typeof AbortController !== "undefined" ? new AbortController() : null;
+    if (ctl) init.signal = ctl.signal;
+    let timedOut = false;
+    const timer = setTimeout(() => { timedOut = true; if (ctl) ctl.abort(); }, timeoutMs);
+    const done = (ok, status, bytes, error) => {
+        clearTimeout(timer);
+        const n = bytes ? bytes.length : 0;
+        const p = _malloc(n + 1);
+        if (n) HEAPU8.set(bytes, p);
+        const e = stringToNewUTF8 ? stringToNewUTF8(error) : 0;
+        _blockpuzzle_net_done(id, ok ? 1 : 0, status, p, n, e);
+        _free(p);
+        if (e) _free(e);
+    };
+    fetch(u, init)
+        .then(async (r) => {
+            if (r.type === "opaqueredirect") { done(true, 0, null, "redirect not followed"); return; }
+            const b = new Uint8Array(await r.arrayBuffer());
+            if (b.length > maxBody) { done(false, r.status, null, "reply body over " + maxBody + " bytes"); return; }
+            done(true, r.status, b, "");
+        })
+        .catch((err) => done(false, 0, null, timedOut ? "timed out" : String(err && err.message || err)));
+});
+// clang-format on
 
 Http& Http::instance() {
     static Http h;
