@@ -1091,11 +1091,12 @@ TEST_P(OutOfMovesVerdict, RescueWhileTheAllowanceLastsElseGameOverAtOnce) {
     SetTray({DominoH, 0, I3V});
     for (int i = 0; i < 3; ++i) spawner().CheckOnBoardShapeStatus();
     EXPECT_FALSE(spawner().canExistingBlocksPlaced);
-    EXPECT_EQ(rescues, k.rescue ? 3 : 0);
-    EXPECT_EQ(overs, k.rescue ? 0 : 3);
+    // Three checks that find no move end the game once.
+    EXPECT_EQ(rescues, k.rescue ? 1 : 0);
+    EXPECT_EQ(overs, k.rescue ? 0 : 1);
     EXPECT_EQ(reason, 0) << "OUT_OF_MOVES";
-    EXPECT_EQ(gp()._endgame, k.rescue);
-    EXPECT_EQ(countSound("Nomoremove"), k.rescue ? 3 : 0);
+    EXPECT_TRUE(gp()._endgame);
+    EXPECT_EQ(countSound("Nomoremove"), k.rescue ? 1 : 0);
     EXPECT_TRUE(gp()._checkNoTouch2Block);
 }
 

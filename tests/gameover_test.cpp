@@ -3,15 +3,18 @@
 // replaying, pause and quit, and the app going away while the offer is up.
 #include "GameFixture.hpp"
 
+#include <fstream>
+
 #include "engine/host.hpp"
 #include "engine/prefs.hpp"
+#include "engine/trace.hpp"
 #include "game/ads/AdmobController.hpp"
-#include "game/shell/stack/StackManager.hpp"
-#include "game/shell/UIMain.hpp"
-#include "game/persist/profile/GameControllerContent.hpp"
 #include "game/persist/GameOver.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/PopupRive.hpp"
+#include "game/persist/profile/GameControllerContent.hpp"
+#include "game/shell/stack/StackManager.hpp"
+#include "game/shell/UIMain.hpp"
 
 namespace {
 eng::Scene& sc() { return eng::Scene::current(); }
@@ -226,6 +229,31 @@ TEST_F(GameOverTest, ASecondGameEndWhileTheOfferIsUpIsIgnored) {
     EXPECT_TRUE(shown("PopupRive"));
     EXPECT_EQ(gameOver(), nullptr);
     EXPECT_FALSE(ui().alertWindow->activeSelf());
+}
+
+// Two drops a few frames apart that both leave no move end the game once: one end line
+// in the trace, one out-of-moves sound, one offer.
+TEST_F(GameOverTest, TwoChecksThatFindNoMoveEndTheGameOnceWithOneSound) {
+    Play(GameMode::CLASSIC);
+    const std::string tracePath = dir.path + "/trace.txt";
+    std::string err;
+    ASSERT_TRUE(eng::trace::Open(tracePath, err)) << err;
+    NoMoveLeft();
+    Frames(7);  // about 0.1 s later, the second drop's check
+    spawner().CheckOnBoardShapeStatus();
+    Seconds(1);
+    ASSERT_TRUE(shown("PopupRive"));
+    EXPECT_EQ(countSound("Nomoremove"), 1);
+    eng::trace::Close();
+    std::ifstream in(tracePath);
+    std::string line;
+    int ends = 0, offers = 0;
+    while (std::getline(in, line)) {
+        ends += line.find(" end ") != std::string::npos;
+        offers += line.find(" popup PopupRive") != std::string::npos;
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(offers, 1);
 }
 
 // Best scores: Time and Blast count a score equal to the stored best (or no best at all)

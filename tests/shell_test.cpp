@@ -542,6 +542,26 @@ TEST_F(BackKey, ClosesAShownSettingsOrRatingPopupFirst) {
     }
 }
 
+// The back key is not a tap: a second one 0.1 s after the first acts (the pause screen
+// it opened closes again), while a tap 0.1 s after a back key is still refused.
+TEST_F(BackKey, ASecondBackKeySoonAfterTheFirstActsButATapDoesNot) {
+    Play(GameMode::CLASSIC);
+    Settle();
+    Back();
+    ASSERT_EQ(screens(), (Names{"Paused", "GamePlay"}));
+    Frames(6);
+    Back();
+    Frames(1);
+    EXPECT_EQ(screens(), Names{"GamePlay"});
+    Seconds(0.5);
+    Back();
+    ASSERT_EQ(screens(), (Names{"Paused", "GamePlay"}));
+    Frames(6);
+    ASSERT_TRUE(Tap("BtnPauseHome"));
+    Frames(1);
+    EXPECT_EQ(screens(), (Names{"Paused", "GamePlay"})) << "a tap right after the back key is refused";
+}
+
 // A second tap on the pause screen while it plays its 0.2 s closing animation. RESUME
 // does not close the input gate, so a player can reach HOME, RESTART or RESUME again
 // within the animation; the screen has left by then and the tap does nothing. (The other

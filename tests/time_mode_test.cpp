@@ -1,15 +1,17 @@
 // Time mode's countdown on the headless backend with its 1/60 s frames: the tick that
 // reaches zero and the time-up offer, the warning under 15 s and its end, pause and
 // resume, the held time never above a minute, and the revive's full minute.
+#include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "GameFixture.hpp"
 #include "engine/prefs.hpp"
+#include "engine/trace.hpp"
 #include "game/ads/AdManager.hpp"
 #include "game/ads/AdmobController.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/PopupRive.hpp"
 #include "game/rules/Timer.hpp"
+#include "GameFixture.hpp"
 
 namespace {
 eng::Scene& sc() { return eng::Scene::current(); }
@@ -222,4 +224,41 @@ TEST_F(TimeModeTest, TheReviveVideoGivesTheNewScreenAFullMinute) {
     startFrame = sc().frameCount();
     Seconds(1);
     EXPECT_NEAR(profile()._timeSur, 59.f, 0.11f) << "the new countdown runs";
+}
+
+// A revive gives the full minute whatever ended the game: out of moves with 48 s left
+// the new screen starts from 60, as after the time ran out, and the trace says so.
+TEST_F(TimeModeTest, TheReviveAfterOutOfMovesAlsoGivesTheFullMinute) {
+    StartWith(50.0f);
+    AdsSettle();
+    ASSERT_TRUE(net().IsRewardedLoaded());
+    const std::string tracePath = dir.path + "/trace.txt";
+    std::string err;
+    ASSERT_TRUE(eng::trace::Open(tracePath, err)) << err;
+    Seconds(2);
+    for (Block* b : gp().blockGrid)
+        if (!b->isFilled) Fill(b->rowID, b->columnID, 2);
+    spawner().CheckOnBoardShapeStatus();
+    Seconds(0.9);
+    ASSERT_TRUE(shown("PopupRive"));
+    const float atOffer = profile()._timeSur;
+    EXPECT_NEAR(atOffer, 48.f, 0.11f);
+    ASSERT_TRUE(Tap("btnWatchVideo"));
+    Seconds(net().settings().videoSeconds);
+    AdsSettle();
+    net().CloseOverlay();
+    AdsSettle();
+    Seconds(0.35);
+    ASSERT_NE(Timer::_time.get(), nullptr);
+    EXPECT_FALSE(shown("PopupRive"));
+    EXPECT_EQ(profile()._timeSur, 60.f);
+    EXPECT_EQ(stored(), 60.f);
+    eng::trace::Close();
+    std::ifstream in(tracePath);
+    std::string line;
+    int plus60 = 0;
+    while (std::getline(in, line)) plus60 += line.find(" time +60") != std::string::npos;
+    EXPECT_EQ(plus60, 1);
+    Seconds(1);
+    EXPECT_NEAR(profile()._timeSur, 59.f, 0.11f) << "the new countdown runs from the full minute";
 }

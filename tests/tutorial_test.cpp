@@ -274,7 +274,7 @@ TEST_F(TutorialTest, AnUnfinishedFirstGameStartsAgainOnTheBoardRaisingTheLevelOn
 
 // Time mode: the help opens with the countdown stopped and out of sight; the prepared
 // clocks hold nine seconds and keep still while it is open. Its button shows the
-// countdown, gives the full minute and lets it and the clocks run. Closed by the back
+// countdown, gives the full minute and lets it run; the clocks wait for the first drop. Closed by the back
 // key the countdown also shows and runs (mended: it ran hidden).
 TEST_F(TutorialTest, TheTimeHelpHoldsTheCountdownAndTheClocksUntilItCloses) {
     for (bool byButton : {true, false}) {
@@ -308,13 +308,21 @@ TEST_F(TutorialTest, TheTimeHelpHoldsTheCountdownAndTheClocksUntilItCloses) {
         EXPECT_TRUE(Timer::_time->ticking());
         EXPECT_TRUE(gp().timeSlider->activeSelf());
         EXPECT_LT(profile()._timeSur, 60.f);
-        for (Block* b : clocks) EXPECT_LT(b->_saveTime->timer, 8.5f) << "the clocks run with the countdown";
         EXPECT_TRUE(shown("Help-Classic")) << "the hand stays until a shape is pressed";
+        // The clocks wait for the first drop, however long the player looks at the hand.
+        Seconds(25);
+        for (Block* b : clocks) EXPECT_FLOAT_EQ(b->_saveTime->timer, 9.f) << "still until the first shape is placed";
+        const ModeCase& k = kModes[1];
+        ASSERT_TRUE(Drop(0, k.row, k.col));
+        Seconds(1);
+        for (Block* b : clocks) {
+            EXPECT_LT(b->_saveTime->timer, 8.5f) << "the clocks run from the first drop";
+        }
     }
 }
 
 // The mode help opens once per profile: with its key set, a new first board comes with
-// the hand only, and the countdown runs from the start.
+// the hand only, and the countdown runs from the start (the clocks wait for the drop).
 TEST_F(TutorialTest, TheModeHelpOpensOnlyWhileItsKeyIsZero) {
     StartFirst(GameMode::TIMED, [](eng::PrefStore& p) { p.SetInt("isHelpShown_TIMED", 1); });
     Seconds(0.2);
@@ -324,10 +332,13 @@ TEST_F(TutorialTest, TheModeHelpOpensOnlyWhileItsKeyIsZero) {
     EXPECT_TRUE(gp().timeSlider->activeSelf());
     Seconds(1);
     EXPECT_EQ(stored("timetut"), 1);
+    int clocks = 0;
     for (Block* b : gp().blockGrid)
         if (b->hasClock()) {
-            EXPECT_LT(b->_saveTime->timer, 9.f) << "the clocks run from the start";
+            ++clocks;
+            EXPECT_FLOAT_EQ(b->_saveTime->timer, 9.f) << "the clocks wait for the first drop";
         }
+    EXPECT_EQ(clocks, 2);
 }
 
 // A press on a shape in Time and Blast mode sets the flag at once; the board still comes.

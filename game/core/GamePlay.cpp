@@ -71,6 +71,7 @@ void (*GamePlay::onBombSkillFired)() = nullptr;
 void (*GamePlay::onStarsChanged)(int) = nullptr;
 eng::Routine (*GamePlay::onNewBoard)(GamePlay&) = nullptr;
 void (*GamePlay::onPreviewLines)(GamePlay&) = nullptr;
+void (*GamePlay::onClocksFrozen)(GamePlay&, bool) = nullptr;
 bool (*GamePlay::onClearLines)(GamePlay&, const std::vector<eng::Ref<Block>>&) = nullptr;
 
 void GamePlay::OnDestroy() {
@@ -153,6 +154,10 @@ void GamePlay::OnPointerUp(eng::PointerEventData&) {
         scene().Destroy(currentShape->gameObject());
         currentShape = nullptr;
         ++MoveCount;
+        if (_tutClocksHeld) {
+            _tutClocksHeld = false;
+            if (onClocksFrozen) onClocksFrozen(*this, false);
+        }
         Invoke("CheckBoardStatus", 0.1f, [this] { CheckBoardStatus(); });
     } else {
         eng::Object* so = currentShape->gameObject();
@@ -329,9 +334,12 @@ void GamePlay::CheckCanExistingBlocksPlaced(const std::vector<eng::Ref<ShapeInfo
 }
 
 void GamePlay::OnUnableToPlaceShape() {
+    // Two drops a few frames apart can both leave no move: the game ends once, with one
+    // line in the trace and one sound.
+    if (_endgame) return;
+    _endgame = true;
     eng::trace::Event("end", "OUT_OF_MOVES");
     if (TotalRescueDone < MaxAllowedRescuePerGame || MaxAllowedRescuePerGame < 0) {
-        _endgame = true;
         Sfx::Play("Nomoremove");
         if (onShowRescue) onShowRescue(*this, GameOverReason::OUT_OF_MOVES);
     } else {

@@ -46,6 +46,9 @@ public:
     std::string WhatToHit;
     eng::Ref<eng::Object> helpObject;
     bool _checkNoTouch2Block = false;
+    // The first Time game's prepared clocks stand still until the first shape is placed:
+    // the hand shows that drop, and the clocks are there for it to clear.
+    bool _tutClocksHeld = false;
     int placingShapeBlockCount = 0;
     std::vector<int> updatedRows, updatedColumns;
     std::vector<std::vector<eng::Ref<Block>>> breakingRows, breakingColumns;
@@ -119,6 +122,8 @@ public:
     static eng::Routine (*onNewBoard)(GamePlay&);
     static void (*onPreviewLines)(GamePlay&);
     static bool (*onClearLines)(GamePlay&, const std::vector<eng::Ref<Block>>& placed);
+    // The clocks on the board stop (true) or run on (false).
+    static void (*onClocksFrozen)(GamePlay&, bool frozen);
 
 private:
     void traceDrop();

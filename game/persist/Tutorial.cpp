@@ -162,15 +162,17 @@ eng::Routine Tutorial::TutBomdMode() {
 eng::Routine Tutorial::TutTimeMode() {
     co_await eng::Wait(kBoardDelay);
     DelaySavetime();
-    // The prepared clocks keep still while the countdown does (the Time help is open);
-    // once it runs they run with it. Mended: they were stopped for good when the help
-    // had been closed within the first second, and never ran.
-    const Timer* t = Timer::_time;
-    const bool countdownStill = t && !t->ticking();
-    if (GamePlay* gp = GamePlay::_gameplay)
+    // The prepared clocks stand still until the first shape is placed (the hand waits
+    // for it, the help may be read first); from that drop on they run with the
+    // countdown. A shape placed before the board was laid lets them run at once.
+    if (GamePlay* gp = GamePlay::_gameplay) {
+        const Timer* t = Timer::_time;
+        const bool countdownStill = t && !t->ticking();
+        gp->_tutClocksHeld = gp->MoveCount == 0;
         for (Block* b : gp->blockGrid)
             if (b->hasClock())
-                if (SaveTime* st = b->_saveTime) st->_checkTimeOff = countdownStill;
+                if (SaveTime* st = b->_saveTime) st->_checkTimeOff = gp->_tutClocksHeld || countdownStill;
+    }
     if (GlobalVariables* gv = profile()) gv->Add_tutTimeMode(1);
     // The skills bar shows the time skill's charges (`_sdTime`) from the profile itself.
     eng::trace::Event("tutorial", "board TIMED");

@@ -337,6 +337,7 @@ void CollectClock(Block& b) {
 }
 
 void SetClocksFrozen(GamePlay& gp, bool frozen) {
+    if (!frozen && gp._tutClocksHeld) return;
     for (Block* b : gp.blockGrid)
         if (SaveTime* st = b->_saveTime) st->_checkTimeOff = frozen;
 }

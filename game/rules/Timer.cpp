@@ -95,13 +95,19 @@ void Timer::ShowStillTime() {
     }
 }
 
-void Timer::AddSeconds(float secondsToAdd) {
+void Timer::AddStoredSeconds(float secondsToAdd, int most) {
     GlobalVariables* gv = profile();
     if (!gv) return;
     eng::trace::Event("time", "+" + std::to_string(static_cast<int>(std::lround(secondsToAdd))));
     gv->Add_Timesur(secondsToAdd);  // stored at most at the full time
-    const float held = std::clamp(gv->_timeSur, 0.f, static_cast<float>(MaxTimeCounter));
+    const float held = std::clamp(gv->_timeSur, 0.f, static_cast<float>(most));
     if (held != gv->_timeSur) gv->Add_Timesur60(held);
+}
+
+void Timer::AddSeconds(float secondsToAdd) {
+    GlobalVariables* gv = profile();
+    if (!gv) return;
+    AddStoredSeconds(secondsToAdd, MaxTimeCounter);
     if (_savetimeMode) {
         _savetimeMode->SetTime(gv->_timeSur);
         _savetimeMode->isWarning = false;

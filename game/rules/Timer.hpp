@@ -31,6 +31,9 @@ public:
     void ElapseTimer();
     void SetTimeSlider(float timeRemaining);
     void AddSeconds(float secondsToAdd);
+    // The stored part of AddSeconds, for time given while no countdown is on screen (a
+    // revive between the old play screen and the new one): held at most at `most`.
+    static void AddStoredSeconds(float secondsToAdd, int most = 60);
     void PauseTimer();
     void ResumeTimer();
 

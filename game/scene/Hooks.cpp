@@ -68,7 +68,10 @@ void WireHooks() {
     // The revive's time goes on the closing screen's countdown (its store write is what
     // the new screen starts from).
     AdmobController::addSecondsToCountdown = [](float seconds) {
+        // The old play screen is gone by then (its countdown with it): the time goes to
+        // the store, where the new screen's countdown starts from.
         if (Timer* t = Timer::_time) t->AddSeconds(seconds);
+        else Timer::AddStoredSeconds(seconds);
     };
 
     // --- the play core: the rules and the end of a game
@@ -99,6 +102,7 @@ void WireHooks() {
     // --- the rules of play: the barriers of a new board, the lines, the items of a clear
     GamePlay::onNewBoard = [](GamePlay& gp) { return rules::SetOnGamePlay(gp); };
     GamePlay::onPreviewLines = [](GamePlay& gp) { rules::onCheckBreakingBlock(gp); };
+    GamePlay::onClocksFrozen = [](GamePlay& gp, bool frozen) { rules::SetClocksFrozen(gp, frozen); };
     GamePlay::onClearLines = [](GamePlay& gp, const std::vector<eng::Ref<Block>>& placed) {
         return rules::BreakCompletedLinesOf(gp, placed);
     };
@@ -220,6 +224,7 @@ std::vector<HookState> Hooks() {
         state("GamePlay::onItemStep", GamePlay::onItemStep),
         state("GamePlay::onNewBoard", GamePlay::onNewBoard),
         state("GamePlay::onPreviewLines", GamePlay::onPreviewLines),
+        state("GamePlay::onClocksFrozen", GamePlay::onClocksFrozen),
         state("GamePlay::onClearLines", GamePlay::onClearLines),
         state("Block::onCleared", Block::onCleared),
         state("GamePlay::onAddCountdownSeconds", GamePlay::onAddCountdownSeconds),

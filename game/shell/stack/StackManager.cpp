@@ -175,13 +175,13 @@ std::vector<std::string> StackManager::ScreenNames() const {
 //   "GameOver"               what the game-over screen's Home does (the game is discarded)
 //   anything else            the stack's back action
 //
-// Mended: the back key went by the gate. A tap on Home 0.1 s after the key opened the
-// pause screen went home. The key now is a gated press like any button's: refused (and
-// consumed) while the gate is closed, and when it acts it closes the gate for 0.25 s.
+// The back key closes the gate without asking it: a tap on Home 0.1 s after the key
+// opened the pause screen is refused, while a second back key 0.1 s after the first
+// acts (it closes the pause screen it opened).
 bool StackManager::OnBackKey() {
     StackManager* sm = instance;
     if (!sm) return false;
-    if (InputManager::instance && !InputManager::instance->canInput(0.25f, true)) return true;
+    if (InputManager::instance) InputManager::instance->DisableTouchForDelay(0.25f);
     if (closeShownPopup && closeShownPopup()) return true;
     eng::Object* top = nullptr;
     for (auto it = sm->WindowStack.rbegin(); it != sm->WindowStack.rend() && !top; ++it) top = it->get();
