@@ -44,4 +44,17 @@ std::string Lookup(const std::string& tag, const std::vector<std::string>& args)
     return Format(r ? r(tag) : tag, args);
 }
 
+std::string Score(long long value) {
+    const bool neg = value < 0;
+    const std::string digits = std::to_string(neg ? -value : value);
+    std::string out;
+    const size_t n = digits.size();
+    for (size_t i = 0; i < n; ++i) {
+        out += digits[i];
+        const size_t left = n - 1 - i;
+        if (left > 0 && left % 3 == 0) out += ',';
+    }
+    return neg ? "-" + out : out;
+}
+
 }  // namespace eng::strings

@@ -24,4 +24,7 @@ std::string Lookup(const std::string& tag, const std::vector<std::string>& args 
 // Replaces the placeholders of a text (as Lookup does).
 std::string Format(const std::string& text, const std::vector<std::string>& args);
 
+// A score as every label shows it: thousands grouped with commas ("1,231"), 0 as "0".
+std::string Score(long long value);
+
 }  // namespace eng::strings

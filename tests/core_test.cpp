@@ -1261,3 +1261,24 @@ TEST_F(CoreTest, ClearedStarIsCountedWhenItArrives) {
 }
 
 }  // namespace
+
+// A square on the board is drawn inside its own slot in every mode: neighbouring squares
+// keep the board's gap between them and the last row and column stay on the board.
+TEST_F(CoreTest, PlacedSquaresFitTheirSlotsInEveryMode) {
+    for (GameMode m : {GameMode::CLASSIC, GameMode::TIMED, GameMode::BLAST}) {
+        SCOPED_TRACE(GameModeName(m));
+        if (app) app->Shutdown();
+        app.reset();
+        StartGame(m);
+        Seconds(1.2);
+        Fill(7, 7);
+        Fill(7, 6);
+        Frames(1);
+        Block* a = cell(7, 6);
+        Block* b = cell(7, 7);
+        const float side = a->blockImage->object().size().x * a->blockImage->object().worldScale().x;
+        const float pitch = b->object().worldPosition().x - a->object().worldPosition().x;
+        EXPECT_LE(side, a->object().size().x * a->object().worldScale().x + 1e-3f);
+        EXPECT_LT(side, pitch) << "a gap between neighbours";
+    }
+}

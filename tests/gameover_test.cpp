@@ -256,6 +256,28 @@ TEST_F(GameOverTest, TwoChecksThatFindNoMoveEndTheGameOnceWithOneSound) {
     EXPECT_EQ(offers, 1);
 }
 
+// What play leaves floating (a "+N" frozen with the game) is not drawn over the revive
+// offer, and is back once the offer has gone.
+TEST_F(GameOverTest, NothingFloatsOverTheReviveOffer) {
+    Play(GameMode::CLASSIC);
+    NoMoveLeft();
+    Seconds(0.4);
+    ScoreManager::_scoremanager->AddScore(4, true);
+    Frames(1);
+    eng::Object* plus = sc().Find("ScoreAnim");
+    ASSERT_NE(plus, nullptr);
+    ASSERT_TRUE(plus->activeInHierarchy()) << "the +4 floats";
+    Seconds(0.5);
+    ASSERT_TRUE(shown("PopupRive"));
+    EXPECT_FALSE(plus->activeInHierarchy()) << "the +4 floats over the offer";
+    ASSERT_TRUE(Tap("btnNoThanks"));
+    Seconds(2.5);
+    ASSERT_NE(gameOver(), nullptr);
+    eng::Object* fx = sc().Find("Effects");
+    ASSERT_NE(fx, nullptr);
+    EXPECT_TRUE(fx->activeInHierarchy()) << "the effects are back once the offer has gone";
+}
+
 // Best scores: Time and Blast count a score equal to the stored best (or no best at all)
 // as a new record and send it; Level stores silently and never shows the record panel.
 struct BestCase {

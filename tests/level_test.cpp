@@ -18,6 +18,7 @@
 #include "game/rules/LevelMode.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "GameFixture.hpp"
+#include "engine/strings.hpp"
 
 using namespace shapes;
 
@@ -225,6 +226,25 @@ TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
         EXPECT_EQ(SLDScoreClassic::_SLDScoreClassic->MaxScoreCounter, LevelTable::current().target(2));
         EXPECT_EQ(StackManager::instance->ScreenNames(), std::vector<std::string>{"GamePlay"});
     }
+}
+
+// The level-complete popup says the score the score label says, in the same format,
+// also when the drop's last points come in after the popup has shown.
+TEST_F(LevelTest, TheCompletePopupShowsTheScoreAsTheScoreLabelDoes) {
+    const int target = LevelTable::current().target(12);
+    ASSERT_GE(target, 1000);
+    StartAt({{"_levelt", 12}, {"checkpoint", 10}, {"_Coin", target - 5}});
+    Seconds(1.6);
+    SetTray({Single, 0, 0});
+    FillRowExcept(0, {7});
+    ASSERT_TRUE(Drop(0, 0, 7));
+    ASSERT_GE(FramesUntil([&] { return completeShown(); }, 120), 0);
+    Seconds(1.2);  // the count-up of the score label is over
+    const std::string label = ScoreManager::_scoremanager->txtScore->text();
+    const std::string popup = lv()._levelComplate->FindDeep("txtLevelScore")->Get<eng::Text>()->text();
+    EXPECT_EQ(popup, label);
+    EXPECT_EQ(label, eng::strings::Score(profile()._Coin));
+    EXPECT_NE(popup.find(','), std::string::npos) << popup;
 }
 
 // The trace tells when a level's board opened and which level was passed, in game time.

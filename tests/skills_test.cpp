@@ -774,3 +774,29 @@ TEST(SkillScript, AdFillOffLeavesTheNextVideoUnloaded) {
     EXPECT_EQ(count("ad reward rota"), 2);
     EXPECT_EQ(nlohmann::json::parse(slurp(d.path + "/d.json"))["skillCharges"]["rota"], 1);
 }
+
+// The shop opens at its full size every time: on its second opening in a game its panel
+// grows to the same size and its Close button sits where it sat the first time.
+TEST_F(SkillsTest, TheShopOpensAtFullSizeEveryTime) {
+    Start(GameMode::CLASSIC, {{"_skillrota", 0}});
+    Seconds(1.6);
+    std::vector<std::pair<eng::Vec2, eng::Vec2>> closeAt;  // the Close button's place and scale
+    for (int opening = 0; opening < 3; ++opening) {
+        SCOPED_TRACE("opening " + std::to_string(opening + 1));
+        ASSERT_TRUE(Tap("BtnSkillRota"));
+        ASSERT_TRUE(shown("PopupSkillShop"));
+        Seconds(0.5);
+        eng::Object* close = sc().Find("BtnSkillShopClose");
+        ASSERT_NE(close, nullptr);
+        closeAt.push_back({close->worldPosition(), close->worldScale()});
+        ASSERT_TRUE(Tap("BtnSkillShopClose"));
+        Seconds(0.5);
+        EXPECT_FALSE(shown("PopupSkillShop"));
+    }
+    for (size_t i = 1; i < closeAt.size(); ++i) {
+        EXPECT_NEAR(closeAt[i].first.x, closeAt[0].first.x, 1e-3f);
+        EXPECT_NEAR(closeAt[i].first.y, closeAt[0].first.y, 1e-3f);
+        EXPECT_NEAR(closeAt[i].second.x, closeAt[0].second.x, 1e-3f);
+        EXPECT_NEAR(closeAt[i].second.x, 1.f, 1e-3f) << "the panel at its full size";
+    }
+}

@@ -65,8 +65,9 @@ void Block::Awake() {
 
 void Block::Start() {
     if (!blockImage) return;
-    GameMode m = GameController::gameMode;
-    float side = (m == GameMode::TIMED || m == GameMode::BLAST) ? 120.f : 100.f;
+    // The square fills its own slot in every mode. (Time and Blast drew it at 120 units
+    // in 100-unit slots: the squares met without gaps and spilled over the board's edge.)
+    const float side = object().size().x > 0 ? object().size().x : 100.f;
     blockImage->object().setSize({side, side});
     if (!blockImage->sprite()) blockImage->setColor({0, 0, 0, 0});
     _parSparkFire = blockImage->object().Find("parSparkFire");

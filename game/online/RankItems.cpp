@@ -1,3 +1,4 @@
+#include "engine/strings.hpp"
 #include "game/online/RankItems.hpp"
 
 #include <string>
@@ -16,7 +17,7 @@ void RankItems::nameAndScore(const Datas& data, int score, bool showLevel) {
         _txtlevelrRanks->gameObject()->SetActive(showLevel);
         if (showLevel) _txtlevelrRanks->setText(std::to_string(data.level_level_mode));
     }
-    if (txtScore) txtScore->setText(std::to_string(score));
+    if (txtScore) txtScore->setText(eng::strings::Score(score));
 }
 
 void RankItems::OnFill(int index, const Datas& data) {

@@ -1,3 +1,4 @@
+#include "engine/strings.hpp"
 #include "game/online/Ranks.hpp"
 
 #include <string>
@@ -94,14 +95,14 @@ void Ranks::showMine(int tab, const Datas& me) {
     Mine m = mine_.value_or(Mine{});
     if (tab == 0) {
         if (_txtNameOfMe) _txtNameOfMe->setText(me.uname);
-        if (_txtScoreOfMe) _txtScoreOfMe->setText(std::to_string(me.score_level_mode));
+        if (_txtScoreOfMe) _txtScoreOfMe->setText(eng::strings::Score(me.score_level_mode));
         if (_txtlevelOfMe) _txtlevelOfMe->setText(std::to_string(me.level_level_mode));
         m.name = me.uname;
         m.score = me.score_level_mode;
         m.level = me.level_level_mode;
     } else {
         const int score = tab == 1 ? me.best_score_survival : me.best_score_bomb;
-        if (_txtScoreOfMe) _txtScoreOfMe->setText(std::to_string(score));
+        if (_txtScoreOfMe) _txtScoreOfMe->setText(eng::strings::Score(score));
         m.score = score;
     }
     if (_txthangOfMe) _txthangOfMe->setText(std::to_string(me.position));

@@ -33,7 +33,7 @@ void show(eng::Object* o, bool on) {
     if (o) o->SetActive(on);
 }
 void setNumber(eng::Text* t, int v) {
-    if (t) t->setText(std::to_string(v));
+    if (t) t->setText(eng::strings::Score(v));
 }
 void reviveFlagsOff() {
     if (auto* gv = gameover::profile()) {

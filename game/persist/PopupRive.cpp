@@ -24,10 +24,21 @@ void PopupRive::stopClock(Block& cell) {
     rules::ClearClock(cell);
 }
 
+void (*PopupRive::showPlayEffects)(bool) = nullptr;
+
 bool PopupRive::shown() const { return object().activeInHierarchy(); }
+
+void PopupRive::OnDisable() {
+    if (showPlayEffects) showPlayEffects(true);
+}
+
+void PopupRive::OnDestroy() {
+    if (showPlayEffects && shown()) showPlayEffects(true);
+}
 
 void PopupRive::OnEnable() {
     if (_anim) _anim->Play("Open");
+    if (showPlayEffects) showPlayEffects(false);
     if (mode() != GameMode::TIMED || !_Clock) return;
     // The clocks on the board stop while the offer is up.
     if (GamePlay* gp = GamePlay::_gameplay)

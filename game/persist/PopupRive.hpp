@@ -15,8 +15,13 @@ public:
 
     // Stops the clock of a cell showing `_Clock` and clears its clock item.
     static void stopClock(Block& cell);
+    // Shows or hides what play leaves floating (the "+N", praise, flying stars): it is
+    // drawn above the play screen, so it would float frozen over the offer.
+    static void (*showPlayEffects)(bool shown);
 
     void OnEnable() override;
+    void OnDisable() override;
+    void OnDestroy() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
 

@@ -99,7 +99,11 @@ void SkillArtwork::Show(plusSkill kind) {
 
 // ---------------------------------------------------------------- the shop ----------
 
-void PanelIcreasting::OnEnable() { SetStarPpopupIce(); }
+// Each opening grows the panel in from the start: its closing left it shrunk.
+void PanelIcreasting::OnEnable() {
+    playAnim(_anim, "Open");
+    SetStarPpopupIce();
+}
 
 void PanelIcreasting::SetStarPpopupIce() {
     const plusSkill k = pending();

@@ -1,4 +1,5 @@
 // Score of the game in progress, its count-up and the floating "+N".
+#include "engine/strings.hpp"
 #include "game/rules/ScoreManager.hpp"
 
 #include "engine/input.hpp"
@@ -43,13 +44,13 @@ void ScoreManager::SetTextInGame() {
     GameMode m = GameController::gameMode;
     if (txtlevel) txtlevel->setText(std::to_string(gv->_txtlevel));
     if (m == GameMode::CLASSIC) {
-        if (txtScore) txtScore->setText(std::to_string(gv->_Coin));
+        if (txtScore) txtScore->setText(eng::strings::Score(gv->_Coin));
     } else if (m == GameMode::TIMED) {
-        if (txtScore) txtScore->setText(std::to_string(gv->_CoinTime));
-        if (highScore) highScore->setText(std::to_string(eng::PlayerPrefs::GetInt(GameControllerContent::BEST_SCORE_SURVIVAL_PREF, 0)));
+        if (txtScore) txtScore->setText(eng::strings::Score(gv->_CoinTime));
+        if (highScore) highScore->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(GameControllerContent::BEST_SCORE_SURVIVAL_PREF, 0)));
     } else if (m == GameMode::BLAST) {
-        if (txtScore) txtScore->setText(std::to_string(gv->_CoinBomb));
-        if (highScore) highScore->setText(std::to_string(eng::PlayerPrefs::GetInt(GameControllerContent::BEST_SCORE_BOMB_PREF, 0)));
+        if (txtScore) txtScore->setText(eng::strings::Score(gv->_CoinBomb));
+        if (highScore) highScore->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(GameControllerContent::BEST_SCORE_BOMB_PREF, 0)));
     }
     Invoke("settxtlv", 0.3f, [this] { settxtlv(); });
     if ((m == GameMode::TIMED || m == GameMode::BLAST) && _txtdkLevlv) _txtdkLevlv->object().SetActive(false);
@@ -58,7 +59,7 @@ void ScoreManager::SetTextInGame() {
 void ScoreManager::settxtlv() {
     GlobalVariables* gv = GlobalVariables::_globalVariables;
     if (GameController::gameMode != GameMode::CLASSIC || !gv || !_txtdkLevlv) return;
-    _txtdkLevlv->setText("/" + std::to_string(LevelTable::current().target(gv->_txtlevel)));
+    _txtdkLevlv->setText("/" + eng::strings::Score(LevelTable::current().target(gv->_txtlevel)));
 }
 
 void ScoreManager::AddScore(int scoreToAdd, bool doAnimate) {

@@ -23,6 +23,7 @@
 #include "game/rules/Timer.hpp"
 #include "game/shell/PausedScreen.hpp"
 #include "game/shell/SelectMode.hpp"
+#include "game/shell/stack/MainLayers.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 
@@ -111,6 +112,9 @@ void WireHooks() {
     // A cleared clock's whole seconds go to the Time-mode countdown.
     GamePlay::onAddCountdownSeconds = [](int seconds) {
         if (Timer* t = Timer::_time) t->AddSeconds(static_cast<float>(seconds));
+    };
+    PopupRive::showPlayEffects = [](bool shown) {
+        if (eng::Object* fx = mainScene().effects.get()) fx->SetActive(shown);
     };
     // Every play screen that starts gives the four skills their four uses in this game.
     GamePlay::onSkillsReset = [] {
@@ -250,6 +254,7 @@ std::vector<HookState> Hooks() {
         state("QuestUI::setQuitHome", QuestUI::setQuitHome),
         state("GameBoardGenerator::onStartGame", GameBoardGenerator::onStartGame),
         state("GameBoardGenerator::onLeaveApp", GameBoardGenerator::onLeaveApp),
+        state("PopupRive::showPlayEffects", PopupRive::showPlayEffects),
         state("GameOver::postNewBest", GameOver::postNewBest),
         state("GameOver::showRate", GameOver::showRate),
         state("GameOver::showSettings", GameOver::showSettings),

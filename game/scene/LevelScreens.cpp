@@ -3,6 +3,7 @@
 // the level-complete popup and the score bar under the board with its spark. Layout
 // units of the 1080x1920 canvas, origin at the centre, y up; the board's centre is at
 // (0, 160). Depends on the ui helpers of the templates, the level rules and the profile.
+#include "engine/strings.hpp"
 #include "game/scene/LevelScreens.hpp"
 
 #include <algorithm>
@@ -43,13 +44,24 @@ struct PopIn : eng::Component {
 
 // The level-complete popup's texts, set each time it is shown: the level just passed and
 // the score that passed it.
+// The score follows the game's while the popup is up: the points of the drop that passed
+// the level may still be coming in, and the popup says what the score label says.
 struct CompleteTexts : eng::Component {
     eng::Ref<eng::Text> level, score;
     void OnEnable() override {
         GlobalVariables* gv = GlobalVariables::_globalVariables;
         if (!gv) return;
         if (level) level->setTag("level.passed", {std::to_string(gv->_txtlevel - 1)});
-        if (score) score->setText(std::to_string(gv->_Coin));
+        showScore();
+        setWantsUpdate(true);
+    }
+    void OnDisable() override { setWantsUpdate(false); }
+    void Update() override { showScore(); }
+    void showScore() {
+        GlobalVariables* gv = GlobalVariables::_globalVariables;
+        if (!gv || !score) return;
+        const std::string t = eng::strings::Score(gv->_Coin);
+        if (score->text() != t) score->setText(t);
     }
 };
 

@@ -1,4 +1,5 @@
 // The "Settings" screen.
+#include "engine/strings.hpp"
 #include "game/shell/SettingsScreen.hpp"
 
 #include "engine/prefs.hpp"
@@ -14,8 +15,8 @@ void Settings::OnEnable() {
     using K = GameControllerContent;
     const GlobalVariables* gv = GlobalVariables::_globalVariables;
     if (_txtLevel) _txtLevel->setText(std::to_string(gv ? gv->_txtlevel : 0));
-    if (_txtBestTime) _txtBestTime->setText(std::to_string(eng::PlayerPrefs::GetInt(K::BEST_SCORE_SURVIVAL_PREF, 0)));
-    if (_txtBestBlast) _txtBestBlast->setText(std::to_string(eng::PlayerPrefs::GetInt(K::BEST_SCORE_BOMB_PREF, 0)));
+    if (_txtBestTime) _txtBestTime->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(K::BEST_SCORE_SURVIVAL_PREF, 0)));
+    if (_txtBestBlast) _txtBestBlast->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(K::BEST_SCORE_BOMB_PREF, 0)));
     if (_txtStars) _txtStars->setText(std::to_string(gv ? gv->_Star : 0));
 }
 
