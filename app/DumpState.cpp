@@ -186,9 +186,15 @@ void addPlay(json& j) {
                     tint = si->color();
                     break;
                 }
-            tray.push_back({{"slot", i}, {"id", s->ShapeID}, {"squares", sq}, {"x", p.x}, {"y", p.y},
-                            {"touchable", img ? img->raycastTarget : false}, {"tint", colour(tint)},
-                            {"scale", s->object().localScale().x}});
+            tray.push_back({{"slot", i},
+                            {"id", s->ShapeID},
+                            {"squares", sq},
+                            {"x", p.x},
+                            {"y", p.y},
+                            {"touchable", img ? img->raycastTarget : false},
+                            {"tint", colour(tint)},
+                            {"scale", s->object().localScale().x},
+                            {"colour", s->colourIndex}});
         }
     j["tray"] = tray;
     // The shape catalogue in its order, with each entry's squares from its first square

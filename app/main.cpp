@@ -19,6 +19,7 @@
 #include <memory>
 #include <thread>
 
+#include "game/scene/Art.hpp"
 #include "app/Bot.hpp"
 #include "app/Drive.hpp"
 #include "app/GameApp.hpp"
@@ -316,8 +317,14 @@ bool runWindow(Run& r) {
     Stats& st = r.st;
     eng::sdl::SdlWindow window("Block Puzzle", o.width, o.height);
     if (!window.ok()) {
-        std::fprintf(stderr, "blockpuzzle: cannot open a window (no display? try --headless)\n");
+        std::fprintf(stderr, "blockpuzzle: cannot open a window: %s (try --headless)\n",
+                     window.error().empty() ? "no display" : window.error().c_str());
         return false;
+    }
+    {
+        int side = 0;
+        const std::vector<std::uint8_t> icon = WindowIcon(side);
+        window.SetIcon(icon, side, side);
     }
     eng::sdl::InstallDesktopHostActions();
     r.audio = eng::sdl::OpenMixerAudio();

@@ -67,6 +67,12 @@ void InputSystem::Dispatch(Scene& s, const FrameInput& in) {
             case PointerInput::Up: up(s, e.position); break;
         }
     }
+    // A wheel turns what scrolls under the pointer (the topmost scroll handler there).
+    if (in.wheel != 0) {
+        auto d = data(in.wheelAt);
+        d.scrollDelta = in.wheel;
+        if (IScrollHandler* sh = handlerUp<IScrollHandler>(d.pointerCurrentRaycast).second) sh->OnScroll(d);
+    }
     // The frame's typing goes to the field that has the keyboard.
     if (InputField* f = InputField::focused(); f && (!in.text.empty() || in.backspaces > 0 || in.submit))
         f->Type(in.text, in.backspaces, in.submit);

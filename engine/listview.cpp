@@ -71,6 +71,14 @@ void ListView::OnEndDrag(PointerEventData&) {
     ScrollTo(scroll_ - before < after - scroll_ ? before : after);
 }
 
+void ListView::OnScroll(PointerEventData& d) {
+    if (count_ == 0 || d.scrollDelta == 0) return;
+    const float step = top_.size() > 1 ? top_[1] - top_[0] : 100.f;
+    ScrollTo(scroll_ - d.scrollDelta * step);
+    PointerEventData end = d;
+    OnEndDrag(end);
+}
+
 void ListView::layout() {
     const float viewH = object().size().y;
     // The rows wholly inside the view.

@@ -13,7 +13,11 @@
 
 namespace eng {
 
-class ListView : public Component, public IBeginDragHandler, public IDragHandler, public IEndDragHandler {
+class ListView : public Component,
+                 public IBeginDragHandler,
+                 public IDragHandler,
+                 public IEndDragHandler,
+                 public IScrollHandler {
 public:
     using HeightFn = std::function<float(int index)>;
     using FillFn = std::function<void(int index, Object* row)>;
@@ -41,6 +45,9 @@ public:
     void OnDrag(PointerEventData&) override;
     // The list comes to rest on a row's top edge, so the view is filled from its top.
     void OnEndDrag(PointerEventData&) override;
+    // A wheel's notch moves the list by one row (the first row's height), resting on a
+    // row's top edge as a drag does.
+    void OnScroll(PointerEventData&) override;
 
 private:
     void layout();

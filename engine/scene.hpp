@@ -93,6 +93,7 @@ struct PointerEventData {
     Vec2 worldPosition;   // layout units, origin at the canvas centre, y up
     Object* pointerCurrentRaycast = nullptr;  // topmost touchable object under the pointer
     Object* pointerPress = nullptr;
+    float scrollDelta = 0;  // a wheel's turn: notches, positive away from the player
 };
 struct IPointerDownHandler { virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData&) = 0; };
 struct IPointerUpHandler { virtual ~IPointerUpHandler() = default; virtual void OnPointerUp(PointerEventData&) = 0; };
@@ -100,6 +101,10 @@ struct IBeginDragHandler { virtual ~IBeginDragHandler() = default; virtual void 
 struct IDragHandler { virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData&) = 0; };
 struct IEndDragHandler { virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData&) = 0; };
 struct IPointerClickHandler { virtual ~IPointerClickHandler() = default; virtual void OnPointerClick(PointerEventData&) = 0; };
+struct IScrollHandler {
+    virtual ~IScrollHandler() = default;
+    virtual void OnScroll(PointerEventData&) = 0;
+};
 
 class Object {
 public:
@@ -272,6 +277,10 @@ struct PointerInput {
 struct FrameInput {
     std::vector<PointerInput> pointer;
     bool backKey = false;
+    // A mouse wheel turned this frame (notches, positive away from the player) over the
+    // canvas point `wheelAt`; 0 none.
+    float wheel = 0;
+    Vec2 wheelAt{};
     // Typing, for the text field that has the keyboard: the text typed this frame
     // (UTF-8), then the backspaces, then the end of editing (Enter).
     std::string text;

@@ -290,8 +290,10 @@ TEST_P(CellImageSize, ByMode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CellImageSize,
-                         ::testing::Values(ModeSide{GameMode::CLASSIC, 100}, ModeSide{GameMode::TIMED, 120},
-                                           ModeSide{GameMode::BLAST, 120}, ModeSide{GameMode::CHALLENGE, 100},
+                         // Every mode's square fills its 100-unit slot (Time and Blast drew
+                         // 120 and spilled over the board's edge).
+                         ::testing::Values(ModeSide{GameMode::CLASSIC, 100}, ModeSide{GameMode::TIMED, 100},
+                                           ModeSide{GameMode::BLAST, 100}, ModeSide{GameMode::CHALLENGE, 100},
                                            ModeSide{GameMode::ADVANCE, 100}));
 
 TEST_F(CoreTest, ItemsAreStarsRocketsBombAndClockNotBarriers) {

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -749,4 +750,33 @@ TEST(EndToEnd, SoundsPlayedInAWindowAreReadBackByTheNextStart) {
     for (std::size_t at = third.out.find("sound cache"); at != std::string::npos; at = third.out.find("sound cache", at + 1))
         ++lines;
     EXPECT_EQ(lines, 1u) << third.out;
+}
+
+// The window build needs a display: with none it says so on one line and exits with 1,
+// instead of running on an offscreen driver nobody sees. (Named so that it runs with the
+// other window checks.)
+TEST(EndToEnd, AWindowRunWithoutADisplaySaysSoOnOneLine) {
+    Dir d;
+    for (const char* env : {"DISPLAY=:97.3 WAYLAND_DISPLAY=", "DISPLAY= WAYLAND_DISPLAY="}) {
+        SCOPED_TRACE(env);
+        Result r = RunCommand(std::string("env -u SDL_VIDEODRIVER ") + env + " " + GAME_BINARY +
+                              " --frames 60 --stats --data-dir " + d.path + " 2>&1");
+        EXPECT_EQ(r.code, 1) << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+        EXPECT_NE(r.out.find("cannot open a window"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("frames ticked"), std::string::npos) << "no frame is run: " << r.out;
+    }
+}
+
+// A window run on a machine without a sound card: the one line that says the game runs
+// without sound, and none of the sound library's own noise.
+TEST(EndToEnd, AWindowRunWithoutSoundSaysSoOnceWithoutTheLibrarysNoise) {
+    if (!haveDisplay()) GTEST_SKIP() << "no X display";
+    Dir d;
+    Result r = RunCommand("SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH=/dev/null " + std::string(GAME_BINARY) +
+                          " --frames 30 --data-dir " + d.path + " 2>&1");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("ALSA lib"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("XDG_RUNTIME_DIR"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("the game runs without sound"), std::string::npos) << r.out;
 }

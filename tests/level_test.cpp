@@ -231,8 +231,12 @@ TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
 // The level-complete popup says the score the score label says, in the same format,
 // also when the drop's last points come in after the popup has shown.
 TEST_F(LevelTest, TheCompletePopupShowsTheScoreAsTheScoreLabelDoes) {
+    StartAt({{"_levelt", 12}, {"checkpoint", 10}});  // the table is read with the game
     const int target = LevelTable::current().target(12);
     ASSERT_GE(target, 1000);
+    app->Shutdown();
+    app.reset();
+    TearDownDir();
     StartAt({{"_levelt", 12}, {"checkpoint", 10}, {"_Coin", target - 5}});
     Seconds(1.6);
     SetTray({Single, 0, 0});

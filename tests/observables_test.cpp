@@ -315,9 +315,9 @@ TEST_F(Mends, ATweenEndsItsDurationAfterItWasMade) {
         }
 }
 
-// Mended: the back key went by the input gate. It is a gated press like a button's:
-// the key that opens the pause screen keeps taps off for 0.25 s, a press held across
-// the key clicks nothing, and a second key within the 0.25 s is refused.
+// Mended: the back key went by the input gate. The key that opens the pause screen
+// keeps taps off for 0.25 s and a press held across the key clicks nothing; the key
+// itself is not a tap: a second key within the 0.25 s acts (it closes the pause screen).
 TEST_F(Mends, TheBackKeyClosesTheGateForEveryPressAndRelease) {
     struct Case {
         const char* name;
@@ -325,13 +325,37 @@ TEST_F(Mends, TheBackKeyClosesTheGateForEveryPressAndRelease) {
         std::vector<std::string> screens;
     };
     const std::vector<Case> cases = {
-        {"Home 0.1 s after", [](Mends& t) { t.Seconds(0.1); t.Tap("BtnPauseHome"); }, {"Paused", "GamePlay"}},
-        // The key's frame is F; the gate opens in frame F + 15, after that frame's input.
-        {"Home pressed in the gate's last frame", [](Mends& t) { t.Frames(14); t.Tap("BtnPauseHome"); },
+        {"Home 0.1 s after",
+         [](Mends& t) {
+             t.Seconds(0.1);
+             t.Tap("BtnPauseHome");
+         },
          {"Paused", "GamePlay"}},
-        {"Home pressed once it opened", [](Mends& t) { t.Frames(15); t.Tap("BtnPauseHome"); }, {"SelectMode"}},
-        {"the key again at once", [](Mends& t) { t.Frames(3); t.Back(); }, {"Paused", "GamePlay"}},
-        {"the key again after 0.25 s", [](Mends& t) { t.Frames(15); t.Back(); }, {"GamePlay"}},
+        // The key's frame is F; the gate opens in frame F + 15, after that frame's input.
+        {"Home pressed in the gate's last frame",
+         [](Mends& t) {
+             t.Frames(14);
+             t.Tap("BtnPauseHome");
+         },
+         {"Paused", "GamePlay"}},
+        {"Home pressed once it opened",
+         [](Mends& t) {
+             t.Frames(15);
+             t.Tap("BtnPauseHome");
+         },
+         {"SelectMode"}},
+        {"the key again at once",
+         [](Mends& t) {
+             t.Frames(3);
+             t.Back();
+         },
+         {"GamePlay"}},
+        {"the key again after 0.25 s",
+         [](Mends& t) {
+             t.Frames(15);
+             t.Back();
+         },
+         {"GamePlay"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

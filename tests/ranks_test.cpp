@@ -370,3 +370,51 @@ TEST_F(RanksTest, TheScreenshotOfAFilledListShowsMedalsTheLongNameCutAndThePlaye
     EXPECT_GT(red(plate), green(plate));
     SDL_FreeSurface(s);
 }
+
+// A rename shows at once on the player's plate and on the player's row of the list,
+// without waiting for the tab to be fetched again.
+TEST_F(RanksTest, ARenameShowsAtOnceOnThePlateAndInTheList) {
+    AddPlayer("Old", 5, 5, 50, 5);
+    AddPlayer("Other", 1, 1, 10, 1);
+    Start(1);
+    OpenRanks();
+    ASSERT_EQ(Dump()["ranks"]["rows"].size(), 2u);
+    Run("clear InputName\ntype InputName Renamed\nsubmit InputName\n");
+    Settle();
+    ASSERT_EQ(eng::PrefStore::current().GetString("u_name"), "Renamed");
+    EXPECT_EQ(Ranks::_ranks->_txtNameOfMe->text(), "Renamed");
+    bool found = false;
+    for (const auto& r : list().visibleRows())
+        if (rowText(r.object, "RowName") == "Renamed") found = true;
+    EXPECT_TRUE(found) << "the player's row shows the new name";
+}
+
+// The mouse wheel scrolls the list by rows, as a drag does, through the frame's input.
+TEST_F(RanksTest, TheMouseWheelScrollsTheListByRows) {
+    for (int i = 1; i <= 30; ++i) AddPlayer("N" + std::to_string(i), i, i, i * 10, i);
+    Start(5);
+    OpenRanks();
+    ASSERT_EQ(list().visibleRows().front().index, 0);
+    const eng::Vec2 centre = eng::Camera::WorldToScreenPoint(list().object().worldPosition());
+    auto wheel = [&](float notches) {
+        eng::FrameInput in;
+        in.wheel = notches;
+        in.wheelAt = centre;
+        app->Tick(in);
+        Frames(1);
+    };
+    wheel(-3);
+    EXPECT_EQ(list().visibleRows().front().index, 3) << "three notches towards the player: three rows on";
+    wheel(1);
+    EXPECT_EQ(list().visibleRows().front().index, 2);
+    wheel(10);
+    EXPECT_EQ(list().visibleRows().front().index, 0) << "no further than the top";
+    // Elsewhere than over the list, the wheel moves nothing.
+    {
+        eng::FrameInput in;
+        in.wheel = -3;
+        in.wheelAt = {5, 5};
+        app->Tick(in);
+        EXPECT_EQ(list().visibleRows().front().index, 0);
+    }
+}

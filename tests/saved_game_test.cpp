@@ -236,6 +236,11 @@ TEST_P(SavedGameRoundTrip, ComesBackWholeInANewProcessAndPlaysItsNextDropAsWitho
     ExpectSameBoard(cellsOf(before), cellsOf(restored), 0.5, "restored");
     std::vector<int> tray = trayOf(restored);
     EXPECT_EQ(tray, (std::vector<int>{shapes::Single, shapes::DominoH, 0}));
+    // The tray comes back in its colours.
+    for (size_t i = 0; i < 2; ++i) {
+        ASSERT_FALSE(before["tray"][i].is_null());
+        EXPECT_EQ(restored["tray"][i]["colour"], before["tray"][i]["colour"]) << "slot " << i;
+    }
     EXPECT_EQ(scoreOf(restored, p.mode), scoreOf(before, p.mode));
     ExpectSameBoard(cellsOf(uninterrupted), cellsOf(after), 3.0, "after the next drop");
     EXPECT_EQ(scoreOf(after, p.mode), scoreOf(uninterrupted, p.mode));

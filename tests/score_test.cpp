@@ -108,7 +108,7 @@ struct StartLabels {
 void PrintTo(const StartLabels& k, std::ostream* os) { *os << GameModeName(k.mode) << " " << k.score; }
 class StartText : public ScoreTest, public ::testing::WithParamInterface<StartLabels> {};
 
-TEST_P(StartText, PlainIntegersAndTheLevelTargetAfterAThirdOfASecond) {
+TEST_P(StartText, GroupedScoresAndTheLevelTargetAfterAThirdOfASecond) {
     const auto& k = GetParam();
     const char* scoreKey = k.mode == GameMode::TIMED ? GCC::SCORE_GAME2 : k.mode == GameMode::BLAST ? GCC::SCORE_GAME3 : GCC::SCORE_GAME;
     const char* bestKey = k.mode == GameMode::BLAST ? GCC::BEST_SCORE_BOMB_PREF : GCC::BEST_SCORE_SURVIVAL_PREF;
@@ -128,10 +128,12 @@ TEST_P(StartText, PlainIntegersAndTheLevelTargetAfterAThirdOfASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, StartText,
+                         // One format for every score on view: the thousands grouped, as
+                         // the counting score label groups them.
                          ::testing::Values(StartLabels{GameMode::CLASSIC, 0, 0, 0, "0", nullptr},
-                                           StartLabels{GameMode::CLASSIC, 4321, 0, 3, "4321", nullptr},
-                                           StartLabels{GameMode::TIMED, 0, 4321, 0, "0", "4321"},
-                                           StartLabels{GameMode::BLAST, 12345, 0, 2, "12345", "0"}));
+                                           StartLabels{GameMode::CLASSIC, 4321, 0, 3, "4,321", nullptr},
+                                           StartLabels{GameMode::TIMED, 0, 4321, 0, "0", "4,321"},
+                                           StartLabels{GameMode::BLAST, 12345, 0, 2, "12,345", "0"}));
 
 struct QuestCase {
     GameMode mode;

@@ -181,14 +181,15 @@ TEST_F(ShellTest, ModeFlagOpensThePlayScreenLikeTheModeButton) {
 // The back key, by the screen on top.
 class BackKey : public ShellTest {
 public:
+    using GameFixture::Frames;
+    using GameFixture::profile;
+    using ShellTest::Back;
     using ShellTest::Launch;
     using ShellTest::Play;
     using ShellTest::ReachGameOver;
-    using ShellTest::stack;
     using ShellTest::Settle;
-    using ShellTest::Back;
+    using ShellTest::stack;
     using ShellTest::Tap;
-    using GameFixture::profile;
 };
 
 TEST_F(BackKey, EachTopScreenHasItsOwnBackAction) {
@@ -199,16 +200,41 @@ TEST_F(BackKey, EachTopScreenHasItsOwnBackAction) {
         std::function<void(BackKey&)> check;
     };
     const std::vector<Case> cases = {
-        {"SelectMode", [](BackKey& t) { t.Launch(); }, {"SelectMode"},
-         [](BackKey&) { EXPECT_TRUE(eng::host::quitRequested()); }},
-        {"SelectMode with the quest popup", [](BackKey& t) { t.Launch(); SelectMode::_instance->_checkQuitHome = true; },
-         {"SelectMode"}, [](BackKey&) { EXPECT_FALSE(eng::host::quitRequested()); }},
+        // The selection screen asks before the app ends.
+        {"SelectMode",
+         [](BackKey& t) { t.Launch(); },
+         {"Quit-Confirm-Game", "SelectMode"},
+         [](BackKey& t) {
+             EXPECT_FALSE(eng::host::quitRequested());
+             t.Settle();
+             t.Back();
+             t.Frames(1);
+             EXPECT_EQ(t.stack().ScreenNames(), Names{"SelectMode"}) << "the key again stays";
+             EXPECT_FALSE(eng::host::quitRequested());
+         }},
+        {"SelectMode with the quest popup",
+         [](BackKey& t) {
+             t.Launch();
+             SelectMode::_instance->_checkQuitHome = true;
+         },
+         {"SelectMode"},
+         [](BackKey&) { EXPECT_FALSE(eng::host::quitRequested()); }},
         {"GamePlay", [](BackKey& t) { t.Play(GameMode::CLASSIC); }, {"Paused", "GamePlay"}, nullptr},
-        {"GamePlay8 (Time)", [](BackKey& t) { t.Play(GameMode::TIMED); t.profile().Add_Timesur60(60); },
-         {"Paused", "GamePlay8"}, nullptr},
+        {"GamePlay8 (Time)",
+         [](BackKey& t) {
+             t.Play(GameMode::TIMED);
+             t.profile().Add_Timesur60(60);
+         },
+         {"Paused", "GamePlay8"},
+         nullptr},
         // The pause button's own guard: no pause with 2 seconds or less on the clock.
-        {"GamePlay8 (Time, 2 s left)", [](BackKey& t) { t.Play(GameMode::TIMED); t.profile().Add_Timesur60(2); },
-         {"GamePlay8"}, nullptr},
+        {"GamePlay8 (Time, 2 s left)",
+         [](BackKey& t) {
+             t.Play(GameMode::TIMED);
+             t.profile().Add_Timesur60(2);
+         },
+         {"GamePlay8"},
+         nullptr},
         {"GamePlay8 (Blast)", [](BackKey& t) { t.Play(GameMode::BLAST); }, {"Paused", "GamePlay8"}, nullptr},
         {"Paused",
          [](BackKey& t) {
@@ -217,7 +243,8 @@ TEST_F(BackKey, EachTopScreenHasItsOwnBackAction) {
              eng::Scene::current().setTimeScale(0);
              t.Settle();
          },
-         {"GamePlay"}, [](BackKey&) { EXPECT_EQ(eng::Scene::current().timeScale(), 1.f); }},
+         {"GamePlay"},
+         [](BackKey&) { EXPECT_EQ(eng::Scene::current().timeScale(), 1.f); }},
         {"GameOver",
          [](BackKey& t) {
              t.Play(GameMode::CLASSIC);
@@ -236,14 +263,16 @@ TEST_F(BackKey, EachTopScreenHasItsOwnBackAction) {
              eng::Object* home = eng::Scene::current().Create("MainScreen");  // a home screen that stays
              t.stack().PushWindow(home);
          },
-         {"Quit-Confirm-Game", "MainScreen", "SelectMode"}, nullptr},
+         {"Quit-Confirm-Game", "MainScreen", "SelectMode"},
+         nullptr},
         {"Settings (any other screen)",
          [](BackKey& t) {
              t.Launch();
              t.stack().SpawnUIScreen("Settings", true);
              t.Settle();
          },
-         {"SelectMode"}, [](BackKey&) { EXPECT_FALSE(InputManager::isTouchAvailable); }},
+         {"SelectMode"},
+         [](BackKey&) { EXPECT_FALSE(InputManager::isTouchAvailable); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.top);
@@ -512,6 +541,7 @@ TEST_F(BackKey, ClosesAShownSettingsOrRatingPopupFirst) {
     const std::vector<Case> cases = {
         {"settings over GameOver", overGameOver("btnSettings"), "PopupSettings", {"GameOver", "GamePlay"}},
         {"rating over GameOver", overGameOver("btnRate"), "PopupRate", {"GameOver", "GamePlay"}},
+        {"leaderboard over GameOver", overGameOver("btnRanks"), "PopupRanks", {"GameOver", "GamePlay"}},
         {"settings over SelectMode", overSelection("BtnSettings"), "PopupSettings", {"SelectMode"}},
         {"rating over SelectMode", overSelection("BtnRate"), "PopupRate", {"SelectMode"}},
     };

@@ -13,16 +13,17 @@
 
 #include "engine/ads.hpp"
 #include "engine/strings.hpp"
+#include "engine/synth.hpp"
 #include "engine/trace.hpp"
 #include "game/ads/AdmobController.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/progress/SkillPopups.hpp"
 #include "game/progress/Slskill.hpp"
 #include "game/rules/Timer.hpp"
-#include "game/scene/ShellScreens.hpp"
 #include "game/scene/SceneData.hpp"
-#include "game/shell/UIMain.hpp"
+#include "game/scene/ShellScreens.hpp"
 #include "game/shell/stack/StackManager.hpp"
+#include "game/shell/UIMain.hpp"
 #include "tests/GameFixture.hpp"
 #include "tests/RunCommand.hpp"
 
@@ -195,7 +196,11 @@ TEST_P(SkillTap, TheTapFollowsTheRule) {
     // The label: the count, or "+" at none.
     if (std::string(c.popup) != "PopupSkillLocked" && !c.touchLock) {
         const int n = skills::Charges(c.kind);
-        EXPECT_EQ(label(c.kind), n <= 0 ? "+" : std::to_string(n));
+        // An armed bomb's badge shows its target instead.
+        const std::string want = c.kind == plusSkill::bomb && gp()._sdBomb ? "\u25CE"
+                                 : n <= 0                                  ? "+"
+                                                                           : std::to_string(n);
+        EXPECT_EQ(label(c.kind), want);
     }
     if (c.armedFirst) { EXPECT_EQ(chargesBefore, c.chargesAfter) << "an armed bomb takes no second charge"; }
 }
@@ -359,6 +364,10 @@ TEST_F(SkillsTest, BombArmsOnceAndBlastsTheTappedCellsThreeByThree) {
     ASSERT_TRUE(Tap("BtnSkillBomb"));
     EXPECT_TRUE(gp()._sdBomb);
     EXPECT_EQ(bar().btnBombAnim->state(), "BorderAnimaton");
+    // Armed: the badge shows a target, not the count, and a wash breathes over the board.
+    Frames(2);
+    EXPECT_EQ(label(plusSkill::bomb), "\u25CE");
+    EXPECT_NE(sc().Find("BombArmedWash"), nullptr) << "the wash over the board";
     ASSERT_TRUE(Tap("BtnSkillBomb"));
     EXPECT_EQ(skills::Charges(plusSkill::bomb), 2);
     EXPECT_EQ(usesLeft(plusSkill::bomb), 3);
@@ -369,6 +378,9 @@ TEST_F(SkillsTest, BombArmsOnceAndBlastsTheTappedCellsThreeByThree) {
     ASSERT_TRUE(Tap("Block-3-3"));
     EXPECT_FALSE(gp()._sdBomb);
     EXPECT_EQ(bar().btnBombAnim->state(), "Default");
+    Frames(1);
+    EXPECT_EQ(label(plusSkill::bomb), "2") << "the count again once it has gone off";
+    EXPECT_EQ(sc().Find("BombArmedWash"), nullptr) << "the wash has gone";
     for (int r = 1; r <= 5; ++r)
         for (int c = 1; c <= 5; ++c)
             EXPECT_EQ(cell(r, c)->isFilled, std::abs(r - 3) > 1 || std::abs(c - 3) > 1) << r << "," << c;
@@ -383,7 +395,7 @@ struct UnlockCase {
     bool popup;
     int unlockAfter, unlock2After, exchangeCharges, bombCharges;
     bool exchangeLock, bombLock;  // the lock overlays on view after the routine
-    const char* picture;          // the skill-received picture 0.5 s after it shows
+    const char* picture;          // the skill-received picture from its first frame on
 };
 void PrintTo(const UnlockCase& c, std::ostream* os) { *os << c.name; }
 class SkillUnlock : public SkillsTest, public ::testing::WithParamInterface<UnlockCase> {};
@@ -403,6 +415,11 @@ TEST_P(SkillUnlock, TheBarUnlocksBySkillLevelOneAndAHalfSecondsAfterItShows) {
     EXPECT_EQ(sc().Find("LockSkillExchange") != nullptr, c.exchangeLock);
     EXPECT_EQ(sc().Find("LockSkillBomb") != nullptr, c.bombLock);
     if (!c.popup) return;
+    // The received skill's picture from the first frame (it showed the exchange's for
+    // half a second before the bomb's), and its button shows the free charge.
+    EXPECT_EQ(sc().Find("ReceivedPicture")->Get<eng::Image>()->sprite()->name, c.picture);
+    const plusSkill got = std::string(c.picture) == "Bomb" ? plusSkill::bomb : plusSkill::exchange;
+    EXPECT_EQ(label(got), "1");
     Seconds(0.5);
     EXPECT_EQ(sc().Find("ReceivedPicture")->Get<eng::Image>()->sprite()->name, c.picture);
     ASSERT_TRUE(Tap("BtnReceivedClose"));
@@ -423,6 +440,30 @@ INSTANTIATE_TEST_SUITE_P(
         UnlockCase{"Level15Exchanged", 15, 2, 0, true, 2, 3, 0, 1, false, false, "Bomb"},
         UnlockCase{"Level20Both", 20, 2, 3, false, 2, 3, 0, 0, false, false, ""}),
     [](const auto& i) { return std::string(i.param.name); });
+
+// In the first 1.5 s of a play screen the locks are still drawn; a tap on a skill the
+// player owns is that skill's tap, not the locked notice.
+TEST_F(SkillsTest, AnOwnedSkillTappedBeforeTheLocksGoIsNotRefusedAsLocked) {
+    for (plusSkill k : {plusSkill::exchange, plusSkill::bomb}) {
+        SCOPED_TRACE(PlusSkillName(k));
+        if (app) app->Shutdown();
+        app.reset();
+        Start(GameMode::BLAST, {{"_unlockSkill", 2},
+                                {"_unlockSkill2", 3},
+                                {"_levelt", 20},
+                                {"_raplace", 2},
+                                {"_skillbomb", 2},
+                                {"_Firstraplace", 1},
+                                {"_Firstbomb", 1}});
+        Seconds(0.8);
+        ASSERT_NE(sc().Find("LockSkillExchange"), nullptr) << "the locks are still drawn";
+        const size_t before = events("skill").size();
+        ASSERT_TRUE(Tap(buttonOf(k)));
+        Frames(1);
+        EXPECT_EQ(popups(), std::vector<std::string>{});
+        EXPECT_EQ(events("skill").size(), before + 1) << "the skill acted";
+    }
+}
 
 // ---------------------------------------------------------------- the shop -----------
 
@@ -799,4 +840,23 @@ TEST_F(SkillsTest, TheShopOpensAtFullSizeEveryTime) {
         EXPECT_NEAR(closeAt[i].second.x, closeAt[0].second.x, 1e-3f);
         EXPECT_NEAR(closeAt[i].second.x, 1.f, 1e-3f) << "the panel at its full size";
     }
+}
+
+// A skill at work and a charge bought each have their sound (made by the game's
+// synthesiser like the others).
+TEST_F(SkillsTest, AUseAndAPurchaseEachPlayTheirSound) {
+    Start(GameMode::CLASSIC, {{"_skillrota", 1}, {"_Firstrota", 1}, {"_Star", 25}});
+    Seconds(1.6);
+    ASSERT_TRUE(Tap("BtnSkillRota"));
+    Frames(1);
+    EXPECT_EQ(countSound("skillUse"), 1);
+    EXPECT_EQ(countSound("purchase"), 0);
+    Seconds(0.5);
+    ASSERT_TRUE(Tap("BtnSkillRota"));  // no charge left: the shop
+    ASSERT_TRUE(shown("PopupSkillShop"));
+    ASSERT_TRUE(Tap("BtnBuyRota"));
+    EXPECT_EQ(countSound("purchase"), 1);
+    EXPECT_EQ(countSound("skillUse"), 1) << "a purchase is not a use";
+    for (const char* name : {"skillUse", "starArrive", "purchase"})
+        EXPECT_GT(eng::synth::Get(name).frames(), 0u) << name << " is made by its recipe";
 }

@@ -299,6 +299,7 @@ TEST_F(TutorialTest, TheTimeHelpHoldsTheCountdownAndTheClocksUntilItCloses) {
             EXPECT_TRUE(std::find(gp()._rkBlockList.begin(), gp()._rkBlockList.end(), b) != gp()._rkBlockList.end());
         }
         EXPECT_FLOAT_EQ(profile()._timeSur, 60.f);
+        EXPECT_FALSE(hand()->handShown()) << "the hand waits for the Time help: it showed through its dimming";
         if (byButton) {
             ASSERT_TRUE(Tap("BtnHelpTimeClose"));
         } else {
@@ -309,6 +310,7 @@ TEST_F(TutorialTest, TheTimeHelpHoldsTheCountdownAndTheClocksUntilItCloses) {
         EXPECT_TRUE(gp().timeSlider->activeSelf());
         EXPECT_LT(profile()._timeSur, 60.f);
         EXPECT_TRUE(shown("Help-Classic")) << "the hand stays until a shape is pressed";
+        EXPECT_TRUE(hand()->handShown()) << "the hand once the Time help has closed";
         // The clocks wait for the first drop, however long the player looks at the hand.
         Seconds(25);
         for (Block* b : clocks) EXPECT_FLOAT_EQ(b->_saveTime->timer, 9.f) << "still until the first shape is placed";

@@ -14,6 +14,7 @@
 // Depends on: SDL2, SDL2_mixer, engine/audio.hpp, engine/log.hpp.
 #include "engine/sdl/MixerAudio.hpp"
 
+#include <dlfcn.h>
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -216,8 +217,28 @@ std::unique_ptr<AudioDevice> silentBecause(const std::string& why) {
 
 }  // namespace
 
+namespace {
+// ALSA's library writes each failed step of finding a sound card to stderr (ten lines
+// on a machine without one) before SDL tells us, in one line, that there is no sound.
+// Its messages go nowhere instead; ours says what matters.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void silenceAlsaMessages() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) lib = dlopen("libasound.so.2", RTLD_NOW);
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&quietAlsa);
+    // The library stays loaded for SDL, which opens it by the same name.
+}
+}  // namespace
+
 std::unique_ptr<AudioDevice> OpenMixerAudio() {
     if (g_open) return silentBecause("a sound device is already open");
+    silenceAlsaMessages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return silentBecause(std::string("no audio driver (") + SDL_GetError() + ")");
     // No changes allowed: SDL converts to the hardware's format, ours stays exact.

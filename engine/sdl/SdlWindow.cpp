@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "engine/log.hpp"
 
@@ -58,21 +59,51 @@ bool noGraphicsDevice() {
 }
 }  // namespace
 
+// Video on a real display only: SDL would fall back to its offscreen driver and run a
+// window nobody sees. X11 when DISPLAY is set, Wayland when WAYLAND_DISPLAY is (so that
+// a failed Wayland try does not speak on stderr without one); a driver named in
+// SDL_VIDEODRIVER is taken as asked.
+bool SdlWindow::initVideo() {
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (set("SDL_VIDEODRIVER")) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+        error_ = SDL_GetError();
+        return false;
+    }
+    std::vector<const char*> drivers;
+    if (set("DISPLAY")) drivers.push_back("x11");
+    if (set("WAYLAND_DISPLAY")) drivers.push_back("wayland");
+    if (drivers.empty()) {
+        error_ = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+    std::string why;
+    for (const char* d : drivers) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, d);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
+        why += std::string(why.empty() ? "" : "; ") + d + ": " + SDL_GetError();
+    }
+    const char* display = std::getenv("DISPLAY");
+    error_ = "cannot open the display" + (display && *display ? std::string(" ") + display : std::string()) + " (" +
+             why + ")";
+    return false;
+}
+
 SdlWindow::SdlWindow(const std::string& title, int width, int height) {
     // Touches arrive as finger events; the mouse events SDL would synthesise from them
     // are dropped below, and mice do not produce touches.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     ForeignAllocations quiet;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        log::Error(std::string("no window: ") + SDL_GetError());
-        return;
-    }
+    if (!initVideo()) return;
     videoUp_ = true;
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
-        log::Error(std::string("no window: ") + SDL_GetError());
+        error_ = SDL_GetError();
         return;
     }
     // Typed text reaches the game as text events (the name field reads them).
@@ -99,7 +130,7 @@ SdlWindow::SdlWindow(const std::string& title, int width, int height) {
         software_ = renderer_ != nullptr;
     }
     if (!renderer_) {
-        log::Error(std::string("no renderer: ") + SDL_GetError());
+        error_ = std::string("no renderer: ") + SDL_GetError();
         return;
     }
     draw_ = std::make_unique<Renderer>(renderer_);
@@ -170,14 +201,32 @@ bool SdlWindow::Poll(FrameInput& out) {
             case SDL_APP_WILLENTERFOREGROUND:
             case SDL_APP_DIDENTERFOREGROUND: foreground_ = true; needsRepaint_ = true; break;
             case SDL_APP_TERMINATING: open = false; break;
-            case SDL_KEYDOWN:
+            case SDL_KEYDOWN: {
+                const bool enter = e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER;
+                const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+                if (!e.key.repeat && (e.key.keysym.sym == SDLK_F11 || (enter && alt))) {
+                    ToggleFullScreen();
+                    if (window_) SDL_GetWindowSize(window_, &ww, &wh);
+                    break;
+                }
                 if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
                     out.backKey = true;
                 // Backspace repeats while held, as it does in any text box.
                 if (e.key.keysym.sym == SDLK_BACKSPACE) ++out.backspaces;
-                if (!e.key.repeat && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)) out.submit = true;
+                if (!e.key.repeat && enter) out.submit = true;
                 break;
+            }
             case SDL_TEXTINPUT: out.text += e.text.text; break;
+            case SDL_MOUSEWHEEL: {
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                const float notches =
+                    static_cast<float>(e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y);
+                out.wheel += notches;
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                out.wheelAt = WindowToCanvas(static_cast<float>(mx), static_cast<float>(my));
+                break;
+            }
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0) break;
                 mouseDown_ = true;
@@ -215,6 +264,26 @@ bool SdlWindow::Poll(FrameInput& out) {
         }
     }
     return open;
+}
+
+void SdlWindow::SetIcon(const std::vector<std::uint8_t>& rgba, int w, int h) {
+    if (!window_ || w <= 0 || h <= 0 || rgba.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(rgba.data()), w, h, 32, w * 4,
+                                                        SDL_PIXELFORMAT_RGBA32);
+    if (!s) return;
+    SDL_SetWindowIcon(window_, s);
+    SDL_FreeSurface(s);
+}
+
+void SdlWindow::ToggleFullScreen() {
+    if (!window_) return;
+    const bool want = !fullScreen_;
+    if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log::Error(std::string("full screen: ") + SDL_GetError());
+        return;
+    }
+    fullScreen_ = want;
+    needsRepaint_ = true;
 }
 
 bool SdlWindow::WaitEvent(double seconds) {

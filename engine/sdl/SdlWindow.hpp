@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/scene.hpp"
 #include "engine/sdl/Renderer.hpp"
@@ -27,6 +28,8 @@ public:
 
     // False when SDL could not open a window (no display); nothing else works then.
     bool ok() const { return renderer_ != nullptr; }
+    // Why there is no window (empty when there is one).
+    const std::string& error() const { return error_; }
     bool software() const { return software_; }
 
     // Drains the pending events into `out` (cleared first). False once the window was
@@ -35,6 +38,11 @@ public:
     // Sleeps until an event is pending (left for Poll) or `seconds` have passed; true
     // when it slept (false: an event was already pending, or no window).
     bool WaitEvent(double seconds);
+    // The window's icon from straight RGBA bytes, `w` by `h`, rows from the top.
+    void SetIcon(const std::vector<std::uint8_t>& rgba, int w, int h);
+    // Full screen on the desktop's resolution, or back to the window (F11, Alt+Enter).
+    void ToggleFullScreen();
+    bool fullScreen() const { return fullScreen_; }
     // +1 came to the foreground, -1 went to the background, 0 no change since last call.
     int appStateChange();
 
@@ -61,8 +69,11 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     std::unique_ptr<Renderer> draw_;
     bool software_ = false;
+    bool initVideo();
+    bool fullScreen_ = false;
     bool videoUp_ = false;
     double redrawnShare_ = 0;
+    std::string error_;
     bool foreground_ = true, reportedForeground_ = true;
     bool mouseDown_ = false;
     std::int64_t finger_ = -1;  // the finger that owns the pointer, -1 for none

@@ -38,9 +38,13 @@ void BlockShapeSpawner::Start() {
     GlobalVariables* gv = GlobalVariables::_globalVariables;
     GameBoardGenerator* gb = GameBoardGenerator::_gameboard;
     if (!gv || ShapeContainers.empty()) return;
-    auto restore = [this](const std::vector<int>& tray) {
-        for (size_t i = 0; i < tray.size() && i < ShapeContainers.size(); ++i)
+    // The saved tray comes back in its colours.
+    auto restore = [this, gb](const std::vector<int>& tray) {
+        for (size_t i = 0; i < tray.size() && i < ShapeContainers.size(); ++i) {
             CreateShapeWithID(ShapeContainers[i], tray[i]);
+            if (i < gb->blocksaveShapeColour.size())
+                if (ShapeInfo* s = ShapeIn(ShapeContainers[i])) s->colourIndex = gb->blocksaveShapeColour[i];
+        }
     };
     switch (m) {
         case GameMode::CLASSIC:
@@ -160,9 +164,31 @@ void BlockShapeSpawner::AddRandomShapeToContainerRaplace(eng::Object* container)
     place(container, ActiveShapeBlockModule->ShapeBlocks.front());
 }
 
+constexpr float kSwapSeconds = 0.25f;  // a swapped-away shape shrinking away
+
+namespace {
+// A shape swapped away by a skill leaves its container at once (the new one takes it),
+// and is seen going: it shrinks away where it stood, untouchable.
+void swapOut(ShapeInfo* s) {
+    eng::Object* o = s->gameObject();
+    eng::Object* container = o->parent();
+    if (!container || !container->parent()) {
+        eng::Scene::current().Destroy(o);
+        return;
+    }
+    o->SetParent(container->parent(), true);
+    for (eng::Object* part : s->shapeAllBlocks)
+        if (auto* img = part ? part->Get<eng::Image>() : nullptr) img->raycastTarget = false;
+    if (auto* img = o->Get<eng::Image>()) img->raycastTarget = false;
+    o->setName("SwappedShape");
+    eng::DOScale(o, 0.f, kSwapSeconds)->SetEase(eng::Ease::InBack);
+    eng::Scene::current().Destroy(o, kSwapSeconds);
+}
+}  // namespace
+
 void BlockShapeSpawner::SetSkillROTA() {
     for (size_t i = 0; i < 3 && i < ShapeContainers.size(); ++i) {
-        if (ShapeInfo* s = ShapeIn(ShapeContainers[i])) eng::Scene::current().Destroy(s->gameObject());
+        if (ShapeInfo* s = ShapeIn(ShapeContainers[i])) swapOut(s);
         AddRandomShapeToContainer(ShapeContainers[i]);
     }
     Invoke("CheckOnBoardShapeStatus", 0.2f, [this] { CheckOnBoardShapeStatus(); });
@@ -170,7 +196,7 @@ void BlockShapeSpawner::SetSkillROTA() {
 
 void BlockShapeSpawner::SetSkillReplace() {
     for (size_t i = 0; i < 3 && i < ShapeContainers.size(); ++i) {
-        if (ShapeInfo* s = ShapeIn(ShapeContainers[i])) eng::Scene::current().Destroy(s->gameObject());
+        if (ShapeInfo* s = ShapeIn(ShapeContainers[i])) swapOut(s);
         AddRandomShapeToContainerRaplace(ShapeContainers[i]);
     }
     Invoke("CheckOnBoardShapeStatus", 0.2f, [this] { CheckOnBoardShapeStatus(); });

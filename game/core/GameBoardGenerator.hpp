@@ -31,6 +31,8 @@ public:
     std::vector<int> blockidSavebomb, blockidSavebombCount, countShape3, blocksaveShapebomb, SaveListCountbomb,
         SaveListCount2bomb;
     eng::SpritePtr BombSprite, _clockSprite;
+    // The colours of the saved tray's shapes (of the mode being played), -1 unknown.
+    std::vector<int> blocksaveShapeColour;
     // The hits each Level-mode barrier has taken (0 or 1), one entry per cell.
     std::vector<int> blockidSaveHits;
 

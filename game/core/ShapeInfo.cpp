@@ -40,6 +40,10 @@ void ShapeInfo::CreateBlockList() {
 
     int a = _img.empty() ? 0 : GameRandom::Range(0, static_cast<int>(_img.size()));
     int b = GameRandom::Range(1, 3);
+    // A colour given beforehand wins; the draw is made all the same, so that the game's
+    // sequence of draws does not depend on it.
+    if (colourIndex >= 0 && colourIndex < static_cast<int>(_img.size())) a = colourIndex;
+    colourIndex = a;
 
     for (eng::Object* t : shapeAllBlocks) {
         auto* img = t->Get<eng::Image>();

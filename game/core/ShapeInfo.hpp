@@ -23,6 +23,9 @@ public:
     std::vector<eng::Ref<eng::Object>> shapeAllBlocks;
     bool _checkStar = false;
     bool _checknoCreateBlock = false;
+    // The colour (index into _img) its squares took; set before the first frame to give a
+    // shape a known colour (a resumed game's tray), -1 to draw one.
+    int colourIndex = -1;
 
     void Start() override;
     void CreateBlockList();

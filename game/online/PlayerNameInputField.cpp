@@ -1,5 +1,7 @@
 #include "game/online/PlayerNameInputField.hpp"
 
+#include "game/online/Ranks.hpp"
+
 #include "engine/log.hpp"
 #include "engine/prefs.hpp"
 #include "game/online/HttpController.hpp"
@@ -50,4 +52,5 @@ void PlayerNameInputField::onUpdateNameSuccess(const std::optional<Datas>& data)
     if (!data) return;  // the stored name stays
     online::StoreRenamed(*data);
     show(data->uname);
+    if (Ranks* r = Ranks::_ranks) r->Renamed(data->uname);
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine/strings.hpp"
 #include "game/online/RankItems.hpp"
 
@@ -15,7 +17,7 @@ void RankItems::nameAndScore(const Datas& data, int score, bool showLevel) {
     if (txtName) txtName->setText(fitName(data.uname));
     if (_txtlevelrRanks) {
         _txtlevelrRanks->gameObject()->SetActive(showLevel);
-        if (showLevel) _txtlevelrRanks->setText(std::to_string(data.level_level_mode));
+        if (showLevel) _txtlevelrRanks->setText(std::to_string(std::max(1, data.level_level_mode)));
     }
     if (txtScore) txtScore->setText(eng::strings::Score(score));
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine/strings.hpp"
 #include "game/online/Ranks.hpp"
 
@@ -96,7 +98,8 @@ void Ranks::showMine(int tab, const Datas& me) {
     if (tab == 0) {
         if (_txtNameOfMe) _txtNameOfMe->setText(me.uname);
         if (_txtScoreOfMe) _txtScoreOfMe->setText(eng::strings::Score(me.score_level_mode));
-        if (_txtlevelOfMe) _txtlevelOfMe->setText(std::to_string(me.level_level_mode));
+        // A player who has not played a level yet is at level 1.
+        if (_txtlevelOfMe) _txtlevelOfMe->setText(std::to_string(std::max(1, me.level_level_mode)));
         m.name = me.uname;
         m.score = me.score_level_mode;
         m.level = me.level_level_mode;
@@ -109,6 +112,22 @@ void Ranks::showMine(int tab, const Datas& me) {
     m.position = me.position;
     if (tab != 2) _hangofme = me.position;
     mine_ = m;
+}
+
+void Ranks::Renamed(const std::string& name) {
+    if (_txtNameOfMe) _txtNameOfMe->setText(name);
+    if (mine_) mine_->name = name;
+    if (my_id <= 0) return;
+    for (std::vector<Datas>* rows : {&listLevel, &listSurvival, &listBomb})
+        for (Datas& d : *rows)
+            if (d.id == my_id) d.uname = name;
+    const std::vector<Datas>* rows = shownRows();
+    if (listView && rows) {
+        const eng::ListView::Template& t = shownTab_ == 0 ? rankItem : rankItemSur;
+        const float at = listView->scroll();
+        listView->SetCount(static_cast<int>(rows->size()), t, shownTab_ == 0 ? &rankItem : &rankItemSur);
+        listView->ScrollTo(at);
+    }
 }
 
 void Ranks::OnFill(int index, eng::Object* item) {

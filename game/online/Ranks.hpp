@@ -51,6 +51,10 @@ public:
     const std::optional<Mine>& mine() const { return mine_; }
     bool loading() const;
 
+    // The player's new name, on the plate and in the rows of every tab at once (they
+    // kept the old one until the tab was fetched again).
+    void Renamed(const std::string& name);
+
 private:
     void SetRankslevel();
     void SetRankssur();

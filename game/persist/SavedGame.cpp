@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/files.hpp"
 #include "engine/log.hpp"
@@ -35,6 +36,10 @@ const Layout kBlast{"/PlayerSavebomb.json", "Playerbomb", "Countbomb", nullptr, 
                     "blockidbomb2_", "Count2bomb2", "blockidshape3", "CountShape3"};
 constexpr const char* kLastBoardSize = "shap3";  // cells of the board saved last (Time, Blast)
 constexpr size_t kTraySize = 3;
+// The tray's colours, one text key per mode: the indices joined by commas ("2,0,5").
+const char* trayColourKey(GameMode m) {
+    return m == GameMode::TIMED ? "shapecolour2" : m == GameMode::BLAST ? "shapecolour3" : "shapecolour1";
+}
 
 // "save MODE N" / "resume MODE N" in the event trace, N the occupied cells.
 void traceBoard(const char* what, GameMode m, const std::vector<int>& ids) {
@@ -57,11 +62,17 @@ struct Lists {
     std::vector<int>& ids;
     std::vector<int>& extra;
     std::vector<int>& tray;
+    std::vector<int>& colours;
 };
 Lists listsOf(GameBoardGenerator& g, GameMode m) {
-    if (m == GameMode::TIMED) return {g.Nametime, &g.Nametime2, g.blockidSavetime, g.blockidSavetimeClock, g.blocksaveShapeTime};
-    if (m == GameMode::BLAST) return {g.Namebomb, nullptr, g.blockidSavebomb, g.blockidSavebombCount, g.blocksaveShapebomb};
-    return {g.Name, nullptr, g.blockidSave, g.blockidSaveHits, g.blocksaveShapeClassic};
+    if (m == GameMode::TIMED)
+        return {g.Nametime,           &g.Nametime2,          g.blockidSavetime, g.blockidSavetimeClock,
+                g.blocksaveShapeTime, g.blocksaveShapeColour};
+    if (m == GameMode::BLAST)
+        return {g.Namebomb,           nullptr,
+                g.blockidSavebomb,    g.blockidSavebombCount,
+                g.blocksaveShapebomb, g.blocksaveShapeColour};
+    return {g.Name, nullptr, g.blockidSave, g.blockidSaveHits, g.blocksaveShapeClassic, g.blocksaveShapeColour};
 }
 void clearLists(Lists l) {
     l.names.clear();
@@ -69,6 +80,7 @@ void clearLists(Lists l) {
     l.ids.clear();
     l.extra.clear();
     l.tray.clear();
+    l.colours.clear();
 }
 
 bool isBarrier(const Block& b, const GamePlay& gp) {
@@ -167,7 +179,10 @@ void capture(GameBoardGenerator& g, GameMode m) {
     // while it follows the finger).
     if (BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape)
         for (eng::Object* c : sp->ShapeContainers)
-            if (ShapeInfo* shape = BlockShapeSpawner::ShapeIn(c)) l.tray.push_back(shape->ShapeID);
+            if (ShapeInfo* shape = BlockShapeSpawner::ShapeIn(c)) {
+                l.tray.push_back(shape->ShapeID);
+                l.colours.push_back(shape->colourIndex);
+            }
 }
 
 void writeList(eng::PrefStore& st, const char* base, const char* count, const std::vector<int>& v) {
@@ -244,6 +259,11 @@ bool Write(GameBoardGenerator& g, GameMode m) {
         eng::log::Error(std::string("cannot write the position file ") + (k.file + 1) + " of the saved game");
     eng::PrefStore& st = eng::PrefStore::current();
     writeList(st, k.tray, k.trayCount, l.tray);
+    {
+        std::string colours;
+        for (size_t i = 0; i < l.colours.size(); ++i) colours += (i ? "," : "") + std::to_string(l.colours[i]);
+        st.SetString(trayColourKey(m), colours);
+    }
     if (m != GameMode::CLASSIC && !l.ids.empty()) st.SetInt(kLastBoardSize, static_cast<int>(l.ids.size()));
     writeList(st, k.names, k.namesCount, l.names);
     if (l.overlay) writeList(st, k.overlay, k.overlayCount, *l.overlay);
@@ -308,6 +328,14 @@ bool Read(GameBoardGenerator& g, GameMode m) {
     // The clock, counter and hit lists have one entry per cell: read with the id count.
     for (int i = 0; i < nIds; ++i) l.extra.push_back(st.GetInt(Indexed(k.extra, i), m == GameMode::CLASSIC ? 0 : i));
     for (int i = 0; i < nTray; ++i) l.tray.push_back(st.GetInt(Indexed(k.tray, i), i));
+    {
+        // A saved game from before the colours were kept draws them anew (-1).
+        std::istringstream in(st.GetString(trayColourKey(m), ""));
+        std::string part;
+        while (std::getline(in, part, ',') && l.colours.size() < l.tray.size())
+            l.colours.push_back(Extentions::TryParseInt(part, -1));
+        l.colours.resize(l.tray.size(), -1);
+    }
     if (it != j.end()) g.object().setWorldPosition({pos[0], pos[1]});
     traceBoard("resume", m, l.ids);
     return true;

@@ -1,5 +1,6 @@
 // The skill shop and the skill popups.
 #include "game/progress/SkillPopups.hpp"
+#include "game/shell/audio/Sfx.hpp"
 
 #include <string>
 
@@ -154,6 +155,7 @@ void PanelIcreasting::buy(plusSkill kind) {
         default: gv->Add_plusBomb(1); break;
     }
     eng::trace::Event("buy", PlusSkillName(kind));
+    Sfx::Play("purchase");
     if (Slskill* bar = Slskill::_skill) {
         bar->SetLabel(kind);
         bar->SetStarLabel();
@@ -256,17 +258,21 @@ void NotUnLockSkill::ClosePoup() {
 
 // ---------------------------------------------------------------- received ----------
 
+// The picture is the skill's from the first frame: it showed the exchange's for half a
+// second before the bomb's.
 void NhanSkill::OnEnable() {
     playAnim(_anim, "Open");
-    Invoke("SetImgBombUnlock", 0.5f, [this] { SetImgBombUnlock(); });
+    SetImgBombUnlock();
 }
 
-// The bomb has just been unlocked: its artwork; otherwise the exchange skill's stays.
+// The bomb has just been unlocked: its artwork; otherwise the exchange skill's.
 void NhanSkill::SetImgBombUnlock() {
     GlobalVariables* gv = profile();
-    if (!gv || gv->_unlockSkill2 <= 1) return;
-    if (_imgSkillN) _imgSkillN->setSprite(_bomd);
-    if (_imgSkillNheader) _imgSkillNheader->setSprite(_nhanBomb);
+    if (!gv) return;
+    const bool bomb = gv->_unlockSkill2 > 1;
+    if (!bomb && !_exchange) return;
+    if (_imgSkillN) _imgSkillN->setSprite(bomb ? _bomd : _exchange);
+    if (_imgSkillNheader) _imgSkillNheader->setSprite(bomb ? _nhanBomb : _nhanExchange);
 }
 
 void NhanSkill::ClosePopupNskill() {

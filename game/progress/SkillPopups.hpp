@@ -76,6 +76,7 @@ class NhanSkill : public eng::Component {
 public:
     eng::Ref<eng::Image> _imgSkillN, _imgSkillNheader;
     eng::SpritePtr _bomd, _nhanBomb;
+    eng::SpritePtr _exchange, _nhanExchange;  // the exchange's artwork (none: left as built)
     eng::Ref<eng::Animator> _anim;
     eng::Ref<eng::Text> _txtTmpIconEx;
     void OnEnable() override;

@@ -1,6 +1,8 @@
 // The skills bar: the tap rule of each skill, its effect, the labels, the unlocks by
 // level and the flights of time tokens.
 #include "game/progress/Slskill.hpp"
+#include "game/shell/audio/Sfx.hpp"
+#include "game/shell/Share.hpp"
 
 #include <string>
 
@@ -193,6 +195,7 @@ void Slskill::tap(plusSkill kind) {
 void Slskill::use(plusSkill kind) {
     GlobalVariables* gv = profile();
     eng::trace::Event("skill", PlusSkillName(kind));
+    Sfx::Play("skillUse");
     BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
     switch (kind) {
         case plusSkill::exchange:
@@ -203,6 +206,9 @@ void Slskill::use(plusSkill kind) {
         case plusSkill::time:
             gv->Add_truTime(1);
             SetLabel(kind);
+            // The time holds a minute at most: say so when the 20 s do not all fit.
+            if (Timer* t = Timer::_time; t && gv->_timeSur + kTimeSkillSeconds > static_cast<float>(t->MaxTimeCounter))
+                ShowNotice("skill.time.full");
             if (_clockSkilTime) TimeMoveSkill(_clockSkilTime->worldPosition(), kTimeSkillSeconds);
             if (Timer* t = Timer::_time) t->AddSeconds(kTimeSkillSeconds);  // at once, before the token lands
             break;
@@ -212,10 +218,11 @@ void Slskill::use(plusSkill kind) {
             SetLabel(kind);
             break;
         case plusSkill::bomb:
-            if (btnBombAnim) btnBombAnim->Play("BorderAnimaton");
             if (GamePlay* gp = GamePlay::_gameplay) rules::ClickBuyAndSDBomb(*gp);
             gv->Add_truBomb(1);
             SetLabel(kind);
+            // After the count: the armed look shows a target on the badge.
+            if (btnBombAnim) btnBombAnim->Play("BorderAnimaton");
             break;
         default: break;
     }
@@ -229,6 +236,17 @@ void Slskill::ShowPopupNotUnlockSkillBOMB() { showLocked(plusSkill::bomb); }
 
 void Slskill::showLocked(plusSkill kind) {
     if (GamePlay* gp = GamePlay::_gameplay; gp && gp->_checkNoTouch2Block) return;
+    // The locks stay drawn until the bar's unlock step 1.5 s after it shows; a tap on a
+    // skill the player owns meanwhile is the skill's own tap, not a locked one.
+    if (GlobalVariables* gv = profile()) {
+        const bool owned =
+            (kind == plusSkill::exchange && gv->_unlockSkill > 0) || (kind == plusSkill::bomb && gv->_unlockSkill2 > 0);
+        if (owned) {
+            if (kind == plusSkill::bomb) ClickBomb();
+            else tap(kind);
+            return;
+        }
+    }
     if (AdmobController* ac = AdmobController::_ad) ac->_plusskill = kind;
     showPopup(_poupNotUnLockSkll);
     if (timeMode())
@@ -244,16 +262,18 @@ eng::Routine Slskill::UnlockRoutine() {
     if (!gv) co_return;
     const int L = gv->_txtlevel;
     if (L == kExchangeUnlockLevel && gv->_unlockSkill <= 0) {
-        showPopup(_popupNhanSkill);
         gv->Add_unlockSkill(2);
         gv->Add_plusRaplace(1);
+        showPopup(_popupNhanSkill);
         show(_clockSkilExchange, false);
+        SetLabel(plusSkill::exchange);  // the free charge, not "+"
     } else if (L >= kBombUnlockLevel && gv->_unlockSkill2 <= 0) {
+        // Unlocked before the popup shows, so that it opens on the bomb's picture.
+        gv->Add_unlockSkill2(3);
+        gv->Add_plusBomb(1);
         showPopup(_popupNhanSkill);
         show(_clockSkilBomb, false);
-        gv->Add_plusBomb(1);
-        if (_txtBomb) _txtBomb->setText(std::to_string(gv->_sdBomb));
-        gv->Add_unlockSkill2(3);
+        SetLabel(plusSkill::bomb);
     }
     if (gv->_unlockSkill > 0) show(_clockSkilExchange, false);
     if (gv->_unlockSkill2 > 0) show(_clockSkilBomb, false);

@@ -656,6 +656,28 @@ std::vector<Job> artJobs() {
 
 }  // namespace
 
+std::vector<std::uint8_t> WindowIcon(int& side) {
+    // One of the game's own squares with its star: the bevelled tile and the gold star
+    // the board shows, at the size they are painted.
+    Canvas cv(kTile, kTile);
+    drawTile(cv, kSquare[4]);
+    drawStarOnSquare(cv);
+    side = kTile;
+    std::vector<std::uint8_t> out(static_cast<size_t>(kTile * kTile * 4));
+    for (size_t i = 0; i < cv.px.size(); ++i) {
+        const Px& p = cv.px[i];
+        const float a = std::clamp(p.a, 0.f, 1.f);
+        auto ch = [a](float v) {
+            return static_cast<std::uint8_t>(std::lround(std::clamp(a > 0 ? v / a : 0.f, 0.f, 1.f) * 255));
+        };
+        out[i * 4 + 0] = ch(p.r);
+        out[i * 4 + 1] = ch(p.g);
+        out[i * 4 + 2] = ch(p.b);
+        out[i * 4 + 3] = static_cast<std::uint8_t>(std::lround(a * 255));
+    }
+    return out;
+}
+
 eng::Color SquareColor(int k) {
     if (k < 1 || k > 6) return eng::kWhite;
     return kSquare[static_cast<size_t>(k - 1)];

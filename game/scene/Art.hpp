@@ -5,6 +5,7 @@
 // loading. Depends on the engine's painter and resource registry (engine/paint.hpp,
 // engine/res.hpp) and the game's palette (game/scene/Palette.hpp).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ bool RegisterGameArtOnce();
 // The six square colours in kind order: 1 red, 2 orange, 3 yellow, 4 green, 5 blue,
 // 6 purple (Palette::kSquare). `k` outside 1..6 gives white.
 eng::Color SquareColor(int k);
+
+// The window's icon, painted like the squares on the board (a blue square with its
+// star): straight RGBA bytes, row by row from the top; `side` is set to its width and
+// height in pixels.
+std::vector<std::uint8_t> WindowIcon(int& side);
 
 // Sprites meant to be drawn as nine-slices (corners kept, edges stretched): the path and
 // the border in sprite pixels. The backend's renderer is told about them at start.

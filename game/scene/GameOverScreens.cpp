@@ -115,12 +115,15 @@ Object* makeGameOver(Object* parent) {
     bind(ok, &GameOver::CloseNewRecord);
     bind(ui::button(box, "btnReplay", ui::tr("gameover.replay"), {560, 150}, {0, -300}, kGreen),
          &GameOver::OnReplayButtonPressed);
-    bind(iconButton(box, "btnHome", "UI/home", {190, 120}, {-300, -480}, kBlue), &GameOver::OnHomeButtonPressed);
-    bind(iconButton(box, "btnRate", "UI/star", {190, 120}, {-100, -480}, kBlue), &GameOver::Rate);
-    eng::Button* settings = ui::button(box, "btnSettings", "\u2699", {190, 120}, {100, -480}, kBlue);
+    // Home, rate, the leaderboard, settings and share, in one row.
+    const Vec2 small{164, 120};
+    bind(iconButton(box, "btnHome", "UI/home", small, {-360, -480}, kBlue), &GameOver::OnHomeButtonPressed);
+    bind(iconButton(box, "btnRate", "UI/star", small, {-180, -480}, kBlue), &GameOver::Rate);
+    bind(iconButton(box, "btnRanks", "UI/medal1", small, {0, -480}, Palette::kRanksButton), &GameOver::ShowPoupRanks);
+    eng::Button* settings = ui::button(box, "btnSettings", "\u2699", small, {180, -480}, kBlue);
     settings->gameObject()->Find("Label")->Get<eng::Text>()->fontSize = 70;
     bind(settings, &GameOver::ShowPoupSeting);
-    eng::Button* share = ui::button(box, "btnShare", ui::tr("gameover.share"), {190, 120}, {300, -480}, kBlue);
+    eng::Button* share = ui::button(box, "btnShare", ui::tr("gameover.share"), small, {360, -480}, kBlue);
     share->gameObject()->Find("Label")->Get<eng::Text>()->fontSize = 38;
     bind(share, &GameOver::Share);
 

@@ -1,5 +1,6 @@
 // The wiring of the game's hooks.
 #include "game/scene/Hooks.hpp"
+#include "game/shell/audio/Sfx.hpp"
 
 #include "engine/input.hpp"
 #include "game/ads/AdmobController.hpp"
@@ -130,6 +131,7 @@ void WireHooks() {
         if (!bar) return;
         if (bar->_starLeftbt) bar->_starLeftbt->Play("Pressed");
         bar->onPlayStarFX();
+        Sfx::Play("starArrive");
     };
     GamePlay::onTimeCollected = [] {
         if (Slskill* bar = Slskill::_skill) bar->onPlayTimeFX();

@@ -2,6 +2,7 @@
 #include "game/scene/SkillScreens.hpp"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/res.hpp"
@@ -63,17 +64,39 @@ eng::Animator* pressAnimator(Object* o) {
     return a;
 }
 
-// The bomb button: a glow breathes round it while the bomb waits for its cell.
-eng::Animator* bombAnimator(Object* button, Object* glow) {
+// The bomb button: a glow breathes round it while the bomb waits for its cell, its badge
+// shows a target instead of the count (which would read "+", as if the charge were
+// lost), and a warm wash breathes over the board, where the cell is to be tapped.
+// The bomb's badge while it waits for its cell: a target.
+const char* const kArmedBadge = "\u25CE";
+
+eng::Animator* bombAnimator(Object* button, Object* glow, eng::Text* badge, Object* wash, Slskill* bar) {
     auto* a = button->Add<eng::Animator>();
-    eng::Ref<Object> g(glow);
-    a->AddState("Default", [g](Object&, float) {
+    eng::Ref<Object> g(glow), w(wash);
+    eng::Ref<eng::Text> label(badge);
+    eng::Ref<Slskill> owner(bar);
+    auto armed = std::make_shared<bool>(false);
+    a->AddState("Default", [g, w, label, owner, armed](Object&, float) {
         if (g) g->SetActive(false);
+        if (w) w->SetActive(false);
+        if (*armed && owner) owner->SetLabel(plusSkill::bomb);
+        *armed = false;
     });
-    a->AddState("BorderAnimaton", [g](Object&, float t) {
-        if (!g) return;
-        g->SetActive(true);
-        g->setLocalScale(1.f + 0.08f * std::sin(t * 7.f));
+    a->AddState("BorderAnimaton", [g, w, label, armed](Object&, float t) {
+        *armed = true;
+        if (g) {
+            g->SetActive(true);
+            g->setLocalScale(1.f + 0.08f * std::sin(t * 7.f));
+        }
+        if (w) {
+            w->SetActive(true);
+            if (auto* img = w->Get<eng::Image>()) {
+                eng::Color c = img->color();
+                c.a = 0.10f + 0.08f * (0.5f + 0.5f * std::sin(t * 5.f));
+                img->setColor(c);
+            }
+        }
+        if (label && label->text() != kArmedBadge) label->setText(kArmedBadge);
     });
     a->Play("Default");
     return a;
@@ -194,6 +217,8 @@ Object* makeReceived(Object* screen) {
     n->_txtTmpIconEx = ui::text(p, "ReceivedCount", "1", 64, {120, 90}, {50, -70}, Palette::kGold);
     n->_bomd = ui::sprite("Sprites/Bomb");
     n->_nhanBomb = n->_bomd;
+    n->_exchange = ui::sprite(kIcons[0]);
+    n->_nhanExchange = n->_exchange;
     bind(ui::button(p, "BtnReceivedClose", ui::tr(kTexts.ok), {400, 130}, {0, -270}, Palette::kGreen), n,
          &NhanSkill::ClosePopupNskill);
     return root;
@@ -239,7 +264,16 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
     Object* glow = ui::image(buttons[3], "BombGlow", "UI/glow", {300, 200}, {0, 0}, {1, 0.55f, 0.2f, 0.85f});
     glow->SetActive(false);
     glow->SetAsFirstSibling();
-    bar->btnBombAnim = bombAnimator(buttons[3], glow);
+    // The wash over the board while the bomb is armed: touches go through it to the cells.
+    Object* wash = nullptr;
+    if (Object* board = gp.gameObject()) {
+        wash = ui::image(board, "BombArmedWash", "UI/white", board->size() + Vec2{20, 20}, {0, 0},
+                         {1, 0.55f, 0.2f, 0.15f});
+        wash->Get<eng::Image>()->cornerRadius = 40;
+        wash->Get<eng::Image>()->raycastTarget = false;
+        wash->SetActive(false);
+    }
+    bar->btnBombAnim = bombAnimator(buttons[3], glow, bar->_txtBomb.get(), wash, bar);
     // The exchange and bomb skills are locked until their level; a tap on the lock
     // explains how to unlock them.
     auto lock = [&](Object* button, const char* name, void (Slskill::*fn)()) {

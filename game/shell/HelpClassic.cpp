@@ -6,6 +6,7 @@
 #include "engine/tween.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/shell/stack/StackManager.hpp"
 
 void HelpClassic::Start() {
     for (eng::Image* img : fadeImages) imageAlpha_.push_back(img ? img->color().a : 1.f);
@@ -61,7 +62,22 @@ void HelpClassic::setOpacity(float a) {
         }
 }
 
+// A mode's help screen opened over this one (the first Time or Blast game) is read
+// first: the hand, its ring and the caption wait for it to close, instead of showing
+// through its dimming.
+bool HelpClassic::modeHelpOpen() const {
+    StackManager* sm = StackManager::instance;
+    if (!sm) return false;
+    for (const std::string& n : sm->ScreenNames())
+        if (n.rfind("Help-", 0) == 0 && n != object().name()) return true;
+    return false;
+}
+
 void HelpClassic::StartHelp() {
+    if (modeHelpOpen()) {
+        Invoke("StartHelp", kModeHelpPoll, [this] { StartHelp(); });
+        return;
+    }
     BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
     GamePlay* gp = GamePlay::_gameplay;
     if (!handImage || !sp || !gp || sp->ShapeContainers.empty() || !sp->ShapeContainers[0]) return;

@@ -16,6 +16,7 @@
 class HelpClassic : public eng::Component {
 public:
     static constexpr float kAppear = 1.0f;   // from the screen's first frame to the hand
+    static constexpr float kModeHelpPoll = 0.1f;  // how often the hand looks for a closed mode help
     static constexpr float kFadeIn = 0.5f;   // the screen fades in
     static constexpr float kWait = 1.0f;     // before each move
     static constexpr float kToBoard = 1.0f;  // the move onto the board
@@ -40,6 +41,7 @@ public:
     float opacity() const { return opacity_; }
 
 private:
+    bool modeHelpOpen() const;
     // Lays the dark layer, ring and caption around the first container.
     void frameFirstShape();
     void setOpacity(float a);

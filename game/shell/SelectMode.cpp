@@ -108,6 +108,10 @@ void SelectMode::ShowPoupRanks() {
 
 void SelectMode::Share() { ShareScore(); }
 
+// The back key asks before it ends the app (the question's Quit does; its Stay, or the
+// back key again, keeps the selection screen).
 void SelectMode::OnBackKey() {
-    if (!_checkQuitHome) eng::host::Quit();
+    if (_checkQuitHome) return;
+    if (StackManager* sm = StackManager::instance) sm->SpawnUIScreen("Quit-Confirm-Game", true);
+    else eng::host::Quit();
 }

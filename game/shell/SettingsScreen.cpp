@@ -1,4 +1,6 @@
 // The "Settings" screen.
+#include <algorithm>
+
 #include "engine/strings.hpp"
 #include "game/shell/SettingsScreen.hpp"
 
@@ -14,7 +16,8 @@
 void Settings::OnEnable() {
     using K = GameControllerContent;
     const GlobalVariables* gv = GlobalVariables::_globalVariables;
-    if (_txtLevel) _txtLevel->setText(std::to_string(gv ? gv->_txtlevel : 0));
+    // A new profile has not started its first level yet: it is at level 1, not 0.
+    if (_txtLevel) _txtLevel->setText(std::to_string(std::max(1, gv ? gv->_txtlevel : 0)));
     if (_txtBestTime) _txtBestTime->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(K::BEST_SCORE_SURVIVAL_PREF, 0)));
     if (_txtBestBlast) _txtBestBlast->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(K::BEST_SCORE_BOMB_PREF, 0)));
     if (_txtStars) _txtStars->setText(std::to_string(gv ? gv->_Star : 0));

@@ -464,6 +464,66 @@ Score reward() {
     return sc;
 }
 
+// A skill at work: an airy rising sweep under a bright two-note chime.
+Score skillUse() {
+    Score sc;
+    Voice swoosh = noise(0, 0.22, 0.22f, 900, 6000, 71);
+    swoosh.a = 0.06f;
+    swoosh.r = 0.12f;
+    swoosh.hp = 400;
+    sc.add(swoosh);
+    Voice rise = tone(Wave::Triangle, 0, 0.2, midi(67), 0.22f);  // G4 gliding to G5
+    rise.f1 = midi(79);
+    rise.glide = 0.18;
+    rise.a = 0.01f;
+    rise.r = 0.08f;
+    rise.lp0 = 5000;
+    sc.add(rise);
+    sc.add(chime(0.14, midi(84), 0.24f, 0.6f, -0.2f));  // C6
+    sc.add(chime(0.2, midi(91), 0.18f, 0.8f, 0.2f));    // G6
+    for (auto& v : sc.voices) v.send = 0.3f;
+    sc.echoSeconds = 0.09;
+    sc.echoWet = 0.2f;
+    return sc;
+}
+
+// A star lands on the count: one soft bell and two pings above it.
+Score starArrive() {
+    Score sc;
+    sc.add(chime(0, midi(93), 0.28f, 0.7f, 0));  // A6
+    sc.add(ping(0.05, midi(100), 0.16f, -0.4f));
+    sc.add(ping(0.09, midi(105), 0.12f, 0.4f));
+    for (auto& v : sc.voices) v.send = 0.4f;
+    sc.echoSeconds = 0.06;
+    sc.echoWet = 0.25f;
+    return sc;
+}
+
+// A charge bought with stars: a coin's two bright notes and a little sparkle.
+Score purchase() {
+    Score sc;
+    Voice a = tone(Wave::Pulse, 0, 0.06, midi(88), 0.2f);  // E6
+    a.width = 0.3f;
+    a.d = 0.08f;
+    a.s = 0.4f;
+    a.r = 0.03f;
+    a.lp0 = 6000;
+    sc.add(a);
+    Voice b = tone(Wave::Pulse, 0.065, 0.22, midi(95), 0.2f);  // B6
+    b.width = 0.3f;
+    b.d = 0.3f;
+    b.s = 0.25f;
+    b.r = 0.18f;
+    b.lp0 = 6000;
+    b.lp1 = 2500;
+    b.send = 0.4f;
+    sc.add(b);
+    sparkle(sc, 0.1, 4, 0.12f, 83);
+    sc.echoSeconds = 0.07;
+    sc.echoWet = 0.2f;
+    return sc;
+}
+
 // ---------------------------------------------------------------- music -------------
 
 // A calm loop: soft detuned pad, a plucked arpeggio with echo, a round bass.
@@ -654,6 +714,9 @@ void RegisterGameSounds() {
         Register("popupOpen", Kind::Effect, [] { return popupSweep(true); });
         Register("popupClose", Kind::Effect, [] { return popupSweep(false); });
         Register("reward", Kind::Effect, reward);
+        Register("skillUse", Kind::Effect, skillUse);
+        Register("starArrive", Kind::Effect, starArrive);
+        Register("purchase", Kind::Effect, purchase);
         Register("musicMenu", Kind::Music, musicMenu);
         Register("musicGame", Kind::Music, musicGame);
     });
