@@ -2,7 +2,7 @@
 // level and the flights of time tokens.
 #include "game/progress/Slskill.hpp"
 #include "game/shell/audio/Sfx.hpp"
-#include "game/shell/Share.hpp"
+#include "game/shell/stack/MainLayers.hpp"
 
 #include <string>
 

@@ -23,7 +23,4 @@ ShareRequest MakeShareRequest();
 // Hands the request to the platform's text sharing and says so ("share.copied": on the
 // desktop the text goes to the clipboard).
 void ShareScore();
-// A notice of the language tag `tag` for a moment (kNoticeSeconds), above every screen:
-// the object "Notice" with its text "NoticeText".
-constexpr float kNoticeSeconds = 1.6f;
-void ShowNotice(const std::string& tag);
+

@@ -6,6 +6,8 @@
 // without the stack.
 // Depends on: engine/scene, engine/res, the current mode.
 #pragma once
+#include <string>
+
 #include "engine/scene.hpp"
 #include "game/core/mode/GameMode.hpp"
 
@@ -29,3 +31,8 @@ eng::Object* OpenPlayScreen(GameMode mode);
 // Removes the play screen opened that way (at the end of the frame).
 void ClosePlayScreen();
 eng::Object* currentPlayScreen();
+
+// A notice of the language tag `tag` for a moment (kNoticeSeconds), above every screen:
+// the object "Notice" with its text "NoticeText" (a share copied, the time already full).
+constexpr float kNoticeSeconds = 1.6f;
+void ShowNotice(const std::string& tag);
