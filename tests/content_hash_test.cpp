@@ -70,7 +70,7 @@ TEST(ContentHash, EverySoundsSamplesAreAsCommitted) {
     RegisterGameSounds();
     std::vector<std::string> names = eng::synth::EffectNames();
     names.insert(names.end(), eng::synth::MusicNames().begin(), eng::synth::MusicNames().end());
-    ASSERT_EQ(names.size(), 25u);
+    ASSERT_EQ(names.size(), 28u);
     Fnv f;
     for (const auto& name : names) {
         const eng::Sound s = eng::synth::Generate(name);
@@ -78,7 +78,7 @@ TEST(ContentHash, EverySoundsSamplesAreAsCommitted) {
         f.value(s.samples().size());
         f.bytes(s.samples().data(), s.samples().size() * sizeof(std::int16_t));
     }
-    EXPECT_EQ(f.hex(), "c58c8fcbfd79d79b");
+    EXPECT_EQ(f.hex(), "19b0c5a59bb95680");
 }
 
 // The synthesiser's own output, apart from the game's recipes: a score that uses every

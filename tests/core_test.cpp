@@ -680,6 +680,12 @@ TEST_F(BagTest, ExchangeSkillDealsThreeFirstShapesAndUsesUpThreeIds) {
         EXPECT_FLOAT_EQ(shapeIn(i)->object().localScale().x, 0.9f);
     }
     Frames(1);
+    // The old tray leaves the containers at once and shrinks away in a quarter second.
+    for (auto& o : old) {
+        ASSERT_TRUE(o);
+        for (int i = 0; i < 3; ++i) EXPECT_NE(o->parent(), spawner().ShapeContainers[static_cast<size_t>(i)].get());
+    }
+    Seconds(0.3);
     for (auto& o : old) EXPECT_FALSE(o) << "the old tray is discarded";
     for (int i = 0; i < 3; ++i) {
         ASSERT_NE(shapeIn(i), nullptr);

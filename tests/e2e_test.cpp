@@ -653,7 +653,13 @@ TEST(EndToEnd, FirstGameOfEachModeShowsItsBoardAndHelpAndTheSecondHasNeither) {
         if (*m.help) helpWanted.push_back(m.help);
         helpWanted.push_back("Help-Classic");
         EXPECT_EQ(a["help"]["screens"], nlohmann::json(helpWanted));
-        EXPECT_FALSE(a["help"]["hand"].is_null()) << "the hand is on view";
+        // The hand shows once the mode's own help has been read (it showed through its
+        // dimming); without one it is on view by now.
+        if (*m.help) {
+            EXPECT_TRUE(a["help"]["hand"].is_null()) << "the hand waits for the mode's help";
+        } else {
+            EXPECT_FALSE(a["help"]["hand"].is_null()) << "the hand is on view";
+        }
         EXPECT_EQ(a["tutorial"][m.flag], 1);
         EXPECT_TRUE(laid(a, boards[m.board])) << a["board"].dump();
         ASSERT_FALSE(b.is_null());

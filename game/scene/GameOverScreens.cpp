@@ -74,8 +74,8 @@ Object* makeGameOver(Object* parent) {
     root->SetActive(false);  // shown once wired, so that its first showing sees every part
     shade(root);
     Object* box = panel(root, {900, 1300}, {0, 60});
-    ui::text(box, "Title", ui::tr("gameover.title"), 110, {860, 150}, {0, 530}, kGold)->outline =
-        Palette::kTitleOutline;
+    // Sized for the longest language's title ("FIN DE LA PARTIDA") to fit unshrunk.
+    ui::text(box, "Title", ui::tr("gameover.title"), 90, {860, 150}, {0, 530}, kGold)->outline = Palette::kTitleOutline;
     auto* reason = ui::text(box, "txtReason", ui::tr("gameover.title"), 52, {860, 80}, {0, 420}, Palette::kReasonText);
     reason->object().Add<OutOfMoves>()->_outofmoves = reason;
 
@@ -123,8 +123,9 @@ Object* makeGameOver(Object* parent) {
     eng::Button* settings = ui::button(box, "btnSettings", "\u2699", small, {180, -480}, kBlue);
     settings->gameObject()->Find("Label")->Get<eng::Text>()->fontSize = 70;
     bind(settings, &GameOver::ShowPoupSeting);
-    eng::Button* share = ui::button(box, "btnShare", ui::tr("gameover.share"), small, {360, -480}, kBlue);
-    share->gameObject()->Find("Label")->Get<eng::Text>()->fontSize = 38;
+    // Share is an arrow like the selection screen's: "COMPARTIR" did not fit the button.
+    eng::Button* share = ui::button(box, "btnShare", "\u2197", small, {360, -480}, kBlue);
+    share->gameObject()->Find("Label")->Get<eng::Text>()->fontSize = 70;
     bind(share, &GameOver::Share);
 
     go->_anim = openClose(root, box);

@@ -93,12 +93,16 @@ Object* miniCell(Object* parent, const std::string& name, const std::string& spr
     return ui::image(parent, name, sprite, {side, side}, pos);
 }
 
+constexpr int kHelpLineSize = 36;  // the help screens' lines, in every language
+
 Object* helpLines(Object* panel, const HelpLine (&lines)[4], float top) {
     float y = top;
     Object* last = nullptr;
     for (const HelpLine& l : lines) {
         const ui::Tr text = l.number ? ui::tr(l.tag, {l.number}) : ui::tr(l.tag);
-        last = ui::text(panel, "HelpLine", text, 46, {820, 66}, {0, y}, Palette::kBodyText)->gameObject();
+        // One size for every line of every help (each line shrank on its own to fit, so
+        // the lines of a help came in different sizes).
+        last = ui::text(panel, "HelpLine", text, kHelpLineSize, {860, 60}, {0, y}, Palette::kBodyText)->gameObject();
         y -= 70;
     }
     return last;

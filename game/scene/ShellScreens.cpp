@@ -112,7 +112,9 @@ eng::Button* roundButton(Object* parent, const std::string& name, const std::str
     o->Get<eng::Image>()->cornerRadius = 75;
     if (!icon.empty() && ui::sprite(icon)) ui::image(o, "Icon", icon, {84, 84}, {0, 0});
     else ui::text(o, "Glyph", glyph.empty() ? std::string("\u2022") : glyph, 76, {150, 150}, {0, 4});
-    if (!caption.tag.empty()) ui::text(o, "Caption", caption, 38, {196, 60}, {0, -112}, Palette::kButtonCaption);
+    // The captions of a row of these buttons (200 apart) keep a gap between them: a long
+    // word is drawn smaller within its own box.
+    if (!caption.tag.empty()) ui::text(o, "Caption", caption, 34, {186, 60}, {0, -112}, Palette::kButtonCaption);
     return o->Add<eng::Button>();
 }
 

@@ -332,7 +332,9 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
 void BuildSkillShellPopups(Object* layer) {
     Object* p = nullptr;
     Object* root = popupRootOn(layer, "PopupSkillUsedUp", {900, 700}, ui::tr(kTexts.usedUpTitle), p);
-    ui::text(p, "UsedUpText", ui::tr(kTexts.usedUpText, {std::to_string(Slskill::kUsesPerGame)}), 40, {860, 80},
+    // Room for two lines: a long translation wraps (its text breaks the line) instead of
+    // shrinking.
+    ui::text(p, "UsedUpText", ui::tr(kTexts.usedUpText, {std::to_string(Slskill::kUsesPerGame)}), 40, {800, 130},
              {0, 40}, Palette::kBodyText);
     auto* closer = root->Add<sdSkill3l>();
     bind(ui::button(p, "BtnUsedUpClose", ui::tr(kTexts.ok), {400, 130}, {0, -200}, Palette::kGreen), closer,

@@ -63,8 +63,14 @@ eng::Button* iconButton(Object* parent, const std::string& name, const Tr& label
         float side = size.y * 0.62f;
         float x = label.tag.empty() ? 0 : -size.x / 2 + size.y * 0.55f;
         image(b->gameObject(), "Icon", icon, {side, side}, {x, 0});
+        // The label keeps clear of the icon: its box runs from just right of the icon to
+        // the button's rounded end (a long word is drawn smaller there, not over the icon).
         if (!label.tag.empty())
-            if (Object* l = b->gameObject()->Find("Label")) l->setLocalPosition({size.y * 0.3f, 0});
+            if (Object* l = b->gameObject()->Find("Label")) {
+                const float from = -size.x / 2 + size.y * 1.0f, to = size.x / 2 - size.y * 0.3f;
+                l->setLocalPosition({(from + to) / 2, 0});
+                l->setSize({to - from, l->size().y});
+            }
     }
     return b;
 }

@@ -1,0 +1,103 @@
+// Every label of the shell's screens and popups, and of each mode's play screen, fits
+// its box in every shipped language: drawn at no less than 80% of its size, clear of the
+// texts and icons beside it (tests/TextFit.hpp measures them in the game's font).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/prefs.hpp"
+#include "game/shell/stack/StackManager.hpp"
+#include "GameFixture.hpp"
+#include "TextFit.hpp"
+
+namespace {
+
+struct ScreenCase {
+    const char* name;
+    std::function<void(GameFixture&)> open;  // from the selection screen
+    const char* root;                        // the object whose texts are checked
+};
+
+}  // namespace
+
+class TextFit : public GameFixture {
+public:
+    using GameFixture::Back;
+    using GameFixture::Frames;
+    using GameFixture::Seconds;
+    using GameFixture::Tap;
+
+    void Launch(const std::string& language) {
+        {
+            eng::PrefStore pre(dir.path + "/prefs.sqlite");
+            pre.SetString("_language", language);
+            pre.Save();
+        }
+        ReturningPlayer();
+        LaunchOnSelection();
+        Seconds(1.5);
+    }
+};
+
+TEST_F(TextFit, EveryLabelOfTheShellAndThePlayScreensFitsInEveryLanguage) {
+    auto tap = [](const char* button) {
+        return [button](GameFixture& f) {
+            ASSERT_TRUE(static_cast<TextFit&>(f).Tap(button)) << button;
+            static_cast<TextFit&>(f).Seconds(1);
+        };
+    };
+    std::vector<ScreenCase> cases = {
+        {"the selection screen", [](GameFixture&) {}, "SelectMode"},
+        {"the settings popup", tap("BtnSettings"), "PopupSettings"},
+        {"the options screen", tap("BtnMore"), "Settings"},
+        {"the languages", tap("BtnLanguage"), "SelectLanguage"},
+        {"the quit question",
+         [](GameFixture& f) {
+             static_cast<TextFit&>(f).Back();
+             static_cast<TextFit&>(f).Seconds(1);
+         },
+         "Quit-Confirm-Game"},
+        {"the Level play screen", tap("btn-classic"), "GamePlay"},
+        {"the Time play screen", tap("btn-timed"), "GamePlay8"},
+        {"the Blast play screen", tap("btn-blast"), "GamePlay8"},
+    };
+    // The popups of play, each shown on a Level play screen (their texts as they open).
+    auto popup = [tap](const char* name) {
+        return [tap, name](GameFixture& f) {
+            tap("btn-classic")(f);
+            if (f.HasFatalFailure()) return;
+            eng::Object* o = eng::Scene::current().FindAny(name);
+            ASSERT_NE(o, nullptr) << name;
+            o->SetActive(true);
+            static_cast<TextFit&>(f).Seconds(0.35);  // grown in
+        };
+    };
+    for (const char* name : {"PopupSkillShop", "PopupSkillReceived", "PopupSkillFirstUse", "PopupSkillLocked",
+                             "PopupSkillUsedUp", "PopupRive", "LevelUp", "LevelComplete"})
+        cases.push_back({name, popup(name), name});
+    // The screens opened over play through the stack.
+    auto spawn = [tap](const char* name) {
+        return [tap, name](GameFixture& f) {
+            tap("btn-classic")(f);
+            if (f.HasFatalFailure()) return;
+            StackManager::instance->SpawnUIScreen(name, true);
+            static_cast<TextFit&>(f).Seconds(1.6);  // the help's text fades in after a second
+        };
+    };
+    for (const char* name : {"Help-TimeMode", "Help-Bomb-Mode", "Paused", "GameOver"})
+        cases.push_back({name, spawn(name), name});
+    for (const char* language : {"en", "fr", "de", "es"}) {
+        for (const ScreenCase& c : cases) {
+            SCOPED_TRACE(std::string(language) + ", " + c.name);
+            if (app) app->Shutdown();
+            app.reset();
+            for (auto& e : std::filesystem::directory_iterator(dir.path)) std::filesystem::remove_all(e.path());
+            Launch(language);
+            c.open(*this);
+            if (HasFatalFailure()) return;
+            eng::Object* root = eng::Scene::current().Find(c.root);
+            ASSERT_NE(root, nullptr) << c.root << " is not on view";
+            for (const std::string& p : textfit::Problems(root)) ADD_FAILURE() << p;
+        }
+    }
+}
