@@ -19,6 +19,7 @@
 #include "game/progress/TimeQuest.hpp"
 #include "game/rules/CellItems.hpp"
 #include "game/rules/LevelMode.hpp"
+#include "game/persist/PopupRive.hpp"
 #include "game/rules/PlayRules.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/Timer.hpp"
