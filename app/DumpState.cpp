@@ -12,6 +12,7 @@
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/LevelTable.hpp"
 #include "game/ads/AdmobController.hpp"
@@ -140,6 +141,9 @@ void addPlay(json& j) {
     GamePlay* gp = GamePlay::_gameplay;
     j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;
     j["moveCount"] = gp ? gp->MoveCount : 0;
+    j["options"] = {{"patterns", AccessOptions::patterns},
+                    {"reducedMotion", AccessOptions::ReducedMotion()},
+                    {"largeText", AccessOptions::largeText}};
     json board;
     GameBoardGenerator* gb = GameBoardGenerator::_gameboard;
     board["rows"] = gb ? gb->TotalRows : 0;

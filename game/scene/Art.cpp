@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -16,8 +17,13 @@
 #include "engine/paint.hpp"
 #include "engine/res.hpp"
 #include "game/scene/Palette.hpp"
+#include "game/scene/Patterns.hpp"
 
 namespace {
+
+// The "patterns" option: the squares of the six colours carry their marks. Read by the
+// painters, which may run on worker threads.
+std::atomic<bool> g_patterns{false};
 
 using eng::Color;
 using eng::Vec2;
@@ -534,9 +540,15 @@ std::vector<Job> artJobs() {
     for (int k = 1; k <= 6; ++k) {
         const Color base = kSquare[static_cast<size_t>(k - 1)];
         const std::string n = std::to_string(k);
-        tile("Sprites/" + n, [base](Canvas& cv) { drawTile(cv, base); });
+        tile("Sprites/" + n, [base, k](Canvas& cv) {
+            drawTile(cv, base);
+            if (g_patterns) patterns::DrawMark(cv, k, base);
+        });
         jobs.back().over = {{"Sprites/" + n + "star", drawStarOnSquare}, {"Sprites/" + n + "rocket", drawRocketOnSquare}};
-        tile("ImgBreak/" + n, [base](Canvas& cv) { drawBreakSquare(cv, base); });
+        tile("ImgBreak/" + n, [base, k](Canvas& cv) {
+            drawBreakSquare(cv, base);
+            if (g_patterns) patterns::DrawMark(cv, k, lighten(base, 0.28f));
+        });
     }
     tile("Sprites/star", [](Canvas& cv) {
         drawTile(cv, Palette::kStarSquare);
@@ -659,6 +671,33 @@ std::vector<Job> artJobs() {
 eng::Color SquareColor(int k) {
     if (k < 1 || k > 6) return eng::kWhite;
     return kSquare[static_cast<size_t>(k - 1)];
+}
+
+bool CellPatterns() { return g_patterns; }
+
+void SetCellPatterns(bool on) {
+    if (g_patterns == on) return;
+    g_patterns = on;
+    // The squares of the six colours and their star, rocket and break looks are painted
+    // again in place: cells and shapes keep their sprites, and with them their kinds.
+    for (const Job& j : artJobs()) {
+        const bool square =
+            j.path.rfind("ImgBreak/", 0) == 0 ||
+            (j.path.size() == 9 && j.path.rfind("Sprites/", 0) == 0 && j.path[8] >= '1' && j.path[8] <= '6');
+        if (!square) continue;
+        eng::res::RepaintSprite(j.path, [j] {
+            Canvas cv(j.w, j.h);
+            j.draw(cv);
+            return cv.pixels(j.dither);
+        });
+        for (const auto& [path, over] : j.over)
+            eng::res::RepaintSprite(path, [j, fn = over] {
+                Canvas cv(j.w, j.h);
+                j.draw(cv);
+                fn(cv);
+                return cv.pixels(j.dither);
+            });
+    }
 }
 
 const std::vector<ArtSlice>& ArtNineSlices() {

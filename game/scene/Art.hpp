@@ -21,6 +21,12 @@ bool RegisterGameArtOnce();
 // 6 purple (Palette::kSquare). `k` outside 1..6 gives white.
 eng::Color SquareColor(int k);
 
+// The "patterns" option: each square colour carries its own inner mark (Patterns.hpp).
+// Changing it paints the squares of the six colours (plain, star, rocket and break looks)
+// again in place, so cells and shapes keep their sprites and their kinds.
+void SetCellPatterns(bool on);
+bool CellPatterns();
+
 // Sprites meant to be drawn as nine-slices (corners kept, edges stretched): the path and
 // the border in sprite pixels. The backend's renderer is told about them at start.
 struct ArtSlice {

@@ -9,6 +9,8 @@
 #include "game/online/HttpController.hpp"
 #include "game/online/Identity.hpp"
 #include "game/persist/GameOver.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
+#include "game/scene/Art.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/SavedGame.hpp"
 #include "game/persist/SavedGameResets.hpp"
@@ -27,6 +29,12 @@
 #include "game/shell/UIMain.hpp"
 
 void WireHooks() {
+    // --- the profile's accessibility options: the looks they change
+    AccessOptions::onChanged = [] {
+        SetCellPatterns(AccessOptions::patterns);
+        if (eng::Scene* sc = eng::Scene::currentOrNull()) sc->markDirty();
+    };
+
     // --- the screen stack: the back key by the top screen's name
     StackManager::closeShownPopup = [] { return UIMain::_UImain && UIMain::_UImain->CloseShownPopup(); };
     StackManager::backOnSelectMode = [](eng::Object& screen) {

@@ -306,6 +306,37 @@ Object* makeQuitConfirm(Object* parent) {
     return s;
 }
 
+// The accessibility options of the "Settings" screen: one row each, the caption on the
+// left and ON or OFF on its chip at the right, between the language and the statistics.
+void addOptionRows(Object* p, Settings* st) {
+    st->_chipOn = kGreen;
+    st->_chipOff = kGrey;
+    struct Toggle {
+        const char* name;
+        const char* tag;
+        Settings::Option option;
+        float y;
+    };
+    const Toggle toggles[] = {
+        {"BtnOptionPatterns", "options.patterns", Settings::Option::Patterns, 420},
+        {"BtnOptionReducedMotion", "options.reduced_motion", Settings::Option::ReducedMotion, 290},
+        {"BtnOptionLargeText", "options.large_text", Settings::Option::LargeText, 160}};
+    for (const Toggle& t : toggles) {
+        auto* b = ui::button(p, t.name, ui::tr(t.tag), {740, 110}, {0, t.y}, Palette::kTabOff);
+        if (Object* l = b->gameObject()->Find("Label")) {
+            l->setLocalPosition({-90, 0});
+            l->setSize({500, 90});
+            l->Get<eng::Text>()->align = eng::Text::Align::Left;
+        }
+        Object* chip = ui::image(b->gameObject(), "Chip", "", {160, 76}, {270, 0}, kGrey);
+        chip->Get<eng::Image>()->cornerRadius = 38;
+        auto* state = ui::text(chip, "State", ui::tr("options.off"), 40, {150, 70}, {0, 0});
+        Settings::Option o = t.option;
+        st->_toggles.push_back({o, chip->Get<eng::Image>(), state});
+        b->AddListener([st, o] { st->OnToggle(o); });
+    }
+}
+
 Object* makeSettingsScreen(Object* parent) {
     const layout::Screen& l = SceneData::Layout("Settings");
     Object* p = nullptr;
@@ -313,6 +344,7 @@ Object* makeSettingsScreen(Object* parent) {
     auto* st = s->Add<Settings>();
     layout::Build(l.objects, p);
     layout::ButtonIn(p, "BtnSettingsLanguage").AddListener([st] { st->OnSelectLanguageButtonPressed(); });
+    addOptionRows(p, st);
     // The player's game: level, best Time and Blast scores, stars.
     st->_txtLevel = &layout::TextIn(p, "CardLevel");
     st->_txtBestTime = &layout::TextIn(p, "CardBestTime");
