@@ -17,6 +17,7 @@
 #include "game/core/LevelTable.hpp"
 #include "game/ads/AdmobController.hpp"
 #include "game/progress/Slskill.hpp"
+#include "game/shell/KeyboardPlay.hpp"
 #include "game/shell/UIMain.hpp"
 #include "game/online/Ranks.hpp"
 #include "game/persist/Tutorial.hpp"
@@ -141,6 +142,16 @@ void addPlay(json& j) {
     GamePlay* gp = GamePlay::_gameplay;
     j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;
     j["moveCount"] = gp ? gp->MoveCount : 0;
+    {
+        auto& input = eng::InputSystem::instance();
+        eng::Object* f = input.focused();
+        KeyboardPlay* kp = KeyboardPlay::_keyboardPlay;
+        j["keyboard"] = {{"focus", f ? json(f->name()) : json(nullptr)},
+                         {"focusShown", input.focusShown()},
+                         {"heldSlot", kp ? kp->heldSlot() : -1},
+                         {"cursor", kp && kp->heldSlot() >= 0 ? json::array({kp->cursorRow(), kp->cursorColumn()})
+                                                              : json(nullptr)}};
+    }
     j["options"] = {{"patterns", AccessOptions::patterns},
                     {"reducedMotion", AccessOptions::ReducedMotion()},
                     {"largeText", AccessOptions::largeText}};

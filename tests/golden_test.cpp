@@ -56,9 +56,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "852d7b7a805da5ef"},
-    {"Time", "--bot 12 --seed 11 --mode time", "4cdda7b0b74b5974"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "5216987074f708f4"},
+    {"Level", "--bot 12 --seed 11 --mode level", "40522e04ed7af19f"},
+    {"Time", "--bot 12 --seed 11 --mode time", "76c3e404ac849548"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "f5bddccc6a74be08"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/keys.hpp"
 #include "engine/log.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -170,13 +171,14 @@ bool SdlWindow::Poll(FrameInput& out) {
             case SDL_APP_WILLENTERFOREGROUND:
             case SDL_APP_DIDENTERFOREGROUND: foreground_ = true; needsRepaint_ = true; break;
             case SDL_APP_TERMINATING: open = false; break;
-            case SDL_KEYDOWN:
-                if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
-                    out.backKey = true;
-                // Backspace repeats while held, as it does in any text box.
-                if (e.key.keysym.sym == SDLK_BACKSPACE) ++out.backspaces;
-                if (!e.key.repeat && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)) out.submit = true;
+            case SDL_KEYDOWN: {
+                // By SDL's name: Escape (or a phone's back) is the back key, Return ends a
+                // text field's editing; Backspace and the arrows repeat while held.
+                const char* name = SDL_GetKeyName(e.key.keysym.sym);
+                if (name && *name)
+                    keys::Press(out, name, (e.key.keysym.mod & KMOD_SHIFT) != 0, e.key.repeat != 0);
                 break;
+            }
             case SDL_TEXTINPUT: out.text += e.text.text; break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0) break;

@@ -510,6 +510,14 @@ void drawArrow(Canvas& cv) {
     cv.paint([=](Vec2 p) { return std::max(arrow(p) + 5, p.y - 58); }, Color{1, 1, 1, 0.35f});
 }
 
+// The keyboard's focus ring: a bright rounded line between two dark halos, so that it
+// shows on the dark screens and on every button colour alike. Drawn as a nine-slice.
+void drawFocusRing(Canvas& cv) {
+    auto box = [](Vec2 p) { return sdBox(p, {64, 64}, {50, 50}, 30); };
+    cv.soft([=](Vec2 p) { return std::fabs(box(p)) - 9; }, Color{0.02f, 0.02f, 0.1f, 0.8f}, 3);
+    cv.paint([=](Vec2 p) { return std::fabs(box(p)) - 4.5f; }, rgb(0xFFF6C8));
+}
+
 // The ring a pressing fingertip leaves: a soft bright circle line.
 void drawRing(Canvas& cv) {
     cv.soft([](Vec2 p) { return std::fabs(sdCircle(p, {64, 64}, 48)) - 5; }, Color{1, 1, 1, 0.55f}, 4);
@@ -595,6 +603,7 @@ std::vector<Job> artJobs() {
     jobs.push_back({"UI/hand", 128, 168, drawHand});
     tile("UI/arrow", drawArrow);
     tile("UI/ring", drawRing);
+    tile("UI/focus", drawFocusRing);
     tile("UI/medal1", [](Canvas& cv) { drawMedal(cv, rgb(0xFFC21A), rgb(0xE8473F)); });
     tile("UI/medal2", [](Canvas& cv) { drawMedal(cv, rgb(0xC9D2E3), rgb(0x2F8DF2)); });
     tile("UI/medal3", [](Canvas& cv) { drawMedal(cv, rgb(0xD9854A), rgb(0x43C552)); });
@@ -701,7 +710,8 @@ void SetCellPatterns(bool on) {
 }
 
 const std::vector<ArtSlice>& ArtNineSlices() {
-    static const std::vector<ArtSlice> slices = {{"UI/panel", 72}, {"UI/board", 60}, {"UI/button", 50}};
+    static const std::vector<ArtSlice> slices = {{"UI/panel", 72}, {"UI/board", 60}, {"UI/button", 50},
+                                                      {"UI/focus", 48}};
     return slices;
 }
 

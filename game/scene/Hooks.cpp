@@ -211,6 +211,7 @@ HookState state(const char* name, F* fn, const char* waiting = "") {
 
 std::vector<HookState> Hooks() {
     return {
+        state("AccessOptions::onChanged", AccessOptions::onChanged),
         state("StackManager::closeShownPopup", StackManager::closeShownPopup),
         state("StackManager::backOnSelectMode", StackManager::backOnSelectMode),
         state("StackManager::backOnGamePlay", StackManager::backOnGamePlay),

@@ -1,6 +1,7 @@
 // Templates built in code: cells, shapes, the board panel, praise overlays and the play
 // screens (with the end-of-game parts of GamePlayUI). Depends on the art, the scene
 // data and the game's components.
+#include "game/shell/KeyboardPlay.hpp"
 #include "game/scene/Templates.hpp"
 
 #include <cmath>
@@ -273,6 +274,7 @@ Object* makePlayScreen(Object* parent) {
     board->setSize({900, 900});
     auto* gen = board->Add<GameBoardGenerator>();
     auto* gp = board->Add<GamePlay>();
+    board->Add<KeyboardPlay>();
     gen->TotalRows = data.board.rows;
     gen->TotalColumns = data.board.columns;
     gen->blockSpace = data.board.blockSpace;
