@@ -13,6 +13,7 @@
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/AccessOptions.hpp"
+#include "game/persist/profile/Statistics.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/LevelTable.hpp"
 #include "game/ads/AdmobController.hpp"
@@ -151,6 +152,16 @@ void addPlay(json& j) {
                          {"heldSlot", kp ? kp->heldSlot() : -1},
                          {"cursor", kp && kp->heldSlot() >= 0 ? json::array({kp->cursorRow(), kp->cursorColumn()})
                                                               : json(nullptr)}};
+    }
+    {
+        json st = json::object();
+        for (GameMode m : {GameMode::CLASSIC, GameMode::TIMED, GameMode::BLAST}) {
+            const stats::ModeStats s = stats::Read(m);
+            st[stats::ModeKey(m)] = {{"games", s.games},         {"best", s.best},   {"mean", s.mean()},
+                                     {"lines", s.lines},         {"mostLines", s.mostLines},
+                                     {"stars", s.stars},         {"levels", s.levels}};
+        }
+        j["statistics"] = st;
     }
     j["options"] = {{"patterns", AccessOptions::patterns},
                     {"reducedMotion", AccessOptions::ReducedMotion()},

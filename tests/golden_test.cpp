@@ -56,9 +56,9 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "40522e04ed7af19f"},
-    {"Time", "--bot 12 --seed 11 --mode time", "76c3e404ac849548"},
-    {"Blast", "--bot 12 --seed 11 --mode blast", "f5bddccc6a74be08"},
+    {"Level", "--bot 12 --seed 11 --mode level", "be3b389d774519db"},
+    {"Time", "--bot 12 --seed 11 --mode time", "cafe0b21a66203f6"},
+    {"Blast", "--bot 12 --seed 11 --mode blast", "81d702f92c01a9aa"},
 };
 
 class GoldenReplay : public ::testing::TestWithParam<Replay> {};

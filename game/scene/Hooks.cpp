@@ -32,6 +32,7 @@ void WireHooks() {
     // --- the profile's accessibility options: the looks they change
     AccessOptions::onChanged = [] {
         SetCellPatterns(AccessOptions::patterns);
+        eng::Text::sizeScale = AccessOptions::largeText ? AccessOptions::kLargeTextScale : 1.f;
         if (eng::Scene* sc = eng::Scene::currentOrNull()) sc->markDirty();
     };
 

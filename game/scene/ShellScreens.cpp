@@ -39,6 +39,7 @@
 #include "game/shell/SelectMode.hpp"
 #include "game/shell/Settingss.hpp"
 #include "game/shell/SettingsScreen.hpp"
+#include "game/shell/StatisticsScreen.hpp"
 #include "game/shell/Shop.hpp"
 #include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/stack/StackManager.hpp"
@@ -345,6 +346,7 @@ Object* makeSettingsScreen(Object* parent) {
     layout::Build(l.objects, p);
     layout::ButtonIn(p, "BtnSettingsLanguage").AddListener([st] { st->OnSelectLanguageButtonPressed(); });
     addOptionRows(p, st);
+    layout::ButtonIn(p, "BtnSettingsStats").AddListener([st] { st->OnStatisticsButtonPressed(); });
     // The player's game: level, best Time and Blast scores, stars.
     st->_txtLevel = &layout::TextIn(p, "CardLevel");
     st->_txtBestTime = &layout::TextIn(p, "CardBestTime");
@@ -352,6 +354,38 @@ Object* makeSettingsScreen(Object* parent) {
     st->_txtStars = &layout::TextIn(p, "CardStars");
     layout::ButtonIn(p, "BtnSettingsRate").AddListener([st] { st->OnRateButtonPressed(); });
     layout::ButtonIn(p, "BtnSettingsBack").AddListener([st] { st->OnCloseButtonPressed(); });
+    return s;
+}
+
+// The statistics: a caption column and one column per mode.
+Object* makeStatisticsScreen(Object* parent) {
+    Object* s = root(parent, "Statistics");
+    Object* p = popupPanel(s, {960, 1300}, {0, 20}, ui::tr("stats.title"));
+    auto* st = s->Add<StatisticsScreen>();
+    const char* modes[3] = {"mode.level", "mode.time", "mode.blast"};
+    const float columnX[3] = {40, 200, 360};
+    for (int c = 0; c < 3; ++c)
+        ui::text(p, std::string("StatsHead") + std::to_string(c), ui::tr(modes[c]), 38, {150, 60}, {columnX[c], 420},
+                 Palette::kCaption);
+    const char* rows[StatisticsScreen::kRows] = {"stats.games", "stats.best",  "stats.mean",  "stats.lines",
+                                                 "stats.most_lines", "stats.stars", "stats.levels"};
+    const char* names[StatisticsScreen::kRows] = {"Games", "Best", "Mean", "Lines", "MostLines", "Stars", "Levels"};
+    float y = 320;
+    for (int r = 0; r < StatisticsScreen::kRows; ++r) {
+        Object* band = ui::image(p, std::string("StatsRow") + names[r], "", {900, 96}, {0, y},
+                                 r % 2 ? Palette::kListBack : Palette::kRowPlate);
+        band->Get<eng::Image>()->cornerRadius = 20;
+        auto* caption = ui::text(p, std::string("StatsCaption") + names[r], ui::tr(rows[r]), 38, {380, 80}, {-250, y},
+                                 Palette::kBodyText);
+        caption->align = eng::Text::Align::Left;
+        for (int c = 0; c < 3; ++c)
+            st->_cells[static_cast<size_t>(r)][static_cast<size_t>(c)] =
+                ui::text(p, std::string("Stats") + names[r] + "-" + std::to_string(c), "0", 44, {150, 80},
+                         {columnX[c], y}, Palette::kGold);
+        y -= 106;
+    }
+    iconButton(p, "BtnStatsBack", ui::tr("options.back"), {640, 120}, {0, -500}, kGrey, "UI/back")
+        ->AddListener([st] { st->OnBackButtonPressed(); });
     return s;
 }
 
@@ -642,6 +676,7 @@ void RegisterShellScreens() {
     eng::res::RegisterTemplate("Prefabs/UIScreens/Quit-Confirm-Game", makeQuitConfirm);
     RegisterHelpScreens();
     eng::res::RegisterTemplate("Prefabs/UIScreens/Settings", makeSettingsScreen);
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Statistics", makeStatisticsScreen);
     eng::res::RegisterTemplate("Prefabs/UIScreens/Shop", makeShopScreen);
     eng::res::RegisterTemplate("Prefabs/UIScreens/SelectLanguage", makeSelectLanguage);
 }

@@ -78,3 +78,10 @@ void Settings::OnSelectLanguageButtonPressed() {
     sm->SpawnUIScreen("SelectLanguage", true);
     if (top) scene().Destroy(top);
 }
+
+void Settings::OnStatisticsButtonPressed() {
+    if (!GateInput()) return;
+    PlayClick();
+    if (StackManager* sm = StackManager::instance; sm && eng::res::HasTemplate("Prefabs/UIScreens/Statistics"))
+        sm->SpawnUIScreen("Statistics", true);
+}

@@ -1,6 +1,6 @@
 // The "Settings" screen behind the options panel: the language screen (its button shows
 // the language in use), the accessibility options (patterns, reduced motion, large
-// text), the store page, a card of the player's game (level, best Time and
+// text), the statistics, the store page, a card of the player's game (level, best Time and
 // Blast scores, stars) and back. Depends on the stack, the input gate, the shell's
 // settings, the profile.
 #pragma once
@@ -26,6 +26,7 @@ public:
     void OnRateButtonPressed();
     void OnCloseButtonPressed();
     void OnSelectLanguageButtonPressed();
+    void OnStatisticsButtonPressed();  // opens "Statistics" over this screen
 
 private:
     void showToggles();
