@@ -78,6 +78,7 @@ void InputSystem::Dispatch(Scene& s, const FrameInput& in) {
     if (InputField* f = InputField::focused(); f && (!in.text.empty() || in.backspaces > 0 || in.submit))
         f->Type(in.text, in.backspaces, in.submit);
     for (const KeyPress& k : in.keys) {
+        if (typing) continue;
         auto handlers = key_handlers_;
         bool eaten = false;
         for (auto it = handlers.rbegin(); it != handlers.rend() && !eaten; ++it) eaten = it->fn && it->fn(k);
@@ -85,7 +86,7 @@ void InputSystem::Dispatch(Scene& s, const FrameInput& in) {
             if (k.name == "Escape" || k.name == "AC Back") back_ = false;
             continue;
         }
-        if (!typing) navigate(k);
+        navigate(k);
     }
     if (back_) {
         auto handlers = back_handlers_;

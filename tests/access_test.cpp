@@ -116,8 +116,17 @@ TEST(ReducedMotion, WholeGamesKeepEveryEventAtItsTime) {
             calm = game(b, std::string(c.args) + " --reduced-motion", c.firstGame);
         ASSERT_EQ(plain.code, 0) << plain.out;
         ASSERT_EQ(calm.code, 0) << calm.out;
+        // The trace's `state` lines hash the whole state dump, the option and the looks
+        // with it; every other line is an event of play.
+        auto events = [](const std::string& trace) {
+            std::istringstream in(trace);
+            std::string out;
+            for (std::string l; std::getline(in, l);)
+                if (l.find(" state ") == std::string::npos) out += l + "\n";
+            return out;
+        };
         EXPECT_GT(std::count(plain.trace.begin(), plain.trace.end(), '\n'), 50);
-        EXPECT_EQ(plain.trace, calm.trace);
+        EXPECT_EQ(events(plain.trace), events(calm.trace));
         EXPECT_EQ(calm.state["options"]["reducedMotion"], true);
         for (json* s : {&plain.state, &calm.state}) s->erase("options");
         EXPECT_EQ(plain.state["board"], calm.state["board"]);

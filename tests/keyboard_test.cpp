@@ -206,13 +206,14 @@ TEST_F(Keyboard, AWholeGameOfEachModeIsPlayedByKeysAlone) {
         const char* button;
         const char* screen;
         GameMode mode;
-    } cases[] = {{"btn-classic", "GamePlay", GameMode::CLASSIC},
-                 {"btn-timed", "GamePlay8", GameMode::TIMED},
-                 {"btn-blast", "GamePlay8", GameMode::BLAST}};
+        std::uint32_t seed;
+    } cases[] = {{"btn-classic", "GamePlay", GameMode::CLASSIC, 3},
+                 {"btn-timed", "GamePlay8", GameMode::TIMED, 5},
+                 {"btn-blast", "GamePlay8", GameMode::BLAST, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
         ReturningPlayer();
-        LaunchOnSelection();
+        LaunchOnSelection(c.seed);
         Frames(30);
         ASSERT_TRUE(FocusOn(c.button));
         Key("Return");
@@ -234,18 +235,23 @@ TEST_F(Keyboard, AWholeGameOfEachModeIsPlayedByKeysAlone) {
                 frames += 30;
                 continue;
             }
+            if (!GamePlay::_gameplay) {  // between two play screens (a level passed, a revive)
+                Frames(20);
+                frames += 20;
+                continue;
+            }
             bool dropped = false;
             for (const char* k : {"1", "2", "3"}) {
                 const int before = gp().MoveCount;
                 Key(k);
-                if (!gp().currentShape) continue;
+                if (!GamePlay::_gameplay || !gp().currentShape) continue;
                 Key("Return");
-                if (gp().MoveCount > before) {
+                if (GamePlay::_gameplay && gp().MoveCount > before) {
                     ++drops;
                     dropped = true;
                     break;
                 }
-                Key("Escape");
+                if (GamePlay::_gameplay && gp().currentShape) Key("Escape");
             }
             Frames(dropped ? 45 : 20);
             frames += dropped ? 45 : 20;

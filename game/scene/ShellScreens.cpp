@@ -113,7 +113,8 @@ eng::Button* roundButton(Object* parent, const std::string& name, const std::str
     o->Get<eng::Image>()->cornerRadius = 75;
     if (!icon.empty() && ui::sprite(icon)) ui::image(o, "Icon", icon, {84, 84}, {0, 0});
     else ui::text(o, "Glyph", glyph.empty() ? std::string("\u2022") : glyph, 76, {150, 150}, {0, 4});
-    if (!caption.tag.empty()) ui::text(o, "Caption", caption, 38, {196, 60}, {0, -112}, Palette::kButtonCaption);
+    // Narrower than the buttons' pitch, so that neighbouring captions never touch.
+    if (!caption.tag.empty()) ui::text(o, "Caption", caption, 38, {184, 60}, {0, -112}, Palette::kButtonCaption);
     return o->Add<eng::Button>();
 }
 
