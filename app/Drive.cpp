@@ -9,6 +9,7 @@
 #include "engine/files.hpp"
 #include "engine/host.hpp"
 #include "engine/input.hpp"
+#include "engine/keys.hpp"
 #include "engine/textfield.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/mode/GameMode.hpp"
@@ -146,8 +147,22 @@ bool Script::Parse(const std::string& text, std::string& error) {
         } else if (c.op == "background" || c.op == "foreground" || c.op == "kill") {
             if (!nums(0)) return bad("expected: " + c.op);
         } else if (c.op == "key") {
-            std::string k, rest;
-            if (!(ls >> k) || k != "back" || (ls >> rest)) return bad("expected: key back");
+            // `key back`, or any key by its SDL name (spaces kept: "Keypad Enter"), with
+            // "Shift+" in front for a shifted one.
+            std::string k;
+            std::getline(ls, k);
+            auto b = k.find_first_not_of(" \t");
+            k = b == std::string::npos ? "" : k.substr(b);
+            while (!k.empty() && (k.back() == ' ' || k.back() == '\t' || k.back() == '\r')) k.pop_back();
+            if (k != "back") {
+                bool shift = k.size() > 6 && (k.compare(0, 6, "Shift+") == 0 || k.compare(0, 6, "shift+") == 0);
+                std::string name;
+                if (!eng::keys::Canonical(shift ? k.substr(6) : k, name))
+                    return bad("expected: key back, or key NAME with a key's SDL name (Left, Return, 1, Tab, ...)");
+                c.text = shift ? "shift" : "";
+                k = name;
+            }
+            c.name = k;
         } else if (c.op == "net") {
             std::string k, rest;
             if (!(ls >> k) || (k != "off" && k != "on") || (ls >> rest)) return bad("expected: net off|on");
@@ -230,7 +245,11 @@ bool Script::Next(eng::FrameInput& in, std::string& error) {
         if (c.op == "down") ev.push_back({PointerInput::Down, {float(c.num[0]), float(c.num[1])}});
         else if (c.op == "drag") ev.push_back({PointerInput::Move, {float(c.num[0]), float(c.num[1])}});
         else if (c.op == "up") ev.push_back({PointerInput::Up, eng::InputSystem::instance().pointerPosition()});
-        else if (c.op == "key") { in.backKey = true; return true; }
+        else if (c.op == "key") {
+            if (c.name == "back") in.backKey = true;
+            else eng::keys::Press(in, c.name, c.text == "shift");
+            return true;
+        }
         else if (c.op == "background" || c.op == "foreground") {
             in.appState = c.op == "background" ? -1 : 1;
             return true;

@@ -29,7 +29,8 @@ eng::InputField* FieldNamed(const std::string& name, std::string& error);
 bool AdLine(const std::string& what, const std::string& value, std::string& error);
 
 // A script: one command a line; blank lines and lines starting with # are skipped.
-//   wait SECONDS | down X Y | drag X Y | up | key back | drop SLOT ROW COL | tap NAME | net off|on
+//   wait SECONDS | down X Y | drag X Y | up | key back | key NAME (an SDL key name; Shift+NAME)
+//   drop SLOT ROW COL | tap NAME | net off|on
 //   type NAME TEXT | clear NAME | submit NAME (a text field: keystrokes, emptied, Enter)
 //   dump FILE | prefs FILE
 //   background | foreground (the app's pause and resume notices) | kill (ends at once)

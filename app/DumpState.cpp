@@ -12,10 +12,13 @@
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
+#include "game/persist/profile/Statistics.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/LevelTable.hpp"
 #include "game/ads/AdmobController.hpp"
 #include "game/progress/Slskill.hpp"
+#include "game/shell/KeyboardPlay.hpp"
 #include "game/shell/UIMain.hpp"
 #include "game/online/Ranks.hpp"
 #include "game/persist/Tutorial.hpp"
@@ -140,6 +143,29 @@ void addPlay(json& j) {
     GamePlay* gp = GamePlay::_gameplay;
     j["touchLock"] = gp ? gp->_checkNoTouch2Block : false;
     j["moveCount"] = gp ? gp->MoveCount : 0;
+    {
+        auto& input = eng::InputSystem::instance();
+        eng::Object* f = input.focused();
+        KeyboardPlay* kp = KeyboardPlay::_keyboardPlay;
+        j["keyboard"] = {{"focus", f ? json(f->name()) : json(nullptr)},
+                         {"focusShown", input.focusShown()},
+                         {"heldSlot", kp ? kp->heldSlot() : -1},
+                         {"cursor", kp && kp->heldSlot() >= 0 ? json::array({kp->cursorRow(), kp->cursorColumn()})
+                                                              : json(nullptr)}};
+    }
+    {
+        json st = json::object();
+        for (GameMode m : {GameMode::CLASSIC, GameMode::TIMED, GameMode::BLAST}) {
+            const stats::ModeStats s = stats::Read(m);
+            st[stats::ModeKey(m)] = {{"games", s.games},         {"best", s.best},   {"mean", s.mean()},
+                                     {"lines", s.lines},         {"mostLines", s.mostLines},
+                                     {"stars", s.stars},         {"levels", s.levels}};
+        }
+        j["statistics"] = st;
+    }
+    j["options"] = {{"patterns", AccessOptions::patterns},
+                    {"reducedMotion", AccessOptions::ReducedMotion()},
+                    {"largeText", AccessOptions::largeText}};
     json board;
     GameBoardGenerator* gb = GameBoardGenerator::_gameboard;
     board["rows"] = gb ? gb->TotalRows : 0;

@@ -26,6 +26,7 @@
 #include "game/lang/Localization.hpp"
 #include "game/online/DailyClient.hpp"
 #include "game/online/DailyRules.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/online/HttpController.hpp"
 #include "game/scene/Art.hpp"
 #include "game/scene/SceneData.hpp"
@@ -131,6 +132,8 @@ bool GameApp::buildScene(bool startMode, std::string& error) {
     eng::host::setReachability(off == "1" ? eng::host::Reachability::NotReachable
                                           : eng::host::Reachability::ViaLocalAreaNetwork);
 
+    // Before the profile loads, which applies the options.
+    AccessOptions::reducedMotionByFlag = o.reducedMotion;
     static bool slicesSet = false;  // the art is drawn once a process
     if (RegisterGameArtOnce() || !slicesSet) {
         for (auto& s : ArtNineSlices()) eng::sdl::Renderer::SetDefaultNineSlice(s.path, s.border);

@@ -44,6 +44,7 @@ const char* UsageText() {
            "  --time-base URL     the time server (http:// or https://)\n"
            "  --token TOKEN       the services' access token (letters and digits)\n"
            "  --token-file FILE   the access token from the first line of FILE (off the process list)\n"
+           "  --reduced-motion    short fades in place of movement, for this run\n"
            "  --help              this text\n";
 }
 
@@ -63,6 +64,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         };
         long n = 0;
         if (a == "--headless") o.headless = true;
+        else if (a == "--reduced-motion") o.reducedMotion = true;
         else if (a == "--frames") {
             const char* v = value("a number of frames");
             if (!v) return std::nullopt;

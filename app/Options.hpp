@@ -26,6 +26,7 @@ struct Options {
     long botGameSeconds = 0;  // --bot-game-seconds: each bot game bounded in game time; 0 = none
     int width = 540, height = 960;
     bool help = false;
+    bool reducedMotion = false;  // --reduced-motion: fades in place of movement for this run
     // The edits of the --set-prefs file (main reads it), applied and flushed by
     // GameApp::Init before the profile loads.
     std::vector<prefstext::Edit> prefEdits;

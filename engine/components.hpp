@@ -57,6 +57,9 @@ public:
     Color color() const { return color_; }
     void setColor(Color c);
     int fontSize = 48;
+    // Every text is drawn this much larger (the game's large-text option). A label that
+    // would then outgrow its box is drawn smaller, down to the size it takes unscaled.
+    static inline float sizeScale = 1.f;
     bool bold = true;
     enum class Align { Left, Center, Right } align = Align::Center;
     Color outline{0, 0, 0, 0};  // drawn as a soft shadow when its alpha is above 0

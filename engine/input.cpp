@@ -3,6 +3,7 @@
 #include "engine/input.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/components.hpp"
 #include "engine/textfield.hpp"
@@ -47,6 +48,10 @@ void InputSystem::Reset() {
     drag_.reset();
     click_.reset();
     back_handlers_.clear();
+    key_handlers_.clear();
+    focus_.reset();
+    focusShown_ = false;
+    onFocusChanged = nullptr;
 }
 
 PointerEventData InputSystem::data(Vec2 p) {
@@ -73,10 +78,23 @@ void InputSystem::Dispatch(Scene& s, const FrameInput& in) {
         d.scrollDelta = in.wheel;
         if (IScrollHandler* sh = handlerUp<IScrollHandler>(d.pointerCurrentRaycast).second) sh->OnScroll(d);
     }
-    // The frame's typing goes to the field that has the keyboard.
+    // The frame's typing goes to the field that has the keyboard; while one has it, the
+    // keys are its own and move no focus.
+    const bool typing = InputField::focused() != nullptr;
     if (InputField* f = InputField::focused(); f && (!in.text.empty() || in.backspaces > 0 || in.submit))
         f->Type(in.text, in.backspaces, in.submit);
-    if (in.backKey) {
+    for (const KeyPress& k : in.keys) {
+        if (typing) continue;
+        auto handlers = key_handlers_;
+        bool eaten = false;
+        for (auto it = handlers.rbegin(); it != handlers.rend() && !eaten; ++it) eaten = it->fn && it->fn(k);
+        if (eaten) {
+            if (k.name == "Escape" || k.name == "AC Back") back_ = false;
+            continue;
+        }
+        navigate(k);
+    }
+    if (back_) {
         auto handlers = back_handlers_;
         for (auto it = handlers.rbegin(); it != handlers.rend(); ++it)
             if (it->fn && it->fn()) break;
@@ -85,6 +103,10 @@ void InputSystem::Dispatch(Scene& s, const FrameInput& in) {
 
 void InputSystem::down(Scene&, Vec2 p) {
     if (down_) return;  // one pointer at a time
+    if (focusShown_) {
+        focusShown_ = false;
+        if (onFocusChanged) onFocusChanged();
+    }
     pointer_ = p;
     pressPos_ = p;
     down_ = true;
@@ -148,6 +170,123 @@ void InputSystem::RemoveBackHandler(int id) {
     back_handlers_.erase(std::remove_if(back_handlers_.begin(), back_handlers_.end(),
                                         [id](auto& b) { return b.id == id; }),
                          back_handlers_.end());
+}
+
+int InputSystem::AddKeyHandler(KeyHandler h) {
+    key_handlers_.push_back({nextKeyId_, std::move(h)});
+    return nextKeyId_++;
+}
+void InputSystem::RemoveKeyHandler(int id) {
+    key_handlers_.erase(std::remove_if(key_handlers_.begin(), key_handlers_.end(), [id](auto& k) { return k.id == id; }),
+                        key_handlers_.end());
+}
+
+// ---------------------------------------------------------------- focus -------------
+
+namespace {
+// A tap at the centre of `o` would reach it: the topmost touchable image there is `o`
+// or one of its children whose tap `o` handles.
+bool reachable(Object* o) {
+    Object* hit = RaycastUI(o->worldPosition());
+    return hit && handlerUp<IPointerClickHandler>(hit).first == o;
+}
+bool takesFocus(Object* o) {
+    for (auto& c : o->components()) {
+        if (auto* b = dynamic_cast<Button*>(c.get())) return b->interactable;
+        if (dynamic_cast<InputField*>(c.get())) return true;
+    }
+    return false;
+}
+void collect(Object* o, std::vector<Object*>& out) {
+    if (o->destroyed() || !o->activeSelf()) return;
+    if (takesFocus(o) && reachable(o)) out.push_back(o);
+    for (auto& c : o->children()) collect(c.get(), out);
+}
+}  // namespace
+
+Object* InputSystem::focused() const {
+    Object* o = focus_.get();
+    return o && !o->destroyed() && o->activeInHierarchy() ? o : nullptr;
+}
+
+void InputSystem::SetFocus(Object* o) {
+    focus_ = o;
+    focusShown_ = o != nullptr;
+    if (onFocusChanged) onFocusChanged();
+}
+
+std::vector<Object*> InputSystem::Focusables() const {
+    std::vector<Object*> out;
+    for (auto& r : Scene::current().roots()) collect(r.get(), out);
+    // Reading order: rows from the top (within half a button's height), then left to right.
+    std::stable_sort(out.begin(), out.end(), [](Object* a, Object* b) {
+        Vec2 p = a->worldPosition(), q = b->worldPosition();
+        if (std::fabs(p.y - q.y) > 30) return p.y > q.y;
+        return p.x < q.x;
+    });
+    return out;
+}
+
+bool InputSystem::MoveFocus(int step) {
+    std::vector<Object*> all = Focusables();
+    if (all.empty()) return false;
+    auto at = std::find(all.begin(), all.end(), focused());
+    long n = static_cast<long>(all.size()), i;
+    if (at == all.end()) i = step > 0 ? 0 : n - 1;
+    else i = (((at - all.begin()) + step) % n + n) % n;
+    SetFocus(all[static_cast<size_t>(i)]);
+    return true;
+}
+
+bool InputSystem::MoveFocus(Vec2 dir) {
+    std::vector<Object*> all = Focusables();
+    if (all.empty()) return false;
+    Object* from = focused();
+    if (!from || std::find(all.begin(), all.end(), from) == all.end()) {
+        SetFocus(all.front());
+        return true;
+    }
+    const Vec2 p = from->worldPosition();
+    Object* best = nullptr;
+    float bestScore = 0;
+    for (Object* o : all) {
+        if (o == from) continue;
+        const Vec2 d = o->worldPosition() - p;
+        const float along = d.x * dir.x + d.y * dir.y, across = std::fabs(d.x * dir.y - d.y * dir.x);
+        if (along < 1) continue;
+        const float score = along + 2 * across;
+        if (!best || score < bestScore) {
+            best = o;
+            bestScore = score;
+        }
+    }
+    SetFocus(best ? best : from);
+    return true;
+}
+
+void InputSystem::Tap(Object* o) {
+    if (!o) return;
+    const bool shown = focusShown_;
+    Scene& s = Scene::current();
+    const Vec2 p = Camera::WorldToScreenPoint(o->worldPosition());
+    down(s, p);
+    up(s, p);
+    focusShown_ = shown;  // a tap by key keeps the focus on view
+    if (onFocusChanged) onFocusChanged();
+}
+
+bool InputSystem::navigate(const KeyPress& k) {
+    if (k.name == "Tab") return MoveFocus(k.shift ? -1 : 1);
+    if (k.name == "Left") return MoveFocus(Vec2{-1, 0});
+    if (k.name == "Right") return MoveFocus(Vec2{1, 0});
+    if (k.name == "Up") return MoveFocus(Vec2{0, 1});
+    if (k.name == "Down") return MoveFocus(Vec2{0, -1});
+    if (k.name == "Return" || k.name == "Keypad Enter" || k.name == "Space") {
+        if (!focusShown() || !reachable(focused())) return false;
+        Tap(focused());
+        return true;
+    }
+    return false;
 }
 
 }  // namespace eng

@@ -36,7 +36,29 @@ public:
     void RemoveBackHandler(int id);
     bool backPressedThisFrame() const { return back_; }
 
+    // --- the keyboard ------------------------------------------------------------------
+    // Key listeners, newest first; one that returns true consumes the key (a consumed
+    // Escape is no back key this frame). Keys nobody consumes move the focus.
+    using KeyHandler = std::function<bool(const KeyPress&)>;
+    int AddKeyHandler(KeyHandler h);
+    void RemoveKeyHandler(int id);
+    // The focus: Tab and Shift+Tab go through the buttons and text fields a tap could
+    // reach (shown, touchable, not covered), in reading order; the arrows go to the
+    // nearest one that way; Return, Keypad Enter or Space taps the focused one at its
+    // centre, through the same path as a finger. A press of the pointer hides the focus
+    // until the next key that moves it.
+    Object* focused() const;
+    bool focusShown() const { return focusShown_ && focused(); }
+    void SetFocus(Object* o);  // shown at once; null clears it
+    std::vector<Object*> Focusables() const;
+    bool MoveFocus(int step);   // +1 next, -1 previous, wrapping round
+    bool MoveFocus(Vec2 dir);   // the nearest in that direction (world axes, y up)
+    void Tap(Object* o);        // pointer down and up at the object's centre
+    // Told whenever the focus moves, shows or hides (the game's focus ring follows it).
+    std::function<void()> onFocusChanged;
+
 private:
+    bool navigate(const KeyPress& k);
     void down(Scene& s, Vec2 p);
     void move(Scene& s, Vec2 p);
     void up(Scene& s, Vec2 p);
@@ -49,6 +71,11 @@ private:
     struct Back { int id; BackHandler fn; };
     std::vector<Back> back_handlers_;
     int nextBackId_ = 1;
+    struct Key { int id; KeyHandler fn; };
+    std::vector<Key> key_handlers_;
+    int nextKeyId_ = 1;
+    Ref<Object> focus_;
+    bool focusShown_ = false;
 };
 
 }  // namespace eng

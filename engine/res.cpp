@@ -105,6 +105,22 @@ SpritePtr MakeSprite(const std::string& name, int w, int h, std::vector<std::uin
     return s;
 }
 
+bool RepaintSprite(const std::string& path, std::function<std::vector<std::uint32_t>()> paint) {
+    auto it = sprites().find(path);
+    if (it == sprites().end()) return false;
+    Slot& slot = it->second;
+    if (!slot.sprite) {
+        slot.paint = std::move(paint);
+        return true;
+    }
+    FinishPainting();
+    // Sprites are made here as non-const objects and only handed out as const.
+    auto* s = const_cast<Sprite*>(slot.sprite.get());
+    s->pixels = paint();
+    s->uid = g_uid++;
+    return true;
+}
+
 void RegisterTemplate(const std::string& name, TemplateFn fn) { templates()[name] = std::move(fn); }
 bool HasTemplate(const std::string& name) { return templates().count(name) != 0; }
 Object* Instantiate(const std::string& name, Object* parent) {

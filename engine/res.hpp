@@ -37,6 +37,12 @@ size_t MadeSpriteCount();
 // The sprite at `path` if it is there and made; null otherwise (nothing is made).
 SpritePtr PeekSprite(const std::string& path);
 SpritePtr MakeSprite(const std::string& name, int w, int h, std::vector<std::uint32_t> pixels);
+// Gives the sprite at `path` a new picture of the same size, painted now by `paint`, in
+// place: whoever holds the sprite (an image, a comparison by sprite) keeps the same
+// object, which takes a new uid so that drawn copies of the old picture are let go. A
+// deferred sprite not made yet takes `paint` as its painter instead. False when there is
+// no sprite at `path`.
+bool RepaintSprite(const std::string& path, std::function<std::vector<std::uint32_t>()> paint);
 
 using TemplateFn = std::function<Object*(Object* parent)>;
 void RegisterTemplate(const std::string& name, TemplateFn fn);

@@ -274,6 +274,13 @@ struct PointerInput {
     enum Kind { Down, Move, Up } kind;
     Vec2 position;  // canvas pixels, x right, y down
 };
+// A key pressed: its SDL name ("Left", "Return", "1", "Tab"; engine/keys.hpp) and
+// whether Shift was held.
+struct KeyPress {
+    std::string name;
+    bool shift = false;
+};
+
 struct FrameInput {
     std::vector<PointerInput> pointer;
     bool backKey = false;
@@ -281,6 +288,8 @@ struct FrameInput {
     // canvas point `wheelAt`; 0 none.
     float wheel = 0;
     Vec2 wheelAt{};
+    // The keys pressed this frame, in order (the back key's Escape among them).
+    std::vector<KeyPress> keys;
     // Typing, for the text field that has the keyboard: the text typed this frame
     // (UTF-8), then the backspaces, then the end of editing (Enter).
     std::string text;

@@ -213,6 +213,50 @@ TweenPtr DOMove(Object* o, Vec2 to, float duration) {
     t->distance = (to - o->worldPosition()).length();
     return t;
 }
+namespace {
+template <class Graphic>
+void collectGraphics(Object* o, std::vector<std::pair<Ref<Graphic>, float>>& out) {
+    for (auto& c : o->components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get())) out.emplace_back(Ref<Graphic>(g), g->color().a);
+    for (auto& ch : o->children()) collectGraphics(ch.get(), out);
+}
+}  // namespace
+TweenPtr DOMoveAsFade(Object* o, Vec2 to, float duration) {
+    struct State {
+        Vec2 from;
+        std::vector<std::pair<Ref<Image>, float>> images;
+        std::vector<std::pair<Ref<Text>, float>> texts;
+    };
+    auto st = std::make_shared<State>();
+    Ref<Object> r(o);
+    auto t = make(o, duration,
+                  [r, st] {
+                      if (!r) return;
+                      st->from = r->worldPosition();
+                      collectGraphics(r.get(), st->images);
+                      collectGraphics(r.get(), st->texts);
+                  },
+                  [r, st, to](float e) {
+                      if (!r) return;
+                      const bool there = e >= 0.5f;
+                      r->setWorldPosition(there ? to : st->from);
+                      const float k = std::clamp(there ? (e - 0.5f) * 2 : 1 - e * 2, 0.f, 1.f);
+                      for (auto& [img, a] : st->images)
+                          if (img) {
+                              Color c = img->color();
+                              c.a = a * k;
+                              img->setColor(c);
+                          }
+                      for (auto& [txt, a] : st->texts)
+                          if (txt) {
+                              Color c = txt->color();
+                              c.a = a * k;
+                              txt->setColor(c);
+                          }
+                  });
+    t->distance = (to - o->worldPosition()).length();
+    return t;
+}
 TweenPtr DOScale(Object* o, Vec2 to, float duration) {
     auto from = std::make_shared<Vec2>();
     Ref<Object> r(o);

@@ -92,6 +92,11 @@ Sequence DOTweenSequence(Object* target);
 // from the moment it was made, so one of 0.5 s made in frame N ends in frame N + 30.
 TweenPtr DOLocalMove(Object* o, Vec2 to, float duration);
 TweenPtr DOMove(Object* o, Vec2 worldTo, float duration);
+// In place of a move, for players who asked for less motion: the same time (and, speed
+// based, the same distance) as DOMove to `worldTo`, spent fading the object's images and
+// labels out where it is over the first half and in at `worldTo` over the second, so its
+// end and its callbacks come when the move's would.
+TweenPtr DOMoveAsFade(Object* o, Vec2 worldTo, float duration);
 TweenPtr DOScale(Object* o, Vec2 to, float duration);
 TweenPtr DOScale(Object* o, float to, float duration);
 TweenPtr DOFade(Image* img, float alpha, float duration);

@@ -57,12 +57,12 @@ protected:
     }
     // The app as a player starts it: no --mode, on the selection screen, after its first
     // frame.
-    void LaunchOnSelection() {
+    void LaunchOnSelection(std::uint32_t seed = 7) {
         app = std::make_unique<GameApp>();
         Options o;
         o.headless = true;
         o.dataDir = dir.path;
-        o.seed = 7;
+        o.seed = seed;
         std::string err;
         eng::host::Reset();
         ASSERT_TRUE(app->Init(o, err)) << err;

@@ -814,8 +814,22 @@ void Renderer::addText(const Object& o, const Text& txt) {
     if (txt.text().empty() || c.a <= 0.002f || fontPath_.empty() || !ttfUp_) return;
     const Vec2 ws = o.worldScale();
     const float sy = std::fabs(ws.y), sx = std::fabs(ws.x);
-    const float target = txt.fontSize * vp_.scale * sy;
+    const float scale = Text::sizeScale > 0 ? Text::sizeScale : 1.f;
+    float target = txt.fontSize * vp_.scale * sy * scale;
     if (target < 1 || sx < 1e-4f) return;
+    if (scale > 1) {
+        // Larger text stays inside its box, or inside what it takes at its own size.
+        const TextSurface* t0 = textSurface(txt.text(), quantizeTextSize(target), txt.bold, static_cast<int>(txt.align));
+        const float rw = std::fabs(o.size().x * ws.x) * vp_.scale, rh = std::fabs(o.size().y * ws.y) * vp_.scale;
+        if (t0) {
+            const float k0 = target / quantizeTextSize(target);
+            const float w = t0->surface->w * k0 * (sx / sy), h = t0->surface->h * k0;
+            float fit = 1;
+            if (rw > 0) fit = std::min(fit, std::max(rw, w / scale) / w);
+            if (rh > 0) fit = std::min(fit, std::max(rh, h / scale) / h);
+            target = std::max(target * fit, target / scale);
+        }
+    }
     const int px = quantizeTextSize(target);
     const TextSurface* t = textSurface(txt.text(), px, txt.bold, static_cast<int>(txt.align));
     if (!t) return;

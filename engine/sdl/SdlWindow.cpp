@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/keys.hpp"
 #include "engine/log.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -209,11 +210,11 @@ bool SdlWindow::Poll(FrameInput& out) {
                     if (window_) SDL_GetWindowSize(window_, &ww, &wh);
                     break;
                 }
-                if (!e.key.repeat && (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_AC_BACK))
-                    out.backKey = true;
-                // Backspace repeats while held, as it does in any text box.
-                if (e.key.keysym.sym == SDLK_BACKSPACE) ++out.backspaces;
-                if (!e.key.repeat && enter) out.submit = true;
+                // By SDL's name: Escape (or a phone's back) is the back key, Return ends a
+                // text field's editing; Backspace and the arrows repeat while held.
+                const char* name = SDL_GetKeyName(e.key.keysym.sym);
+                if (name && *name)
+                    keys::Press(out, name, (e.key.keysym.mod & KMOD_SHIFT) != 0, e.key.repeat != 0);
                 break;
             }
             case SDL_TEXTINPUT: out.text += e.text.text; break;

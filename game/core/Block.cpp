@@ -1,4 +1,6 @@
 // Cell looks and the per-cell clear.
+#include "game/persist/profile/Statistics.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/core/Block.hpp"
 
 #include "engine/res.hpp"
@@ -238,6 +240,7 @@ void Block::StarMove() {
     // meanwhile, and it touches only the profile and the bar of a screen still there.
     auto collect = [] {
         eng::trace::Event("star");
+        stats::StarEarned();
         GlobalVariables* gv = GlobalVariables::_globalVariables;
         if (!gv) return;
         gv->Add_Star(1);
@@ -246,7 +249,7 @@ void Block::StarMove() {
     if (!fly || !target) { collect(); return; }
     fly->setWorldPosition(object().worldPosition());
     fly->setLocalScale(1.f);
-    auto t = eng::DOMove(fly, target->worldPosition(), 3.5f * eng::kUnitsPerWorld);
+    auto t = AccessOptions::Move(fly, target->worldPosition(), 3.5f * eng::kUnitsPerWorld);
     t->SetSpeedBased();
     t->SetEase(curve);
     eng::Ref<eng::Object> f(fly);

@@ -4,6 +4,7 @@
 // Limits: the leaderboard upload of a new best is the postNewBest hook, a no-op until
 // the leaderboard client exists; the ranks popup does not exist yet.
 // Depends on the profile, the preference store, the stack, audio and UIMain.
+#include "game/persist/profile/Statistics.hpp"
 #include "game/persist/GameOver.hpp"
 
 #include "engine/host.hpp"
@@ -52,6 +53,12 @@ void GameOver::Start() {
 void GameOver::OnEnable() {
     auto* gv = gameover::profile();
     if (!gv) return;
+    // The game ends here: it counts once in the statistics, however often the screen shows.
+    if (!counted_) {
+        counted_ = true;
+        const GameMode m = mode();
+        stats::GameEnded(m == GameMode::CLASSIC ? gv->_Coin : m == GameMode::TIMED ? gv->_CoinTime : gv->_CoinBomb);
+    }
     switch (mode()) {
         case GameMode::CLASSIC: SetLevelScore(gv->_Coin); break;
         case GameMode::TIMED:

@@ -44,4 +44,5 @@ public:
 private:
     void discardOnLeave();
     void destroyGameplay();
+    bool counted_ = false;  // the game has been counted in the statistics
 };

@@ -1,4 +1,5 @@
 // The skill shop and the skill popups.
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/progress/SkillPopups.hpp"
 #include "game/shell/audio/Sfx.hpp"
 
@@ -180,7 +181,7 @@ void PanelIcreasting::StarMove() {
     eng::Text* label = bar ? bar->LabelOf(k) : nullptr;
     endPos = label ? label->object().worldPosition() : fx->worldPosition();
     starOb = fx;
-    auto t = eng::DOMove(fx, endPos, kEffectSpeed * eng::kUnitsPerWorld);
+    auto t = AccessOptions::Move(fx, endPos, kEffectSpeed * eng::kUnitsPerWorld);
     t->SetSpeedBased();
     t->SetEase(curve);
     eng::Ref<eng::Object> f(fx);

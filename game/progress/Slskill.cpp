@@ -1,5 +1,6 @@
 // The skills bar: the tap rule of each skill, its effect, the labels, the unlocks by
 // level and the flights of time tokens.
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/progress/Slskill.hpp"
 #include "game/shell/audio/Sfx.hpp"
 #include "game/shell/stack/MainLayers.hpp"
@@ -312,7 +313,7 @@ void Slskill::TimeMove(eng::Vec2 startPos, float duration) {
     token->seconds = static_cast<int>(duration);
     token->origin = GamePlay::_gameplay;
     if (_posEndTime) {
-        auto t = eng::DOMove(fly, _posEndTime->worldPosition(), items::kTimeTokenSpeed * eng::kUnitsPerWorld);
+        auto t = AccessOptions::Move(fly, _posEndTime->worldPosition(), items::kTimeTokenSpeed * eng::kUnitsPerWorld);
         t->SetSpeedBased();
         t->SetEase(curve);
         eng::Ref<TimeToken> tk(token);
@@ -335,7 +336,7 @@ void Slskill::TimeMoveSkill(eng::Vec2 startPos, float) {
         eng::Scene::current().Destroy(fly);
         return;
     }
-    auto t = eng::DOMove(fly, _posEndTime->worldPosition(), items::kTimeTokenSpeed * eng::kUnitsPerWorld);
+    auto t = AccessOptions::Move(fly, _posEndTime->worldPosition(), items::kTimeTokenSpeed * eng::kUnitsPerWorld);
     t->SetSpeedBased();
     t->SetEase(curve);
     eng::Ref<eng::Object> f(fly);

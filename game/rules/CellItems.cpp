@@ -3,6 +3,7 @@
 // down on the overlay and give what is left to the countdown when cleared, barriers
 // crack on their first hit and break on their second for 10 points, bombs show their
 // counter with a burning fuse.
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/rules/CellItems.hpp"
 #include "game/rules/PlayRules.hpp"
 
@@ -322,7 +323,7 @@ void CollectClock(Block& b) {
     fly->setLocalScale(1.f);
     fly->SetAsLastSibling();
     if (eng::Object* target = gp->timeSlider) {
-        auto t = eng::DOMove(fly, target->worldPosition(), items::kTimeTokenSpeed * eng::kUnitsPerWorld);
+        auto t = AccessOptions::Move(fly, target->worldPosition(), items::kTimeTokenSpeed * eng::kUnitsPerWorld);
         t->SetSpeedBased();
         t->SetEase(b.curve);
         eng::Ref<TimeToken> tk(token);

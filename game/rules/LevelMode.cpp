@@ -3,6 +3,7 @@
 // the target (level up, touches blocked, the level-complete popup at once or 1.5 s later
 // after a clear of two or more lines), the next level's play screen 3 s after the pass
 // with an interstitial after every fifth level, and the score bar.
+#include "game/persist/profile/Statistics.hpp"
 #include "game/rules/LevelMode.hpp"
 
 #include <algorithm>
@@ -109,6 +110,7 @@ void LevelMode::setLevelMode() {
     StartCoroutine(ShowComplete(gp && gp->TotalBreakingLines > 1 ? kLateCompleteSeconds : 0.f));
     _checkPasslevel = true;
     eng::trace::Event("level", "pass " + std::to_string(passed));
+    stats::LevelPassed();
 }
 
 eng::Routine LevelMode::ShowComplete(float value) {

@@ -8,6 +8,7 @@
 #include "engine/res.hpp"
 #include "engine/trace.hpp"
 #include "engine/tween.hpp"
+#include "game/persist/profile/Statistics.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
@@ -105,6 +106,7 @@ eng::Routine BreakAllCompletedLines(GamePlay& gp, std::vector<std::vector<eng::R
     int& TotalBreakingLines = gp.TotalBreakingLines;
     TotalBreakingLines = static_cast<int>(rows.size() + columns.size());
     eng::trace::Event("lines", std::to_string(TotalBreakingLines));
+    stats::LinesCleared(TotalBreakingLines);
     for (auto& line : rows) gp.clearPending.insert(gp.clearPending.end(), line.begin(), line.end());
     for (auto& line : columns) gp.clearPending.insert(gp.clearPending.end(), line.begin(), line.end());
     if (!rows.empty()) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -16,8 +17,13 @@
 #include "engine/paint.hpp"
 #include "engine/res.hpp"
 #include "game/scene/Palette.hpp"
+#include "game/scene/Patterns.hpp"
 
 namespace {
+
+// The "patterns" option: the squares of the six colours carry their marks. Read by the
+// painters, which may run on worker threads.
+std::atomic<bool> g_patterns{false};
 
 using eng::Color;
 using eng::Vec2;
@@ -504,6 +510,14 @@ void drawArrow(Canvas& cv) {
     cv.paint([=](Vec2 p) { return std::max(arrow(p) + 5, p.y - 58); }, Color{1, 1, 1, 0.35f});
 }
 
+// The keyboard's focus ring: a bright rounded line between two dark halos, so that it
+// shows on the dark screens and on every button colour alike. Drawn as a nine-slice.
+void drawFocusRing(Canvas& cv) {
+    auto box = [](Vec2 p) { return sdBox(p, {64, 64}, {50, 50}, 30); };
+    cv.soft([=](Vec2 p) { return std::fabs(box(p)) - 9; }, Color{0.02f, 0.02f, 0.1f, 0.8f}, 3);
+    cv.paint([=](Vec2 p) { return std::fabs(box(p)) - 4.5f; }, rgb(0xFFF6C8));
+}
+
 // The ring a pressing fingertip leaves: a soft bright circle line.
 void drawRing(Canvas& cv) {
     cv.soft([](Vec2 p) { return std::fabs(sdCircle(p, {64, 64}, 48)) - 5; }, Color{1, 1, 1, 0.55f}, 4);
@@ -534,9 +548,15 @@ std::vector<Job> artJobs() {
     for (int k = 1; k <= 6; ++k) {
         const Color base = kSquare[static_cast<size_t>(k - 1)];
         const std::string n = std::to_string(k);
-        tile("Sprites/" + n, [base](Canvas& cv) { drawTile(cv, base); });
+        tile("Sprites/" + n, [base, k](Canvas& cv) {
+            drawTile(cv, base);
+            if (g_patterns) patterns::DrawMark(cv, k, base);
+        });
         jobs.back().over = {{"Sprites/" + n + "star", drawStarOnSquare}, {"Sprites/" + n + "rocket", drawRocketOnSquare}};
-        tile("ImgBreak/" + n, [base](Canvas& cv) { drawBreakSquare(cv, base); });
+        tile("ImgBreak/" + n, [base, k](Canvas& cv) {
+            drawBreakSquare(cv, base);
+            if (g_patterns) patterns::DrawMark(cv, k, lighten(base, 0.28f));
+        });
     }
     tile("Sprites/star", [](Canvas& cv) {
         drawTile(cv, Palette::kStarSquare);
@@ -583,6 +603,7 @@ std::vector<Job> artJobs() {
     jobs.push_back({"UI/hand", 128, 168, drawHand});
     tile("UI/arrow", drawArrow);
     tile("UI/ring", drawRing);
+    tile("UI/focus", drawFocusRing);
     tile("UI/medal1", [](Canvas& cv) { drawMedal(cv, rgb(0xFFC21A), rgb(0xE8473F)); });
     tile("UI/medal2", [](Canvas& cv) { drawMedal(cv, rgb(0xC9D2E3), rgb(0x2F8DF2)); });
     tile("UI/medal3", [](Canvas& cv) { drawMedal(cv, rgb(0xD9854A), rgb(0x43C552)); });
@@ -683,8 +704,36 @@ eng::Color SquareColor(int k) {
     return kSquare[static_cast<size_t>(k - 1)];
 }
 
+bool CellPatterns() { return g_patterns; }
+
+void SetCellPatterns(bool on) {
+    if (g_patterns == on) return;
+    g_patterns = on;
+    // The squares of the six colours and their star, rocket and break looks are painted
+    // again in place: cells and shapes keep their sprites, and with them their kinds.
+    for (const Job& j : artJobs()) {
+        const bool square =
+            j.path.rfind("ImgBreak/", 0) == 0 ||
+            (j.path.size() == 9 && j.path.rfind("Sprites/", 0) == 0 && j.path[8] >= '1' && j.path[8] <= '6');
+        if (!square) continue;
+        eng::res::RepaintSprite(j.path, [j] {
+            Canvas cv(j.w, j.h);
+            j.draw(cv);
+            return cv.pixels(j.dither);
+        });
+        for (const auto& [path, over] : j.over)
+            eng::res::RepaintSprite(path, [j, fn = over] {
+                Canvas cv(j.w, j.h);
+                j.draw(cv);
+                fn(cv);
+                return cv.pixels(j.dither);
+            });
+    }
+}
+
 const std::vector<ArtSlice>& ArtNineSlices() {
-    static const std::vector<ArtSlice> slices = {{"UI/panel", 72}, {"UI/board", 60}, {"UI/button", 50}};
+    static const std::vector<ArtSlice> slices = {{"UI/panel", 72}, {"UI/board", 60}, {"UI/button", 50},
+                                                      {"UI/focus", 48}};
     return slices;
 }
 

@@ -27,6 +27,12 @@ eng::Color SquareColor(int k);
 // height in pixels.
 std::vector<std::uint8_t> WindowIcon(int& side);
 
+// The "patterns" option: each square colour carries its own inner mark (Patterns.hpp).
+// Changing it paints the squares of the six colours (plain, star, rocket and break looks)
+// again in place, so cells and shapes keep their sprites and their kinds.
+void SetCellPatterns(bool on);
+bool CellPatterns();
+
 // Sprites meant to be drawn as nine-slices (corners kept, edges stretched): the path and
 // the border in sprite pixels. The backend's renderer is told about them at start.
 struct ArtSlice {

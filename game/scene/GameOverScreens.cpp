@@ -4,6 +4,7 @@
 // quit buttons. Layout units of the 1080x1920 canvas, origin at the centre, y up.
 // Depends on the ui helpers (game/scene/Widgets.hpp), GameOver, GamePlayUI, PopupRive,
 // OutOfMoves and the art's "UI/..." sprites.
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/scene/GameOverScreens.hpp"
 
 #include <cmath>
@@ -96,7 +97,9 @@ Object* makeGameOver(Object* parent) {
     rec->setLocalPosition({0, 130});
     Object* glow = ui::image(rec, "Glow", "UI/glow", {860, 560}, {0, 10}, Palette::kRecordGlow);
     auto* pulse = glow->Add<eng::Animator>();
-    pulse->AddState("Pulse", [](Object& o, float t) { o.setLocalScale(1.f + 0.06f * std::sin(t * 4.f)); });
+    pulse->AddState("Pulse", [](Object& o, float t) {
+        o.setLocalScale(AccessOptions::ReducedMotion() ? 1.f : 1.f + 0.06f * std::sin(t * 4.f));
+    });
     pulse->Play("Pulse");
     ui::image(rec, "Crown", "UI/star", {120, 120}, {0, 200}, kGold);
     ui::text(rec, "RecordCaption", ui::tr("gameover.new_record"), 96, {860, 120}, {0, 90}, kGold)->outline =

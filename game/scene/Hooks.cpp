@@ -10,6 +10,8 @@
 #include "game/online/HttpController.hpp"
 #include "game/online/Identity.hpp"
 #include "game/persist/GameOver.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
+#include "game/scene/Art.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/SavedGame.hpp"
 #include "game/persist/SavedGameResets.hpp"
@@ -30,6 +32,13 @@
 #include "game/shell/UIMain.hpp"
 
 void WireHooks() {
+    // --- the profile's accessibility options: the looks they change
+    AccessOptions::onChanged = [] {
+        SetCellPatterns(AccessOptions::patterns);
+        eng::Text::sizeScale = AccessOptions::largeText ? AccessOptions::kLargeTextScale : 1.f;
+        if (eng::Scene* sc = eng::Scene::currentOrNull()) sc->markDirty();
+    };
+
     // --- the screen stack: the back key by the top screen's name
     StackManager::closeShownPopup = [] { return UIMain::_UImain && UIMain::_UImain->CloseShownPopup(); };
     StackManager::backOnSelectMode = [](eng::Object& screen) {
@@ -214,6 +223,7 @@ HookState state(const char* name, F* fn, const char* waiting = "") {
 
 std::vector<HookState> Hooks() {
     return {
+        state("AccessOptions::onChanged", AccessOptions::onChanged),
         state("StackManager::closeShownPopup", StackManager::closeShownPopup),
         state("StackManager::backOnSelectMode", StackManager::backOnSelectMode),
         state("StackManager::backOnGamePlay", StackManager::backOnGamePlay),

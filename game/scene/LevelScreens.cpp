@@ -4,6 +4,7 @@
 // units of the 1080x1920 canvas, origin at the centre, y up; the board's centre is at
 // (0, 160). Depends on the ui helpers of the templates, the level rules and the profile.
 #include "engine/strings.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/scene/LevelScreens.hpp"
 
 #include <algorithm>
@@ -37,6 +38,10 @@ struct PopIn : eng::Component {
     float from = 0.6f;
     void OnEnable() override {
         eng::DOKill(gameObject());
+        if (AccessOptions::ReducedMotion()) {
+            object().setLocalScale(1.f);  // shown at its size at once
+            return;
+        }
         object().setLocalScale(from);
         eng::DOScale(gameObject(), 1.f, 0.3f)->SetDelay(delay).SetEase(eng::Ease::OutBack);
     }
@@ -68,7 +73,9 @@ struct CompleteTexts : eng::Component {
 // A gentle glow that breathes while shown.
 void breathe(Object* o, float amount, float speed) {
     auto* a = o->Add<eng::Animator>();
-    a->AddState("Pulse", [amount, speed](Object& x, float t) { x.setLocalScale(1.f + amount * std::sin(t * speed)); });
+    a->AddState("Pulse", [amount, speed](Object& x, float t) {
+        x.setLocalScale(AccessOptions::ReducedMotion() ? 1.f : 1.f + amount * std::sin(t * speed));
+    });
     a->Play("Pulse");
 }
 

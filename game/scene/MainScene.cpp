@@ -15,6 +15,7 @@
 #include "game/scene/Templates.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/stack/InputManager.hpp"
+#include "game/shell/FocusRing.hpp"
 #include "game/shell/Share.hpp"
 #include "game/scene/ShellScreens.hpp"
 #include "game/scene/SkillScreens.hpp"
@@ -60,6 +61,12 @@ MainScene& BuildMainScene() {
     eng::Object* quests = BuildQuestPopup(popups);
     hub->_Quest = quests;
     BuildSkillShellPopups(popups);
+
+    // The keyboard's focus ring, over everything the game draws.
+    // (Nameless: it is no object to tap.)
+    eng::Object* ring = ui::image(nullptr, "", "UI/focus", {100, 100}, {0, 0}, {1, 1, 1, 0});
+    ring->Get<eng::Image>()->raycastTarget = false;
+    ring->Add<FocusRing>();
 
     stack->SpawnUIScreen("MainScreen", true);
     return m;

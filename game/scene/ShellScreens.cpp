@@ -39,6 +39,7 @@
 #include "game/shell/SelectMode.hpp"
 #include "game/shell/Settingss.hpp"
 #include "game/shell/SettingsScreen.hpp"
+#include "game/shell/StatisticsScreen.hpp"
 #include "game/shell/Shop.hpp"
 #include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/stack/StackManager.hpp"
@@ -308,6 +309,37 @@ Object* makeQuitConfirm(Object* parent) {
     return s;
 }
 
+// The accessibility options of the "Settings" screen: one row each, the caption on the
+// left and ON or OFF on its chip at the right, between the language and the statistics.
+void addOptionRows(Object* p, Settings* st) {
+    st->_chipOn = kGreen;
+    st->_chipOff = kGrey;
+    struct Toggle {
+        const char* name;
+        const char* tag;
+        Settings::Option option;
+        float y;
+    };
+    const Toggle toggles[] = {
+        {"BtnOptionPatterns", "options.patterns", Settings::Option::Patterns, 420},
+        {"BtnOptionReducedMotion", "options.reduced_motion", Settings::Option::ReducedMotion, 290},
+        {"BtnOptionLargeText", "options.large_text", Settings::Option::LargeText, 160}};
+    for (const Toggle& t : toggles) {
+        auto* b = ui::button(p, t.name, ui::tr(t.tag), {740, 110}, {0, t.y}, Palette::kTabOff);
+        if (Object* l = b->gameObject()->Find("Label")) {
+            l->setLocalPosition({-90, 0});
+            l->setSize({500, 90});
+            l->Get<eng::Text>()->align = eng::Text::Align::Left;
+        }
+        Object* chip = ui::image(b->gameObject(), "Chip", "", {160, 76}, {270, 0}, kGrey);
+        chip->Get<eng::Image>()->cornerRadius = 38;
+        auto* state = ui::text(chip, "State", ui::tr("options.off"), 40, {150, 70}, {0, 0});
+        Settings::Option o = t.option;
+        st->_toggles.push_back({o, chip->Get<eng::Image>(), state});
+        b->AddListener([st, o] { st->OnToggle(o); });
+    }
+}
+
 Object* makeSettingsScreen(Object* parent) {
     const layout::Screen& l = SceneData::Layout("Settings");
     Object* p = nullptr;
@@ -315,6 +347,8 @@ Object* makeSettingsScreen(Object* parent) {
     auto* st = s->Add<Settings>();
     layout::Build(l.objects, p);
     layout::ButtonIn(p, "BtnSettingsLanguage").AddListener([st] { st->OnSelectLanguageButtonPressed(); });
+    addOptionRows(p, st);
+    layout::ButtonIn(p, "BtnSettingsStats").AddListener([st] { st->OnStatisticsButtonPressed(); });
     // The player's game: level, best Time and Blast scores, stars.
     st->_txtLevel = &layout::TextIn(p, "CardLevel");
     st->_txtBestTime = &layout::TextIn(p, "CardBestTime");
@@ -322,6 +356,38 @@ Object* makeSettingsScreen(Object* parent) {
     st->_txtStars = &layout::TextIn(p, "CardStars");
     layout::ButtonIn(p, "BtnSettingsRate").AddListener([st] { st->OnRateButtonPressed(); });
     layout::ButtonIn(p, "BtnSettingsBack").AddListener([st] { st->OnCloseButtonPressed(); });
+    return s;
+}
+
+// The statistics: a caption column and one column per mode.
+Object* makeStatisticsScreen(Object* parent) {
+    Object* s = root(parent, "Statistics");
+    Object* p = popupPanel(s, {960, 1300}, {0, 20}, ui::tr("stats.title"));
+    auto* st = s->Add<StatisticsScreen>();
+    const char* modes[3] = {"mode.level", "mode.time", "mode.blast"};
+    const float columnX[3] = {40, 200, 360};
+    for (int c = 0; c < 3; ++c)
+        ui::text(p, std::string("StatsHead") + std::to_string(c), ui::tr(modes[c]), 38, {150, 60}, {columnX[c], 420},
+                 Palette::kCaption);
+    const char* rows[StatisticsScreen::kRows] = {"stats.games", "stats.best",  "stats.mean",  "stats.lines",
+                                                 "stats.most_lines", "stats.stars", "stats.levels"};
+    const char* names[StatisticsScreen::kRows] = {"Games", "Best", "Mean", "Lines", "MostLines", "Stars", "Levels"};
+    float y = 320;
+    for (int r = 0; r < StatisticsScreen::kRows; ++r) {
+        Object* band = ui::image(p, std::string("StatsRow") + names[r], "", {900, 96}, {0, y},
+                                 r % 2 ? Palette::kListBack : Palette::kRowPlate);
+        band->Get<eng::Image>()->cornerRadius = 20;
+        auto* caption = ui::text(p, std::string("StatsCaption") + names[r], ui::tr(rows[r]), 38, {380, 80}, {-250, y},
+                                 Palette::kBodyText);
+        caption->align = eng::Text::Align::Left;
+        for (int c = 0; c < 3; ++c)
+            st->_cells[static_cast<size_t>(r)][static_cast<size_t>(c)] =
+                ui::text(p, std::string("Stats") + names[r] + "-" + std::to_string(c), "0", 44, {150, 80},
+                         {columnX[c], y}, Palette::kGold);
+        y -= 106;
+    }
+    iconButton(p, "BtnStatsBack", ui::tr("options.back"), {640, 120}, {0, -500}, kGrey, "UI/back")
+        ->AddListener([st] { st->OnBackButtonPressed(); });
     return s;
 }
 
@@ -612,6 +678,7 @@ void RegisterShellScreens() {
     eng::res::RegisterTemplate("Prefabs/UIScreens/Quit-Confirm-Game", makeQuitConfirm);
     RegisterHelpScreens();
     eng::res::RegisterTemplate("Prefabs/UIScreens/Settings", makeSettingsScreen);
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Statistics", makeStatisticsScreen);
     eng::res::RegisterTemplate("Prefabs/UIScreens/Shop", makeShopScreen);
     eng::res::RegisterTemplate("Prefabs/UIScreens/SelectLanguage", makeSelectLanguage);
 }

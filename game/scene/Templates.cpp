@@ -1,6 +1,8 @@
 // Templates built in code: cells, shapes, the board panel, praise overlays and the play
 // screens (with the end-of-game parts of GamePlayUI). Depends on the art, the scene
 // data and the game's components.
+#include "game/persist/profile/AccessOptions.hpp"
+#include "game/shell/KeyboardPlay.hpp"
 #include "game/scene/Templates.hpp"
 
 #include <cmath>
@@ -109,7 +111,8 @@ Object* makeCell(Object* parent) {
     // at speed 1.
     anim->AddState("WarningBomb", [](Object& o, float t) {
         float beat = 0.5f + 0.5f * std::sin(t * 6.2831853f);
-        if (o.childCount() > 0) o.child(0)->setLocalScale(1.f + 0.1f * beat);
+        // With reduced motion only the counter's colour beats.
+        if (o.childCount() > 0) o.child(0)->setLocalScale(AccessOptions::ReducedMotion() ? 1.f : 1.f + 0.1f * beat);
         if (Object* c = o.Find("txtCounter"))
             if (auto* txt = c->Get<eng::Text>()) txt->setColor({1, 1 - 0.7f * beat, 1 - 0.75f * beat, 1});
     });
@@ -158,11 +161,18 @@ Object* makePraise(Object* parent, const std::string& word, Color color) {
     auto* t = ui::text(root, "Text", ui::tr("praise." + praiseTag(word)), 130, {900, 220}, {0, 0}, color);
     t->outline = Palette::kTitleOutline;
     root->Add<SoundCombo>();
-    root->setLocalScale(0.3f);
-    eng::DOScale(root, 1.f, 0.35f)->SetEase(eng::Ease::OutBack);
+    // With reduced motion the word neither pops nor rises: it fades in and out in place.
+    const bool still = AccessOptions::ReducedMotion();
+    if (still) {
+        t->setColor({color.r, color.g, color.b, 0});
+        eng::DOFade(t, 1.f, 0.2f);
+    } else {
+        root->setLocalScale(0.3f);
+        eng::DOScale(root, 1.f, 0.35f)->SetEase(eng::Ease::OutBack);
+    }
     eng::DOFade(t, 0.f, 0.6f)->SetDelay(1.3f);
     eng::DOFade(glow->Get<eng::Image>(), 0.f, 0.6f)->SetDelay(1.2f);
-    eng::DOLocalMove(t->gameObject(), {0, 60}, 1.9f)->SetEase(eng::Ease::OutSine);
+    if (!still) eng::DOLocalMove(t->gameObject(), {0, 60}, 1.9f)->SetEase(eng::Ease::OutSine);
     return root;
 }
 
@@ -224,7 +234,7 @@ Object* makeTimeBar(Object* hud) {
     anim->AddState("WarningTime", [liveRef, stillRef](Object& o, float t) {
         float beat = std::sin(t * 3.14159265f);
         beat *= beat;
-        o.setLocalScale(1.f + 0.18f * beat);
+        o.setLocalScale(AccessOptions::ReducedMotion() ? 1.f : 1.f + 0.18f * beat);  // else only the colour beats
         const Color red{1, 0.35f + 0.4f * (1 - beat), 0.3f + 0.4f * (1 - beat), 1};
         if (liveRef) liveRef->setColor(red);
         if (stillRef) stillRef->setColor(red);
@@ -273,6 +283,7 @@ Object* makePlayScreen(Object* parent) {
     board->setSize({900, 900});
     auto* gen = board->Add<GameBoardGenerator>();
     auto* gp = board->Add<GamePlay>();
+    board->Add<KeyboardPlay>();
     gen->TotalRows = data.board.rows;
     gen->TotalColumns = data.board.columns;
     gen->blockSpace = data.board.blockSpace;

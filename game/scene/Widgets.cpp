@@ -2,6 +2,8 @@
 // look (the text shadow, the round button). Depends on the art and the palette.
 #include "game/scene/Widgets.hpp"
 
+#include <algorithm>
+
 #include "engine/res.hpp"
 #include "game/scene/Palette.hpp"
 
@@ -52,7 +54,9 @@ eng::Text* text(Object* parent, const std::string& name, const Tr& value, int fo
 }
 eng::Button* button(Object* parent, const std::string& name, const Tr& label, Vec2 size, Vec2 pos, Color color) {
     eng::Button* b = button(parent, name, std::string(), size, pos, color);
-    text(b->gameObject(), "Label", label, static_cast<int>(size.y * 0.42f), size, {0, 0});
+    // A margin at each end: a long (or large) text is drawn smaller before it meets them.
+    text(b->gameObject(), "Label", label, static_cast<int>(size.y * 0.42f),
+         {std::max(size.y, size.x - 0.4f * size.y), size.y}, {0, 0});
     return b;
 }
 eng::Button* iconButton(Object* parent, const std::string& name, const Tr& label, Vec2 size, Vec2 pos, Color c,

@@ -1,4 +1,5 @@
 // The first-play hand.
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/shell/HelpClassic.hpp"
 
 #include <algorithm>
@@ -100,9 +101,9 @@ void HelpClassic::loop() {
     handImage->setWorldPosition(firstPosition);
     eng::Object* hand = handImage.get();
     eng::Ref<HelpClassic> self(this);
-    eng::DOMove(hand, secondPosition, kToBoard)->SetDelay(kWait).OnComplete([self, hand] {
+    AccessOptions::Move(hand, secondPosition, kToBoard)->SetDelay(kWait).OnComplete([self, hand] {
         if (!self) return;
-        eng::DOMove(hand, self->firstPosition, kBack)->SetDelay(kWait).OnComplete([self] {
+        AccessOptions::Move(hand, self->firstPosition, kBack)->SetDelay(kWait).OnComplete([self] {
             if (self) self->loop();
         });
     });

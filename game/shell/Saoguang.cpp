@@ -1,6 +1,8 @@
 // The shine sweep.
 #include "game/shell/Saoguang.hpp"
 
+#include "game/persist/profile/AccessOptions.hpp"
+
 void saoguang::dongh(float time) {
     if (myse) myse->Kill();
     myse.reset();
@@ -9,7 +11,8 @@ void saoguang::dongh(float time) {
     eng::Object* g = guan;
     eng::Vec2 start = Startposition;
     auto seq = eng::DOTweenSequence(g);
-    auto move = eng::DOLocalMove(g, endposition, time);
+    // With reduced motion the shine stays where it starts and only fades.
+    auto move = AccessOptions::ReducedMotion() ? eng::DOBlank(g, time) : eng::DOLocalMove(g, endposition, time);
     move->SetEase(eng::Ease::Linear).OnComplete([g, start] { g->setLocalPosition(start); });
     seq.Append(move);
     if (Alpha)

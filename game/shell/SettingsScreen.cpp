@@ -7,6 +7,7 @@
 #include "engine/prefs.hpp"
 #include "engine/res.hpp"
 #include "game/persist/profile/GameControllerContent.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/stack/InputManager.hpp"
@@ -21,6 +22,42 @@ void Settings::OnEnable() {
     if (_txtBestTime) _txtBestTime->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(K::BEST_SCORE_SURVIVAL_PREF, 0)));
     if (_txtBestBlast) _txtBestBlast->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(K::BEST_SCORE_BOMB_PREF, 0)));
     if (_txtStars) _txtStars->setText(std::to_string(gv ? gv->_Star : 0));
+    showToggles();
+}
+
+namespace {
+bool optionOn(Settings::Option o) {
+    switch (o) {
+        case Settings::Option::Patterns: return AccessOptions::patterns;
+        case Settings::Option::ReducedMotion: return AccessOptions::ReducedMotion();
+        case Settings::Option::LargeText: return AccessOptions::largeText;
+    }
+    return false;
+}
+}  // namespace
+
+void Settings::showToggles() {
+    for (ToggleRow& r : _toggles) {
+        const bool on = optionOn(r.option);
+        if (r.state) r.state->setTag(on ? "options.on" : "options.off");
+        if (r.chip) r.chip->setColor(on ? _chipOn : _chipOff);
+    }
+}
+
+void Settings::OnToggle(Option option) {
+    if (!GateInput()) return;
+    PlayClick();
+    const bool on = !optionOn(option);
+    switch (option) {
+        case Option::Patterns: AccessOptions::SetPatterns(on); break;
+        case Option::ReducedMotion:
+            // Off also ends this run's --reduced-motion: the player asked for movement.
+            if (!on) AccessOptions::reducedMotionByFlag = false;
+            AccessOptions::SetReducedMotion(on);
+            break;
+        case Option::LargeText: AccessOptions::SetLargeText(on); break;
+    }
+    showToggles();
 }
 
 void Settings::OnRateButtonPressed() {
@@ -44,4 +81,11 @@ void Settings::OnSelectLanguageButtonPressed() {
     eng::Object* top = sm->PopWindow();
     sm->SpawnUIScreen("SelectLanguage", true);
     if (top) scene().Destroy(top);
+}
+
+void Settings::OnStatisticsButtonPressed() {
+    if (!GateInput()) return;
+    PlayClick();
+    if (StackManager* sm = StackManager::instance; sm && eng::res::HasTemplate("Prefabs/UIScreens/Statistics"))
+        sm->SpawnUIScreen("Statistics", true);
 }

@@ -58,6 +58,12 @@ public:
     // The language the player chose (its code, "en"; missing: English). A text value.
     static constexpr const char* LANGUAGE = "_language";
 
+    // Accessibility options (1 on; missing: off): inner marks on the square colours,
+    // fades instead of movement, larger text.
+    static constexpr const char* PATTERNS = "_patterns";
+    static constexpr const char* REDUCED_MOTION = "_reducedMotion";
+    static constexpr const char* LARGE_TEXT = "_largeText";
+
     // The player on the leaderboard and the best scores.
     static constexpr const char* USE_ID = "u_id";
     static constexpr const char* USE_NAME = "u_name";

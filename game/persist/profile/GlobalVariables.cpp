@@ -13,6 +13,7 @@
 #include "engine/log.hpp"
 #include "engine/math.hpp"
 #include "engine/prefs.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/persist/profile/GameControllerContent.hpp"
 
 using eng::PlayerPrefs::GetFloat;
@@ -83,6 +84,7 @@ void GlobalVariables::Awake() {
     LoadInt(GCC::FIRSTSKILLBOMB_GAME, _FirstsdBomb);
     LoadInt(GCC::CHECKCOINSTB, _checkCoinsTimeAndBomd);
     _language = eng::PlayerPrefs::GetString(GCC::LANGUAGE, "");  // not written while missing
+    AccessOptions::Load();
     _globalVariables = this;
 }
 

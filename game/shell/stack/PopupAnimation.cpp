@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine/tween.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 
 namespace {
 // A clip is told its local time in game time, which stands still under a popup. These
@@ -50,12 +51,13 @@ eng::Animator* AddPanelAnimator(eng::Object* panel) {
     a->AddState("Idle", nullptr);
     addState(a, "Open", [](eng::Object& o, float t) {
         float k = std::min(1.f, t / kOpen);
-        o.setLocalScale(0.6f + 0.4f * eng::Evaluate(eng::Ease::OutBack, k));
+        // With reduced motion the panel does not zoom: the shade's fade alone opens it.
+        o.setLocalScale(AccessOptions::ReducedMotion() ? 1.f : 0.6f + 0.4f * eng::Evaluate(eng::Ease::OutBack, k));
         if (t >= kOpen) o.setLocalScale(1.f);
     });
     addState(a, "Close", [](eng::Object& o, float t) {
         float k = std::min(1.f, t / kClose);
-        o.setLocalScale(1.f - 0.25f * eng::Evaluate(eng::Ease::InBack, k));
+        o.setLocalScale(AccessOptions::ReducedMotion() ? 1.f : 1.f - 0.25f * eng::Evaluate(eng::Ease::InBack, k));
     });
     a->Play("Idle");
     return a;

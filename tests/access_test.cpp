@@ -1,0 +1,278 @@
+// The options for players who need them and the statistics: the settings screen's rows
+// writing the profile and the state dump, reduced motion keeping every timing of play
+// (whole bot games give the same trace with and without it), a move turned into a fade
+// of the same length, large text growing where its label has room and never out of it,
+// and the statistics of whole games against their own trace, a best never lowered.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/sdl/Renderer.hpp"
+#include "engine/sdl/SdlWindow.hpp"
+#include "engine/tween.hpp"
+#include "EngineFixture.hpp"
+#include "game/scene/Art.hpp"
+#include "GameFixture.hpp"
+#include "RunCommand.hpp"
+
+using nlohmann::json;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct GameRun {
+    int code = -1;
+    std::string out, trace;
+    json state;
+};
+
+// The game headless in a fresh data folder (a returning player unless `firstGame`).
+GameRun game(const TempDir& dir, const std::string& args, bool firstGame = false, const std::string& prefs = "") {
+    std::ofstream p(dir.path + "/prefs.txt");
+    if (!firstGame)
+        p << "leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\nisHelpShown_TIMED\tint\t1\nisHelpShown_"
+             "BLAST\tint\t1\n";
+    p << prefs;
+    p.close();
+    GameRun r;
+    CommandResult c = RunCommand(std::string(GAME_BINARY) + " --headless --data-dir " + dir.path +
+                                 "/data --set-prefs " + dir.path + "/prefs.txt --trace " + dir.path +
+                                 "/trace --dump-state " + dir.path + "/state.json " + args + " 2>&1");
+    r.code = c.code;
+    r.out = c.out;
+    r.trace = slurp(dir.path + "/trace");
+    const std::string s = slurp(dir.path + "/state.json");
+    if (!s.empty()) r.state = json::parse(s, nullptr, false);
+    return r;
+}
+
+std::string prefsOf(const TempDir& dir) {
+    return RunCommand(std::string(GAME_BINARY) + " --print-prefs --data-dir " + dir.path + "/data").out;
+}
+
+}  // namespace
+
+TEST(AccessOptions, TheSettingsRowsWriteTheProfileAndTheDumpShowsThem) {
+    TempDir dir;
+    std::ofstream(dir.path + "/script") << "wait 1\ntap BtnMore\nwait 0.6\ntap BtnOptionPatterns\nwait 0.4\n"
+                                           "tap BtnOptionLargeText\nwait 0.4\ntap BtnOptionReducedMotion\nwait 0.4\n"
+                                           "tap BtnOptionReducedMotion\nwait 0.4\ndump "
+                                        << dir.path << "/mid.json\ntap BtnSettingsStats\nwait 0.6\ndump " << dir.path
+                                        << "/stats.json\nkey back\nwait 0.6\n";
+    GameRun r = game(dir, "--script " + dir.path + "/script");
+    ASSERT_EQ(r.code, 0) << r.out;
+    json mid = json::parse(slurp(dir.path + "/mid.json"));
+    EXPECT_EQ(mid["options"], (json{{"patterns", true}, {"reducedMotion", false}, {"largeText", true}}));
+    const std::string p = prefsOf(dir);
+    EXPECT_NE(p.find("_patterns\tint\t1\n"), std::string::npos) << p;
+    EXPECT_NE(p.find("_largeText\tint\t1\n"), std::string::npos) << p;
+    EXPECT_NE(p.find("_reducedMotion\tint\t0\n"), std::string::npos) << p;
+    // The statistics screen over the settings, and back to them.
+    json st = json::parse(slurp(dir.path + "/stats.json"));
+    EXPECT_EQ(st["screens"][0], "Statistics");
+    EXPECT_EQ(r.state["screens"][0], "Settings");
+    // The options hold at the next start; --reduced-motion adds its own for the run only.
+    GameRun again = game(dir, "--frames 10 --reduced-motion");
+    EXPECT_EQ(again.state["options"], (json{{"patterns", true}, {"reducedMotion", true}, {"largeText", true}}));
+    EXPECT_NE(prefsOf(dir).find("_reducedMotion\tint\t0\n"), std::string::npos);
+}
+
+TEST(AccessOptions, AFreshProfileHasThemOffAndWritesNoKeyForThem) {
+    TempDir dir;
+    GameRun r = game(dir, "--frames 30");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.state["options"], (json{{"patterns", false}, {"reducedMotion", false}, {"largeText", false}}));
+    const std::string p = prefsOf(dir);
+    for (const char* k : {"_patterns", "_reducedMotion", "_largeText", "stat_"})
+        EXPECT_EQ(p.find(k), std::string::npos) << k;
+}
+
+// Reduced motion changes looks only: whole games of each mode (the first Level game with
+// its moving hand among them) give the same events at the same times, and end in the same
+// state.
+TEST(ReducedMotion, WholeGamesKeepEveryEventAtItsTime) {
+    struct Case {
+        const char* args;
+        bool firstGame;
+    } cases[] = {{"--bot 2 --seed 4 --mode level", true},
+                 {"--bot 2 --seed 4 --mode time", false},
+                 {"--bot 2 --seed 4 --mode blast", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        TempDir a, b;
+        GameRun plain = game(a, c.args, c.firstGame),
+            calm = game(b, std::string(c.args) + " --reduced-motion", c.firstGame);
+        ASSERT_EQ(plain.code, 0) << plain.out;
+        ASSERT_EQ(calm.code, 0) << calm.out;
+        // The trace's `state` lines hash the whole state dump, the option and the looks
+        // with it; every other line is an event of play.
+        auto events = [](const std::string& trace) {
+            std::istringstream in(trace);
+            std::string out;
+            for (std::string l; std::getline(in, l);)
+                if (l.find(" state ") == std::string::npos) out += l + "\n";
+            return out;
+        };
+        EXPECT_GT(std::count(plain.trace.begin(), plain.trace.end(), '\n'), 50);
+        EXPECT_EQ(events(plain.trace), events(calm.trace));
+        EXPECT_EQ(calm.state["options"]["reducedMotion"], true);
+        for (json* s : {&plain.state, &calm.state}) s->erase("options");
+        EXPECT_EQ(plain.state["board"], calm.state["board"]);
+        EXPECT_EQ(plain.state["scores"], calm.state["scores"]);
+        EXPECT_EQ(plain.state["frame"], calm.state["frame"]);
+    }
+}
+
+using MoveAsFade = enginetest::EngineFixture;
+
+// The fade takes the move's time to the frame (at a speed as well), and the object is only
+// ever where the move starts or where it ends, unseen at the switch.
+TEST_F(MoveAsFade, EndsWhenTheMoveWouldAndNeverStandsBetween) {
+    eng::Object* a = scene->Create("a");
+    eng::Object* b = scene->Create("b");
+    auto* img = b->Add<eng::Image>();
+    img->setColor({1, 1, 1, 0.8f});
+    int endA = -1, endB = -1;
+    auto ta = eng::DOMove(a, {300, 0}, 600);
+    ta->SetSpeedBased();
+    ta->OnComplete([&] { endA = static_cast<int>(scene->frameCount()); });
+    auto tb = eng::DOMoveAsFade(b, {300, 0}, 600);
+    tb->SetSpeedBased();
+    tb->OnComplete([&] { endB = static_cast<int>(scene->frameCount()); });
+    float lowest = 1;
+    for (int i = 0; i < 60 && endB < 0; ++i) {
+        scene->Tick(1.f / 60);
+        const eng::Vec2 p = b->worldPosition();
+        EXPECT_TRUE((p.x == 0 && p.y == 0) || (p.x == 300 && p.y == 0)) << p.x << " at frame " << i;
+        lowest = std::min(lowest, img->color().a);
+    }
+    EXPECT_EQ(endA, endB);
+    EXPECT_GT(endB, 20);  // half a second at 600 a second
+    EXPECT_LT(lowest, 0.1f);
+    EXPECT_FLOAT_EQ(img->color().a, 0.8f);
+    EXPECT_EQ(b->worldPosition().x, 300);
+}
+
+// A label of large text: a quarter larger where its box has room, no larger than its box
+// where it has none (and never smaller than the text at its own size).
+TEST(LargeText, GrowsWhereItsLabelHasRoomAndStaysInsideItsBox) {
+    eng::Scene scene;
+    eng::Scene::setCurrent(&scene);
+    eng::sdl::OffscreenCanvas canvas{1080, 1920};
+    ASSERT_TRUE(canvas.ok());
+    if (!canvas.renderer().fontAvailable()) GTEST_SKIP() << "no font";
+    auto label = [&](const char* name, eng::Vec2 pos, eng::Vec2 size) {
+        eng::Object* o = scene.Create(name);
+        o->setLocalPosition(pos);
+        o->setSize(size);
+        auto* t = o->Add<eng::Text>();
+        t->setText("HHHH");
+        t->fontSize = 80;
+        return o;
+    };
+    label("roomy", {0, 500}, {1000, 300});
+    label("tight", {0, -500}, {200, 60});
+    // The rows with ink, top to bottom, of a band of the canvas.
+    auto inkRows = [&](int y0, int y1) {
+        int first = -1, last = -1;
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < 1080; ++x)
+                if (((canvas.pixel(x, y) >> 8) & 255) > 128) {
+                    if (first < 0) first = y;
+                    last = y;
+                    break;
+                }
+        return std::pair<int, int>{first, last};
+    };
+    auto inkColumns = [&](int y0, int y1) {
+        int first = -1, last = -1;
+        for (int x = 0; x < 1080; ++x)
+            for (int y = y0; y < y1; ++y)
+                if (((canvas.pixel(x, y) >> 8) & 255) > 128) {
+                    if (first < 0) first = x;
+                    last = x;
+                    break;
+                }
+        return std::pair<int, int>{first, last};
+    };
+    canvas.Draw(scene);
+    auto [r0, r1] = inkRows(200, 700);
+    auto [t0, t1] = inkColumns(1300, 1620);
+    eng::Text::sizeScale = 1.25f;
+    scene.markDirty();
+    canvas.Draw(scene);
+    auto [R0, R1] = inkRows(200, 700);
+    auto [T0, T1] = inkColumns(1300, 1620);
+    eng::Text::sizeScale = 1.f;
+    eng::Scene::setCurrent(nullptr);
+    ASSERT_GT(r1, r0);
+    EXPECT_NEAR(static_cast<double>(R1 - R0) / (r1 - r0), 1.25, 0.06);
+    // The tight label (200 wide, at x 440 to 640) keeps its width.
+    EXPECT_GE(T0, 438);
+    EXPECT_LE(T1, 642);
+    EXPECT_NEAR(T1 - T0, t1 - t0, 3);
+}
+
+// Statistics of whole bot games against their own trace: games, lines, the most at
+// once, stars and levels counted, the mean the total over the games; a best higher than
+// any game stays.
+TEST(Statistics, WholeGamesAreCountedAsTheirTraceTellsAndABestIsNeverLowered) {
+    struct Case {
+        const char* mode;
+        const char* key;
+    } cases[] = {{"level", "level"}, {"time", "time"}, {"blast", "blast"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        TempDir dir;
+        GameRun r = game(dir, std::string("--bot 3 --seed 6 --mode ") + c.mode);
+        ASSERT_EQ(r.code, 0) << r.out;
+        int lines = 0, most = 0, stars = 0, levels = 0;
+        std::istringstream in(r.trace);
+        std::string t, ev, arg;
+        std::string line;
+        while (std::getline(in, line)) {
+            std::istringstream ls(line);
+            ls >> t >> ev >> arg;
+            if (ev == "lines") {
+                lines += std::stoi(arg);
+                most = std::max(most, std::stoi(arg));
+            }
+            stars += ev == "star";
+            levels += ev == "level" && arg == "pass";
+        }
+        const json& s = r.state["statistics"][c.key];
+        EXPECT_EQ(s["games"], 3);
+        EXPECT_EQ(s["lines"], lines);
+        EXPECT_EQ(s["mostLines"], most);
+        EXPECT_EQ(s["stars"], stars);
+        EXPECT_EQ(s["levels"], levels);
+        EXPECT_GE(s["best"].get<int>(), s["mean"].get<int>());
+        EXPECT_GT(lines, 0);
+        const std::string p = prefsOf(dir);
+        const std::string games = std::string("stat_games_") + c.key + "\tint\t3\n";
+        EXPECT_NE(p.find(games), std::string::npos) << p;
+        for (const char* other : {"level", "time", "blast"})
+            if (std::string(other) != c.key) {
+                EXPECT_EQ(r.state["statistics"][other]["games"], 0) << other;
+            }
+
+        TempDir high;
+        GameRun h = game(high, std::string("--bot 1 --seed 6 --mode ") + c.mode, false,
+                     std::string("stat_best_") + c.key + "\tint\t2000000000\n");
+        ASSERT_EQ(h.code, 0) << h.out;
+        EXPECT_EQ(h.state["statistics"][c.key]["best"], 2000000000);
+        EXPECT_EQ(h.state["statistics"][c.key]["games"], 1);
+    }
+}
