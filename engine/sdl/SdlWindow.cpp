@@ -63,13 +63,19 @@ bool noGraphicsDevice() {
 // Video on a real display only: SDL would fall back to its offscreen driver and run a
 // window nobody sees. X11 when DISPLAY is set, Wayland when WAYLAND_DISPLAY is (so that
 // a failed Wayland try does not speak on stderr without one); a driver named in
-// SDL_VIDEODRIVER is taken as asked.
+// SDL_VIDEODRIVER, and the browser's canvas, are taken as they are.
 bool SdlWindow::initVideo() {
     auto set = [](const char* name) {
         const char* v = std::getenv(name);
         return v && *v;
     };
-    if (set("SDL_VIDEODRIVER")) {
+#if defined(__EMSCRIPTEN__)
+    // In a page the canvas is the display: there is no X or Wayland to look for.
+    const bool asked = true;
+#else
+    const bool asked = set("SDL_VIDEODRIVER");
+#endif
+    if (asked) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) return true;
         error_ = SDL_GetError();
         return false;
