@@ -223,6 +223,10 @@ namespace {
 // Its messages go nowhere instead; ours says what matters.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 void silenceAlsaMessages() {
+#if defined(__EMSCRIPTEN__)
+    // A page has no ALSA, and no library to load.
+    return;
+#else
     static bool done = false;
     if (done) return;
     done = true;
@@ -233,6 +237,7 @@ void silenceAlsaMessages() {
     using SetHandler = int (*)(Handler);
     if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&quietAlsa);
     // The library stays loaded for SDL, which opens it by the same name.
+#endif
 }
 }  // namespace
 
