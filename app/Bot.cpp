@@ -6,19 +6,19 @@
 #include "app/BotPlan.hpp"
 #include "app/Drive.hpp"
 #include "engine/input.hpp"
-#include "game/core/BlockShapeSpawner.hpp"
-#include "game/core/GameBoardGenerator.hpp"
-#include "game/core/mode/GameMode.hpp"
-#include "game/core/GamePlay.hpp"
-#include "game/persist/profile/GlobalVariables.hpp"
+#include "engine/trace.hpp"
 #include "game/ads/AdManager.hpp"
 #include "game/ads/Admob.hpp"
+#include "game/ads/AdmobController.hpp"
+#include "game/core/BlockShapeSpawner.hpp"
+#include "game/core/GameBoardGenerator.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/persist/GamePlayUI.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/progress/SkillPopups.hpp"
 #include "game/progress/Slskill.hpp"
-#include "game/ads/AdmobController.hpp"
 #include "game/rules/Timer.hpp"
-#include "engine/trace.hpp"
 #include "game/scene/Templates.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
@@ -146,7 +146,10 @@ bool Bot::handleScreens(eng::FrameInput& in) {
             return true;
         }
         if (!settled("gameover", 30)) return true;
-        if (eng::Object* ok = shown(top, "btnNewRecordOk")) { tap(in, ok); return true; }
+        if (eng::Object* ok = shown(top, "btnNewRecordOk")) {
+            tap(in, ok);
+            return true;
+        }
         if (games_ % 5 == 4 && !sawSettings_) {
             if (eng::Object* b = shown(top, "btnSettings")) {
                 tap(in, b);
@@ -162,8 +165,9 @@ bool Bot::handleScreens(eng::FrameInput& in) {
     sawSettings_ = false;
     if (topName == "SelectMode") {
         if (!pickMode_ || !settled("select", 20)) return true;
-        const char* mode = GameController::gameMode == GameMode::BLAST ? "btn-blast"
-                           : GameController::gameMode == GameMode::CLASSIC ? "btn-classic" : "btn-timed";
+        const char* mode = GameController::gameMode == GameMode::BLAST     ? "btn-blast"
+                           : GameController::gameMode == GameMode::CLASSIC ? "btn-classic"
+                                                                           : "btn-timed";
         if (eng::Object* b = shown(top, mode)) tap(in, b);
         return true;
     }
@@ -207,7 +211,10 @@ bool Bot::skillPopups(eng::FrameInput& in) {
     Slskill* bar = Slskill::_skill;
     if (!bar) return false;
     // The explaining popups: read, then closed with their button.
-    struct Pop { eng::Object* popup; const char* close; };
+    struct Pop {
+        eng::Object* popup;
+        const char* close;
+    };
     eng::Object* usedUp = UIMain::_UImain ? UIMain::_UImain->_poupDksdSkill.get() : nullptr;
     for (Pop p : {Pop{bar->_poupIcreaFirst, "BtnFirstUseClose"}, Pop{bar->_poupNotUnLockSkll, "BtnLockedClose"},
                   Pop{bar->_popupNhanSkill, "BtnReceivedClose"}, Pop{usedUp, "BtnUsedUpClose"}}) {
@@ -323,7 +330,10 @@ bool Bot::play(eng::FrameInput& in) {
 
     // Every placement of every touchable shape; the bot prefers the ones that clear the
     // most lines, as a player would, and picks among equals at random.
-    struct Move { int slot; Block* cell; };
+    struct Move {
+        int slot;
+        Block* cell;
+    };
     std::vector<Move> moves;
     // Past the game's bound the fewest lines win: the board fills and the game ends.
     int bestLines = losing_ ? std::numeric_limits<int>::min() : -1;

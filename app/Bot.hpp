@@ -85,9 +85,9 @@ private:
     int lastSkillMove_ = -1000;   // the drop count of the play screen at the last skill tap
     int skillTurn_ = 0;           // which skill the next tight board asks for
     int skillsUsed_ = 0, skillsBought_ = 0, skillVideos_ = 0;
-    int usesLeft_ = 0;            // the per-game uses left of the four skills, last frame
-    long gameFramesLimit_ = 0;    // setGameSecondsLimit; 0: none
-    long gameFrames_ = 0;         // frames of this game so far (from its play screen's start)
-    bool losing_ = false;         // this game went past the bound: played to its end
+    int usesLeft_ = 0;          // the per-game uses left of the four skills, last frame
+    long gameFramesLimit_ = 0;  // setGameSecondsLimit; 0: none
+    long gameFrames_ = 0;       // frames of this game so far (from its play screen's start)
+    bool losing_ = false;       // this game went past the bound: played to its end
     int gamesCut_ = 0;
 };

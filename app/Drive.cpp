@@ -11,10 +11,10 @@
 #include "engine/input.hpp"
 #include "engine/keys.hpp"
 #include "engine/textfield.hpp"
-#include "game/core/BlockShapeSpawner.hpp"
-#include "game/core/mode/GameMode.hpp"
-#include "game/core/GamePlay.hpp"
 #include "game/ads/AdManager.hpp"
+#include "game/core/BlockShapeSpawner.hpp"
+#include "game/core/GamePlay.hpp"
+#include "game/core/mode/GameMode.hpp"
 
 using eng::PointerInput;
 using eng::Vec2;
@@ -45,12 +45,24 @@ constexpr size_t kQuoted = 80;
 std::vector<PointerInput> DropEvents(int slot, int row, int column, std::string& error) {
     BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
     GamePlay* gp = GamePlay::_gameplay;
-    if (!sp || !gp) { error = "no play screen"; return {}; }
-    if (slot < 0 || slot >= static_cast<int>(sp->ShapeContainers.size())) { error = "no tray container " + std::to_string(slot); return {}; }
+    if (!sp || !gp) {
+        error = "no play screen";
+        return {};
+    }
+    if (slot < 0 || slot >= static_cast<int>(sp->ShapeContainers.size())) {
+        error = "no tray container " + std::to_string(slot);
+        return {};
+    }
     ShapeInfo* shape = BlockShapeSpawner::ShapeIn(sp->ShapeContainers[static_cast<size_t>(slot)]);
-    if (!shape || !shape->firstBlock.block) { error = "tray container " + std::to_string(slot) + " holds no shape"; return {}; }
+    if (!shape || !shape->firstBlock.block) {
+        error = "tray container " + std::to_string(slot) + " holds no shape";
+        return {};
+    }
     Block* cell = gp->cellAt(row, column);
-    if (!cell) { error = "no cell at row " + std::to_string(row) + ", column " + std::to_string(column); return {}; }
+    if (!cell) {
+        error = "no cell at row " + std::to_string(row) + ", column " + std::to_string(column);
+        return {};
+    }
 
     eng::Object& root = shape->object();
     Vec2 press = eng::Camera::WorldToScreenPoint(root.worldPosition());
@@ -58,8 +70,8 @@ std::vector<PointerInput> DropEvents(int slot, int row, int column, std::string&
     Vec2 parentScale = root.parent() ? root.parent()->worldScale() : Vec2{1, 1};
     float lift = GameController::gameMode == GameMode::CLASSIC ? 1.9f : 2.f;
     Vec2 c = cell->object().worldPosition();
-    Vec2 first = pointerFor(c, off, parentScale * lift);   // the first drag step: lifted scale
-    Vec2 next = pointerFor(c, off, parentScale * 2.f);     // later steps: scale 2
+    Vec2 first = pointerFor(c, off, parentScale * lift);  // the first drag step: lifted scale
+    Vec2 next = pointerFor(c, off, parentScale * 2.f);    // later steps: scale 2
     std::vector<PointerInput> ev;
     ev.push_back({PointerInput::Down, press});
     // Make sure the pointer travels past the drag threshold before the real steps.
@@ -79,14 +91,20 @@ eng::InputField* FieldNamed(const std::string& name, std::string& error) {
 
 std::vector<PointerInput> TapEvents(const std::string& name, std::string& error) {
     eng::Object* o = eng::Scene::current().Find(name);
-    if (!o) { error = "no shown object named \"" + name + "\""; return {}; }
+    if (!o) {
+        error = "no shown object named \"" + name + "\"";
+        return {};
+    }
     Vec2 p = eng::Camera::WorldToScreenPoint(o->worldPosition());
     return {{PointerInput::Down, p}, {PointerInput::Up, p}};
 }
 
 bool AdLine(const std::string& what, const std::string& value, std::string& error) {
     AdManager* ads = AdManager::_ads;
-    if (!ads || !ads->AdmobHandler()) { error = "no ad service"; return false; }
+    if (!ads || !ads->AdmobHandler()) {
+        error = "no ad service";
+        return false;
+    }
     eng::ads::AdNetwork& net = ads->AdmobHandler()->network();
     if (what == "finish" || what == "close") {
         if (!net.overlayShown() || net.overlayFormat() != eng::ads::AdFormat::Rewarded) {
@@ -234,7 +252,10 @@ bool Script::Next(eng::FrameInput& in, std::string& error) {
         const Cmd& c = cmds_[pos_++];
         if (c.op == "wait") {
             waitFrames_ = std::lround(c.num[0] * 60.0);
-            if (waitFrames_ > 0) { --waitFrames_; return true; }
+            if (waitFrames_ > 0) {
+                --waitFrames_;
+                return true;
+            }
             continue;
         }
         if (c.op == "dump" || c.op == "prefs") {
@@ -249,30 +270,25 @@ bool Script::Next(eng::FrameInput& in, std::string& error) {
             if (c.name == "back") in.backKey = true;
             else eng::keys::Press(in, c.name, c.text == "shift");
             return true;
-        }
-        else if (c.op == "background" || c.op == "foreground") {
+        } else if (c.op == "background" || c.op == "foreground") {
             in.appState = c.op == "background" ? -1 : 1;
             return true;
-        }
-        else if (c.op == "kill") {
+        } else if (c.op == "kill") {
             // The process ends at once, as a phone kills an app: no quit notice, no
             // flush of the store, no output.
             std::_Exit(0);
-        }
-        else if (c.op == "net") {  // what the device reports; takes no frame
+        } else if (c.op == "net") {  // what the device reports; takes no frame
             eng::host::setReachability(c.name == "off" ? eng::host::Reachability::NotReachable
                                                        : eng::host::Reachability::ViaLocalAreaNetwork);
             continue;
-        }
-        else if (c.op == "ad") {  // takes no frame
+        } else if (c.op == "ad") {  // takes no frame
             std::string why;
             if (!AdLine(c.name, c.text, why)) {
                 error = "script line " + std::to_string(c.line) + ": " + why;
                 return false;
             }
             continue;
-        }
-        else if (c.op == "type" || c.op == "clear" || c.op == "submit") {
+        } else if (c.op == "type" || c.op == "clear" || c.op == "submit") {
             // The field takes the keyboard and hears the keystrokes this frame.
             std::string why;
             eng::InputField* f = FieldNamed(c.name, why);
@@ -285,8 +301,7 @@ bool Script::Next(eng::FrameInput& in, std::string& error) {
             else if (c.op == "clear") in.backspaces = static_cast<int>(f->text().size());
             else in.submit = true;
             return true;
-        }
-        else if (c.op == "drop" || c.op == "tap") {
+        } else if (c.op == "drop" || c.op == "tap") {
             std::string why;
             ev = c.op == "drop" ? DropEvents(int(c.num[0]), int(c.num[1]), int(c.num[2]), why) : TapEvents(c.name, why);
             if (ev.empty()) {

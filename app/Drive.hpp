@@ -10,7 +10,9 @@
 
 #include "engine/scene.hpp"
 
-namespace eng { class InputField; }
+namespace eng {
+class InputField;
+}
 
 namespace drive {
 

@@ -8,32 +8,32 @@
 #include "app/GameApp.hpp"
 #include "engine/input.hpp"
 #include "engine/prefs.hpp"
-#include "game/lang/Localization.hpp"
+#include "game/ads/AdmobController.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
-#include "game/core/mode/GameMode.hpp"
-#include "game/persist/profile/AccessOptions.hpp"
-#include "game/persist/profile/Statistics.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/LevelTable.hpp"
-#include "game/ads/AdmobController.hpp"
-#include "game/progress/Slskill.hpp"
-#include "game/shell/KeyboardPlay.hpp"
-#include "game/shell/UIMain.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/lang/Localization.hpp"
 #include "game/online/Ranks.hpp"
-#include "game/persist/Tutorial.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
-#include "game/progress/QuestUI.hpp"
-#include "game/progress/TimeQuest.hpp"
-#include "game/shell/HelpClassic.hpp"
-#include "game/rules/Timer.hpp"
-#include "game/rules/CellItems.hpp"
+#include "game/persist/profile/Statistics.hpp"
 #include "game/persist/SavedGame.hpp"
-#include "game/scene/Templates.hpp"
+#include "game/persist/Tutorial.hpp"
+#include "game/progress/QuestUI.hpp"
+#include "game/progress/Slskill.hpp"
+#include "game/progress/TimeQuest.hpp"
+#include "game/rules/CellItems.hpp"
+#include "game/rules/Timer.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/scene/ShellScreens.hpp"
+#include "game/scene/Templates.hpp"
 #include "game/shell/audio/BackgroundMusic.hpp"
+#include "game/shell/HelpClassic.hpp"
+#include "game/shell/KeyboardPlay.hpp"
 #include "game/shell/stack/StackManager.hpp"
+#include "game/shell/UIMain.hpp"
 
 using nlohmann::json;
 
@@ -147,19 +147,19 @@ void addPlay(json& j) {
         auto& input = eng::InputSystem::instance();
         eng::Object* f = input.focused();
         KeyboardPlay* kp = KeyboardPlay::_keyboardPlay;
-        j["keyboard"] = {{"focus", f ? json(f->name()) : json(nullptr)},
-                         {"focusShown", input.focusShown()},
-                         {"heldSlot", kp ? kp->heldSlot() : -1},
-                         {"cursor", kp && kp->heldSlot() >= 0 ? json::array({kp->cursorRow(), kp->cursorColumn()})
-                                                              : json(nullptr)}};
+        j["keyboard"] = {
+            {"focus", f ? json(f->name()) : json(nullptr)},
+            {"focusShown", input.focusShown()},
+            {"heldSlot", kp ? kp->heldSlot() : -1},
+            {"cursor", kp && kp->heldSlot() >= 0 ? json::array({kp->cursorRow(), kp->cursorColumn()}) : json(nullptr)}};
     }
     {
         json st = json::object();
         for (GameMode m : {GameMode::CLASSIC, GameMode::TIMED, GameMode::BLAST}) {
             const stats::ModeStats s = stats::Read(m);
-            st[stats::ModeKey(m)] = {{"games", s.games},         {"best", s.best},   {"mean", s.mean()},
-                                     {"lines", s.lines},         {"mostLines", s.mostLines},
-                                     {"stars", s.stars},         {"levels", s.levels}};
+            st[stats::ModeKey(m)] = {{"games", s.games},  {"best", s.best},           {"mean", s.mean()},
+                                     {"lines", s.lines},  {"mostLines", s.mostLines}, {"stars", s.stars},
+                                     {"levels", s.levels}};
         }
         j["statistics"] = st;
     }
@@ -174,8 +174,13 @@ void addPlay(json& j) {
     if (gp)
         for (Block* b : gp->blockGrid) {
             eng::Vec2 p = eng::Camera::WorldToScreenPoint(b->object().worldPosition());
-            json cell = {{"row", b->rowID}, {"column", b->columnID}, {"kind", b->kind()}, {"blockID", b->blockID},
-                         {"isFilled", b->isFilled}, {"x", p.x}, {"y", p.y}};
+            json cell = {{"row", b->rowID},
+                         {"column", b->columnID},
+                         {"kind", b->kind()},
+                         {"blockID", b->blockID},
+                         {"isFilled", b->isFilled},
+                         {"x", p.x},
+                         {"y", p.y}};
             eng::Image* brk = b->blockImageBreak;
             cell["breaking"] = brk && brk->object().activeInHierarchy() && brk->sprite() != nullptr;
             eng::Animator* anim = b->m_animator;
@@ -183,14 +188,16 @@ void addPlay(json& j) {
             cell["speed"] = anim ? json(anim->speed) : json(nullptr);
             // The items: the clock overlay's sprite and seconds, the bomb's counter, the
             // barrier's hits, how many of the cell's two rockets are out.
-            const eng::SpritePtr ov = b->_imgEndTime && b->_imgEndTime->object().activeSelf() ? b->_imgEndTime->sprite() : nullptr;
+            const eng::SpritePtr ov =
+                b->_imgEndTime && b->_imgEndTime->object().activeSelf() ? b->_imgEndTime->sprite() : nullptr;
             cell["overlay"] = ov ? ov->name : "";
             SaveTime* st = b->_saveTime;
             cell["clock"] = st && st->enabled() ? json(st->timer) : json(nullptr);
             cell["bomb"] = b->isBomb ? json(b->bombCounter) : json(nullptr);
             cell["hits"] = b->_itemch;
             int out = 0;
-            for (eng::Object* r : {b->_clearRocketgo.get(), b->_clearRocketgo2.get()}) out += r && r->activeSelf() ? 1 : 0;
+            for (eng::Object* r : {b->_clearRocketgo.get(), b->_clearRocketgo2.get()})
+                out += r && r->activeSelf() ? 1 : 0;
             cell["rockets"] = out;
             cells.push_back(cell);
         }
@@ -200,9 +207,13 @@ void addPlay(json& j) {
     if (BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape)
         for (size_t i = 0; i < sp->ShapeContainers.size(); ++i) {
             ShapeInfo* s = BlockShapeSpawner::ShapeIn(sp->ShapeContainers[i]);
-            if (!s) { tray.push_back(nullptr); continue; }
+            if (!s) {
+                tray.push_back(nullptr);
+                continue;
+            }
             json sq = json::array();
-            for (auto& b : s->ShapeBlocks) sq.push_back({b.rowID - s->firstBlock.rowID, b.columnID - s->firstBlock.columnID});
+            for (auto& b : s->ShapeBlocks)
+                sq.push_back({b.rowID - s->firstBlock.rowID, b.columnID - s->firstBlock.columnID});
             eng::Vec2 p = eng::Camera::WorldToScreenPoint(s->object().worldPosition());
             auto* img = s->object().Get<eng::Image>();
             // The squares carry the shape's tint (grey when it fits nowhere).
@@ -234,7 +245,8 @@ void addPlay(json& j) {
         json sq = json::array();
         for (const ShapeDef& d : SceneData::current().shapes)
             if (d.id == e.BlockID && !d.cells.empty()) {
-                for (const auto& [r, c] : d.cells) sq.push_back({r - d.cells.front().first, c - d.cells.front().second});
+                for (const auto& [r, c] : d.cells)
+                    sq.push_back({r - d.cells.front().first, c - d.cells.front().second});
                 break;
             }
         catalogue.push_back({{"position", pos}, {"id", e.BlockID}, {"squares", sq}, {"locked", e._checkblock}});

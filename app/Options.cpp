@@ -68,12 +68,18 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         else if (a == "--frames") {
             const char* v = value("a number of frames");
             if (!v) return std::nullopt;
-            if (!parseLong(v, n) || n < 0) { error = "--frames: not a frame count: " + std::string(v); return std::nullopt; }
+            if (!parseLong(v, n) || n < 0) {
+                error = "--frames: not a frame count: " + std::string(v);
+                return std::nullopt;
+            }
             o.frames = n;
         } else if (a == "--data-dir") {
             const char* v = value("a folder");
             if (!v) return std::nullopt;
-            if (!*v) { error = "--data-dir: empty folder name"; return std::nullopt; }
+            if (!*v) {
+                error = "--data-dir: empty folder name";
+                return std::nullopt;
+            }
             o.dataDir = v;
         } else if (a == "--now") {
             const char* v = value("epoch seconds");
@@ -86,7 +92,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--seed") {
             const char* v = value("a number");
             if (!v) return std::nullopt;
-            if (!parseLong(v, n) || n < 0 || n > 4294967295L) { error = "--seed: not a seed: " + std::string(v); return std::nullopt; }
+            if (!parseLong(v, n) || n < 0 || n > 4294967295L) {
+                error = "--seed: not a seed: " + std::string(v);
+                return std::nullopt;
+            }
             o.seed = static_cast<std::uint32_t>(n);
         } else if (a == "--screenshot") {
             const char* v = value("a file");
@@ -117,11 +126,17 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             if (m == "level") o.mode = GameMode::CLASSIC;
             else if (m == "time") o.mode = GameMode::TIMED;
             else if (m == "blast") o.mode = GameMode::BLAST;
-            else { error = "--mode: expected level, time or blast, got " + m; return std::nullopt; }
+            else {
+                error = "--mode: expected level, time or blast, got " + m;
+                return std::nullopt;
+            }
         } else if (a == "--bot") {
             const char* v = value("a number of games");
             if (!v) return std::nullopt;
-            if (!parseLong(v, n) || n < 1 || n > 1000000) { error = "--bot: not a number of games: " + std::string(v); return std::nullopt; }
+            if (!parseLong(v, n) || n < 1 || n > 1000000) {
+                error = "--bot: not a number of games: " + std::string(v);
+                return std::nullopt;
+            }
             o.botGames = static_cast<int>(n);
         } else if (a == "--bot-skill") {
             const char* v = value("greedy or plan");
@@ -152,9 +167,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             char x = 0;
             // Digits, an x, digits: no blanks or signs, which the number reader would let by.
             const char* sep = std::strchr(v, 'x');
-            if (!std::isdigit(static_cast<unsigned char>(v[0])) || !sep || !std::isdigit(static_cast<unsigned char>(sep[1])) ||
-                std::sscanf(v, "%d%c%d%n", &w, &x, &h, &used) != 3 || x != 'x' || v[used] != '\0' || w < 90 || h < 160 ||
-                w > 8000 || h > 8000) {
+            if (!std::isdigit(static_cast<unsigned char>(v[0])) || !sep ||
+                !std::isdigit(static_cast<unsigned char>(sep[1])) ||
+                std::sscanf(v, "%d%c%d%n", &w, &x, &h, &used) != 3 || x != 'x' || v[used] != '\0' || w < 90 ||
+                h < 160 || w > 8000 || h > 8000) {
                 error = "--size: expected WIDTHxHEIGHT, got " + std::string(v);
                 return std::nullopt;
             }
@@ -166,7 +182,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             OnlineSettings probe;
             (a == "--token" ? probe.token : a == "--time-base" ? probe.timeBase : probe.leaderboardBase) = v;
             std::string why;
-            if (!probe.Check(why)) { error = a + ": " + why; return std::nullopt; }
+            if (!probe.Check(why)) {
+                error = a + ": " + why;
+                return std::nullopt;
+            }
             (a == "--token" ? o.token : a == "--time-base" ? o.timeBase : o.leaderboardBase) = std::string(v);
         } else if (a == "--token-file") {
             const char* v = value("a file");

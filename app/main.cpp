@@ -10,8 +10,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -19,22 +19,22 @@
 #include <memory>
 #include <thread>
 
-#include "game/scene/Art.hpp"
 #include "app/Bot.hpp"
 #include "app/Drive.hpp"
 #include "app/GameApp.hpp"
-#include "game/core/mode/GameMode.hpp"
-#include "game/persist/profile/GlobalVariables.hpp"
 #include "app/Options.hpp"
 #include "app/PrefsText.hpp"
 #include "engine/audio.hpp"
 #include "engine/files.hpp"
 #include "engine/host.hpp"
-#include "engine/sdl/MixerAudio.hpp"
 #include "engine/sdl/DesktopHost.hpp"
+#include "engine/sdl/MixerAudio.hpp"
 #include "engine/sdl/SdlWindow.hpp"
 #include "engine/synth.hpp"
 #include "engine/trace.hpp"
+#include "game/core/mode/GameMode.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
+#include "game/scene/Art.hpp"
 
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
@@ -102,12 +102,13 @@ void printStats(const Stats& s) {
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     double cpu = ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    std::printf("frames ticked: %ld\nframes drawn: %ld\ncpu seconds: %.3f\npeak memory: %ld KiB\n", s.ticked, s.drawn, cpu,
-                static_cast<long>(ru.ru_maxrss));
+    std::printf("frames ticked: %ld\nframes drawn: %ld\ncpu seconds: %.3f\npeak memory: %ld KiB\n", s.ticked, s.drawn,
+                cpu, static_cast<long>(ru.ru_maxrss));
     // Resident now, at the end of the run (after the game's shutdown): what a long run holds.
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0) std::printf("resident memory: %ld KiB\n", std::strtol(line.c_str() + 6, nullptr, 10));
+        if (line.rfind("VmRSS:", 0) == 0)
+            std::printf("resident memory: %ld KiB\n", std::strtol(line.c_str() + 6, nullptr, 10));
 #if defined(__GLIBC__)
     // What the game's own blocks hold at the end: the resident figure also counts what the
     // allocator keeps of earlier peaks (some megabytes either way from one run to the next).
@@ -132,7 +133,8 @@ void printStats(const Stats& s) {
     // A screen at rest: what its second half costs, once the start and the first screen's
     // entrance (a popup's tween, say) are over.
     if (s.tickedAtHalf >= 0 && s.ticked > s.tickedAtHalf)
-        std::printf("cpu per tick in the second half ms: %.3f\n", (cpuNow() - s.cpuAtHalf) / (s.ticked - s.tickedAtHalf) * 1e3);
+        std::printf("cpu per tick in the second half ms: %.3f\n",
+                    (cpuNow() - s.cpuAtHalf) / (s.ticked - s.tickedAtHalf) * 1e3);
 }
 
 // Whether the game would take `dir` as its data folder, decided without making it: it

@@ -26,7 +26,8 @@ void BM_ShadeOverTheCanvasToSdl(benchmark::State& state) {
         eng::sdl::BlendFill(static_cast<std::uint32_t*>(s->pixels), s->pitch, s->w, s->h, 0, 0, 0, 120, false);
         benchmark::ClobberMemory();
     }
-    const double ours = std::chrono::duration<double>(clock::now() - start).count() / static_cast<double>(state.iterations());
+    const double ours =
+        std::chrono::duration<double>(clock::now() - start).count() / static_cast<double>(state.iterations());
     double sdl = 1e9;
     for (int i = 0; i < 5; ++i) {
         const auto t0 = clock::now();

@@ -42,7 +42,8 @@ constexpr int DominoH = 2, I3V = 5, Square2 = 10, I5H = 13, I5V = 14, Square3 = 
 // A returning player's game in a temporary data folder, past its first deal.
 class BenchGame {
 public:
-    explicit BenchGame(GameMode mode, std::uint32_t seed = 7, const std::vector<std::pair<std::string, int>>& keys = {}) {
+    explicit BenchGame(GameMode mode, std::uint32_t seed = 7,
+                       const std::vector<std::pair<std::string, int>>& keys = {}) {
         char tmpl[] = "/tmp/blockpuzzle-bench-XXXXXX";
         if (!::mkdtemp(tmpl)) return;
         dir_ = tmpl;
@@ -130,9 +131,7 @@ void BM_CanExistingBlocksPlaced(benchmark::State& state) {
     }
     bool expected = true;
     switch (board) {
-        case Empty:
-            g.SetTray({shape::I5H, shape::I5V, shape::Square3});
-            break;
+        case Empty: g.SetTray({shape::I5H, shape::I5V, shape::Square3}); break;
         case HalfFull:
             // A checkerboard: 32 holes, none with an empty neighbour, so no tray shape
             // fits and every hole is tried with every shape.
@@ -148,7 +147,8 @@ void BM_CanExistingBlocksPlaced(benchmark::State& state) {
             // square fits, and only there, at the end of the scan.
             for (int r = 0; r < 8; ++r)
                 for (int c = 0; c < 8; ++c) g.Fill(r, c);
-            for (auto [r, c] : {std::pair{0, 0}, {1, 3}, {2, 6}, {3, 1}, {4, 4}, {5, 2}, {6, 6}, {6, 7}, {7, 6}, {7, 7}})
+            for (auto [r, c] :
+                 {std::pair{0, 0}, {1, 3}, {2, 6}, {3, 1}, {4, 4}, {5, 2}, {6, 6}, {6, 7}, {7, 6}, {7, 7}})
                 g.gp().cellAt(r, c)->isFilled = false;
             if (board == NearlyFull) {
                 g.SetTray({shape::I5H, shape::I5V, shape::Square2});

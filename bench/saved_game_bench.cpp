@@ -34,7 +34,8 @@ public:
         dir_ = tmpl;
         {
             eng::PrefStore pre(dir_ + "/prefs.sqlite");
-            for (const char* k : {"leveltut", "timetut", "bombtut", "isHelpShown_TIMED", "isHelpShown_BLAST"}) pre.SetInt(k, 1);
+            for (const char* k : {"leveltut", "timetut", "bombtut", "isHelpShown_TIMED", "isHelpShown_BLAST"})
+                pre.SetInt(k, 1);
             pre.Save();
         }
         app_ = std::make_unique<GameApp>();

@@ -56,7 +56,8 @@ void cacheLoadToMake(benchmark::State& state, const std::vector<std::string>& na
     const auto start = clock::now();
     for (auto _ : state)
         for (const auto& n : names) benchmark::DoNotOptimize(eng::synth::MakeOrLoad(n));
-    const double load = std::chrono::duration<double>(clock::now() - start).count() / static_cast<double>(state.iterations());
+    const double load =
+        std::chrono::duration<double>(clock::now() - start).count() / static_cast<double>(state.iterations());
     double make = 1e9;
     for (int i = 0; i < 3; ++i) {
         const auto t0 = clock::now();

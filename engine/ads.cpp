@@ -169,9 +169,7 @@ private:
         std::function<void()> fn;
     };
 
-    static double wallNow() {
-        return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-    }
+    static double wallNow() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
     double nowLocked() const { return gameClock_ ? gameNow_.load() : wallNow(); }
     std::vector<Job>::iterator nextLocked() {
         return std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
@@ -238,7 +236,7 @@ private:
     // Written under the lock; read without it by Advance's quick path.
     std::atomic<bool> busy_{false}, gameClock_{false};
     std::atomic<double> gameNow_{0}, earliest_{kNone};  // earliest_: the first due time held
-    std::thread thread_;  // last: starts once the rest is ready
+    std::thread thread_;                                // last: starts once the rest is ready
 };
 
 constexpr float kBannerHeight = 150.f;
@@ -485,8 +483,7 @@ public:
             shownNumber_ = whole;
             if (format == AdFormat::Rewarded)
                 status->setText(whole > 0 ? "Reward in " + std::to_string(whole) : "Reward earned!");
-            else
-                status->setText(whole > 0 ? "Ad ends in " + std::to_string(whole) : "Ad finished");
+            else status->setText(whole > 0 ? "Ad ends in " + std::to_string(whole) : "Ad finished");
         }
         if (progress) {
             // The bar grows from its left end (by size, which every image kind honours).
@@ -564,8 +561,8 @@ void AdNetwork::Impl::buildBanner(const std::shared_ptr<Impl>& self) {
     holder->setLocalPosition({0, -kCanvasHeight / 2 + kBannerHeight / 2});
     holder->Add<AdBannerView>()->net = self;
 
-    Object* strip = makeImage(holder, "Strip", {0, 0}, {kCanvasWidth, kBannerHeight},
-                              Color{0.94f, 0.94f, 0.95f, 1}, nullptr, 0, true);
+    Object* strip = makeImage(holder, "Strip", {0, 0}, {kCanvasWidth, kBannerHeight}, Color{0.94f, 0.94f, 0.95f, 1},
+                              nullptr, 0, true);
     makeImage(strip, "Rule", {0, kBannerHeight / 2 - 2}, {kCanvasWidth, 4}, Color{0.78f, 0.79f, 0.82f, 1});
     Object* badge = makeImage(strip, "Badge", {-kCanvasWidth / 2 + 80, 0}, {100, 56}, kBadge, nullptr, 10);
     makeText(badge, "Label", {0, 0}, {100, 56}, "Ad", 36, kInk);
@@ -628,8 +625,8 @@ bool AdNetwork::Impl::show(AdFormat f, const std::shared_ptr<Impl>& self) {
     const bool rewardedAd = f == AdFormat::Rewarded;
     makeText(panel, "Title", {0, 400}, {820, 90}, rewardedAd ? "Test rewarded video" : "Test advert", 64, kInk);
     makeText(panel, "Body", {0, 260}, {820, 70},
-             rewardedAd ? "Watch to the end to earn your reward" : "This is a simulated full-screen advert", 38,
-             kMuted, false);
+             rewardedAd ? "Watch to the end to earn your reward" : "This is a simulated full-screen advert", 38, kMuted,
+             false);
     Object* art = makeImage(panel, "Art", {0, -20}, {560, 360}, Color{0.86f, 0.90f, 0.97f, 1}, nullptr, 28);
     makeText(art, "Label", {0, 0}, {560, 100}, "Your advert here", 44, kAccent);
     view->status = makeText(panel, "Status", {0, -300}, {820, 80}, "", 52, kInk);
@@ -638,8 +635,8 @@ bool AdNetwork::Impl::show(AdFormat f, const std::shared_ptr<Impl>& self) {
     view->progress = bar->Get<Image>();
     view->refresh(0);
 
-    Object* close = makeImage(panel, "Close", {380, 620}, {110, 110}, Color{0.20f, 0.22f, 0.28f, 0.92f}, "UI/button",
-                              55, true);
+    Object* close =
+        makeImage(panel, "Close", {380, 620}, {110, 110}, Color{0.20f, 0.22f, 0.28f, 0.92f}, "UI/button", 55, true);
     makeText(close, "Label", {0, 0}, {110, 110}, "X", 56, kWhite);
     close->Add<Button>()->AddListener([view] { view->Close(); });
 

@@ -14,10 +14,10 @@
 // nothing is retried by itself; the scene objects live in eng::Scene::current().
 // Depends on: engine/scene.hpp, engine/components.hpp, engine/res.hpp, engine/log.hpp.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -27,14 +27,14 @@
 namespace eng::ads {
 
 struct AdSettings {
-    bool loadSucceeds = true;       // false: every load fails with a network error
-    float fillRate = 1.0f;          // share of successful requests that get an ad (0..1)
-    float videoSeconds = 5.0f;      // rewarded video length (unscaled seconds)
-    float loadDelaySeconds = 0.5f;  // wall-clock time a load takes on the worker
+    bool loadSucceeds = true;          // false: every load fails with a network error
+    float fillRate = 1.0f;             // share of successful requests that get an ad (0..1)
+    float videoSeconds = 5.0f;         // rewarded video length (unscaled seconds)
+    float loadDelaySeconds = 0.5f;     // wall-clock time a load takes on the worker
     float interstitialSeconds = 3.0f;  // countdown shown on an interstitial
     std::string rewardType = "Reward";
     double rewardAmount = 1;
-    std::uint32_t seed = 1;         // draws for the fill rate
+    std::uint32_t seed = 1;  // draws for the fill rate
     // A rewarded video watched to its end reports "closed" first and "rewarded" right
     // after it, as some real networks do (by default "rewarded" comes when the video
     // ends, "closed" when it is closed).
@@ -95,12 +95,12 @@ public:
     bool initialized() const;
 
     // --- banner: a strip across the bottom of the canvas ---------------------------
-    bool LoadBanner();   // false when a banner load is already running
-    void ShowBanner();   // shown as soon as it is loaded (at once when it already is)
+    bool LoadBanner();  // false when a banner load is already running
+    void ShowBanner();  // shown as soon as it is loaded (at once when it already is)
     void HideBanner();
     void DestroyBanner();  // removes the strip and forgets the loaded banner
     bool bannerLoaded() const;
-    bool bannerVisible() const;  // main thread
+    bool bannerVisible() const;    // main thread
     Object* bannerObject() const;  // the strip, or null; main thread
 
     // --- interstitial and rewarded video -------------------------------------------

@@ -49,7 +49,6 @@ bool Sound::empty() const {
     return !d || d->empty();
 }
 
-
 const std::vector<std::int16_t>& Sound::samples() const {
     static const std::vector<std::int16_t> kNone;
     const auto& d = maker_ ? maker_->get() : pcm_;

@@ -43,7 +43,7 @@ struct Sound {
 private:
     struct Maker;
     std::shared_ptr<const std::vector<std::int16_t>> pcm_;  // null for an empty or deferred sound
-    std::shared_ptr<Maker> maker_;                           // deferred sounds only
+    std::shared_ptr<Maker> maker_;                          // deferred sounds only
 };
 
 // What the game plays sounds through. Mute and volume apply at once, also to what is
@@ -65,8 +65,14 @@ public:
     virtual std::string musicName() const = 0;
     virtual const char* backendName() const = 0;
 
-    void SetSfxMuted(bool m) { sfxMuted_ = m; volumesChanged(); }
-    void SetMusicMuted(bool m) { musicMuted_ = m; volumesChanged(); }
+    void SetSfxMuted(bool m) {
+        sfxMuted_ = m;
+        volumesChanged();
+    }
+    void SetMusicMuted(bool m) {
+        musicMuted_ = m;
+        volumesChanged();
+    }
     void SetSfxVolume(float v);    // 0..1
     void SetMusicVolume(float v);  // 0..1
     bool sfxMuted() const { return sfxMuted_; }

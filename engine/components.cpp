@@ -126,7 +126,10 @@ void Animator::Play(const std::string& s) {
 }
 void Animator::Play(int hash) {
     for (auto& [name, st] : states_)
-        if (StringToHash(name) == hash) { Play(name); return; }
+        if (StringToHash(name) == hash) {
+            Play(name);
+            return;
+        }
 }
 void Animator::SetTrigger(const std::string& trigger) {
     auto it = triggers_.find(trigger);
@@ -161,7 +164,10 @@ void ParticleEffect::Play() {
 }
 
 void ParticleEffect::Update() {
-    if (particles_.empty()) { setWantsUpdate(false); return; }
+    if (particles_.empty()) {
+        setWantsUpdate(false);
+        return;
+    }
     float dt = scene().deltaTime();
     for (auto& p : particles_) {
         p.pos = p.pos + p.vel * dt;

@@ -129,7 +129,11 @@ public:
     void Update() override;
 
 private:
-    struct State { Clip clip; float length; bool loop; };
+    struct State {
+        Clip clip;
+        float length;
+        bool loop;
+    };
     std::map<std::string, State> states_;
     std::map<std::string, std::string> triggers_;
     std::string state_;
@@ -142,10 +146,14 @@ private:
 class ParticleEffect : public Component {
 public:
     ParticleEffect() : Component(false) {}
-    struct Particle { Vec2 pos, vel; float life, maxLife, size; Color color; };
+    struct Particle {
+        Vec2 pos, vel;
+        float life, maxLife, size;
+        Color color;
+    };
     Color color{1, 1, 1, 1};
     int count = 14;
-    float speed = 420;    // layout units per second
+    float speed = 420;  // layout units per second
     float lifetime = 0.5f;
     float size = 18;
     bool playOnEnable = false;
@@ -153,7 +161,9 @@ public:
     void Stop() { particles_.clear(); }
     bool isPlaying() const { return !particles_.empty(); }
     const std::vector<Particle>& particles() const { return particles_; }
-    void OnEnable() override { if (playOnEnable) Play(); }
+    void OnEnable() override {
+        if (playOnEnable) Play();
+    }
     void Update() override;
     static void seedCosmetic(unsigned seed);
 

@@ -40,8 +40,8 @@ void recordFailure(const std::string& message) {
 std::string resolve(const std::string& name) {
     std::string base = name;
     if (!base.empty() && base.front() == '/') base.erase(0, 1);
-    if (base.empty() || base == "." || base.find('/') != std::string::npos ||
-        base.find("..") != std::string::npos || base.find('\0') != std::string::npos) {
+    if (base.empty() || base == "." || base.find('/') != std::string::npos || base.find("..") != std::string::npos ||
+        base.find('\0') != std::string::npos) {
         log::Error("files: refused the file name \"" + name + "\": it must be one name inside the data folder");
         return {};
     }
@@ -257,7 +257,7 @@ bool WriteOutput(const std::string& path, const std::string& bytes, std::string&
         return false;
     }
     bool ok = writeAll(fd, bytes);
-    struct stat st{};
+    struct stat st {};
     // A full disk may only say so when the data leaves the cache.
     if (ok && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) ok = ::fsync(fd) == 0;
     int savedErrno = errno;

@@ -9,7 +9,9 @@ namespace eng::host {
 
 enum class Reachability { NotReachable, ViaCarrierDataNetwork, ViaLocalAreaNetwork };
 
-struct Screen { int width = 1080, height = 1920; };
+struct Screen {
+    int width = 1080, height = 1920;
+};
 Screen screen();
 void setScreen(Screen s);
 // Full-screen resolution request, remembered for the backend.

@@ -167,9 +167,9 @@ int InputSystem::AddBackHandler(BackHandler h) {
     return nextBackId_++;
 }
 void InputSystem::RemoveBackHandler(int id) {
-    back_handlers_.erase(std::remove_if(back_handlers_.begin(), back_handlers_.end(),
-                                        [id](auto& b) { return b.id == id; }),
-                         back_handlers_.end());
+    back_handlers_.erase(
+        std::remove_if(back_handlers_.begin(), back_handlers_.end(), [id](auto& b) { return b.id == id; }),
+        back_handlers_.end());
 }
 
 int InputSystem::AddKeyHandler(KeyHandler h) {
@@ -177,8 +177,9 @@ int InputSystem::AddKeyHandler(KeyHandler h) {
     return nextKeyId_++;
 }
 void InputSystem::RemoveKeyHandler(int id) {
-    key_handlers_.erase(std::remove_if(key_handlers_.begin(), key_handlers_.end(), [id](auto& k) { return k.id == id; }),
-                        key_handlers_.end());
+    key_handlers_.erase(
+        std::remove_if(key_handlers_.begin(), key_handlers_.end(), [id](auto& k) { return k.id == id; }),
+        key_handlers_.end());
 }
 
 // ---------------------------------------------------------------- focus -------------

@@ -51,9 +51,9 @@ public:
     bool focusShown() const { return focusShown_ && focused(); }
     void SetFocus(Object* o);  // shown at once; null clears it
     std::vector<Object*> Focusables() const;
-    bool MoveFocus(int step);   // +1 next, -1 previous, wrapping round
-    bool MoveFocus(Vec2 dir);   // the nearest in that direction (world axes, y up)
-    void Tap(Object* o);        // pointer down and up at the object's centre
+    bool MoveFocus(int step);  // +1 next, -1 previous, wrapping round
+    bool MoveFocus(Vec2 dir);  // the nearest in that direction (world axes, y up)
+    void Tap(Object* o);       // pointer down and up at the object's centre
     // Told whenever the focus moves, shows or hides (the game's focus ring follows it).
     std::function<void()> onFocusChanged;
 
@@ -68,10 +68,16 @@ private:
     bool down_ = false, dragging_ = false, back_ = false;
     Vec2 pressPos_{};
     Ref<Object> press_, drag_, click_;
-    struct Back { int id; BackHandler fn; };
+    struct Back {
+        int id;
+        BackHandler fn;
+    };
     std::vector<Back> back_handlers_;
     int nextBackId_ = 1;
-    struct Key { int id; KeyHandler fn; };
+    struct Key {
+        int id;
+        KeyHandler fn;
+    };
     std::vector<Key> key_handlers_;
     int nextKeyId_ = 1;
     Ref<Object> focus_;

@@ -36,7 +36,10 @@ public:
     float maxScroll() const;
     void ScrollTo(float offset);  // layout units from the top, clamped
 
-    struct Row { int index; Ref<Object> object; };
+    struct Row {
+        int index;
+        Ref<Object> object;
+    };
     const std::vector<Row>& visibleRows() const { return rows_; }
     // Row objects alive, on view and pooled.
     int rowObjects() const { return static_cast<int>(rows_.size() + pool_.size()); }

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 namespace eng::log {
-namespace { bool g_on = true; }
+namespace {
+bool g_on = true;
+}
 void SetEnabled(bool on) { g_on = on; }
 bool Enabled() { return g_on; }
 void Info(const std::string& line) {

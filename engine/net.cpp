@@ -127,7 +127,8 @@ void Http::Poll(double maxWaitSeconds) {
     polling_ = true;
     auto* m = static_cast<CURLM*>(multi_);
     using clock = std::chrono::steady_clock;
-    auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(std::max(0.0, maxWaitSeconds)));
+    auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                       std::chrono::duration<double>(std::max(0.0, maxWaitSeconds)));
     std::vector<std::unique_ptr<Transfer>> done;
     auto take = [&](Transfer* t) {
         for (auto it = transfers_.begin(); it != transfers_.end(); ++it)
@@ -166,7 +167,7 @@ void Http::Poll(double maxWaitSeconds) {
             if (rc == CURLE_OK) {
                 res.transportOk = true;
             } else {
-                res.error = found->overCap ? "reply body over " + std::to_string(found->req.maxBody) + " bytes"
+                res.error = found->overCap     ? "reply body over " + std::to_string(found->req.maxBody) + " bytes"
                             : found->errbuf[0] ? std::string(found->errbuf)
                                                : std::string(curl_easy_strerror(rc));
             }

@@ -20,10 +20,10 @@ namespace eng::net {
 struct Request {
     std::string method = "GET";  // GET or POST
     std::string url;
-    std::string shownUrl;        // what traces and logs show; the url when empty
-    std::string body;            // POST body, sent raw
+    std::string shownUrl;              // what traces and logs show; the url when empty
+    std::string body;                  // POST body, sent raw
     std::vector<std::string> headers;  // "Name: value"
-    double timeoutSeconds = 60;  // wall clock, the whole transfer
+    double timeoutSeconds = 60;        // wall clock, the whole transfer
     std::size_t maxBody = 256 * 1024;
 };
 
@@ -31,7 +31,7 @@ struct Response {
     bool transportOk = false;  // a reply came back in full (any status)
     long code = 0;             // HTTP status, 0 without a reply
     std::string body;
-    std::string error;         // why it failed, for the log
+    std::string error;  // why it failed, for the log
 };
 
 using Callback = std::function<void(const Response&)>;

@@ -15,7 +15,7 @@ float sdPolygon(Vec2 p, const std::vector<Vec2>& v) {
         Vec2 e = v[j] - v[i], w = p - v[i];
         Vec2 b = w - e * clamp01(dot(w, e) / dot(e, e));
         d = std::min(d, dot(b, b));
-        bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+        bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
         if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
     }
     return s * std::sqrt(d);
@@ -60,7 +60,9 @@ std::vector<std::uint32_t> Canvas::pixels(float dither) const {
                     if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
                     size_t j = static_cast<size_t>(ny * w + nx);
                     if (!known[j]) continue;
-                    r += c[j].r; g += c[j].g; b += c[j].b;
+                    r += c[j].r;
+                    g += c[j].g;
+                    b += c[j].b;
                     ++k;
                 }
                 if (k) {

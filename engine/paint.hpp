@@ -61,7 +61,8 @@ inline float valueNoise(Vec2 p, int seed) {
     float fx = p.x - x0, fy = p.y - y0;
     fx = fx * fx * (3 - 2 * fx);
     fy = fy * fy * (3 - 2 * fy);
-    float a = hash(x0, y0, seed), b = hash(x0 + 1, y0, seed), c = hash(x0, y0 + 1, seed), d = hash(x0 + 1, y0 + 1, seed);
+    float a = hash(x0, y0, seed), b = hash(x0 + 1, y0, seed), c = hash(x0, y0 + 1, seed),
+          d = hash(x0 + 1, y0 + 1, seed);
     return eng::lerp(eng::lerp(a, b, fx), eng::lerp(c, d, fx), fy);
 }
 inline float fbm(Vec2 p, int seed) {
@@ -123,7 +124,8 @@ public:
     // with four samples a pixel.
     template <class D, class F>
     void paint(const D& sdf, const F& col) {
-        static constexpr std::array<Vec2, 4> kSub{{{0.375f, 0.125f}, {0.875f, 0.375f}, {0.125f, 0.625f}, {0.625f, 0.875f}}};
+        static constexpr std::array<Vec2, 4> kSub{
+            {{0.375f, 0.125f}, {0.875f, 0.375f}, {0.125f, 0.625f}, {0.625f, 0.875f}}};
         forBlocks(sdf, 1.2f, [&](int x, int y) {
             const Vec2 centre{x + 0.5f, y + 0.5f};
             const float d = sdf(centre);
@@ -168,7 +170,8 @@ public:
     }
     template <class D>
     void soft(const D& sdf, Color c, float blur) {
-        soft(sdf, [c](Vec2) { return c; }, blur);
+        soft(
+            sdf, [c](Vec2) { return c; }, blur);
     }
 
     // 0xAARRGGBB, straight alpha. Fully transparent pixels take the colour of their

@@ -45,7 +45,10 @@ std::string oneLine(const std::string& text) {
     std::string out;
     for (char c : text) {
         if (c == '\n') {
-            if (out.rfind("***", 0) == 0) { out.clear(); continue; }  // the "in database" header
+            if (out.rfind("***", 0) == 0) {
+                out.clear();
+                continue;
+            }  // the "in database" header
             break;
         }
         out.push_back(c);
@@ -76,8 +79,8 @@ struct Stmt {
 struct PrefStore::Impl {
     sqlite3* db = nullptr;
     Stmt begin, commit, rollback, upsert, remove, removeAll;
-    bool clearAll = false;       // DeleteAll since the last flush
-    bool failing = false;        // the last flush failed (its message was shown)
+    bool clearAll = false;  // DeleteAll since the last flush
+    bool failing = false;   // the last flush failed (its message was shown)
 
     ~Impl() { close(); }
 
@@ -140,10 +143,10 @@ struct PrefStore::Impl {
                     bool readOnly = false) {
         close();
         values.clear();
-        int rc = sqlite3_open_v2(path.c_str(), &db,
-                                 (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                                     SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+        int rc = sqlite3_open_v2(
+            path.c_str(), &db,
+            (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX,
+            nullptr);
         if (rc != SQLITE_OK) {
             err = dbError("cannot open the file");
             close();
@@ -170,8 +173,11 @@ struct PrefStore::Impl {
             std::string sql =
                 "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, "
                 "ivalue INTEGER, fvalue REAL, tvalue TEXT) WITHOUT ROWID;"
-                "PRAGMA application_id = " + std::to_string(kApplicationId) + ";"
-                "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";";
+                "PRAGMA application_id = " +
+                std::to_string(kApplicationId) +
+                ";"
+                "PRAGMA user_version = " +
+                std::to_string(kSchemaVersion) + ";";
             if (!exec(sql.c_str(), err, &rc)) {
                 sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
                 return fail(rc);
@@ -182,8 +188,8 @@ struct PrefStore::Impl {
             }
         } else if (appId == kApplicationId && version > kSchemaVersion) {
             // A later game's store: it is the player's profile, not damage. Left alone.
-            err = "written by a newer version of the game (schema version " + std::to_string(version) + ", this one reads " +
-                  std::to_string(kSchemaVersion) + ")";
+            err = "written by a newer version of the game (schema version " + std::to_string(version) +
+                  ", this one reads " + std::to_string(kSchemaVersion) + ")";
             close();
             return OpenResult::Newer;
         } else if (appId != kApplicationId || version != kSchemaVersion) {
@@ -218,44 +224,45 @@ struct PrefStore::Impl {
         int skipped = 0;
         while ((rc = sqlite3_step(all.s)) == SQLITE_ROW) {
             const unsigned char* k = sqlite3_column_text(all.s, 0);
-            if (!k) { ++skipped; continue; }
-            std::string key(reinterpret_cast<const char*>(k), static_cast<size_t>(sqlite3_column_bytes(all.s, 0)));
-            switch (sqlite3_column_int(all.s, 1)) {
-            case static_cast<int>(Kind::Int): {
-                std::int64_t i = sqlite3_column_int64(all.s, 2);
-                if (sqlite3_column_type(all.s, 2) != SQLITE_INTEGER || i < std::numeric_limits<std::int32_t>::min() ||
-                    i > std::numeric_limits<std::int32_t>::max()) {
-                    ++skipped;
-                    continue;
-                }
-                values[key] = static_cast<std::int32_t>(i);
-                break;
-            }
-            case static_cast<int>(Kind::Float): {
-                // SQLite keeps NaN as NULL and -0.0 as 0; the float's bits, kept beside
-                // the readable value, bring those two back exactly.
-                double d = sqlite3_column_double(all.s, 3);
-                bool lossy = sqlite3_column_type(all.s, 3) == SQLITE_NULL || d == 0.0;
-                if (lossy && sqlite3_column_type(all.s, 2) == SQLITE_INTEGER) {
-                    auto bits = static_cast<std::uint32_t>(sqlite3_column_int64(all.s, 2));
-                    float f;
-                    std::memcpy(&f, &bits, sizeof f);
-                    values[key] = f;
-                } else {
-                    values[key] = static_cast<float>(d);
-                }
-                break;
-            }
-            case static_cast<int>(Kind::Text): {
-                const unsigned char* t = sqlite3_column_text(all.s, 4);
-                values[key] = t ? std::string(reinterpret_cast<const char*>(t),
-                                              static_cast<size_t>(sqlite3_column_bytes(all.s, 4)))
-                                : std::string();
-                break;
-            }
-            default:
+            if (!k) {
                 ++skipped;
                 continue;
+            }
+            std::string key(reinterpret_cast<const char*>(k), static_cast<size_t>(sqlite3_column_bytes(all.s, 0)));
+            switch (sqlite3_column_int(all.s, 1)) {
+                case static_cast<int>(Kind::Int): {
+                    std::int64_t i = sqlite3_column_int64(all.s, 2);
+                    if (sqlite3_column_type(all.s, 2) != SQLITE_INTEGER ||
+                        i < std::numeric_limits<std::int32_t>::min() || i > std::numeric_limits<std::int32_t>::max()) {
+                        ++skipped;
+                        continue;
+                    }
+                    values[key] = static_cast<std::int32_t>(i);
+                    break;
+                }
+                case static_cast<int>(Kind::Float): {
+                    // SQLite keeps NaN as NULL and -0.0 as 0; the float's bits, kept beside
+                    // the readable value, bring those two back exactly.
+                    double d = sqlite3_column_double(all.s, 3);
+                    bool lossy = sqlite3_column_type(all.s, 3) == SQLITE_NULL || d == 0.0;
+                    if (lossy && sqlite3_column_type(all.s, 2) == SQLITE_INTEGER) {
+                        auto bits = static_cast<std::uint32_t>(sqlite3_column_int64(all.s, 2));
+                        float f;
+                        std::memcpy(&f, &bits, sizeof f);
+                        values[key] = f;
+                    } else {
+                        values[key] = static_cast<float>(d);
+                    }
+                    break;
+                }
+                case static_cast<int>(Kind::Text): {
+                    const unsigned char* t = sqlite3_column_text(all.s, 4);
+                    values[key] = t ? std::string(reinterpret_cast<const char*>(t),
+                                                  static_cast<size_t>(sqlite3_column_bytes(all.s, 4)))
+                                    : std::string();
+                    break;
+                }
+                default: ++skipped; continue;
             }
         }
         if (rc != SQLITE_DONE) {
@@ -333,8 +340,7 @@ struct PrefStore::Impl {
                 std::memcpy(&bits, f, sizeof bits);
                 sqlite3_bind_int64(upsert.s, 3, bits);
                 sqlite3_bind_double(upsert.s, 4, static_cast<double>(*f));
-            }
-            else {
+            } else {
                 const auto& s = std::get<std::string>(v);
                 sqlite3_bind_text(upsert.s, 5, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
             }
@@ -639,8 +645,9 @@ std::optional<PrefStore::Kind> PrefStore::KindOf(const std::string& key) const {
 
 PrefStore& PrefStore::current() {
     if (!g_current) {
-        log::Error("no preference store: create an eng::PrefStore and call eng::PrefStore::setCurrent(&store) "
-                   "before the game reads or writes preferences");
+        log::Error(
+            "no preference store: create an eng::PrefStore and call eng::PrefStore::setCurrent(&store) "
+            "before the game reads or writes preferences");
         std::abort();
     }
     return *g_current;

@@ -99,7 +99,9 @@ namespace PlayerPrefs {
 inline bool HasKey(const std::string& k) { return PrefStore::current().HasKey(k); }
 inline std::int32_t GetInt(const std::string& k, std::int32_t d = 0) { return PrefStore::current().GetInt(k, d); }
 inline float GetFloat(const std::string& k, float d = 0.f) { return PrefStore::current().GetFloat(k, d); }
-inline std::string GetString(const std::string& k, const std::string& d = "") { return PrefStore::current().GetString(k, d); }
+inline std::string GetString(const std::string& k, const std::string& d = "") {
+    return PrefStore::current().GetString(k, d);
+}
 inline void SetInt(const std::string& k, std::int32_t v) { PrefStore::current().SetInt(k, v); }
 inline void SetFloat(const std::string& k, float v) { PrefStore::current().SetFloat(k, v); }
 inline void SetString(const std::string& k, const std::string& v) { PrefStore::current().SetString(k, v); }

@@ -3,8 +3,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <future>
 #include <cstdio>
+#include <future>
 #include <map>
 
 #include "engine/log.hpp"
@@ -28,8 +28,14 @@ std::vector<std::pair<std::shared_ptr<Sprite>, std::function<std::vector<std::ui
     static std::vector<std::pair<std::shared_ptr<Sprite>, std::function<std::vector<std::uint32_t>()>>> q;
     return q;
 }
-std::map<std::string, Slot>& sprites() { static std::map<std::string, Slot> m; return m; }
-std::map<std::string, TemplateFn>& templates() { static std::map<std::string, TemplateFn> m; return m; }
+std::map<std::string, Slot>& sprites() {
+    static std::map<std::string, Slot> m;
+    return m;
+}
+std::map<std::string, TemplateFn>& templates() {
+    static std::map<std::string, TemplateFn> m;
+    return m;
+}
 std::atomic<std::uint64_t> g_uid{1};
 }  // namespace
 

@@ -74,7 +74,7 @@ void Object::markDirty() const {
 void Object::propagateActive(bool wasActive) {
     bool now = activeInHierarchy();
     if (now == wasActive || !g_current) return;
-    if (children_.empty()) {  // most objects: no tree to walk
+    if (children_.empty()) {            // most objects: no tree to walk
         size_t n = components_.size();  // one added by OnEnable is told on its own
         for (size_t i = 0; i < n && i < components_.size() && !destroyed_; ++i)
             g_current->componentEnabled(components_[i].get(), now);
@@ -162,7 +162,10 @@ Vec2 Object::worldPosition() const {
 }
 
 void Object::setWorldPosition(Vec2 p) {
-    if (!parent_) { setLocalPosition(p); return; }
+    if (!parent_) {
+        setLocalPosition(p);
+        return;
+    }
     Vec2 ps = parent_->worldScale();
     Vec2 d = p - parent_->worldPosition();
     setLocalPosition({ps.x != 0 ? d.x / ps.x : 0, ps.y != 0 ? d.y / ps.y : 0});
@@ -195,7 +198,11 @@ void Object::SetParent(Object* newParent, bool worldPositionStays) {
     std::unique_ptr<Object> self;
     auto& from = parent_ ? parent_->children_ : const_cast<std::vector<std::unique_ptr<Object>>&>(scene.roots());
     for (auto it = from.begin(); it != from.end(); ++it)
-        if (it->get() == this) { self = std::move(*it); from.erase(it); break; }
+        if (it->get() == this) {
+            self = std::move(*it);
+            from.erase(it);
+            break;
+        }
     assert(self && "object not found under its parent");
     parent_ = newParent;
     auto& to = newParent ? newParent->children_ : const_cast<std::vector<std::unique_ptr<Object>>&>(scene.roots());
@@ -210,7 +217,8 @@ void Object::SetParent(Object* newParent, bool worldPositionStays) {
 }
 
 void Object::SetAsLastSibling() {
-    auto& v = parent_ ? parent_->children_ : const_cast<std::vector<std::unique_ptr<Object>>&>(Scene::current().roots());
+    auto& v =
+        parent_ ? parent_->children_ : const_cast<std::vector<std::unique_ptr<Object>>&>(Scene::current().roots());
     auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == this; });
     if (it == v.end() || it + 1 == v.end()) return;
     auto self = std::move(*it);
@@ -220,7 +228,8 @@ void Object::SetAsLastSibling() {
 }
 
 void Object::SetAsFirstSibling() {
-    auto& v = parent_ ? parent_->children_ : const_cast<std::vector<std::unique_ptr<Object>>&>(Scene::current().roots());
+    auto& v =
+        parent_ ? parent_->children_ : const_cast<std::vector<std::unique_ptr<Object>>&>(Scene::current().roots());
     auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == this; });
     if (it == v.end() || it == v.begin()) return;
     auto self = std::move(*it);
@@ -374,7 +383,10 @@ void Scene::Destroy(Object* o, float delaySeconds) {
     ObjectId id = o->id();
     // A delayed destroy belongs to the scene, not to the object: keyed on a null owner.
     delayed_.push_back({0, nullptr, "__destroy", time_ + delaySeconds,
-                        [this, id] { if (Object* x = lookup(id)) Destroy(x); }, delaySeq_++});
+                        [this, id] {
+                            if (Object* x = lookup(id)) Destroy(x);
+                        },
+                        delaySeq_++});
 }
 
 void Scene::DestroyImmediate(Object* o) {
@@ -402,8 +414,7 @@ void Scene::destroyTree(Object* o) {
             c->OnDestroy();
             stopRoutines(c.get());
             cancelInvoke(c.get(), nullptr);
-            pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c.get()),
-                                pendingStart_.end());
+            pendingStart_.erase(std::remove(pendingStart_.begin(), pendingStart_.end(), c.get()), pendingStart_.end());
             // The list must never hold a freed component.
             c->inUpdateList_ = false;
             if (c->running_) syncUpdate(c.get());
@@ -622,7 +633,10 @@ void Scene::Tick(float dt, const FrameInput& input) {
     for (int pass = 0; pass < 8; ++pass) {
         delayed_.erase(std::remove_if(delayed_.begin(), delayed_.end(), [](auto& d) { return d.cancelled; }),
                        delayed_.end());
-        struct Due { double due; std::uint64_t seq; };
+        struct Due {
+            double due;
+            std::uint64_t seq;
+        };
         std::vector<Due> due;
         for (auto& d : delayed_)
             if (!d.cancelled && d.due <= time_ + kTimeEpsilon) due.push_back({d.due, d.seq});
@@ -634,7 +648,7 @@ void Scene::Tick(float dt, const FrameInput& input) {
             auto it = std::lower_bound(delayed_.begin(), delayed_.end(), d.seq,
                                        [](const Delayed& x, std::uint64_t seq) { return x.seq < seq; });
             if (it == delayed_.end() || it->seq != d.seq || it->cancelled) continue;  // cancelled meanwhile
-            it->cancelled = true;  // no longer pending while it runs
+            it->cancelled = true;                                                     // no longer pending while it runs
             bool alive = !it->owner || lookup(it->owner);
             auto fn = std::move(it->fn);  // the call may schedule more and move the list
             if (alive) fn();

@@ -89,18 +89,36 @@ private:
 // Optional pointer handlers; the input system looks for them on the touched object and
 // then up its parents, as a touch bubbles up the screen tree.
 struct PointerEventData {
-    Vec2 position;        // canvas pixels, x right, y down (1080 x 1920)
-    Vec2 worldPosition;   // layout units, origin at the canvas centre, y up
+    Vec2 position;                            // canvas pixels, x right, y down (1080 x 1920)
+    Vec2 worldPosition;                       // layout units, origin at the canvas centre, y up
     Object* pointerCurrentRaycast = nullptr;  // topmost touchable object under the pointer
     Object* pointerPress = nullptr;
     float scrollDelta = 0;  // a wheel's turn: notches, positive away from the player
 };
-struct IPointerDownHandler { virtual ~IPointerDownHandler() = default; virtual void OnPointerDown(PointerEventData&) = 0; };
-struct IPointerUpHandler { virtual ~IPointerUpHandler() = default; virtual void OnPointerUp(PointerEventData&) = 0; };
-struct IBeginDragHandler { virtual ~IBeginDragHandler() = default; virtual void OnBeginDrag(PointerEventData&) = 0; };
-struct IDragHandler { virtual ~IDragHandler() = default; virtual void OnDrag(PointerEventData&) = 0; };
-struct IEndDragHandler { virtual ~IEndDragHandler() = default; virtual void OnEndDrag(PointerEventData&) = 0; };
-struct IPointerClickHandler { virtual ~IPointerClickHandler() = default; virtual void OnPointerClick(PointerEventData&) = 0; };
+struct IPointerDownHandler {
+    virtual ~IPointerDownHandler() = default;
+    virtual void OnPointerDown(PointerEventData&) = 0;
+};
+struct IPointerUpHandler {
+    virtual ~IPointerUpHandler() = default;
+    virtual void OnPointerUp(PointerEventData&) = 0;
+};
+struct IBeginDragHandler {
+    virtual ~IBeginDragHandler() = default;
+    virtual void OnBeginDrag(PointerEventData&) = 0;
+};
+struct IDragHandler {
+    virtual ~IDragHandler() = default;
+    virtual void OnDrag(PointerEventData&) = 0;
+};
+struct IEndDragHandler {
+    virtual ~IEndDragHandler() = default;
+    virtual void OnEndDrag(PointerEventData&) = 0;
+};
+struct IPointerClickHandler {
+    virtual ~IPointerClickHandler() = default;
+    virtual void OnPointerClick(PointerEventData&) = 0;
+};
 struct IScrollHandler {
     virtual ~IScrollHandler() = default;
     virtual void OnScroll(PointerEventData&) = 0;
@@ -131,7 +149,7 @@ public:
     int childCount() const { return static_cast<int>(children_.size()); }
     Object* child(int i) const;
     Object* Find(const std::string& path) const;  // direct or nested child by name, "a/b" paths too
-    Object* FindDeep(const std::string& name);  // this object or any descendant
+    Object* FindDeep(const std::string& name);    // this object or any descendant
     void SetParent(Object* newParent, bool worldPositionStays = false);
     void SetAsLastSibling();
     void SetAsFirstSibling();
@@ -180,7 +198,9 @@ public:
         return nullptr;
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
-    class Image* image() const { return image_; }  // the object's image, if it has one
+    class Image* image() const {
+        return image_;
+    }  // the object's image, if it has one
 
 private:
     friend class Scene;
@@ -217,7 +237,10 @@ public:
     T& operator*() const { return *checked(); }
     bool operator==(T* p) const { return get() == p; }
     bool operator==(const Ref& o) const { return get() == o.get(); }
-    void reset() { ptr_ = nullptr; id_ = 0; }
+    void reset() {
+        ptr_ = nullptr;
+        id_ = 0;
+    }
 
 private:
     T* checked() const;
@@ -230,7 +253,7 @@ private:
 // WaitUntil(pred)` polls once a frame. It dies with its object.
 struct Component::Routine {
     struct promise_type {
-        double wakeAt = 0;  // game time at which to resume
+        double wakeAt = 0;   // game time at which to resume
         long wakeFrame = 0;  // frame number at which to resume
         std::function<bool()> until;
         Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
@@ -241,9 +264,14 @@ struct Component::Routine {
     };
     explicit Routine(std::coroutine_handle<promise_type> h) : handle(h) {}
     Routine(Routine&& o) noexcept : handle(o.handle) { o.handle = {}; }
-    Routine& operator=(Routine&& o) noexcept { std::swap(handle, o.handle); return *this; }
+    Routine& operator=(Routine&& o) noexcept {
+        std::swap(handle, o.handle);
+        return *this;
+    }
     Routine(const Routine&) = delete;
-    ~Routine() { if (handle) handle.destroy(); }
+    ~Routine() {
+        if (handle) handle.destroy();
+    }
     std::coroutine_handle<promise_type> handle;
 };
 using Routine = Component::Routine;
@@ -320,7 +348,7 @@ public:
     void Destroy(Object* o);  // takes effect at the end of the frame
     void Destroy(Object* o, float delaySeconds);
     void DestroyImmediate(Object* o);
-    Object* Find(const std::string& name) const;  // first shown object of that name
+    Object* Find(const std::string& name) const;     // first shown object of that name
     Object* FindAny(const std::string& name) const;  // shown or hidden
     Object* FindWithTag(const std::string& tag) const;
     std::vector<Object*> FindAllWithTag(const std::string& tag) const;
@@ -336,7 +364,7 @@ public:
     void Clear();
 
     // --- time --------------------------------------------------------------------
-    double time() const { return time_; }            // game time, scaled
+    double time() const { return time_; }  // game time, scaled
     double unscaledTime() const { return unscaledTime_; }
     float deltaTime() const { return deltaTime_; }
     float unscaledDeltaTime() const { return unscaledDelta_; }
@@ -386,7 +414,7 @@ public:
     void syncUpdate(Component* c);
     void wantsUpdateChanged(Component* c);
 
-    static Scene& current();  // the scene the game runs in (one per process)
+    static Scene& current();        // the scene the game runs in (one per process)
     static Scene* currentOrNull();  // null while there is none
     static void setCurrent(Scene* s);
 

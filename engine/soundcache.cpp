@@ -16,7 +16,8 @@
 
 namespace eng::soundcache {
 
-static_assert(std::endian::native == std::endian::little, "the cache files are little-endian, as the samples in memory");
+static_assert(std::endian::native == std::endian::little,
+              "the cache files are little-endian, as the samples in memory");
 
 namespace {
 

@@ -43,21 +43,21 @@ struct Partial {
 struct Voice {
     Wave wave = Wave::Sine;
     float width = 0.5f;
-    double start = 0;       // seconds into the sound
-    double gate = 0.1;      // seconds held before the release begins
-    double f0 = 440;        // Hz
-    double f1 = 0;          // glide target (0: none)
-    double glide = 0;       // seconds from f0 to f1
+    double start = 0;                                // seconds into the sound
+    double gate = 0.1;                               // seconds held before the release begins
+    double f0 = 440;                                 // Hz
+    double f1 = 0;                                   // glide target (0: none)
+    double glide = 0;                                // seconds from f0 to f1
     float a = 0.003f, d = 0.1f, s = 0.f, r = 0.05f;  // ADSR; decay and release are exponential
     float gain = 0.5f;
-    float pan = 0;          // -1 left .. 1 right
-    float detuneCents = 0;  // > 0: two oscillators, the flat one left, the sharp one right
-    double lp0 = 0, lp1 = 0;  // low-pass cutoff at the start and at the end (0: none)
-    double hp = 0;          // high-pass cutoff (0: none)
+    float pan = 0;                    // -1 left .. 1 right
+    float detuneCents = 0;            // > 0: two oscillators, the flat one left, the sharp one right
+    double lp0 = 0, lp1 = 0;          // low-pass cutoff at the start and at the end (0: none)
+    double hp = 0;                    // high-pass cutoff (0: none)
     float vibRate = 0, vibDepth = 0;  // Hz, semitones
     std::vector<Partial> partials;    // extra sines over the fundamental (bells)
     float partialDecay = 0;           // per second at ratio 1; higher partials fade faster
-    float send = 0;         // share sent to the echo
+    float send = 0;                   // share sent to the echo
     std::uint32_t seed = 1;
     // A field added here must go into KeyOf (synth.cpp), or a changed recipe would be
     // read back from the cache as it was.

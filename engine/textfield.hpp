@@ -15,9 +15,9 @@ public:
     const std::string& text() const { return text_; }
     // Sets the text without the change notice (as a program sets it, not a player).
     void SetTextWithoutNotify(const std::string& t);
-    Text* textComponent = nullptr;  // the label showing the text
-    std::string placeholder;        // shown (dimmed) while the text is empty and the field idle
-    std::string placeholderTag;     // when set, the placeholder is this tag's text (engine/strings)
+    Text* textComponent = nullptr;   // the label showing the text
+    std::string placeholder;         // shown (dimmed) while the text is empty and the field idle
+    std::string placeholderTag;      // when set, the placeholder is this tag's text (engine/strings)
     std::size_t characterLimit = 0;  // 0: no limit; counted in characters, not bytes
     // Called after each change by typing; the handler may rewrite the text.
     std::function<void(const std::string&)> onValueChanged;

@@ -36,8 +36,14 @@ float Evaluate(Ease e, float t) {
         case Ease::OutBounce: {
             const float n1 = 7.5625f, d1 = 2.75f;
             if (t < 1 / d1) return n1 * t * t;
-            if (t < 2 / d1) { t -= 1.5f / d1; return n1 * t * t + 0.75f; }
-            if (t < 2.5f / d1) { t -= 2.25f / d1; return n1 * t * t + 0.9375f; }
+            if (t < 2 / d1) {
+                t -= 1.5f / d1;
+                return n1 * t * t + 0.75f;
+            }
+            if (t < 2.5f / d1) {
+                t -= 2.25f / d1;
+                return n1 * t * t + 0.9375f;
+            }
             t -= 2.625f / d1;
             return n1 * t * t + 0.984375f;
         }
@@ -64,14 +70,20 @@ void Tween::apply(float raw) {
 void Tween::Kill(bool complete) {
     if (killed_ || finished_) return;
     if (complete) {
-        if (!started_ && start_) { start_(); started_ = true; }
+        if (!started_ && start_) {
+            start_();
+            started_ = true;
+        }
         if (isSequence) {
             for (auto& [at, c] : children) c->Kill(true);
         } else {
             apply(yoyo_ && loops_ % 2 == 0 ? 0.f : 1.f);
         }
         finished_ = true;
-        if (onComplete_) { auto fn = onComplete_; fn(); }
+        if (onComplete_) {
+            auto fn = onComplete_;
+            fn();
+        }
     }
     killed_ = true;
 }
@@ -79,7 +91,10 @@ void Tween::Kill(bool complete) {
 bool Tween::Advance(float dt) {
     if (killed_ || finished_) return false;
     auto& sc = Scene::current();
-    if (target_ && !sc.lookup(target_)) { killed_ = true; return false; }
+    if (target_ && !sc.lookup(target_)) {
+        killed_ = true;
+        return false;
+    }
     elapsed_ += dt;
     if (elapsed_ < delay_) return true;
     float local = elapsed_ - delay_;
@@ -93,7 +108,10 @@ bool Tween::Advance(float dt) {
         for (int cycleGuard = 0; cycleGuard < 64; ++cycleGuard) {
             bool running = false;
             for (auto& [at, c] : children) {
-                if (local + kEndSlack < at) { running = true; continue; }
+                if (local + kEndSlack < at) {
+                    running = true;
+                    continue;
+                }
                 float step = std::max(0.f, (local - at) - c->elapsed_);
                 if (c->Advance(step)) running = true;
             }
@@ -117,7 +135,10 @@ bool Tween::Advance(float dt) {
             if (onUpdate_) onUpdate_();
             if (!running && local + kEndSlack >= duration_) {
                 finished_ = true;
-                if (onComplete_) { auto fn = onComplete_; fn(); }
+                if (onComplete_) {
+                    auto fn = onComplete_;
+                    fn();
+                }
                 return false;
             }
             return true;
@@ -131,7 +152,10 @@ bool Tween::Advance(float dt) {
         apply(yoyo_ && loops % 2 == 0 ? 0.f : 1.f);
         if (onUpdate_) onUpdate_();
         finished_ = true;
-        if (onComplete_) { auto fn = onComplete_; fn(); }
+        if (onComplete_) {
+            auto fn = onComplete_;
+            fn();
+        }
         return false;
     }
     int cycle = static_cast<int>(local / d);
@@ -200,16 +224,28 @@ TweenPtr make(Object* o, float duration, Tween::Starter st, Tween::Setter set) {
 TweenPtr DOLocalMove(Object* o, Vec2 to, float duration) {
     auto from = std::make_shared<Vec2>();
     Ref<Object> r(o);
-    auto t = make(o, duration, [r, from] { if (r) *from = r->localPosition(); },
-                  [r, from, to](float e) { if (r) r->setLocalPosition(lerp(*from, to, e)); });
+    auto t = make(
+        o, duration,
+        [r, from] {
+            if (r) *from = r->localPosition();
+        },
+        [r, from, to](float e) {
+            if (r) r->setLocalPosition(lerp(*from, to, e));
+        });
     t->distance = (to - o->localPosition()).length();
     return t;
 }
 TweenPtr DOMove(Object* o, Vec2 to, float duration) {
     auto from = std::make_shared<Vec2>();
     Ref<Object> r(o);
-    auto t = make(o, duration, [r, from] { if (r) *from = r->worldPosition(); },
-                  [r, from, to](float e) { if (r) r->setWorldPosition(lerp(*from, to, e)); });
+    auto t = make(
+        o, duration,
+        [r, from] {
+            if (r) *from = r->worldPosition();
+        },
+        [r, from, to](float e) {
+            if (r) r->setWorldPosition(lerp(*from, to, e));
+        });
     t->distance = (to - o->worldPosition()).length();
     return t;
 }
@@ -229,39 +265,46 @@ TweenPtr DOMoveAsFade(Object* o, Vec2 to, float duration) {
     };
     auto st = std::make_shared<State>();
     Ref<Object> r(o);
-    auto t = make(o, duration,
-                  [r, st] {
-                      if (!r) return;
-                      st->from = r->worldPosition();
-                      collectGraphics(r.get(), st->images);
-                      collectGraphics(r.get(), st->texts);
-                  },
-                  [r, st, to](float e) {
-                      if (!r) return;
-                      const bool there = e >= 0.5f;
-                      r->setWorldPosition(there ? to : st->from);
-                      const float k = std::clamp(there ? (e - 0.5f) * 2 : 1 - e * 2, 0.f, 1.f);
-                      for (auto& [img, a] : st->images)
-                          if (img) {
-                              Color c = img->color();
-                              c.a = a * k;
-                              img->setColor(c);
-                          }
-                      for (auto& [txt, a] : st->texts)
-                          if (txt) {
-                              Color c = txt->color();
-                              c.a = a * k;
-                              txt->setColor(c);
-                          }
-                  });
+    auto t = make(
+        o, duration,
+        [r, st] {
+            if (!r) return;
+            st->from = r->worldPosition();
+            collectGraphics(r.get(), st->images);
+            collectGraphics(r.get(), st->texts);
+        },
+        [r, st, to](float e) {
+            if (!r) return;
+            const bool there = e >= 0.5f;
+            r->setWorldPosition(there ? to : st->from);
+            const float k = std::clamp(there ? (e - 0.5f) * 2 : 1 - e * 2, 0.f, 1.f);
+            for (auto& [img, a] : st->images)
+                if (img) {
+                    Color c = img->color();
+                    c.a = a * k;
+                    img->setColor(c);
+                }
+            for (auto& [txt, a] : st->texts)
+                if (txt) {
+                    Color c = txt->color();
+                    c.a = a * k;
+                    txt->setColor(c);
+                }
+        });
     t->distance = (to - o->worldPosition()).length();
     return t;
 }
 TweenPtr DOScale(Object* o, Vec2 to, float duration) {
     auto from = std::make_shared<Vec2>();
     Ref<Object> r(o);
-    auto t = make(o, duration, [r, from] { if (r) *from = r->localScale(); },
-                  [r, from, to](float e) { if (r) r->setLocalScale(lerp(*from, to, e)); });
+    auto t = make(
+        o, duration,
+        [r, from] {
+            if (r) *from = r->localScale();
+        },
+        [r, from, to](float e) {
+            if (r) r->setLocalScale(lerp(*from, to, e));
+        });
     t->distance = (to - o->localScale()).length();  // at speed: scale units a second
     return t;
 }
@@ -272,13 +315,17 @@ template <class Graphic>
 TweenPtr fade(Graphic* g, float alpha, float duration) {
     auto from = std::make_shared<float>();
     Ref<Graphic> r(g);
-    auto t = make(g->gameObject(), duration, [r, from] { if (r) *from = r->color().a; },
-                  [r, from, alpha](float e) {
-                      if (!r) return;
-                      Color c = r->color();
-                      c.a = lerp(*from, alpha, e);
-                      r->setColor(c);
-                  });
+    auto t = make(
+        g->gameObject(), duration,
+        [r, from] {
+            if (r) *from = r->color().a;
+        },
+        [r, from, alpha](float e) {
+            if (!r) return;
+            Color c = r->color();
+            c.a = lerp(*from, alpha, e);
+            r->setColor(c);
+        });
     t->distance = std::fabs(alpha - g->color().a);
     return t;
 }
@@ -289,10 +336,17 @@ TweenPtr DOFade(Text* txt, float alpha, float duration) { return fade(txt, alpha
 TweenPtr DOColor(Image* img, Color to, float duration) {
     auto from = std::make_shared<Color>();
     Ref<Image> r(img);
-    auto t = make(img->gameObject(), duration, [r, from] { if (r) *from = r->color(); },
-                  [r, from, to](float e) { if (r) r->setColor(lerp(*from, to, e)); });
+    auto t = make(
+        img->gameObject(), duration,
+        [r, from] {
+            if (r) *from = r->color();
+        },
+        [r, from, to](float e) {
+            if (r) r->setColor(lerp(*from, to, e));
+        });
     const Color c = img->color();
-    t->distance = std::max({std::fabs(to.r - c.r), std::fabs(to.g - c.g), std::fabs(to.b - c.b), std::fabs(to.a - c.a)});
+    t->distance =
+        std::max({std::fabs(to.r - c.r), std::fabs(to.g - c.g), std::fabs(to.b - c.b), std::fabs(to.a - c.a)});
     return t;
 }
 TweenPtr DOValue(Object* owner, float from, float to, float duration, std::function<void(float)> set) {
@@ -333,8 +387,7 @@ void TweenSystem::Tick(Scene& s) {
         if (t->addedFrame_ == s.frameCount()) continue;
         t->Advance(t->unscaled_ ? s.unscaledDeltaTime() : s.deltaTime());
     }
-    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& t) { return !t->active(); }),
-                  tweens_.end());
+    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& t) { return !t->active(); }), tweens_.end());
 }
 
 double TweenSystem::idleFor(const Scene&) const {
@@ -347,7 +400,10 @@ int TweenSystem::Kill(ObjectId target, bool complete) {
     int n = 0;
     auto snapshot = tweens_;
     for (auto& t : snapshot)
-        if (t->target() == target && t->active()) { t->Kill(complete); ++n; }
+        if (t->target() == target && t->active()) {
+            t->Kill(complete);
+            ++n;
+        }
     return n;
 }
 bool TweenSystem::Has(ObjectId target) const {

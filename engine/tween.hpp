@@ -13,7 +13,19 @@ namespace eng {
 class Image;
 class Text;
 
-enum class Ease { Linear, InQuad, OutQuad, InOutQuad, OutCubic, InCubic, OutBack, InBack, OutBounce, OutSine, InOutSine };
+enum class Ease {
+    Linear,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    OutCubic,
+    InCubic,
+    OutBack,
+    InBack,
+    OutBounce,
+    OutSine,
+    InOutSine
+};
 float Evaluate(Ease e, float t);
 
 class Tween;
@@ -22,15 +34,37 @@ using TweenPtr = std::shared_ptr<Tween>;
 class Tween : public std::enable_shared_from_this<Tween> {
 public:
     // Configuration, chainable.
-    Tween& SetEase(Ease e) { ease_ = e; return *this; }
-    Tween& SetEase(std::function<float(float)> curve) { curve_ = std::move(curve); return *this; }
-    Tween& SetDelay(float d) { delay_ = d; return *this; }
-    Tween& SetLoops(int loops, bool yoyo = false) { loops_ = loops; yoyo_ = yoyo; return *this; }
-    Tween& SetUpdate(bool unscaled) { unscaled_ = unscaled; return *this; }
+    Tween& SetEase(Ease e) {
+        ease_ = e;
+        return *this;
+    }
+    Tween& SetEase(std::function<float(float)> curve) {
+        curve_ = std::move(curve);
+        return *this;
+    }
+    Tween& SetDelay(float d) {
+        delay_ = d;
+        return *this;
+    }
+    Tween& SetLoops(int loops, bool yoyo = false) {
+        loops_ = loops;
+        yoyo_ = yoyo;
+        return *this;
+    }
+    Tween& SetUpdate(bool unscaled) {
+        unscaled_ = unscaled;
+        return *this;
+    }
     // Speed-based: the duration given was a speed in units per second.
     Tween& SetSpeedBased();
-    Tween& OnComplete(std::function<void()> fn) { onComplete_ = std::move(fn); return *this; }
-    Tween& OnUpdate(std::function<void()> fn) { onUpdate_ = std::move(fn); return *this; }
+    Tween& OnComplete(std::function<void()> fn) {
+        onComplete_ = std::move(fn);
+        return *this;
+    }
+    Tween& OnUpdate(std::function<void()> fn) {
+        onUpdate_ = std::move(fn);
+        return *this;
+    }
 
     void Kill(bool complete = false);
     void Complete() { Kill(true); }
@@ -44,7 +78,7 @@ public:
     Tween(ObjectId target, float duration, Starter start, Setter set);
     // Advances by dt; returns true while it still runs.
     bool Advance(float dt);
-    float distance = 0;  // for speed-based tweens
+    float distance = 0;                                // for speed-based tweens
     std::vector<std::pair<float, TweenPtr>> children;  // sequences: start time, tween
     bool isSequence = false;
 

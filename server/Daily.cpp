@@ -182,11 +182,10 @@ Response Daily::Handle(const Request& req, long long now, const std::string& tok
     const std::string today = daily::DayText(daily::DayOf(now));
 
     if (isSeed)
-        return reply(200,
-                     json{{"day", today},
-                          {"seed", daily::SeedOf(c_.secret, today)},
-                          {"rules", daily::kRulesVersion},
-                          {"next_in", daily::SecondsToNextDay(now)}});
+        return reply(200, json{{"day", today},
+                               {"seed", daily::SeedOf(c_.secret, today)},
+                               {"rules", daily::kRulesVersion},
+                               {"next_in", daily::SecondsToNextDay(now)}});
 
     if (isTop || isReplay) {
         long long id = 0;
@@ -197,13 +196,12 @@ Response Daily::Handle(const Request& req, long long now, const std::string& tok
             std::string log;
             auto row = store_->Get(seg[2], id, &log);
             if (!row) return refuse(404, "no checked game of that day");
-            return reply(200,
-                         json{{"day", seg[2]},
-                              {"id", row->id},
-                              {"uname", row->uname},
-                              {"score", row->score},
-                              {"frames", row->frames},
-                              {"log", log}});
+            return reply(200, json{{"day", seg[2]},
+                                   {"id", row->id},
+                                   {"uname", row->uname},
+                                   {"score", row->score},
+                                   {"frames", row->frames},
+                                   {"log", log}});
         }
         json list = json::array(), mine = json::array();
         long long pos = 0;
@@ -237,8 +235,7 @@ Response Daily::Handle(const Request& req, long long now, const std::string& tok
     std::string why;
     auto log = daily::Log::Parse(text, why);
     if (!log) return refuse(400, "bad log: " + why);
-    if (store_->Has(today, row.id))
-        return refuse(409, "a game of " + today + " is already counted for this player");
+    if (store_->Has(today, row.id)) return refuse(409, "a game of " + today + " is already counted for this player");
     daily::Verdict v = daily::Verify(*log, today, daily::SeedOf(c_.secret, today), c_.bounds, c_.scratch);
     if (!v.ok) return refuse(422, v.error);
     row.score = v.score;
@@ -246,12 +243,11 @@ Response Daily::Handle(const Request& req, long long now, const std::string& tok
     bool dup = false;
     if (!store_->Add(today, row, text, now, dup)) return refuse(500, "store failed");
     if (dup) return refuse(409, "a game of " + today + " is already counted for this player");
-    return reply(200,
-                 json{{"accepted", true},
-                      {"day", today},
-                      {"score", row.score},
-                      {"frames", row.frames},
-                      {"position", store_->Position(today, row.score, row.id)}});
+    return reply(200, json{{"accepted", true},
+                           {"day", today},
+                           {"score", row.score},
+                           {"frames", row.frames},
+                           {"position", store_->Position(today, row.score, row.id)}});
 }
 
 }  // namespace lbserver

@@ -20,7 +20,6 @@
 #include "game/daily/DailyVerify.hpp"
 #include "server/Service.hpp"
 
-
 namespace lbserver {
 
 struct DailyConfig {

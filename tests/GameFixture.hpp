@@ -16,9 +16,9 @@
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/shell/audio/Sfx.hpp"
-#include "game/persist/profile/GlobalVariables.hpp"
 
 struct TempDir {
     std::string path;
@@ -95,7 +95,9 @@ protected:
     BlockShapeSpawner& spawner() { return *BlockShapeSpawner::_blockShape; }
     GlobalVariables& profile() { return *GlobalVariables::_globalVariables; }
     Block* cell(int r, int c) { return gp().cellAt(r, c); }
-    ShapeInfo* shapeIn(int slot) { return BlockShapeSpawner::ShapeIn(spawner().ShapeContainers[static_cast<size_t>(slot)]); }
+    ShapeInfo* shapeIn(int slot) {
+        return BlockShapeSpawner::ShapeIn(spawner().ShapeContainers[static_cast<size_t>(slot)]);
+    }
 
     void Fill(int r, int c, int colour = 1) {
         cell(r, c)->SetBlockImage(eng::res::LoadSprite("Sprites/" + std::to_string(colour)), 99);
@@ -114,7 +116,8 @@ protected:
     void SetTray(std::initializer_list<int> ids) {
         auto& sp = spawner();
         for (size_t i = 0; i < sp.ShapeContainers.size(); ++i)
-            if (ShapeInfo* s = BlockShapeSpawner::ShapeIn(sp.ShapeContainers[i])) eng::Scene::current().Destroy(s->gameObject());
+            if (ShapeInfo* s = BlockShapeSpawner::ShapeIn(sp.ShapeContainers[i]))
+                eng::Scene::current().Destroy(s->gameObject());
         Frames(1);
         size_t i = 0;
         for (int id : ids) {
@@ -180,6 +183,6 @@ protected:
 
 // Shape ids of the catalogue used by the tests.
 namespace shapes {
-inline constexpr int Single = 1, DominoH = 2, DominoV = 3, I3H = 4, I3V = 5, Square2 = 10, I4H = 11, I4V = 12,
-                     I5H = 13, I5V = 14, Square3 = 28;
+inline constexpr int Single = 1, DominoH = 2, DominoV = 3, I3H = 4, I3V = 5, Square2 = 10, I4H = 11, I4V = 12, I5H = 13,
+                     I5V = 14, Square3 = 28;
 }

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "GameFixture.hpp"
 #include "engine/net.hpp"
+#include "GameFixture.hpp"
 
 namespace testserver {
 inline const char* kToken = "Tk7Zt8WbNq2Vx6JmHc0Ry7Ls3Df5Gw1Eau";

@@ -113,7 +113,7 @@ TEST(ReducedMotion, WholeGamesKeepEveryEventAtItsTime) {
         SCOPED_TRACE(c.args);
         TempDir a, b;
         GameRun plain = game(a, c.args, c.firstGame),
-            calm = game(b, std::string(c.args) + " --reduced-motion", c.firstGame);
+                calm = game(b, std::string(c.args) + " --reduced-motion", c.firstGame);
         ASSERT_EQ(plain.code, 0) << plain.out;
         ASSERT_EQ(calm.code, 0) << calm.out;
         // The trace's `state` lines hash the whole state dump, the option and the looks
@@ -270,7 +270,7 @@ TEST(Statistics, WholeGamesAreCountedAsTheirTraceTellsAndABestIsNeverLowered) {
 
         TempDir high;
         GameRun h = game(high, std::string("--bot 1 --seed 6 --mode ") + c.mode, false,
-                     std::string("stat_best_") + c.key + "\tint\t2000000000\n");
+                         std::string("stat_best_") + c.key + "\tint\t2000000000\n");
         ASSERT_EQ(h.code, 0) << h.out;
         EXPECT_EQ(h.state["statistics"][c.key]["best"], 2000000000);
         EXPECT_EQ(h.state["statistics"][c.key]["games"], 1);

@@ -32,7 +32,7 @@ protected:
     std::mutex m;
     std::set<std::thread::id> listenerThreads;
     MainThreadQueue queue;
-    std::vector<AdEvent> events;  // delivered on the main thread, by Drain
+    std::vector<AdEvent> events;                   // delivered on the main thread, by Drain
     std::function<void(const AdEvent&)> onWorker;  // extra work done in the listener
     std::unique_ptr<AdNetwork> net;
 
@@ -109,7 +109,7 @@ TEST_F(AdsTest, LoadOutcomeFollowsTheSettings) {
             s.loadSucceeds = c.succeeds;
             s.fillRate = c.fill;
             Make(s);
-            bool started = f == AdFormat::Banner        ? net->LoadBanner()
+            bool started = f == AdFormat::Banner         ? net->LoadBanner()
                            : f == AdFormat::Interstitial ? net->LoadInterstitial()
                                                          : net->LoadRewarded();
             EXPECT_TRUE(started);
@@ -119,7 +119,7 @@ TEST_F(AdsTest, LoadOutcomeFollowsTheSettings) {
             EXPECT_EQ(events[0].type, c.expected);
             EXPECT_EQ(events[0].errorCode, c.code);
             EXPECT_EQ(events[0].message.empty(), c.expected == T::Loaded);
-            bool loaded = f == AdFormat::Banner        ? net->bannerLoaded()
+            bool loaded = f == AdFormat::Banner         ? net->bannerLoaded()
                           : f == AdFormat::Interstitial ? net->IsInterstitialLoaded()
                                                         : net->IsRewardedLoaded();
             EXPECT_EQ(loaded, c.expected == T::Loaded);
@@ -201,7 +201,7 @@ TEST_F(AdsTest, EventsComeLaterFromAnotherThread) {
         initDone = ok;
     });
     ASSERT_TRUE(net->LoadRewarded());
-    EXPECT_FALSE(net->LoadRewarded());  // one at a time
+    EXPECT_FALSE(net->LoadRewarded());      // one at a time
     EXPECT_FALSE(net->IsRewardedLoaded());  // the network has not answered yet
     Settle();
     EXPECT_TRUE(initDone);
@@ -407,8 +407,13 @@ TEST(MainThreadQueue, RunsWorkFromOtherThreadsInOrderOnDrain) {
     ASSERT_EQ(ran.size(), 200u);
     int lastA = -1, lastB = 99;
     for (int v : ran) {
-        if (v < 100) { EXPECT_GT(v, lastA); lastA = v; }
-        else { EXPECT_GT(v, lastB); lastB = v; }
+        if (v < 100) {
+            EXPECT_GT(v, lastA);
+            lastA = v;
+        } else {
+            EXPECT_GT(v, lastB);
+            lastB = v;
+        }
     }
     // Work posted while draining waits for the next drain.
     q.Post([&] { q.Post([&] { ran.push_back(-1); }); });

@@ -207,9 +207,8 @@ TEST_F(AudioWorld, EveryEffectPlaysItsSoundOnlyWhileSoundIsOn) {
 
 TEST_F(AudioWorld, PlaySoundsGoThroughTheServiceUnderTheSynthNames) {
     const std::pair<const char*, const char*> cases[] = {
-        {"blockPlace", "blockPlace"},         {"blockSelect", "blockSelect"},
-        {"blockNotPlaced", "blockNotPlaced"}, {"lineClear1", "lineClear1"},
-        {"lineClear3", "lineClear3"},         {"Nomoremove", "nomoremove"},
+        {"blockPlace", "blockPlace"}, {"blockSelect", "blockSelect"}, {"blockNotPlaced", "blockNotPlaced"},
+        {"lineClear1", "lineClear1"}, {"lineClear3", "lineClear3"},   {"Nomoremove", "nomoremove"},
         {"SoundRocket", "rocket"},
     };
     for (auto [name, sound] : cases) {
@@ -383,7 +382,7 @@ TEST_F(AudioInGame, PlaySoundsReachTheDeviceAndTheSwitchesSurviveARestart) {
     // The quit saved the first game, which resumes with its square on (0, 0).
     ASSERT_TRUE(Drop(0, 4, 4));
     EXPECT_EQ(countSound("blockPlace"), 1);  // play asked for it
-    EXPECT_TRUE(device.played().empty());     // and the switch kept it silent
+    EXPECT_TRUE(device.played().empty());    // and the switch kept it silent
 }
 
 }  // namespace

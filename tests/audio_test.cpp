@@ -69,7 +69,7 @@ TEST(Synth, EveryEffectIsAudibleUnclippedAndStartsAndEndsOnSilence) {
         EXPECT_EQ(s.name, name);
         EXPECT_EQ(s.samples().size() % 2, 0u);
         EXPECT_GT(s.seconds(), 0.03);
-        EXPECT_LT(s.seconds(), 2.5);  // effects stay short
+        EXPECT_LT(s.seconds(), 2.5);              // effects stay short
         EXPECT_NEAR(dbfs(peakOf(s)), -6.0, 0.3);  // normalised, far from clipping
         EXPECT_GT(dbfs(rmsOf(s)), -40.0);         // not silent
         const auto& x = s.samples();
@@ -172,8 +172,8 @@ TEST(Synth, WavFileHoldsTheSoundAsStereoPcm) {
     EXPECT_EQ(std::string(b.data(), 4), "RIFF");
     EXPECT_EQ(std::string(b.data() + 8, 4), "WAVE");
     EXPECT_EQ(std::string(b.data() + 12, 4), "fmt ");
-    EXPECT_EQ(le16(b, 20), 1);   // PCM
-    EXPECT_EQ(le16(b, 22), 2);   // stereo
+    EXPECT_EQ(le16(b, 20), 1);  // PCM
+    EXPECT_EQ(le16(b, 22), 2);  // stereo
     EXPECT_EQ(le32(b, 24), 44100u);
     EXPECT_EQ(le16(b, 34), 16);  // bits
     EXPECT_EQ(std::string(b.data() + 36, 4), "data");
@@ -184,7 +184,8 @@ TEST(Synth, WavFileHoldsTheSoundAsStereoPcm) {
 
     // Read back: same length, same peak, not silent.
     int peak = 0;
-    for (std::size_t i = 44; i < b.size(); i += 2) peak = std::max(peak, std::abs(static_cast<std::int16_t>(le16(b, i))));
+    for (std::size_t i = 44; i < b.size(); i += 2)
+        peak = std::max(peak, std::abs(static_cast<std::int16_t>(le16(b, i))));
     EXPECT_NEAR(bytes / 4.0 / 44100.0, s.seconds(), 1e-9);
     EXPECT_NEAR(peak / kFullScale, synth::kEffectPeak, 0.002);
 
@@ -295,7 +296,7 @@ TEST(MixerAudio, PlaysOnTheDummyDriver) {
     EXPECT_EQ(dev->musicName(), "musicMenu");
     for (const auto& name : synth::EffectNames()) dev->PlayOneShot(synth::Get(name));
     dev->PlayOneShot(synth::Get("noSuchSound"));  // empty: ignored
-    EXPECT_TRUE(dev->musicPlaying());  // effects never take the music's channel
+    EXPECT_TRUE(dev->musicPlaying());             // effects never take the music's channel
     dev->PauseMusic();
     EXPECT_FALSE(dev->musicPlaying());
     dev->ResumeMusic();

@@ -27,7 +27,8 @@ struct Surface {
         if (s) SDL_FreeSurface(s);
     }
     std::uint32_t* row(int y) const {
-        return reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(s->pixels) + static_cast<long>(y) * s->pitch);
+        return reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(s->pixels) +
+                                                static_cast<long>(y) * s->pitch);
     }
 };
 
@@ -66,13 +67,14 @@ TEST_P(BlendFillFormats, EveryColourAlphaAndPixelAsSdlBlendsThem) {
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
                 if (sdl.row(y)[x] != ours[y * 256 + x] && ++differ <= 3)
-                    ADD_FAILURE() << "colour " << c << " alpha " << y << " pixel " << std::hex << pattern(x, 0) << ": SDL "
-                                  << sdl.row(y)[x] << ", ours " << ours[y * 256 + x];
+                    ADD_FAILURE() << "colour " << c << " alpha " << y << " pixel " << std::hex << pattern(x, 0)
+                                  << ": SDL " << sdl.row(y)[x] << ", ours " << ours[y * 256 + x];
     }
     EXPECT_EQ(differ, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, BlendFillFormats, ::testing::Values(SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888));
+INSTANTIATE_TEST_SUITE_P(Formats, BlendFillFormats,
+                         ::testing::Values(SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888));
 
 // Rectangles of every width from 1 to 9 (the fast path takes four pixels at a time),
 // at odd places, on rows with padding past their end.
@@ -81,8 +83,8 @@ TEST(BlendFill, OnlyTheRectangleChangesWhateverItsWidthAndPlace) {
                               {1, 1, 6, 6}, {4, 2, 7, 1}, {0, 4, 8, 3}, {7, 0, 9, 7}, {0, 0, 17, 7}};
     for (std::uint32_t format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888})
         for (const SDL_Rect& q : rects) {
-            SCOPED_TRACE(testing::Message() << "format " << std::hex << format << std::dec << " rect " << q.x << "," << q.y
-                                            << " " << q.w << "x" << q.h);
+            SCOPED_TRACE(testing::Message() << "format " << std::hex << format << std::dec << " rect " << q.x << ","
+                                            << q.y << " " << q.w << "x" << q.h);
             Surface sdl(17, 7, format), ours(17, 7, format);
             ASSERT_TRUE(sdl.r && ours.s);
             for (int y = 0; y < 7; ++y)

@@ -42,13 +42,21 @@ struct Fnv {
 };
 
 const char* const kSprites[] = {
-    "Sprites/1", "Sprites/2", "Sprites/3", "Sprites/4", "Sprites/5", "Sprites/6",
-    "Sprites/1star", "Sprites/2star", "Sprites/3star", "Sprites/4star", "Sprites/5star", "Sprites/6star",
-    "Sprites/1rocket", "Sprites/2rocket", "Sprites/3rocket", "Sprites/4rocket", "Sprites/5rocket", "Sprites/6rocket",
-    "ImgBreak/1", "ImgBreak/2", "ImgBreak/3", "ImgBreak/4", "ImgBreak/5", "ImgBreak/6",
-    "Sprites/star", "Sprites/Bomb", "Sprites/block block_", "Sprites/rock 2", "Sprites/Layer 113",
-    "UI/cell", "UI/board", "UI/panel", "UI/button", "UI/circle", "UI/star", "UI/crown", "UI/white", "UI/glow",
-    "UI/background", "UI/pause", "UI/home", "UI/back", "UI/hand",
+    "Sprites/1",       "Sprites/2",         "Sprites/3",
+    "Sprites/4",       "Sprites/5",         "Sprites/6",
+    "Sprites/1star",   "Sprites/2star",     "Sprites/3star",
+    "Sprites/4star",   "Sprites/5star",     "Sprites/6star",
+    "Sprites/1rocket", "Sprites/2rocket",   "Sprites/3rocket",
+    "Sprites/4rocket", "Sprites/5rocket",   "Sprites/6rocket",
+    "ImgBreak/1",      "ImgBreak/2",        "ImgBreak/3",
+    "ImgBreak/4",      "ImgBreak/5",        "ImgBreak/6",
+    "Sprites/star",    "Sprites/Bomb",      "Sprites/block block_",
+    "Sprites/rock 2",  "Sprites/Layer 113", "UI/cell",
+    "UI/board",        "UI/panel",          "UI/button",
+    "UI/circle",       "UI/star",           "UI/crown",
+    "UI/white",        "UI/glow",           "UI/background",
+    "UI/pause",        "UI/home",           "UI/back",
+    "UI/hand",
 };
 
 TEST(ContentHash, EverySpritesPixelsAreAsCommitted) {
@@ -121,7 +129,8 @@ TEST(ContentHash, TheSynthesisersOutputIsPinnedToItsRenderVersion) {
         f.bytes(s.samples().data(), s.samples().size() * sizeof(std::int16_t));
     }
     EXPECT_EQ(kRenderVersion, 1u);
-    EXPECT_EQ(f.hex(), "cc23e1603e63ee58") << "the synthesiser renders differently: bump kRenderVersion, then commit the new hash";
+    EXPECT_EQ(f.hex(), "cc23e1603e63ee58")
+        << "the synthesiser renders differently: bump kRenderVersion, then commit the new hash";
 }
 
 }  // namespace

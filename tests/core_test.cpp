@@ -113,11 +113,26 @@ protected:
 // ------------------------------------------------------------ modes and start-up ----
 
 TEST(Extentions, TryParseIntReadsSignedDecimal32BitIntegersElseZero) {
-    struct Case { const char* text; int want; };
+    struct Case {
+        const char* text;
+        int want;
+    };
     const Case cases[] = {
-        {"12", 12}, {"-3", -3}, {"", 0}, {"x1", 0}, {"1x", 0}, {"+5", 5}, {"-", 0}, {"+", 0},
-        {"007", 7}, {"1.5", 0}, {"2147483647", INT_MAX}, {"2147483648", 0}, {"-2147483648", INT_MIN},
-        {"-2147483649", 0}, {"99999999999999999999", 0},
+        {"12", 12},
+        {"-3", -3},
+        {"", 0},
+        {"x1", 0},
+        {"1x", 0},
+        {"+5", 5},
+        {"-", 0},
+        {"+", 0},
+        {"007", 7},
+        {"1.5", 0},
+        {"2147483647", INT_MAX},
+        {"2147483648", 0},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", 0},
+        {"99999999999999999999", 0},
     };
     for (const auto& k : cases) EXPECT_EQ(Extentions::TryParseInt(k.text, 0), k.want) << '"' << k.text << '"';
     // The default is not a fallback: every caller passes 0 and an unreadable text reads 0.
@@ -154,8 +169,9 @@ TEST(Extentions, ShuffleKeepsTheElementsAndReachesEveryOrder) {
 
 TEST(GameModes, ValuesAndTheModeAtProgramStart) {
     EXPECT_EQ(kModeAtProgramStart, GameMode::CLASSIC);
-    const std::pair<GameMode, int> values[] = {{GameMode::CLASSIC, 1}, {GameMode::TIMED, 2},   {GameMode::BLAST, 3},
-                                               {GameMode::ADVANCE, 4}, {GameMode::CHALLENGE, 5}, {GameMode::SELECMODE, 6}};
+    const std::pair<GameMode, int> values[] = {{GameMode::CLASSIC, 1},   {GameMode::TIMED, 2},
+                                               {GameMode::BLAST, 3},     {GameMode::ADVANCE, 4},
+                                               {GameMode::CHALLENGE, 5}, {GameMode::SELECMODE, 6}};
     for (auto [m, v] : values) EXPECT_EQ(static_cast<std::int32_t>(m), v) << GameModeName(m);
 }
 
@@ -167,9 +183,14 @@ TEST_F(CoreTest, ControllerSwitchesTheLogOffAndCapsTheResolution) {
     EXPECT_EQ(eng::host::requestedResolution().width, 540);
     EXPECT_EQ(eng::host::requestedResolution().height, 960);
 
-    struct Case { int w, h, wantW, wantH; };
-    const Case cases[] = {{1080, 2340, 1080, 2340}, {720, 1280, 720, 1280}, {1081, 2400, 1080, 1920},
-                          {1440, 3200, 1080, 1920}, {2000, 1000, 1080, 1920}};
+    struct Case {
+        int w, h, wantW, wantH;
+    };
+    const Case cases[] = {{1080, 2340, 1080, 2340},
+                          {720, 1280, 720, 1280},
+                          {1081, 2400, 1080, 1920},
+                          {1440, 3200, 1080, 1920},
+                          {2000, 1000, 1080, 1920}};
     ASSERT_NE(GameController::instance, nullptr);
     for (const auto& k : cases) {
         eng::host::setScreen({k.w, k.h});
@@ -231,8 +252,8 @@ protected:
             std::filesystem::copy_file(from + "/" + f, assets.path + "/" + f);
         std::filesystem::copy(from + "/lang", assets.path + "/lang", std::filesystem::copy_options::recursive);
         std::filesystem::copy(from + "/screens", assets.path + "/screens", std::filesystem::copy_options::recursive);
-        std::ofstream(assets.path + "/board.json") << "{\"rows\": " << rows << ", \"columns\": " << columns
-                                                   << ", \"blockSpace\": 5, \"cellSide\": 100}";
+        std::ofstream(assets.path + "/board.json")
+            << "{\"rows\": " << rows << ", \"columns\": " << columns << ", \"blockSpace\": 5, \"cellSide\": 100}";
         setenv("BLOCKPUZZLE_ASSETS", assets.path.c_str(), 1);
     }
     bool hadEnv = false;
@@ -254,8 +275,8 @@ TEST_P(BoardLayout, CellsStandRowByRowFromTheTopLeft) {
         int r = i / k.columns, c = i % k.columns;
         EXPECT_EQ(b->rowID, r);
         EXPECT_EQ(b->columnID, c);
-        EXPECT_EQ(b->object().localPosition(), (eng::Vec2{static_cast<float>(k.startX + 105 * c),
-                                                          static_cast<float>(k.startY - 105 * r)}))
+        EXPECT_EQ(b->object().localPosition(),
+                  (eng::Vec2{static_cast<float>(k.startX + 105 * c), static_cast<float>(k.startY - 105 * r)}))
             << "cell " << r << "," << c;
         EXPECT_EQ(b->blockImage, b->object().child(0)->Get<eng::Image>());
     }
@@ -300,7 +321,10 @@ TEST_F(CoreTest, ItemsAreStarsRocketsBombAndClockNotBarriers) {
     StartGame(GameMode::CLASSIC);
     Block* b = cell(3, 3);
     EXPECT_TRUE(b->haveNoItem()) << "an empty cell";
-    struct Case { const char* sprite; bool noItem; };
+    struct Case {
+        const char* sprite;
+        bool noItem;
+    };
     const Case cases[] = {{"1", true},      {"6", true},         {"block block_", true}, {"rock 2", true},
                           {"1star", false}, {"6star", false},    {"2rocket", false},     {"5rocket", false},
                           {"Bomb", false},  {"Layer 113", false}};
@@ -390,7 +414,8 @@ TEST_F(CoreTest, HighlightThenStopEndsEmptyEvenOverAFilledCell) {
 
 TEST_F(CoreTest, SquareNamesGiveRowAndColumnAndTheFirstSquareIsTheAnchor) {
     StartGame(GameMode::CLASSIC);
-    ShapeInfo* s = HandShape({"Deco", "Block-1-2", "Block-x-2", "a-b-c-d", "-1-2", "Block-3-", "Block--2-1"}, false, false);
+    ShapeInfo* s =
+        HandShape({"Deco", "Block-1-2", "Block-x-2", "a-b-c-d", "-1-2", "Block-3-", "Block--2-1"}, false, false);
     ASSERT_EQ(s->shapeAllBlocks.size(), 7u) << "every object below the root, the root left out";
     EXPECT_EQ(s->shapeAllBlocks[0]->name(), "Deco");
     std::vector<std::pair<int, int>> got;
@@ -459,14 +484,13 @@ TEST_P(ShapeStar, AtMostOneStarOnTheSecondOrThirdObject) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Shapes, ShapeStar,
-    ::testing::Values(StarCase{{"B-0-0", "B-0-1", "B-0-2"}, true, false},
-                      StarCase{{"B-0-0", "B-0-1", "B-1-0", "B-1-1"}, true, true},
-                      StarCase{{"B-0-0", "B-0-1", "B-0-2", "B-0-3", "B-0-4"}, true, true},
-                      // Objects count, not squares: three squares and a decoration get a star.
-                      StarCase{{"B-0-0", "B-0-1", "B-0-2", "Glow"}, true, true},
-                      StarCase{{"B-0-0", "B-0-1", "B-0-2", "B-0-3", "B-0-4"}, false, false}));
+INSTANTIATE_TEST_SUITE_P(Shapes, ShapeStar,
+                         ::testing::Values(StarCase{{"B-0-0", "B-0-1", "B-0-2"}, true, false},
+                                           StarCase{{"B-0-0", "B-0-1", "B-1-0", "B-1-1"}, true, true},
+                                           StarCase{{"B-0-0", "B-0-1", "B-0-2", "B-0-3", "B-0-4"}, true, true},
+                                           // Objects count, not squares: three squares and a decoration get a star.
+                                           StarCase{{"B-0-0", "B-0-1", "B-0-2", "Glow"}, true, true},
+                                           StarCase{{"B-0-0", "B-0-1", "B-0-2", "B-0-3", "B-0-4"}, false, false}));
 
 TEST_F(CoreTest, CatalogueStarShapesCarryOneStarOffTheAnchor) {
     StartGame(GameMode::CLASSIC);
@@ -556,7 +580,10 @@ protected:
         for (int i = 0; i < n; ++i) {
             spawner().AddRandomShapeToContainer(c);
             ShapeInfo* s = BlockShapeSpawner::ShapeIn(c);
-            if (!s) { ADD_FAILURE() << "nothing dealt"; break; }
+            if (!s) {
+                ADD_FAILURE() << "nothing dealt";
+                break;
+            }
             ids.push_back(s->ShapeID);
             eng::Scene::current().DestroyImmediate(s->gameObject());
         }
@@ -939,7 +966,9 @@ protected:
         barPoints = 0;
     }
     // The game wires its own bar when it starts: listen in after that.
-    void SpyOnBar() { GamePlay::onScoreBar = [](int points) { barPoints += points; }; }
+    void SpyOnBar() {
+        GamePlay::onScoreBar = [](int points) { barPoints += points; };
+    }
     void TearDown() override {
         GamePlay::onScoreBar = savedBar;
         CoreTest::TearDown();
@@ -1147,7 +1176,10 @@ TEST_F(CoreTest, MoveCheckAndDragPreviewAgreeOnEveryCell) {
         ShapeInfo* s = shapeIn(0);
         Block* at = nullptr;
         for (Block* b : gp().blockGrid)
-            if (!b->isFilled && gp().CheckShapeCanPlace(b, s)) { at = b; break; }
+            if (!b->isFilled && gp().CheckShapeCanPlace(b, s)) {
+                at = b;
+                break;
+            }
         ASSERT_NE(at, nullptr);
         std::vector<std::pair<int, int>> targets;
         for (auto& sq : s->ShapeBlocks)

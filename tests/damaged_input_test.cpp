@@ -20,8 +20,8 @@
 #include <sstream>
 #include <string>
 
-#include "RunCommand.hpp"
 #include "engine/prefs.hpp"
+#include "RunCommand.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -32,7 +32,7 @@ namespace {
 // write (for the outputs of a run as another user).
 struct World {
     std::string root, assets, data, out;
-    std::string env;     // assignments put before the command
+    std::string env;       // assignments put before the command
     bool asOther = false;  // run as a user that does not own the data folder
 
     World() {
@@ -60,7 +60,9 @@ struct World {
         return json::parse(in);
     }
     void write(const std::string& name, const json& j) const { std::ofstream(assets + "/" + name) << j.dump(); }
-    void writeRaw(const std::string& name, const std::string& text) const { std::ofstream(assets + "/" + name) << text; }
+    void writeRaw(const std::string& name, const std::string& text) const {
+        std::ofstream(assets + "/" + name) << text;
+    }
     // Edits one scene file as JSON.
     void edit(const std::string& name, const std::function<void(json&)>& f) const {
         json j = read(name);
@@ -86,8 +88,8 @@ using Result = CommandResult;
 Result run(const World& w, const std::string& args) {
     std::string who;
     if (w.asOther && ::geteuid() == 0) who = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    std::string cmd = "cd " + w.out + " && BLOCKPUZZLE_ASSETS=" + w.assets + " " + w.env + " " + who + GAME_BINARY + " " +
-                      args + " 2>&1";
+    std::string cmd = "cd " + w.out + " && BLOCKPUZZLE_ASSETS=" + w.assets + " " + w.env + " " + who + GAME_BINARY +
+                      " " + args + " 2>&1";
     return RunCommand(cmd);
 }
 
@@ -145,8 +147,8 @@ void hotJournal(const World& w) {
     if (pid == 0) {
         sqlite3* c = nullptr;
         sqlite3_open(w.store().c_str(), &c);
-        sqlite3_exec(c, "PRAGMA cache_size = 1; BEGIN; UPDATE prefs SET ivalue = 5 WHERE key = '_Coin';", nullptr, nullptr,
-                     nullptr);
+        sqlite3_exec(c, "PRAGMA cache_size = 1; BEGIN; UPDATE prefs SET ivalue = 5 WHERE key = '_Coin';", nullptr,
+                     nullptr, nullptr);
         for (int i = 0; i < 400; ++i) {
             std::string q = "INSERT INTO prefs VALUES ('junk" + std::to_string(i) + "', 2, NULL, NULL, '" +
                             std::string(200, 'j') + "')";
@@ -167,28 +169,59 @@ const Case kCases[] = {
          fs::create_directory(w.assets + "/board.json");
          return kStart + dataDir(w);
      },
-     1, {"board.json", "it is a folder"}, oneLine},
-    {"F2_HugeShapeWeight", shapeEdit(0, [](json& s) { s["weight"] = 2000000000; }), 1,
-     {"shapes.json", "shapes[0] (id 1) weight: 2000000000 is out of range"}, oneLine},
-    {"F3_HugeCellSide", boardEdit([](json& b) { b["cellSide"] = 2000000000; }), 1,
-     {"board.json", "cellSide: 2000000000 is out of range"}, oneLine},
-    {"F3_HugeBlockSpace", boardEdit([](json& b) { b["blockSpace"] = 2000000000; }), 1,
-     {"board.json", "blockSpace: 2000000000 is out of range"}, oneLine},
-    {"F4_HugeShapeCell", shapeEdit(1, [](json& s) { s["cells"].push_back({2147483647, 2147483647}); }), 1,
-     {"shapes.json", "shapes[1] (id 2) cells[2] row: 2147483647 is out of range"}, oneLine},
+     1,
+     {"board.json", "it is a folder"},
+     oneLine},
+    {"F2_HugeShapeWeight",
+     shapeEdit(0, [](json& s) { s["weight"] = 2000000000; }),
+     1,
+     {"shapes.json", "shapes[0] (id 1) weight: 2000000000 is out of range"},
+     oneLine},
+    {"F3_HugeCellSide",
+     boardEdit([](json& b) { b["cellSide"] = 2000000000; }),
+     1,
+     {"board.json", "cellSide: 2000000000 is out of range"},
+     oneLine},
+    {"F3_HugeBlockSpace",
+     boardEdit([](json& b) { b["blockSpace"] = 2000000000; }),
+     1,
+     {"board.json", "blockSpace: 2000000000 is out of range"},
+     oneLine},
+    {"F4_HugeShapeCell",
+     shapeEdit(1,
+               [](json& s) {
+                   s["cells"].push_back({2147483647, 2147483647});
+               }),
+     1,
+     {"shapes.json", "shapes[1] (id 2) cells[2] row: 2147483647 is out of range"},
+     oneLine},
     {"F5_FloatTooLargeForALevelTarget",
      [](World& w) {
          w.edit("levels.json", [](json& j) { j["targets"][3] = 1e30; });
          return kStart + dataDir(w);
      },
-     1, {"levels.json", "targets[3]: 1e+30 is not a whole number"}, oneLine},
-    {"F5_FloatTooLargeForAShapeId", shapeEdit(4, [](json& s) { s["id"] = 1e30; }), 1,
-     {"shapes.json", "shapes[4] id: 1e+30 is not a whole number"}, oneLine},
-    {"F5_RowsBeyondThirtyTwoBits", boardEdit([](json& b) { b["rows"] = 4294967304LL; }), 1,
-     {"board.json", "rows: 4294967304 is out of range (1 to 20)"}, oneLine},
-    {"F6_ShapeWithOnlyNegativeCells", shapeEdit(2, [](json& s) { s["cells"] = json::parse("[[-5,-5],[-4,-5]]"); }), 1,
-     {"shapes.json", "shapes[2] (id 3) cells[0] row: -5 is out of range (0 to 19)"}, oneLine},
-    {"FractionalRows", boardEdit([](json& b) { b["rows"] = 8.9; }), 1, {"board.json", "rows: 8.9 is not a whole number"},
+     1,
+     {"levels.json", "targets[3]: 1e+30 is not a whole number"},
+     oneLine},
+    {"F5_FloatTooLargeForAShapeId",
+     shapeEdit(4, [](json& s) { s["id"] = 1e30; }),
+     1,
+     {"shapes.json", "shapes[4] id: 1e+30 is not a whole number"},
+     oneLine},
+    {"F5_RowsBeyondThirtyTwoBits",
+     boardEdit([](json& b) { b["rows"] = 4294967304LL; }),
+     1,
+     {"board.json", "rows: 4294967304 is out of range (1 to 20)"},
+     oneLine},
+    {"F6_ShapeWithOnlyNegativeCells",
+     shapeEdit(2, [](json& s) { s["cells"] = json::parse("[[-5,-5],[-4,-5]]"); }),
+     1,
+     {"shapes.json", "shapes[2] (id 3) cells[0] row: -5 is out of range (0 to 19)"},
+     oneLine},
+    {"FractionalRows",
+     boardEdit([](json& b) { b["rows"] = 8.9; }),
+     1,
+     {"board.json", "rows: 8.9 is not a whole number"},
      oneLine},
     // The prepared first boards: more entries than the board has cells, a name that is
     // not a text, an id out of range.
@@ -197,20 +230,29 @@ const Case kCases[] = {
          w.write("tutorial.json", json{{"nameTutBomb", json(std::vector<std::string>(65, "1"))}});
          return kStart + dataDir(w);
      },
-     1, {"tutorial.json", "nameTutBomb: 65 entries for a board of 64 cells"}, oneLine},
+     1,
+     {"tutorial.json", "nameTutBomb: 65 entries for a board of 64 cells"},
+     oneLine},
     {"TutorialNameThatIsNoText",
      [](World& w) {
          w.write("tutorial.json", json::parse(R"({"nameTutTime": ["1", 2]})"));
          return kStart + dataDir(w);
      },
-     1, {"tutorial.json", "nameTutTime[1]: not a text"}, oneLine},
+     1,
+     {"tutorial.json", "nameTutTime[1]: not a text"},
+     oneLine},
     {"TutorialIdOutOfRange",
      [](World& w) {
          w.write("tutorial.json", json::parse(R"({"BlockIdTutLevelMode": [1, -7]})"));
          return kStart + dataDir(w);
      },
-     1, {"tutorial.json", "BlockIdTutLevelMode[1]: -7 is out of range"}, oneLine},
-    {"ZeroCellSide", boardEdit([](json& b) { b["cellSide"] = 0; }), 1, {"board.json", "cellSide: 0 is out of range"},
+     1,
+     {"tutorial.json", "BlockIdTutLevelMode[1]: -7 is out of range"},
+     oneLine},
+    {"ZeroCellSide",
+     boardEdit([](json& b) { b["cellSide"] = 0; }),
+     1,
+     {"board.json", "cellSide: 0 is out of range"},
      oneLine},
     {"NoShapeCanBeDealt",
      [](World& w) {
@@ -219,7 +261,9 @@ const Case kCases[] = {
          });
          return kStart + dataDir(w);
      },
-     1, {"shapes.json", "no unlocked shape has a weight above 0"}, oneLine},
+     1,
+     {"shapes.json", "no unlocked shape has a weight above 0"},
+     oneLine},
 
     // ---------------------------------------------------------------- the store
     {"F7_ReadOnlyDataFolderStillLoadsTheProfile",
@@ -228,7 +272,8 @@ const Case kCases[] = {
          w.readOnlyData();
          return kStart + dataDir(w) + " --dump-state " + w.file("state.json");
      },
-     1, {"cannot be saved", "were not saved"},
+     1,
+     {"cannot be saved", "were not saved"},
      [](const World& w, const Result& r) {
          json j = dumped(w.file("state.json"));
          ASSERT_TRUE(j.is_object()) << r.out;
@@ -240,7 +285,8 @@ const Case kCases[] = {
          hotJournal(w);
          return "--print-prefs" + dataDir(w);
      },
-     0, {"_Coin\tint\t77\n"},
+     0,
+     {"_Coin\tint\t77\n"},
      [](const World& w, const Result& r) {
          EXPECT_EQ(r.out.find("junk"), std::string::npos) << r.out;
          EXPECT_TRUE(fs::exists(w.store() + "-journal")) << "the reader leaves the journal where it is";
@@ -251,10 +297,15 @@ const Case kCases[] = {
          w.readOnlyData();
          return "--print-prefs" + dataDir(w);
      },
-     0, {"_Coin\tint\t31\n"}},
-    {"F9_DumpStateToAFullDevice", [](World& w) { return kStart + dataDir(w) + " --dump-state /dev/full"; }, 1,
+     0,
+     {"_Coin\tint\t31\n"}},
+    {"F9_DumpStateToAFullDevice",
+     [](World& w) { return kStart + dataDir(w) + " --dump-state /dev/full"; },
+     1,
      {"--dump-state: cannot write /dev/full"}},
-    {"F9_ScreenshotToAFullDevice", [](World& w) { return kStart + dataDir(w) + " --screenshot /dev/full"; }, 1,
+    {"F9_ScreenshotToAFullDevice",
+     [](World& w) { return kStart + dataDir(w) + " --screenshot /dev/full"; },
+     1,
      {"cannot write the screenshot /dev/full"}},
     {"F9_EverySaveRefusedIsNotASuccess",
      [](World& w) {
@@ -264,7 +315,8 @@ const Case kCases[] = {
          std::ofstream(w.file("s.txt")) << "wait 0.6\ndrop 0 5 2\nwait 0.5\n";
          return "--headless --mode level --seed 4" + dataDir(w) + " --script " + w.file("s.txt");
      },
-     1, {"cannot be saved", "were not saved"}},
+     1,
+     {"cannot be saved", "were not saved"}},
     {"NewerStoreIsKeptForTheNewerGame",
      [](World& w) {
          w.storeInts({{"_Coin", 5}});
@@ -274,10 +326,12 @@ const Case kCases[] = {
          sqlite3_close(db);
          return kStart + dataDir(w);
      },
-     1, {"newer version of the game"},
+     1,
+     {"newer version of the game"},
      [](const World& w, const Result&) {
          int files = 0;
-         for (auto& e : fs::directory_iterator(w.data)) files += e.path().string().find(".corrupt-") != std::string::npos;
+         for (auto& e : fs::directory_iterator(w.data))
+             files += e.path().string().find(".corrupt-") != std::string::npos;
          EXPECT_EQ(files, 0) << "nothing was moved aside";
          std::string err;
          auto s = eng::PrefStore::ReadOnly(w.store(), err);
@@ -293,19 +347,24 @@ const Case kCases[] = {
          }
          return "--print-prefs" + dataDir(w);
      },
-     0, {"a\\x00b\tint\t1\n", "bell\ttext\tding\\x07\n"}},
+     0,
+     {"a\\x00b\tint\t1\n", "bell\ttext\tding\\x07\n"}},
     {"PrintPrefsOnAFileAsDataFolder",
      [](World& w) {
          std::ofstream(w.file("plain")) << "x";
          return "--print-prefs --data-dir " + w.file("plain");
      },
-     2, {"--data-dir: cannot use"}, oneLine},
+     2,
+     {"--data-dir: cannot use"},
+     oneLine},
     {"PrintPrefsOnAFolderThatCannotBeMade",
      [](World& w) {
          std::ofstream(w.file("plain")) << "x";
          return "--print-prefs --data-dir " + w.file("plain") + "/sub";
      },
-     2, {"--data-dir: cannot use"}, oneLine},
+     2,
+     {"--data-dir: cannot use"},
+     oneLine},
 
     // ---------------------------------------------------------------- scripts and flags
     {"F10_WaitTooLong",
@@ -313,58 +372,72 @@ const Case kCases[] = {
          std::ofstream(w.file("s.txt")) << "wait 1e300\n";
          return "--headless" + dataDir(w) + " --script " + w.file("s.txt");
      },
-     2, {"script line 1", "wait SECONDS"}},
+     2,
+     {"script line 1", "wait SECONDS"}},
     {"F10_WaitBeyondTheFrameCount",
      [](World& w) {
          std::ofstream(w.file("s.txt")) << "wait 1\nwait 2e17\n";
          return "--headless" + dataDir(w) + " --script " + w.file("s.txt");
      },
-     2, {"script line 2", "wait SECONDS"}},
+     2,
+     {"script line 2", "wait SECONDS"}},
     {"F10_DropSlotTooLarge",
      [](World& w) {
          std::ofstream(w.file("s.txt")) << "drop 1e300 0 0\n";
          return "--headless" + dataDir(w) + " --script " + w.file("s.txt");
      },
-     2, {"script line 1", "drop SLOT ROW COL"}},
+     2,
+     {"script line 1", "drop SLOT ROW COL"}},
     // A text-field line without its name or text, with a stray word, or naming no field.
     {"TypeWithoutText",
      [](World& w) {
          std::ofstream(w.file("s.txt")) << "wait 0.1\ntype InputName\n";
          return "--headless" + dataDir(w) + " --script " + w.file("s.txt");
      },
-     2, {"script line 2", "type NAME TEXT"}},
+     2,
+     {"script line 2", "type NAME TEXT"}},
     {"ClearWithAStrayWord",
      [](World& w) {
          std::ofstream(w.file("s.txt")) << "clear InputName now\n";
          return "--headless" + dataDir(w) + " --script " + w.file("s.txt");
      },
-     2, {"script line 1", "clear NAME"}},
+     2,
+     {"script line 1", "clear NAME"}},
     {"SubmitToAnObjectThatIsNoField",
      [](World& w) {
          std::ofstream(w.file("s.txt")) << "wait 0.5\nsubmit BtnRate\n";
          return "--headless" + dataDir(w) + " --script " + w.file("s.txt");
      },
-     2, {"script line 2", "\"BtnRate\" is no text field"}},
+     2,
+     {"script line 2", "\"BtnRate\" is no text field"}},
     {"ScriptThatIsAFolder",
      [](World& w) {
          fs::create_directory(w.file("sdir"));
          return "--headless" + dataDir(w) + " --script " + w.file("sdir");
      },
-     2, {"it is a folder"}, oneLine},
+     2,
+     {"it is a folder"},
+     oneLine},
     {"ScriptErrorQuotesAShortPartOfAHugeLine",
      [](World& w) {
          std::ofstream(w.file("s.txt")) << "wait " << std::string(5 << 20, '9') << "x\n";
          return "--headless" + dataDir(w) + " --script " + w.file("s.txt");
      },
-     2, {"script line 1"},
+     2,
+     {"script line 1"},
      [](const World&, const Result& r) { EXPECT_LT(r.out.size(), 300u) << r.out.substr(0, 300); }},
-    {"SizeWithALeadingBlank", [](World& w) { return kStart + dataDir(w) + " --size ' 540x960'"; }, 2, {"--size"}, oneLine},
+    {"SizeWithALeadingBlank",
+     [](World& w) { return kStart + dataDir(w) + " --size ' 540x960'"; },
+     2,
+     {"--size"},
+     oneLine},
     {"OfflineValueThatIsNotZeroOrOne",
      [](World& w) {
          w.env = "BLOCKPUZZLE_OFFLINE=yes";
          return kStart + dataDir(w);
      },
-     0, {"BLOCKPUZZLE_OFFLINE: expected 0 or 1, got \"yes\""}},
+     0,
+     {"BLOCKPUZZLE_OFFLINE: expected 0 or 1, got \"yes\""}},
 
     // ---------------------------------------------------------------- scores
     {"F11_RunningScoreAtTheTopStaysThere",
@@ -376,7 +449,8 @@ const Case kCases[] = {
          return "--headless --mode time --seed 4" + dataDir(w) + " --script " + w.file("s.txt") + " --dump-state " +
                 w.file("state.json");
      },
-     0, {},
+     0,
+     {},
      [](const World& w, const Result& r) {
          json j = dumped(w.file("state.json"));
          ASSERT_TRUE(j.is_object()) << r.out;
@@ -395,7 +469,8 @@ TEST_P(DamagedInput, IsReportedAndNothingWorkingIsLost) {
     std::string args = c.setup(w);
     Result r = run(w, args);
     EXPECT_EQ(r.code, c.code) << r.out.substr(0, 2000);
-    for (const auto& s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << "missing: " << s << "\n" << r.out.substr(0, 2000);
+    for (const auto& s : c.says)
+        EXPECT_NE(r.out.find(s), std::string::npos) << "missing: " << s << "\n" << r.out.substr(0, 2000);
     EXPECT_EQ(r.out.find("runtime error"), std::string::npos) << r.out.substr(0, 2000);
     EXPECT_EQ(r.out.find("Sanitizer"), std::string::npos) << r.out.substr(0, 2000);
     if (c.check) c.check(w, r);

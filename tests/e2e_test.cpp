@@ -23,9 +23,9 @@
 #include <string>
 #include <thread>
 
+#include "engine/prefs.hpp"
 #include "PrivateX.hpp"
 #include "RunCommand.hpp"
-#include "engine/prefs.hpp"
 
 namespace {
 
@@ -128,11 +128,37 @@ TEST(EndToEnd, FirstLaunchWritesEveryProfileKeyAndASecondStartReadsThemBack) {
     Result r = run("--headless --frames 120 --data-dir " + d.path);
     ASSERT_EQ(r.code, 0) << r.out;
     auto m = prefs(d.path);
-    const char* intKeys[] = {"checkpoint", "leveltut", "timetut", "bombtut", "_Coin", "_CoinTime", "_CoinBomb", "_levelt",
-                             "_skillbomb", "_Star", "_raplace", "_skilltime", "_unlockSkill", "_unlockSkill1",
-                             "_unlockSkill2", "_ViewWhatvideoRive", "_ViewWhatvideotime", "_ViewWhatvideobomb",
-                             "_quest1", "_quest2", "_quest3", "_quest4", "_quest5", "_quest6", "_quest7", "_quest8",
-                             "_Firstraplace", "_Firsttime", "_Firstrota", "_Firstbomb", "_checkCoinsTimeAndBomd"};
+    const char* intKeys[] = {"checkpoint",
+                             "leveltut",
+                             "timetut",
+                             "bombtut",
+                             "_Coin",
+                             "_CoinTime",
+                             "_CoinBomb",
+                             "_levelt",
+                             "_skillbomb",
+                             "_Star",
+                             "_raplace",
+                             "_skilltime",
+                             "_unlockSkill",
+                             "_unlockSkill1",
+                             "_unlockSkill2",
+                             "_ViewWhatvideoRive",
+                             "_ViewWhatvideotime",
+                             "_ViewWhatvideobomb",
+                             "_quest1",
+                             "_quest2",
+                             "_quest3",
+                             "_quest4",
+                             "_quest5",
+                             "_quest6",
+                             "_quest7",
+                             "_quest8",
+                             "_Firstraplace",
+                             "_Firsttime",
+                             "_Firstrota",
+                             "_Firstbomb",
+                             "_checkCoinsTimeAndBomd"};
     for (const char* k : intKeys) EXPECT_EQ(m[k], "int\t0") << k;
     EXPECT_EQ(m["_skillrota"], "int\t1");
     EXPECT_EQ(m["_timeSur"], "float\t0");
@@ -150,10 +176,11 @@ TEST(EndToEnd, BadFlagsGiveOneLineAndExitCodeTwo) {
     const std::string badToken = d.path + "/token";
     std::ofstream(badToken) << "not a token\n";
     // A forgotten value must not take the next flag for it (no folder named "--headless").
-    for (std::string args : std::initializer_list<std::string>{"--frames", "--frames -3", "--frames x", "--seed abc", "--mode arcade", "--bogus",
-                             "--size 10", "--size 540x960junk", "--data-dir --headless", "--screenshot ''",
-                             "--script --frames 3", "--data-dir " + aFile + " --headless --frames 1",
-                             "--token-file " + d.path + "/missing", "--token-file " + badToken}) {
+    for (std::string args : std::initializer_list<std::string>{
+             "--frames", "--frames -3", "--frames x", "--seed abc", "--mode arcade", "--bogus", "--size 10",
+             "--size 540x960junk", "--data-dir --headless", "--screenshot ''", "--script --frames 3",
+             "--data-dir " + aFile + " --headless --frames 1", "--token-file " + d.path + "/missing",
+             "--token-file " + badToken}) {
         Result r = run(args);
         EXPECT_EQ(r.code, 2) << args;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
@@ -245,8 +272,8 @@ TEST(EndToEnd, ScriptedDropIsSeenInTheDumpedState) {
     NoPreparedBoards empty;
     // A new player's Level tray starts with the two-square upright shape.
     std::ofstream(d.path + "/s.txt") << "wait 0.6\ndrop 0 5 2\nwait 0.5\n";
-    Result r = run("--headless --mode level --seed 4 --data-dir " + d.path + " --script " + d.path + "/s.txt --dump-state " + d.path +
-                "/state.json");
+    Result r = run("--headless --mode level --seed 4 --data-dir " + d.path + " --script " + d.path +
+                   "/s.txt --dump-state " + d.path + "/state.json");
     ASSERT_EQ(r.code, 0) << r.out;
     std::ifstream in(d.path + "/state.json");
     auto j = nlohmann::json::parse(in);
@@ -272,8 +299,8 @@ TEST(EndToEnd, ScriptedTapsGoFromTheSelectionThroughPauseBackHome) {
                                         "wait 0.6\n"
                                         "tap BtnPauseHome\n"
                                         "wait 1\n";
-    Result r = run("--headless --seed 4 --data-dir " + d.path + " --script " + d.path + "/s.txt --dump-state " + d.path +
-                   "/state.json" + returningPlayer(d));
+    Result r = run("--headless --seed 4 --data-dir " + d.path + " --script " + d.path + "/s.txt --dump-state " +
+                   d.path + "/state.json" + returningPlayer(d));
     ASSERT_EQ(r.code, 0) << r.out;
     std::ifstream in(d.path + "/state.json");
     auto j = nlohmann::json::parse(in);
@@ -298,7 +325,8 @@ SDL_Point cellPixel(int r, int c) {
 Uint32 pixelAt(SDL_Surface* s, int x, int y) {
     Uint8 r, g, b;
     Uint32 px = 0;
-    std::memcpy(&px, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel, s->format->BytesPerPixel);
+    std::memcpy(&px, static_cast<Uint8*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel,
+                s->format->BytesPerPixel);
     SDL_GetRGB(px, s->format, &r, &g, &b);
     return (Uint32(r) << 16) | (Uint32(g) << 8) | b;
 }
@@ -313,7 +341,8 @@ TEST(EndToEnd, WindowShowsTheSixtyFourCellsWhereTheBoardPutsThem) {
     // The shot is taken once the level intro (its popup over the board) is over, 1.5 s in.
     std::ofstream(d.path + "/s.txt") << "wait 0.6\ndrop 0 0 0\nwait 1.0\n";
     std::string shot = d.path + "/board.png";
-    Result r = run("--mode level --seed 4 --frames 120 --data-dir " + d.path + " --script " + d.path + "/s.txt --screenshot " + shot);
+    Result r = run("--mode level --seed 4 --frames 120 --data-dir " + d.path + " --script " + d.path +
+                   "/s.txt --screenshot " + shot);
     ASSERT_EQ(r.code, 0) << r.out;
     SDL_Surface* s = IMG_Load(shot.c_str());
     ASSERT_NE(s, nullptr) << IMG_GetError();
@@ -339,7 +368,6 @@ TEST(EndToEnd, WindowShowsTheSixtyFourCellsWhereTheBoardPutsThem) {
     SDL_UnlockSurface(s);
     SDL_FreeSurface(s);
 }
-
 
 TEST(EndToEnd, ShapeDraggedWithRealXPointerEventsLandsOnTheBoard) {
     if (!haveTool("xdotool") || !haveTool("Xvfb")) GTEST_SKIP() << "xdotool or Xvfb not installed";
@@ -401,9 +429,9 @@ TEST(EndToEnd, ModePickedWithRealXInputIsPlayedToTheGameOverScreen) {
     std::string state = d.path + "/state.json", shot = d.path + "/over.png";
     // The bot plays in the window once a mode has been picked on the selection screen;
     // the pick is a real X click. It stops on the game-over screen of its first game.
-    pid_t gamePid = spawnGame("--bot 1 --watch --seed 3 --data-dir " + d.path + " --dump-state " + state +
-                                  " --screenshot " + shot,
-                              d.path + "/log.txt");
+    pid_t gamePid =
+        spawnGame("--bot 1 --watch --seed 3 --data-dir " + d.path + " --dump-state " + state + " --screenshot " + shot,
+                  d.path + "/log.txt");
     ASSERT_GT(gamePid, 0);
     Reaper reaper{gamePid};
     ASSERT_EQ(std::system("xdotool search --sync --name 'Block Puzzle' >/dev/null"), 0);
@@ -479,8 +507,8 @@ TEST(EndToEnd, EscapeFromRealXPausesTheGameAndAgainResumesIt) {
     auto playAndPress = [&](int presses) {
         std::string state = d.path + "/state" + std::to_string(presses) + ".json";
         std::string trace = d.path + "/trace" + std::to_string(presses) + ".txt";
-        pid_t pid = spawnGame("--mode level --seed 4 --data-dir " + d.path + " --dump-state " + state + " --trace " + trace +
-                                  returningPlayer(d),
+        pid_t pid = spawnGame("--mode level --seed 4 --data-dir " + d.path + " --dump-state " + state + " --trace " +
+                                  trace + returningPlayer(d),
                               d.path + "/log.txt");
         EXPECT_GT(pid, 0);
         Reaper reaper{pid};
@@ -575,8 +603,8 @@ TEST(EndToEnd, BlastGameInAWindowShowsItsBombs) {
     setenv("DISPLAY", x.display.c_str(), 1);
     Dir d;
     const std::string state = d.path + "/state.json", shot = d.path + "/bombs.png";
-    Result r = run("--bot 1 --watch --mode blast --seed 3 --frames 200 --data-dir " + d.path + " --dump-state " + state +
-                   " --screenshot " + shot + returningPlayer(d));
+    Result r = run("--bot 1 --watch --mode blast --seed 3 --frames 200 --data-dir " + d.path + " --dump-state " +
+                   state + " --screenshot " + shot + returningPlayer(d));
     ASSERT_EQ(r.code, 0) << r.out;
     std::ifstream in(state);
     ASSERT_TRUE(in);
@@ -608,7 +636,14 @@ TEST(EndToEnd, FirstGameOfEachModeShowsItsBoardAndHelpAndTheSecondHasNeither) {
     setenv("DISPLAY", x.display.c_str(), 1);
     std::ifstream boardsIn(std::string(BLOCKPUZZLE_ASSETS) + "/tutorial.json");
     const auto boards = nlohmann::json::parse(boardsIn);
-    struct Mode { const char* flag; const char* name; const char* board; const char* help; const char* close; const char* drop; };
+    struct Mode {
+        const char* flag;
+        const char* name;
+        const char* board;
+        const char* help;
+        const char* close;
+        const char* drop;
+    };
     const Mode modes[] = {
         {"level", "level", "nameTutlevelmode", "", "", "drop 0 3 3"},
         {"time", "time", "nameTutTime", "Help-TimeMode", "BtnHelpTimeClose", "drop 0 3 4"},
@@ -628,13 +663,15 @@ TEST(EndToEnd, FirstGameOfEachModeShowsItsBoardAndHelpAndTheSecondHasNeither) {
             const std::string want = names[i];
             if (want.empty()) continue;
             const std::string kind = cells[i]["kind"];
-            if (!cells[i]["isFilled"].get<bool>() || (kind != want && !(want == "1star" && kind == "star"))) return false;
+            if (!cells[i]["isFilled"].get<bool>() || (kind != want && !(want == "1star" && kind == "star")))
+                return false;
         }
         return true;
     };
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.name);
-        const std::string first = d.path + "/" + m.name + "-first.json", played = d.path + "/" + m.name + "-played.json";
+        const std::string first = d.path + "/" + m.name + "-first.json",
+                          played = d.path + "/" + m.name + "-played.json";
         const std::string second = d.path + "/" + m.name + "-second.json", shot = d.path + "/" + m.name + ".png";
         const std::string script1 = d.path + "/" + m.name + "-1.txt", script2 = d.path + "/" + m.name + "-2.txt";
         {
@@ -664,7 +701,9 @@ TEST(EndToEnd, FirstGameOfEachModeShowsItsBoardAndHelpAndTheSecondHasNeither) {
         EXPECT_TRUE(laid(a, boards[m.board])) << a["board"].dump();
         ASSERT_FALSE(b.is_null());
         EXPECT_EQ(b["help"]["screens"], nlohmann::json::array()) << "the press on the shape ends the hand";
-        EXPECT_GT(b["scores"][std::string(m.flag) == "level" ? "_Coin" : std::string(m.flag) == "time" ? "_CoinTime" : "_CoinBomb"]
+        EXPECT_GT(b["scores"][std::string(m.flag) == "level"  ? "_Coin"
+                              : std::string(m.flag) == "time" ? "_CoinTime"
+                                                              : "_CoinBomb"]
                       .get<int>(),
                   20)
             << "the first drop cleared two lines";
@@ -753,7 +792,8 @@ TEST(EndToEnd, SoundsPlayedInAWindowAreReadBackByTheNextStart) {
     EXPECT_EQ(count(third.out, "sounds made"), made) << third.out;
     EXPECT_EQ(count(third.out, "sounds read from the cache"), 0) << third.out;
     std::size_t lines = 0;
-    for (std::size_t at = third.out.find("sound cache"); at != std::string::npos; at = third.out.find("sound cache", at + 1))
+    for (std::size_t at = third.out.find("sound cache"); at != std::string::npos;
+         at = third.out.find("sound cache", at + 1))
         ++lines;
     EXPECT_EQ(lines, 1u) << third.out;
 }

@@ -503,8 +503,8 @@ struct DelayCase {
 
 TEST_F(EngineTime, DelayedCallsLandOnTheExactFrame) {
     const DelayCase cases[] = {
-        {0.1f, 6, false},  {0.1f, 6, true},  {0.5f, 30, false}, {0.5f, 30, true}, {0.02f, 2, false},
-        {1.f / 60.f, 1, false}, {0.f, 1, false}, {0.2f, 12, true}, {1.f, 60, false}, {2.f, 120, true},
+        {0.1f, 6, false},       {0.1f, 6, true}, {0.5f, 30, false}, {0.5f, 30, true}, {0.02f, 2, false},
+        {1.f / 60.f, 1, false}, {0.f, 1, false}, {0.2f, 12, true},  {1.f, 60, false}, {2.f, 120, true},
     };
     Object* o = scene->Create("o");
     auto* c = o->Add<Hook>();
@@ -513,7 +513,9 @@ TEST_F(EngineTime, DelayedCallsLandOnTheExactFrame) {
         SCOPED_TRACE(::testing::Message() << k.delay << (k.fromUpdate ? " from Update" : " between frames"));
         int ran = 0;
         long scheduledAt = scene->frameCount();
-        auto call = [&] { c->Invoke("call", k.delay, [&] { ran = static_cast<int>(scene->frameCount() - scheduledAt); }); };
+        auto call = [&] {
+            c->Invoke("call", k.delay, [&] { ran = static_cast<int>(scene->frameCount() - scheduledAt); });
+        };
         if (k.fromUpdate) {
             c->onUpdate = [&] {
                 call();
@@ -569,7 +571,8 @@ TEST_F(EngineTime, CallsDueTogetherRunInDueOrderAndCanCancelEachOther) {
     Frames(5);
     EXPECT_TRUE(log.empty());
     Frames(1);
-    EXPECT_EQ(log, (Log{"early", "late", "first", "now"})) << "a call cancelled by one due in the same frame must not run";
+    EXPECT_EQ(log, (Log{"early", "late", "first", "now"}))
+        << "a call cancelled by one due in the same frame must not run";
 }
 
 TEST_F(EngineTime, DelayedCallsOfADestroyedObjectNeverRun) {
@@ -677,7 +680,11 @@ eng::Routine Awaits(Log* log, int kind, bool* flag) {
 }
 
 TEST_F(EngineRoutine, WaitsEndOnTheExactFrame) {
-    struct Case { const char* what; int kind; int frame; };
+    struct Case {
+        const char* what;
+        int kind;
+        int frame;
+    };
     const Case cases[] = {
         {"NextFrame", 0, 1}, {"Wait(0.02)", 1, 2}, {"Wait(0.1)", 2, 6}, {"Wait(0.5)", 3, 30}, {"Wait(0)", 4, 1},
     };
@@ -801,7 +808,8 @@ eng::Routine StopsItself(eng::Component* owner, Log* log, int* frames, SelfStop 
 TEST_F(EngineRoutine, ARoutineThatStopsItselfIsNeitherResumedNorFreedWhileRunning) {
     for (SelfStop how : {SelfStop::StopAll, SelfStop::Hide, SelfStop::Destroy, SelfStop::DestroyImmediate}) {
         for (bool first : {true, false}) {
-            SCOPED_TRACE(::testing::Message() << "how " << static_cast<int>(how) << (first ? " in the first part" : " resumed"));
+            SCOPED_TRACE(::testing::Message()
+                         << "how " << static_cast<int>(how) << (first ? " in the first part" : " resumed"));
             log.clear();
             int gone = 0, siblingGone = 0;
             Object* o = scene->Create("o");
@@ -881,7 +889,10 @@ TEST_F(EngineRoutine, ClearingTheSceneFromInsideAFrameIsSafe) {
 class EngineTween : public EngineFixture {};
 
 TEST_F(EngineTween, MoveReachesTheTargetExactlyOnItsLastFrame) {
-    struct Case { float duration; int frames; };
+    struct Case {
+        float duration;
+        int frames;
+    };
     for (Case k : {Case{0.3f, 18}, Case{0.4f, 24}, Case{0.5f, 30}, Case{0.7f, 42}, Case{1.f, 60}, Case{2.f, 120}}) {
         SCOPED_TRACE(k.duration);
         Object* o = scene->Create("o");
@@ -907,8 +918,8 @@ TEST_F(EngineTween, MoveReachesTheTargetExactlyOnItsLastFrame) {
 
 TEST_F(EngineTween, EasesStartAtZeroAndEndAtOne) {
     using eng::Ease;
-    for (Ease e : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::OutCubic, Ease::InCubic, Ease::OutBack,
-                   Ease::InBack, Ease::OutBounce, Ease::OutSine, Ease::InOutSine}) {
+    for (Ease e : {Ease::Linear, Ease::InQuad, Ease::OutQuad, Ease::InOutQuad, Ease::OutCubic, Ease::InCubic,
+                   Ease::OutBack, Ease::InBack, Ease::OutBounce, Ease::OutSine, Ease::InOutSine}) {
         SCOPED_TRACE(static_cast<int>(e));
         EXPECT_NEAR(eng::Evaluate(e, 0), 0.f, 1e-5);
         EXPECT_NEAR(eng::Evaluate(e, 1), 1.f, 1e-5);
@@ -955,7 +966,10 @@ TEST_F(EngineTween, SpeedBasedScaleFadeAndValueTakeTheirChangeOverSpeed) {
 }
 
 TEST_F(EngineTween, LoopsRestartOrGoBackAndForth) {
-    struct Sample { int frame; float x; };
+    struct Sample {
+        int frame;
+        float x;
+    };
     struct Case {
         const char* what;
         int loops;
@@ -1002,12 +1016,12 @@ TEST_F(EngineTween, SequenceAppendJoinInsertIntervalAndCallback) {
     };
     int done = 0;
     auto seq = eng::DOTweenSequence(o);
-    seq.Append(lin(eng::DOLocalMove(o, {120, 0}, 0.2f)))           // 0.0 .. 0.2
-        .Join(lin(eng::DOScale(o, 2.f, 0.1f)))                      // 0.0 .. 0.1
-        .AppendInterval(0.1f)                                       // 0.2 .. 0.3
-        .AppendCallback([&] { log.push_back("callback"); })         // at 0.3
-        .Append(lin(eng::DOLocalMove(o, {120, 60}, 0.1f)))          // 0.3 .. 0.4
-        .Insert(0.05f, lin(eng::DOFade(img, 0.f, 0.1f)));           // 0.05 .. 0.15
+    seq.Append(lin(eng::DOLocalMove(o, {120, 0}, 0.2f)))     // 0.0 .. 0.2
+        .Join(lin(eng::DOScale(o, 2.f, 0.1f)))               // 0.0 .. 0.1
+        .AppendInterval(0.1f)                                // 0.2 .. 0.3
+        .AppendCallback([&] { log.push_back("callback"); })  // at 0.3
+        .Append(lin(eng::DOLocalMove(o, {120, 60}, 0.1f)))   // 0.3 .. 0.4
+        .Insert(0.05f, lin(eng::DOFade(img, 0.f, 0.1f)));    // 0.05 .. 0.15
     seq->OnComplete([&] { ++done; });
     EXPECT_FLOAT_EQ(seq->duration(), 0.4f);
 

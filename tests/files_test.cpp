@@ -67,8 +67,8 @@ TEST_F(Files, NamesThatLeaveTheFolderAreRefused) {
     ASSERT_TRUE(files::WriteAllText("/inside.json", "in"));
     std::ofstream(dir_ + "/outside.json") << "out";
     eng::log::SetEnabled(true);
-    for (const char* name : {"/../outside.json", "../outside.json", "/sub/x.json", "a/b", "//x", "/", "", "..",
-                             "/.", "x..json"}) {
+    for (const char* name :
+         {"/../outside.json", "../outside.json", "/sub/x.json", "a/b", "//x", "/", "", "..", "/.", "x..json"}) {
         SCOPED_TRACE(name);
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(files::WriteAllText(name, "bad"));

@@ -298,8 +298,9 @@ std::vector<std::pair<std::string, int>> BestScore::posted;
 
 TEST_P(BestScore, StoredAndShownByTheRulesOfTheMode) {
     const BestCase k = GetParam();
-    const char* key = k.mode == GameMode::TIMED ? "best_score_survival"
-                      : k.mode == GameMode::BLAST ? "best_score_bomb" : "score_level_mode";
+    const char* key = k.mode == GameMode::TIMED   ? "best_score_survival"
+                      : k.mode == GameMode::BLAST ? "best_score_bomb"
+                                                  : "score_level_mode";
     Play(k.mode);
     if (k.storedBest >= 0) eng::PlayerPrefs::SetInt(key, k.storedBest);
     else eng::PlayerPrefs::DeleteKey(key);
@@ -332,20 +333,19 @@ TEST_P(BestScore, StoredAndShownByTheRulesOfTheMode) {
     EXPECT_EQ(countSound("NewRecord2") + countSound("newRecord2"), 0) << "sounds go through the audio service";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, BestScore,
-    ::testing::Values(BestCase{"TimeNoBest", GameMode::TIMED, -1, 40, true, 40},
-                      BestCase{"TimeEqual", GameMode::TIMED, 40, 40, true, 40},
-                      BestCase{"TimeAbove", GameMode::TIMED, 40, 55, true, 55},
-                      BestCase{"TimeBelow", GameMode::TIMED, 41, 40, false, 41},
-                      BestCase{"BlastNoBest", GameMode::BLAST, -1, 0, true, 0},
-                      BestCase{"BlastEqual", GameMode::BLAST, 70, 70, true, 70},
-                      BestCase{"BlastBelow", GameMode::BLAST, 90, 70, false, 90},
-                      BestCase{"LevelEqual", GameMode::CLASSIC, 30, 30, false, 30},
-                      BestCase{"LevelAbove", GameMode::CLASSIC, 30, 31, false, 31},
-                      BestCase{"LevelBelow", GameMode::CLASSIC, 30, 29, false, 30},
-                      BestCase{"LevelNoBest", GameMode::CLASSIC, -1, 12, false, 12}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Modes, BestScore,
+                         ::testing::Values(BestCase{"TimeNoBest", GameMode::TIMED, -1, 40, true, 40},
+                                           BestCase{"TimeEqual", GameMode::TIMED, 40, 40, true, 40},
+                                           BestCase{"TimeAbove", GameMode::TIMED, 40, 55, true, 55},
+                                           BestCase{"TimeBelow", GameMode::TIMED, 41, 40, false, 41},
+                                           BestCase{"BlastNoBest", GameMode::BLAST, -1, 0, true, 0},
+                                           BestCase{"BlastEqual", GameMode::BLAST, 70, 70, true, 70},
+                                           BestCase{"BlastBelow", GameMode::BLAST, 90, 70, false, 90},
+                                           BestCase{"LevelEqual", GameMode::CLASSIC, 30, 30, false, 30},
+                                           BestCase{"LevelAbove", GameMode::CLASSIC, 30, 31, false, 31},
+                                           BestCase{"LevelBelow", GameMode::CLASSIC, 30, 29, false, 30},
+                                           BestCase{"LevelNoBest", GameMode::CLASSIC, -1, 12, false, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GameOverTest, NewRecordPanelClosesToTheNormalPanel) {
     Play(GameMode::TIMED);
@@ -409,7 +409,7 @@ TEST_F(GameOverTest, HomeLeavesThePlayScreenAndDiscardsTheGame) {
 struct LeaveCase {
     const char* name;
     GameMode mode;
-    bool quit;        // else to the background and back
+    bool quit;  // else to the background and back
     bool reviveAsked;
 };
 void PrintTo(const LeaveCase& k, std::ostream* os) { *os << k.name; }
@@ -418,11 +418,13 @@ class LeaveDuringOffer : public GameOverTest, public ::testing::WithParamInterfa
 protected:
     int& score() {
         auto& p = profile();
-        return GetParam().mode == GameMode::TIMED ? p._CoinTime : GetParam().mode == GameMode::BLAST ? p._CoinBomb : p._Coin;
+        return GetParam().mode == GameMode::TIMED   ? p._CoinTime
+               : GetParam().mode == GameMode::BLAST ? p._CoinBomb
+                                                    : p._Coin;
     }
     int& offerFlag() {
         auto& p = profile();
-        return GetParam().mode == GameMode::TIMED  ? p._ViewWhatvideoRiveTime
+        return GetParam().mode == GameMode::TIMED   ? p._ViewWhatvideoRiveTime
                : GetParam().mode == GameMode::BLAST ? p._ViewWhatvideoRiveBomb
                                                     : p._ViewWhatvideoRive;
     }

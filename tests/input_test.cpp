@@ -53,7 +53,9 @@ protected:
 };
 
 TEST_F(EngineInput, CameraMapsCanvasPixelsToLayoutUnitsAndBack) {
-    struct Case { Vec2 screen, world; };
+    struct Case {
+        Vec2 screen, world;
+    };
     for (Case k : {Case{{540, 960}, {0, 0}}, Case{{0, 0}, {-540, 960}}, Case{{1080, 1920}, {540, -960}},
                    Case{{100, 1500}, {-440, -540}}, Case{{777.5f, 12.25f}, {237.5f, 947.75f}}}) {
         EXPECT_EQ(eng::Camera::ScreenToWorldPoint(k.screen), k.world);
@@ -71,14 +73,28 @@ struct RouteCase {
 
 TEST_F(EngineInput, DownGoesToTheTopmostTouchableImageAndBubblesUp) {
     const RouteCase cases[] = {
-        {"the later sibling is on top; without a handler it bubbles to the parent", [](Object*, Object*) {}, {0, 0},
-         {"board.Down"}, "over"},
-        {"a non-touchable image is skipped", [](Object*, Object* over) { over->image()->raycastTarget = false; }, {0, 0},
-         {"under.Down"}, "under"},
-        {"a hidden image is skipped", [](Object*, Object* over) { over->SetActive(false); }, {0, 0}, {"under.Down"},
+        {"the later sibling is on top; without a handler it bubbles to the parent",
+         [](Object*, Object*) {},
+         {0, 0},
+         {"board.Down"},
+         "over"},
+        {"a non-touchable image is skipped",
+         [](Object*, Object* over) { over->image()->raycastTarget = false; },
+         {0, 0},
+         {"under.Down"},
+         "under"},
+        {"a hidden image is skipped",
+         [](Object*, Object* over) { over->SetActive(false); },
+         {0, 0},
+         {"under.Down"},
          "under"},
         {"a child on top bubbles through its parents",
-         [this](Object*, Object* over) { Touchable("tip", over, {0, 0}); }, {10, -10}, {"board.Down"}, "tip"},
+         [this](Object*, Object* over) {
+             Touchable("tip", over, {0, 0});
+         },
+         {10, -10},
+         {"board.Down"},
+         "tip"},
         {"beside both: the lower one alone", [](Object*, Object*) {}, {-95, 0}, {"under.Down"}, "under"},
         {"outside everything", [](Object*, Object*) {}, {400, 400}, {}, nullptr},
     };
@@ -129,7 +145,10 @@ TEST_F(EngineInput, AWholeDragGoesToWhatWasPressedEvenOffItsImage) {
 }
 
 TEST_F(EngineInput, DragBeginsOnlyOnceThePointerHasTravelledTenPixels) {
-    struct Case { Vec2 by; bool begins; };
+    struct Case {
+        Vec2 by;
+        bool begins;
+    };
     Object* tile = Touchable("tile", nullptr, {0, 0});
     tile->setSize({400, 400});
     tile->Add<Recorder>(&log, "tile");
@@ -209,7 +228,7 @@ TEST_F(EngineInput, OverlapPointReportsTheFirstColliderOfTheLayerAndRespectsGaps
     };
     collider("otherLayer", {105, 0}, "other");
     Object* c0 = collider("c0", {0, 0}, "block");
-    collider("c1", {105, 0}, "block");  // 5 units of gap from c0
+    collider("c1", {105, 0}, "block");   // 5 units of gap from c0
     collider("late", {0, 10}, "block");  // over c0, made after it
     collider("c2", {210, 0}, "block")->SetActive(false);
     Object* big = scene->Create("big");
@@ -219,20 +238,21 @@ TEST_F(EngineInput, OverlapPointReportsTheFirstColliderOfTheLayerAndRespectsGaps
     Object* half = collider("half", {0, -300}, "block");
     half->Get<eng::BoxCollider2D>()->sizeFactor = 0.5f;
 
-    struct Case { Vec2 at; const char* layer; const char* found; };
+    struct Case {
+        Vec2 at;
+        const char* layer;
+        const char* found;
+    };
     const Case cases[] = {
-        {{0, 0}, "block", "c0"},           // late covers it too, c0 came first
-        {{0, 55}, "block", "late"},        // above c0's top edge
-        {{50, -50}, "block", "c0"},        // corners count
-        {{52.5f, 0}, "block", nullptr},    // the gap between c0 and c1
-        {{105, 0}, "block", "c1"},         // the other layer's box is ignored
-        {{105, 0}, "other", "otherLayer"},
-        {{210, 0}, "block", nullptr},      // hidden
-        {{95, 395}, "block", "scaled"},    // the parent's scale doubles the box
-        {{0, 405}, "block", nullptr},
-        {{24, -300}, "block", "half"},
-        {{26, -300}, "block", nullptr},
-        {{0, 0}, "nolayer", nullptr},
+        {{0, 0}, "block", "c0"},                                          // late covers it too, c0 came first
+        {{0, 55}, "block", "late"},                                       // above c0's top edge
+        {{50, -50}, "block", "c0"},                                       // corners count
+        {{52.5f, 0}, "block", nullptr},                                   // the gap between c0 and c1
+        {{105, 0}, "block", "c1"},                                        // the other layer's box is ignored
+        {{105, 0}, "other", "otherLayer"}, {{210, 0}, "block", nullptr},  // hidden
+        {{95, 395}, "block", "scaled"},                                   // the parent's scale doubles the box
+        {{0, 405}, "block", nullptr},      {{24, -300}, "block", "half"},
+        {{26, -300}, "block", nullptr},    {{0, 0}, "nolayer", nullptr},
     };
     for (auto& k : cases) {
         SCOPED_TRACE(::testing::Message() << k.at.x << "," << k.at.y << " on " << k.layer);
@@ -253,9 +273,18 @@ TEST_F(EngineInput, OverlapPointReportsTheFirstColliderOfTheLayerAndRespectsGaps
 TEST_F(EngineInput, BackKeyGoesToTheNewestHandlerFirstUntilOneConsumesIt) {
     auto& input = eng::InputSystem::instance();
     bool screenConsumes = true;
-    input.AddBackHandler([&] { log.push_back("home"); return true; });
-    int screen = input.AddBackHandler([&] { log.push_back("screen"); return screenConsumes; });
-    input.AddBackHandler([&] { log.push_back("toast"); return false; });
+    input.AddBackHandler([&] {
+        log.push_back("home");
+        return true;
+    });
+    int screen = input.AddBackHandler([&] {
+        log.push_back("screen");
+        return screenConsumes;
+    });
+    input.AddBackHandler([&] {
+        log.push_back("toast");
+        return false;
+    });
     eng::FrameInput back;
     back.backKey = true;
     Frames(1, back);

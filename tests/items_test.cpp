@@ -75,8 +75,12 @@ TEST_F(ItemsTest, BombPlacedWithNineCountsDownPerDropWarnsFasterAndEndsTheGameAt
     EXPECT_EQ(bomb.txtCounter->text(), "9");
     EXPECT_TRUE(bomb._parSparkFire->activeSelf()) << "the fuse burns";
 
-    struct Step { int counter; const char* anim; float speed; };
-    const Step steps[] = {{8, "EmtyAnim", 1}, {7, "EmtyAnim", 1}, {6, "EmtyAnim", 1}, {5, "EmtyAnim", 1},
+    struct Step {
+        int counter;
+        const char* anim;
+        float speed;
+    };
+    const Step steps[] = {{8, "EmtyAnim", 1}, {7, "EmtyAnim", 1},    {6, "EmtyAnim", 1},       {5, "EmtyAnim", 1},
                           {4, "EmtyAnim", 1}, {3, "WarningBomb", 1}, {2, "WarningBomb", 1.5f}, {1, "WarningBomb", 3}};
     // Drops on row 7 and then row 6, never completing a line.
     const int cells[9][2] = {{7, 0}, {7, 1}, {7, 2}, {7, 3}, {7, 4}, {7, 5}, {7, 6}, {6, 0}, {6, 1}};
@@ -127,7 +131,7 @@ TEST_F(ItemsTest, BombWhoseLineTheDropCompletesIsGoneBeforeTheCountDown) {
 struct TwoBombsCase {
     const char* name;
     int maxRescues;
-    int offers;    // revive popups shown
+    int offers;     // revive popups shown
     int gameOvers;  // game-over screens opened
 };
 class TwoBombsTest : public ItemsTest, public ::testing::WithParamInterface<TwoBombsCase> {};
@@ -221,7 +225,8 @@ TEST_P(ClockTest, ClockClearedWithSixPointSevenLeftAddsSix) {
 // 4.5 world units (of 192 layout units) a second: 450 layout units take 0.52 s, the
 // 32nd tween tick; a tween made in the frame of the clear ticks from the next frame.
 INSTANTIATE_TEST_SUITE_P(Token, ClockTest,
-                         ::testing::Values(ClockCase{"Arrives", 450, 32}, ClockCase{"CutShortAtTwoAndAHalfSeconds", 5000, 150},
+                         ::testing::Values(ClockCase{"Arrives", 450, 32},
+                                           ClockCase{"CutShortAtTwoAndAHalfSeconds", 5000, 150},
                                            ClockCase{"NoTimerOnScreen", 0, 150}),
                          [](const auto& i) { return std::string(i.param.name); });
 
@@ -407,14 +412,15 @@ INSTANTIATE_TEST_SUITE_P(
     Drops, ScheduleTest,
     ::testing::Values(
         ScheduleCase{"Blast", GameMode::BLAST, 1, {5, 10, 15, 20, 25, 30, 34, 38, 42, 46, 50, 52, 54, 56, 58, 60}},
-        ScheduleCase{"Time", GameMode::TIMED, 1, {5, 10, 14, 18, 22, 26, 30, 33, 36, 39, 42, 45, 48, 50, 52, 54, 56, 58, 60}},
+        ScheduleCase{
+            "Time", GameMode::TIMED, 1, {5, 10, 14, 18, 22, 26, 30, 33, 36, 39, 42, 45, 48, 50, 52, 54, 56, 58, 60}},
         ScheduleCase{"Level4", GameMode::CLASSIC, 4, {}},
         ScheduleCase{"Level5", GameMode::CLASSIC, 5, {8, 17, 24, 36, 42, 48, 53, 58}},
         ScheduleCase{"Level15", GameMode::CLASSIC, 15, {6, 15, 20, 25, 30, 34, 38, 42, 46, 52, 56, 60}},
         ScheduleCase{"Level20", GameMode::CLASSIC, 20, {6, 15, 20, 25, 30, 35, 40, 45, 52, 56, 60}},
         ScheduleCase{"Level30", GameMode::CLASSIC, 30, {5, 10, 14, 18, 22, 26, 30, 33, 36, 39, 42, 45, 48}},
-        ScheduleCase{"Level50", GameMode::CLASSIC, 50,
-                     {4, 8, 13, 16, 19, 22, 25, 28, 32, 34, 36, 38, 40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60}},
+        ScheduleCase{"Level50", GameMode::CLASSIC, 50, {4,  8,  13, 16, 19, 22, 25, 28, 32, 34, 36, 38,
+                                                        40, 42, 44, 46, 48, 50, 52, 54, 56, 58, 60}},
         ScheduleCase{"Level101", GameMode::CLASSIC, 101, {}}),
     [](const auto& i) { return std::string(i.param.name); });
 

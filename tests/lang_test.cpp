@@ -3,8 +3,8 @@
 // is told once; every label on the screens carries a tag; a change of language reaches
 // the labels on screen, the profile, the trace and the dump, and survives a restart;
 // the options panel's Settings, Shop and language screens.
-#include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
+#include <SDL2/SDL_ttf.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -15,14 +15,12 @@
 #include <set>
 #include <sstream>
 
-#include "EngineFixture.hpp"
-#include "GameFixture.hpp"
-#include "RunCommand.hpp"
-#include "engine/sdl/Renderer.hpp"
 #include "engine/host.hpp"
 #include "engine/prefs.hpp"
+#include "engine/sdl/Renderer.hpp"
 #include "engine/strings.hpp"
 #include "engine/trace.hpp"
+#include "EngineFixture.hpp"
 #include "game/ads/AdmobController.hpp"
 #include "game/lang/Localization.hpp"
 #include "game/persist/GamePlayUI.hpp"
@@ -33,8 +31,10 @@
 #include "game/progress/Slskill.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/shell/Shop.hpp"
-#include "game/shell/UIMain.hpp"
 #include "game/shell/stack/StackManager.hpp"
+#include "game/shell/UIMain.hpp"
+#include "GameFixture.hpp"
+#include "RunCommand.hpp"
 
 namespace fs = std::filesystem;
 using nlohmann::json;

@@ -11,6 +11,7 @@
 
 #include "engine/ads.hpp"
 #include "engine/input.hpp"
+#include "engine/strings.hpp"
 #include "engine/trace.hpp"
 #include "game/ads/AdManager.hpp"
 #include "game/ads/Admob.hpp"
@@ -18,7 +19,6 @@
 #include "game/rules/LevelMode.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "GameFixture.hpp"
-#include "engine/strings.hpp"
 
 using namespace shapes;
 
@@ -81,16 +81,16 @@ TEST(LevelTableTest, BarriersByTheBandOfTheLevel) {
 
 TEST(LevelTableTest, TargetsByLevelAndCheckPoints) {
     LevelTable t{{60, 280, 410, 560}, {1, 5, 10}, {}};
-    struct Case { int level; int target; bool checkPoint; };
+    struct Case {
+        int level;
+        int target;
+        bool checkPoint;
+    };
     const Case cases[] = {
-        {-3, 60, false},   // below 0 reads as level 0
-        {0, 60, false},
-        {1, 280, true},
-        {3, 560, false},   // the last entry
-        {4, 560, false},   // past the end the last target holds
-        {5, 560, true},
-        {10, 560, true},
-        {11, 560, false},
+        {-3, 60, false},                                    // below 0 reads as level 0
+        {0, 60, false},  {1, 280, true},  {3, 560, false},  // the last entry
+        {4, 560, false},                                    // past the end the last target holds
+        {5, 560, true},  {10, 560, true}, {11, 560, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(t.target(c.level), c.target) << c.level;
@@ -101,14 +101,16 @@ TEST(LevelTableTest, TargetsByLevelAndCheckPoints) {
 
 // The level a play screen starts at and the check point it records 0.3 s in.
 TEST_F(LevelTest, StartMovesUpToTheCheckPointAndRecordsACheckPointLevelWhenItStarts) {
-    struct Case { int level, checkPoint; int startLevel, recorded; };
+    struct Case {
+        int level, checkPoint;
+        int startLevel, recorded;
+    };
     const Case cases[] = {
-        {0, 0, 0, 0},    // before any check point: level 0 stays
-        {1, 0, 1, 1},    // level 1 is a check point: it records itself (and is not sent to 0)
-        {1, 10, 10, 10}, // back at the first level: the check point's level
-        {0, 5, 5, 5},
-        {7, 5, 7, 5},    // an ordinary level keeps the check point
-        {10, 5, 10, 10}, // a check-point level records itself when it starts
+        {0, 0, 0, 0},                    // before any check point: level 0 stays
+        {1, 0, 1, 1},                    // level 1 is a check point: it records itself (and is not sent to 0)
+        {1, 10, 10, 10},                 // back at the first level: the check point's level
+        {0, 5, 5, 5},     {7, 5, 7, 5},  // an ordinary level keeps the check point
+        {10, 5, 10, 10},                 // a check-point level records itself when it starts
         {12, 10, 12, 10},
     };
     for (const Case& c : cases) {
@@ -129,7 +131,8 @@ TEST_F(LevelTest, StartMovesUpToTheCheckPointAndRecordsACheckPointLevelWhenItSta
         // The popup says which level and what it takes.
         auto* up = lv()._levelUpgo->Get<Levelup>();
         EXPECT_EQ(up->_txtlevelup->text(), "Level " + std::to_string(c.startLevel));
-        EXPECT_EQ(up->_txtlevelupTarget->text(), "Target : " + std::to_string(LevelTable::current().target(c.startLevel)));
+        EXPECT_EQ(up->_txtlevelupTarget->text(),
+                  "Target : " + std::to_string(LevelTable::current().target(c.startLevel)));
         // The intro ends 1.5 s after it began.
         Frames(90 - 18 - 1);
         EXPECT_TRUE(lv()._levelUpgo->activeInHierarchy());
@@ -147,7 +150,12 @@ TEST_F(LevelTest, StartMovesUpToTheCheckPointAndRecordsACheckPointLevelWhenItSta
 // Level 1 (target 280, no barriers), check point 1.
 TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
     enum Way { OneLine, TwoLines, SquaresAfterATwoLineClear, SquaresAlone };
-    struct Case { const char* name; Way way; int coin; int delayFrames; };
+    struct Case {
+        const char* name;
+        Way way;
+        int coin;
+        int delayFrames;
+    };
     const Case cases[] = {
         {"a one-line clear", OneLine, 270, 0},
         {"a two-line clear", TwoLines, 260, 90},
@@ -181,7 +189,7 @@ TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
                 FillRowExcept(0, {0});
                 FillColumnExcept(0, {0});
                 ASSERT_TRUE(Drop(0, 0, 0));  // 25 + 1: 276, below the target
-                Seconds(1.0);  // the clear, the refill and its move check
+                Seconds(1.0);                // the clear, the refill and its move check
                 ASSERT_EQ(profile()._Coin, 276);
                 ASSERT_EQ(profile()._txtlevel, 1);
                 SetTray({Square2, 0, 0});
@@ -297,7 +305,10 @@ TEST_F(LevelTest, PassOnABoardWithNoMoveLeftIsNotAGameOver) {
 // Passing level 5, 10, ... asks for an interstitial 3 s after the pass; others do not.
 TEST_F(LevelTest, InterstitialFollowsEveryFifthLevel) {
     setenv("BLOCKPUZZLE_ADS_LOAD_DELAY", "0.01", 1);
-    struct Case { int level; bool ad; };
+    struct Case {
+        int level;
+        bool ad;
+    };
     const Case cases[] = {{4, false}, {5, true}, {6, false}, {10, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level);
@@ -335,7 +346,9 @@ TEST_F(LevelTest, InterstitialFollowsEveryFifthLevel) {
 TEST_F(LevelTest, LossReturnsToTheCheckPoint) {
     // No advert in front of the game-over screen.
     setenv("BLOCKPUZZLE_ADS_LOAD", "0", 1);
-    struct Case { int level, checkPoint, after; };
+    struct Case {
+        int level, checkPoint, after;
+    };
     const Case cases[] = {{10, 5, 10}, {12, 10, 10}, {7, 5, 5}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << " check point " << c.checkPoint);
@@ -360,10 +373,12 @@ TEST_F(LevelTest, LossReturnsToTheCheckPoint) {
                     break;
                 }
         ASSERT_TRUE(Drop(0, row, col));
-        ASSERT_GE(FramesUntil([&] {
-                      auto n = StackManager::instance->ScreenNames();
-                      return !n.empty() && n.front() == "GameOver";
-                  }, 600),
+        ASSERT_GE(FramesUntil(
+                      [&] {
+                          auto n = StackManager::instance->ScreenNames();
+                          return !n.empty() && n.front() == "GameOver";
+                      },
+                      600),
                   0);
         Seconds(1.0);
         Tap(eng::Scene::current().Find("GameOver")->Find("Panel/btnReplay"));

@@ -3,20 +3,20 @@
 // ended a frame early; the back key went by the input gate).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/wait.h>
 
-#include "RunCommand.hpp"
-#include "GameFixture.hpp"
 #include "app/PrefsText.hpp"
 #include "engine/trace.hpp"
 #include "engine/tween.hpp"
 #include "game/scene/ShellScreens.hpp"
 #include "game/shell/stack/StackManager.hpp"
+#include "GameFixture.hpp"
+#include "RunCommand.hpp"
 
 namespace {
 
@@ -89,14 +89,30 @@ TEST(Trace, AScriptedGameGivesItsEventsAtExactTimes) {
     // The first Time game is the tutorial's: one single square is dealt, under the
     // first-play hand, which the press on the square takes away.
     const std::vector<std::string> want = {
-        "0.000 sound button",          "0.017 tutorial start TIMED",   "0.017 deal 0 1",
-        "0.017 help show Help-Classic", "0.017 open GamePlay8",        "0.017 open Help-Classic",
-        "0.017 popup Help-Classic",    "1.017 sound blockSelect",      "1.017 loop musicMenu on",
-        "1.017 tutorial board TIMED",  "1.017 help close Help-Classic", "1.017 close Help-Classic",
-        "1.017 hide Help-Classic",     "1.067 drop 0 3 3",             "1.067 sound blockPlace",
-        "1.167 deal 0 19",             "1.167 deal 1 6",               "1.167 deal 2 37",
-        "2.083 sound button",          "2.083 open Paused",            "2.083 popup Paused",
-        "2.617 sound button",          "2.617 close Paused",           "2.617 hide Paused",
+        "0.000 sound button",
+        "0.017 tutorial start TIMED",
+        "0.017 deal 0 1",
+        "0.017 help show Help-Classic",
+        "0.017 open GamePlay8",
+        "0.017 open Help-Classic",
+        "0.017 popup Help-Classic",
+        "1.017 sound blockSelect",
+        "1.017 loop musicMenu on",
+        "1.017 tutorial board TIMED",
+        "1.017 help close Help-Classic",
+        "1.017 close Help-Classic",
+        "1.017 hide Help-Classic",
+        "1.067 drop 0 3 3",
+        "1.067 sound blockPlace",
+        "1.167 deal 0 19",
+        "1.167 deal 1 6",
+        "1.167 deal 2 37",
+        "2.083 sound button",
+        "2.083 open Paused",
+        "2.083 popup Paused",
+        "2.617 sound button",
+        "2.617 close Paused",
+        "2.617 hide Paused",
         "3.117 save time 1",  // the quit at the end saves the game
     };
     EXPECT_EQ(playLines(slurp(d.path + "/t.txt")), want);
@@ -143,7 +159,8 @@ TEST_F(TraceGame, ARowAndAColumnClearedByOneDropAreTwoLines) {
 TEST(Trace, AnUnwritableTraceIsAnError) {
     TempDir d;
     int code = -1;
-    std::string out = run("--headless --frames 2 --data-dir " + d.path + " --trace " + d.path + "/no/such/folder/t.txt", code);
+    std::string out =
+        run("--headless --frames 2 --data-dir " + d.path + " --trace " + d.path + "/no/such/folder/t.txt", code);
     EXPECT_EQ(code, 1) << out;
     EXPECT_NE(out.find("--trace"), std::string::npos) << out;
     // A full disk: the lines cannot be written, and the run says so at its end.
@@ -163,9 +180,9 @@ TEST(SetPrefs, RoundTripsThroughPrintPrefs) {
     spit(d.path + "/p.txt", entries + "leveltut\tint\t1\nleveltut\tdelete\n");
     spit(d.path + "/s.txt", "prefs " + d.path + "/mid.txt\nwait 0.1\n");
     int code = -1;
-    std::string out = run("--headless --data-dir " + d.path + "/data --set-prefs " + d.path + "/p.txt --script " + d.path +
-                              "/s.txt",
-                          code);
+    std::string out =
+        run("--headless --data-dir " + d.path + "/data --set-prefs " + d.path + "/p.txt --script " + d.path + "/s.txt",
+            code);
     ASSERT_EQ(code, 0) << out;
     std::string printed = run("--print-prefs --data-dir " + d.path + "/data", code);
     ASSERT_EQ(code, 0) << printed;
@@ -211,7 +228,8 @@ TEST(SetPrefs, ABadLineStopsTheStartWithItsNumber) {
     TempDir d;
     spit(d.path + "/p.txt", "a\tint\tone\n");
     int code = -1;
-    std::string out = run("--headless --frames 1 --data-dir " + d.path + "/data --set-prefs " + d.path + "/p.txt", code);
+    std::string out =
+        run("--headless --frames 1 --data-dir " + d.path + "/data --set-prefs " + d.path + "/p.txt", code);
     EXPECT_EQ(code, 2);
     EXPECT_NE(out.find("set-prefs line 1"), std::string::npos) << out;
     EXPECT_FALSE(std::filesystem::exists(d.path + "/data/prefs.sqlite"));
@@ -253,10 +271,10 @@ TEST(ScriptLines, ADumpMidScriptIsTheStateOfThatFrame) {
 
 class Mends : public GameFixture {
 public:
+    using GameFixture::Back;
     using GameFixture::Frames;
     using GameFixture::Seconds;
     using GameFixture::Tap;
-    using GameFixture::Back;
     std::vector<std::string> screens() { return StackManager::instance->ScreenNames(); }
 };
 
@@ -287,7 +305,11 @@ TEST_F(Mends, ATweenEndsItsDurationAfterItWasMade) {
     };
     const Case cases[] = {
         {"scale 0.5 s", [](eng::Object* o) { return eng::DOScale(o, 0.f, 0.5f); }, 30},
-        {"move 0.3 s", [](eng::Object* o) { return eng::DOLocalMove(o, {100, 0}, 0.3f); }, 18},
+        {"move 0.3 s",
+         [](eng::Object* o) {
+             return eng::DOLocalMove(o, {100, 0}, 0.3f);
+         },
+         18},
         {"blank 0.2 s unscaled",
          [](eng::Object* o) {
              auto t = eng::DOBlank(o, 0.2f);

@@ -13,16 +13,16 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
-#include "GameFixture.hpp"
-#include "ServerProcess.hpp"
+#include <fstream>
+#include <sstream>
 #include "engine/net.hpp"
 #include "engine/prefs.hpp"
 #include "engine/trace.hpp"
-#include <fstream>
-#include <sstream>
 #include "game/online/HttpController.hpp"
 #include "game/online/Identity.hpp"
 #include "game/persist/GameOver.hpp"
+#include "GameFixture.hpp"
+#include "ServerProcess.hpp"
 
 using nlohmann::json;
 
@@ -70,7 +70,8 @@ protected:
 
 json getTop(const ServerProcess& s, const std::string& member, int id) {
     httplib::Client c("127.0.0.1", s.port);
-    auto r = c.Get(("/index.php/Velmont/brindle_get_top/" + member + "/100/" + std::to_string(id) + "/" + kToken).c_str());
+    auto r =
+        c.Get(("/index.php/Velmont/brindle_get_top/" + member + "/100/" + std::to_string(id) + "/" + kToken).c_str());
     if (!r || r->status != 200) return nullptr;
     return json::parse(r->body);
 }
@@ -134,12 +135,17 @@ TEST_F(OnlineTest, EachTopListComesInOrderWithTheAskersOwnRow) {
         d.best_score_survival = scores[i][0];
         d.best_score_bomb = scores[i][1];
         d.level_level_mode = scores[i][2];
-        auto r = c.Post((std::string("/index.php/Velmont/brindle_login/") + kToken).c_str(), d.ToJson(), "application/json");
+        auto r =
+            c.Post((std::string("/index.php/Velmont/brindle_login/") + kToken).c_str(), d.ToJson(), "application/json");
         ASSERT_TRUE(r && r->status == 200);
     }
     Prefill([](eng::PrefStore& p) { p.SetInt("u_id", 3); });
     StartAt(s.base());
-    struct Case { std::string uri; std::vector<std::string> order; int minePosition; };
+    struct Case {
+        std::string uri;
+        std::vector<std::string> order;
+        int minePosition;
+    };
     std::vector<Case> cases = {{HttpController::URI_TOP_LEVEL(), {"P3", "P5", "P1", "P4", "P2"}, 1},
                                {HttpController::URI_TOP_SURVIVAL(), {"P5", "P2", "P3", "P4", "P1"}, 3},
                                {HttpController::URI_TOP_BOMB(), {"P1", "P5", "P3", "P2", "P4"}, 3}};
@@ -200,17 +206,26 @@ struct BadServer {
         th.join();
     }
     void answer(httplib::Response& r) {
-        const std::string good = R"({"id":7,"uname":"Bob","best_score_survival":1,"best_score_bomb":1,"score_level_mode":1,"level_level_mode":1,"position":-1})";
+        const std::string good =
+            R"({"id":7,"uname":"Bob","best_score_survival":1,"best_score_bomb":1,"score_level_mode":1,"level_level_mode":1,"position":-1})";
         if (mode == "bad json") r.set_content("{\"id\":7,", "application/json");
-        else if (mode == "wrong types") r.set_content(R"({"id":"7","uname":5,"best_score_survival":1,"best_score_bomb":1,"score_level_mode":1,"level_level_mode":1,"position":-1})", "application/json");
+        else if (mode == "wrong types")
+            r.set_content(
+                R"({"id":"7","uname":5,"best_score_survival":1,"best_score_bomb":1,"score_level_mode":1,"level_level_mode":1,"position":-1})",
+                "application/json");
         else if (mode == "missing member") r.set_content(R"({"id":7,"uname":"Bob"})", "application/json");
         else if (mode == "negative id") r.set_content(std::string(good).replace(6, 1, "-5"), "application/json");
         else if (mode == "absurd id") r.set_content(std::string(good).replace(6, 1, "99999999999"), "application/json");
-        else if (mode == "name fails the filter") r.set_content(std::string(good).replace(18, 3, "Bo-b!"), "application/json");
+        else if (mode == "name fails the filter")
+            r.set_content(std::string(good).replace(18, 3, "Bo-b!"), "application/json");
         else if (mode == "an array") r.set_content("[1,2]", "application/json");
-        else if (mode == "404") { r.status = 404; r.set_content(good, "application/json"); }
-        else if (mode == "500") { r.status = 500; r.set_content(good, "application/json"); }
-        else if (mode == "huge body") r.set_content(good + std::string(2 * 1024 * 1024, ' '), "application/json");
+        else if (mode == "404") {
+            r.status = 404;
+            r.set_content(good, "application/json");
+        } else if (mode == "500") {
+            r.status = 500;
+            r.set_content(good, "application/json");
+        } else if (mode == "huge body") r.set_content(good + std::string(2 * 1024 * 1024, ' '), "application/json");
         else if (mode == "slow") {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             r.set_content(good, "application/json");
@@ -299,9 +314,13 @@ TEST_F(OnlineTest, AtMostOneTimeRequestIsInFlightAndEveryAskerGetsItsReply) {
 TEST(OnlineRecord, TheFirstLoginBodyOfANewPlayer) {
     eng::PrefStore mem;
     eng::PrefStore::setCurrent(&mem);
-    EXPECT_EQ(Datas().ToJson(), R"({"id":-1,"uname":"Player","best_score_survival":0,"best_score_bomb":0,"score_level_mode":0,"level_level_mode":0,"position":-1})");
+    EXPECT_EQ(
+        Datas().ToJson(),
+        R"({"id":-1,"uname":"Player","best_score_survival":0,"best_score_bomb":0,"score_level_mode":0,"level_level_mode":0,"position":-1})");
     mem.SetInt("u_id", 57);
-    EXPECT_EQ(Datas("Neo").ToJson(), R"({"id":57,"uname":"Neo","best_score_survival":0,"best_score_bomb":0,"score_level_mode":0,"level_level_mode":0,"position":-1})");
+    EXPECT_EQ(
+        Datas("Neo").ToJson(),
+        R"({"id":57,"uname":"Neo","best_score_survival":0,"best_score_bomb":0,"score_level_mode":0,"level_level_mode":0,"position":-1})");
     eng::PrefStore::setCurrent(nullptr);
     HttpController::settings.token = kToken;
     HttpController::settings.leaderboardBase = "http://h:8899";
@@ -321,7 +340,8 @@ TEST_F(OnlineTest, NetOffFailsRequestsAtOnceAndTheTraceHidesTheToken) {
     ASSERT_TRUE(script.Parse("net off\nwait 0.1\nnet on\n", err)) << err;
     auto ask = [&] {
         std::optional<std::optional<std::string>> got;
-        HttpController::getRequest(nullptr, HttpController::URI_TOP_LEVEL(), 1, [&](std::optional<std::string> t) { got = t; });
+        HttpController::getRequest(nullptr, HttpController::URI_TOP_LEVEL(), 1,
+                                   [&](std::optional<std::string> t) { got = t; });
         Settle();
         return got;
     };

@@ -171,13 +171,11 @@ TEST_P(LineBonus, ScoresBonusPlusSquaresWithStarsSoundAndPraise) {
         EXPECT_EQ(eng::Scene::current().Find(p) != nullptr, k.praise && std::string(k.praise) == p) << p;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, LineBonus,
-                         ::testing::Values(BonusCase{1, 0, 10, 0, "lineClear1", nullptr},
-                                           BonusCase{2, 0, 25, 0, "lineClear2", "Nice"},
-                                           BonusCase{3, 0, 35, 3, "lineClear3", "Awesome"},
-                                           BonusCase{0, 4, 50, 4, "lineClear4", "Amazing"},
-                                           BonusCase{5, 0, 70, 5, "lineClear4", "Fantastic"},
-                                           BonusCase{1, 1, 25, 0, "lineClear2", "Nice"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, LineBonus,
+    ::testing::Values(BonusCase{1, 0, 10, 0, "lineClear1", nullptr}, BonusCase{2, 0, 25, 0, "lineClear2", "Nice"},
+                      BonusCase{3, 0, 35, 3, "lineClear3", "Awesome"}, BonusCase{0, 4, 50, 4, "lineClear4", "Amazing"},
+                      BonusCase{5, 0, 70, 5, "lineClear4", "Fantastic"}, BonusCase{1, 1, 25, 0, "lineClear2", "Nice"}));
 
 TEST_F(GameFixture, ColumnsStartATenthAfterRowsAndTheTrayRefillsOneFrameAfterTheScore) {
     StartGame(GameMode::CLASSIC);
@@ -257,7 +255,8 @@ TEST_F(GameFixture, NextShapeDroppedBeforeTheAfterDropStepKeepsTheFirstDrop) {
     Seconds(0.5);
     EXPECT_EQ(filledCount(), 7);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(cell(0, c)->blockID, I3H) << c;
-    for (auto [r, c] : {std::pair{5, 5}, {5, 6}, {6, 5}, {6, 6}}) EXPECT_EQ(cell(r, c)->blockID, Square2) << r << "," << c;
+    for (auto [r, c] : {std::pair{5, 5}, {5, 6}, {6, 5}, {6, 6}})
+        EXPECT_EQ(cell(r, c)->blockID, Square2) << r << "," << c;
     EXPECT_EQ(profile()._Coin, before + 3 + 4) << "each drop scores its own squares once";
 }
 

@@ -83,9 +83,10 @@ bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 TEST(PrefStore, ValuesOfEveryKindSurviveReopen) {
     TempDir dir;
     const std::string path = dir.file("prefs.db");
-    const std::vector<std::pair<std::string, std::int32_t>> ints = {
-        {"zero", 0}, {"minus", -1}, {"min", std::numeric_limits<std::int32_t>::min()},
-        {"max", std::numeric_limits<std::int32_t>::max()}};
+    const std::vector<std::pair<std::string, std::int32_t>> ints = {{"zero", 0},
+                                                                    {"minus", -1},
+                                                                    {"min", std::numeric_limits<std::int32_t>::min()},
+                                                                    {"max", std::numeric_limits<std::int32_t>::max()}};
     const std::vector<std::pair<std::string, float>> floats = {
         {"tenth", 0.1f},  // not exact in binary: must come back as the same float
         {"neg", -3.5f},
@@ -93,9 +94,11 @@ TEST(PrefStore, ValuesOfEveryKindSurviveReopen) {
         {"big", std::numeric_limits<float>::max()},
         {"inf", std::numeric_limits<float>::infinity()},
         {"negzero", -0.0f}};
-    const std::vector<std::pair<std::string, std::string>> texts = {
-        {"empty", ""}, {"name", "Jos\xc3\xa9 \xe2\x98\x85"}, {"nul", std::string("a\0b", 3)},
-        {"long", std::string(20000, 'x')}, {"quote", "it's \"quoted\"; DROP TABLE prefs; --"}};
+    const std::vector<std::pair<std::string, std::string>> texts = {{"empty", ""},
+                                                                    {"name", "Jos\xc3\xa9 \xe2\x98\x85"},
+                                                                    {"nul", std::string("a\0b", 3)},
+                                                                    {"long", std::string(20000, 'x')},
+                                                                    {"quote", "it's \"quoted\"; DROP TABLE prefs; --"}};
     {
         PrefStore s(path);
         ASSERT_EQ(s.lastError(), "");
@@ -348,8 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         ForeignFile{"ShortText", [](const std::string& p) { writeBytes(p, "hello"); }, true},
         ForeignFile{"OtherAppsDatabase",
-                    [](const std::string& p) { sql(p, "CREATE TABLE scores(name TEXT, points INTEGER);"); },
-                    true},
+                    [](const std::string& p) { sql(p, "CREATE TABLE scores(name TEXT, points INTEGER);"); }, true},
         ForeignFile{"OurTableWrongApplicationId",
                     [](const std::string& p) {
                         sql(p,
@@ -360,9 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         ForeignFile{"OurIdButNoTable",
                     [](const std::string& p) {
-                        {
-                            PrefStore s(p);
-                        }
+                        { PrefStore s(p); }
                         sql(p, "DROP TABLE prefs; CREATE TABLE other(x);");
                     },
                     true},

@@ -140,8 +140,8 @@ TEST_F(Profile, FirstLaunchWritesEveryKeyAndFlushesOnlyAtTheRotateCharge) {
 
     // The one flush happened at "_skillrota": it took the keys before it, and none after.
     reopen();
-    std::vector<std::string> expected = {"_Coin", "_CoinBomb", "_CoinTime", "_levelt", "_skillrota",
-                                         "bombtut", "checkpoint", "leveltut", "timetut"};
+    std::vector<std::string> expected = {"_Coin",   "_CoinBomb",  "_CoinTime", "_levelt", "_skillrota",
+                                         "bombtut", "checkpoint", "leveltut",  "timetut"};
     EXPECT_EQ(store_->Keys(), expected);
     EXPECT_EQ(store_->GetInt("_skillrota"), 1);
 }
@@ -158,7 +158,8 @@ TEST_F(Profile, LaterLaunchReadsTheStoredZeroTime) {
 }
 
 TEST_F(Profile, LoadReadsEveryStoredValueAndLeavesUnknownKeysAlone) {
-    for (size_t i = 0; i < kIntFields.size(); ++i) store_->SetInt(kIntFields[i].key, static_cast<std::int32_t>(100 + i));
+    for (size_t i = 0; i < kIntFields.size(); ++i)
+        store_->SetInt(kIntFields[i].key, static_cast<std::int32_t>(100 + i));
     store_->SetInt("_Star", -7);  // not range-checked
     store_->SetFloat("_timeSur", 12.5f);
     store_->SetInt("u_id", 42);

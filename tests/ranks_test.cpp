@@ -12,8 +12,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "GameFixture.hpp"
-#include "ServerProcess.hpp"
 #include "app/Drive.hpp"
 #include "engine/host.hpp"
 #include "engine/input.hpp"
@@ -23,6 +21,8 @@
 #include "engine/textfield.hpp"
 #include "game/online/Datas.hpp"
 #include "game/online/Ranks.hpp"
+#include "GameFixture.hpp"
+#include "ServerProcess.hpp"
 
 using nlohmann::json;
 using testserver::kToken;
@@ -45,7 +45,8 @@ protected:
         d.best_score_bomb = bomb;
         d.score_level_mode = levelScore;
         d.level_level_mode = level;
-        auto r = c.Post((std::string("/index.php/Velmont/brindle_login/") + kToken).c_str(), d.ToJson(), "application/json");
+        auto r =
+            c.Post((std::string("/index.php/Velmont/brindle_login/") + kToken).c_str(), d.ToJson(), "application/json");
         ASSERT_TRUE(r && r->status == 200);
     }
     void Start(int myId) {
@@ -108,7 +109,8 @@ std::vector<std::string> names(const json& rows) {
 TEST_F(RanksTest, EachTabListsItsRowsInOrderWithMedalsAndThePlayersOwnRow) {
     // Five players whose scores cross, so that each tab has its own order.
     const int scores[5][4] = {{10, 50, 300, 3}, {40, 20, 100, 1}, {30, 30, 500, 5}, {20, 10, 200, 2}, {50, 40, 400, 4}};
-    for (int i = 0; i < 5; ++i) AddPlayer("P" + std::to_string(i + 1), scores[i][0], scores[i][1], scores[i][2], scores[i][3]);
+    for (int i = 0; i < 5; ++i)
+        AddPlayer("P" + std::to_string(i + 1), scores[i][0], scores[i][1], scores[i][2], scores[i][3]);
     Start(3);
     OpenRanks();
 
@@ -157,7 +159,8 @@ TEST_F(RanksTest, EachTabListsItsRowsInOrderWithMedalsAndThePlayersOwnRow) {
             const bool medal = row.index < 3;
             EXPECT_EQ(o->Find("RowMedal")->activeSelf(), medal) << row.index;
             if (medal) {
-                EXPECT_EQ(o->Find("RowMedal")->Get<eng::Image>()->sprite()->name, "medal" + std::to_string(row.index + 1));
+                EXPECT_EQ(o->Find("RowMedal")->Get<eng::Image>()->sprite()->name,
+                          "medal" + std::to_string(row.index + 1));
             }
             EXPECT_EQ(rowText(o, "RowNumber"), medal ? "" : std::to_string(row.index + 1));
             EXPECT_EQ(rowText(o, "RowName"), c.order[static_cast<size_t>(row.index)]);
@@ -168,7 +171,11 @@ TEST_F(RanksTest, EachTabListsItsRowsInOrderWithMedalsAndThePlayersOwnRow) {
         EXPECT_EQ(objects["MineRank"]["text"], std::to_string(c.minePosition));
         EXPECT_EQ(objects["MineScore"]["text"], std::to_string(c.mineScore));
         EXPECT_EQ(objects.contains("MineLevel"), c.levelColumn);
-        EXPECT_TRUE(objects.contains(std::string("BtnRanks") + (c.name == std::string("level") ? "Level" : c.name == std::string("time") ? "Time" : "Blast") + "-On"));
+        EXPECT_TRUE(objects.contains(std::string("BtnRanks") +
+                                     (c.name == std::string("level")  ? "Level"
+                                      : c.name == std::string("time") ? "Time"
+                                                                      : "Blast") +
+                                     "-On"));
     }
 }
 
@@ -197,7 +204,10 @@ TEST_F(RanksTest, ARenameTypedIntoTheNameFieldRoundTripsThroughTheServer) {
     EXPECT_EQ(o["InputNameText"]["text"], "P1") << "the field shows the stored name";
 
     // What typing keeps: ASCII letters, digits and spaces.
-    struct Case { const char* typed; const char* kept; };
+    struct Case {
+        const char* typed;
+        const char* kept;
+    };
     const Case cases[] = {{"Zed-42!", "Zed42"}, {"Zo\xC3\xA9 Ann", "Zo Ann"}, {"a b_c", "a bc"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -318,7 +328,8 @@ int blue(std::uint32_t p) { return static_cast<int>(p & 255); }
 // its medals, a name too long for its column, the player's own row lit in the list and
 // the own-row plate below it. The picture is kept as ranks_list.png in the test folder.
 TEST_F(RanksTest, TheScreenshotOfAFilledListShowsMedalsTheLongNameCutAndThePlayersRow) {
-    const char* names[] = {"Ava", "Milo", "Queen Of Blocks Supremes", "Kai", "Nora", "Otto", "Pia", "Rex", "Sol", "Tia"};
+    const char* names[] = {"Ava", "Milo", "Queen Of Blocks Supremes", "Kai", "Nora", "Otto", "Pia", "Rex",
+                           "Sol", "Tia"};
     for (int i = 0; i < 10; ++i) AddPlayer(names[i], 0, 0, 1000 - i * 10, 60 - i);
     // The player is the second (Milo, id 2).
     {
@@ -330,8 +341,8 @@ TEST_F(RanksTest, TheScreenshotOfAFilledListShowsMedalsTheLongNameCutAndThePlaye
     const std::string script = dir.path + "/s.txt", shot = dir.path + "/ranks_list.png";
     std::ofstream(script) << "wait 0.5\ntap BtnRanks\nwait 3\n";
     const std::string cmd = std::string(GAME_BINARY) + " --headless --data-dir " + dir.path + " --leaderboard-base " +
-                            server.base() + " --time-base " + server.base() + " --token " + kToken + " --script " + script +
-                            " --screenshot " + shot + " > /dev/null 2>&1";
+                            server.base() + " --time-base " + server.base() + " --token " + kToken + " --script " +
+                            script + " --screenshot " + shot + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     SDL_Surface* raw = IMG_Load(shot.c_str());
     ASSERT_NE(raw, nullptr) << IMG_GetError();
@@ -340,7 +351,9 @@ TEST_F(RanksTest, TheScreenshotOfAFilledListShowsMedalsTheLongNameCutAndThePlaye
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->w, 540);
     // Layout point to picture pixel (the picture is half the canvas).
-    auto at = [&](float x, float y) { return pixelOf(s, static_cast<int>((x + 540) / 2), static_cast<int>((960 - y) / 2)); };
+    auto at = [&](float x, float y) {
+        return pixelOf(s, static_cast<int>((x + 540) / 2), static_cast<int>((960 - y) / 2));
+    };
     // Rows of 100 from the list's top (y 350 on the canvas), the place column at x -372.
     auto rowY = [](int i) { return 300.f - 100.f * static_cast<float>(i); };
     // The gold medal, the silver one, the bronze one: each a warm, a cool, a brown metal.

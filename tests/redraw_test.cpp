@@ -1,11 +1,10 @@
 // Partial redraw against full redraw, frame by frame, on SDL's software renderer: one
 // canvas keeps its pixels and draws only what changed, the other draws everything each
 // frame; after every frame that the window would draw, the two must be the same pixel
-// for pixel. The full redraw leaves every blend to SDL. The scenes: the bot through whole games from the selection screen (play
-// with clears and items, the pause screen, the revive offer and its video, interstitials,
-// the game-over screen, the banner), and a scripted Level game with a line clear of
-// stars, a popup and the pause screen. A mismatch writes both pictures to the test's
-// temporary folder.
+// for pixel. The full redraw leaves every blend to SDL. The scenes: the bot through whole games from the selection
+// screen (play with clears and items, the pause screen, the revive offer and its video, interstitials, the game-over
+// screen, the banner), and a scripted Level game with a line clear of stars, a popup and the pause screen. A mismatch
+// writes both pictures to the test's temporary folder.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -15,11 +14,11 @@
 #include <memory>
 #include <string>
 
-#include "GameFixture.hpp"
 #include "app/Bot.hpp"
 #include "engine/sdl/SdlWindow.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/shell/stack/StackManager.hpp"
+#include "GameFixture.hpp"
 
 #include <set>
 
@@ -76,8 +75,10 @@ protected:
         long differ = 0;
         int fx = -1, fy = -1;
         for (int y = 0; y < a->h; ++y) {
-            const auto* ra = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(a->pixels) + y * a->pitch);
-            const auto* rb = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(b->pixels) + y * b->pitch);
+            const auto* ra =
+                reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(a->pixels) + y * a->pitch);
+            const auto* rb =
+                reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(b->pixels) + y * b->pitch);
             if (std::memcmp(ra, rb, static_cast<size_t>(a->w) * 4) == 0) continue;
             for (int x = 0; x < a->w; ++x)
                 if (ra[x] != rb[x]) {

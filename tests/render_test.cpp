@@ -13,14 +13,14 @@
 #include <string>
 
 #include "engine/components.hpp"
-#include "engine/res.hpp"
-#include "engine/scene.hpp"
 #include "engine/host.hpp"
 #include "engine/input.hpp"
-#include "engine/textfield.hpp"
+#include "engine/res.hpp"
+#include "engine/scene.hpp"
 #include "engine/sdl/DesktopHost.hpp"
 #include "engine/sdl/Renderer.hpp"
 #include "engine/sdl/SdlWindow.hpp"
+#include "engine/textfield.hpp"
 #include "game/scene/Art.hpp"
 #include "game/scene/Palette.hpp"
 #include "PrivateX.hpp"
@@ -32,7 +32,9 @@ namespace {
 struct Rgb {
     int r, g, b;
 };
-Rgb rgbOf(std::uint32_t p) { return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)}; }
+Rgb rgbOf(std::uint32_t p) {
+    return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)};
+}
 int to8(float v) { return static_cast<int>(std::lround(v * 255)); }
 bool closeTo(std::uint32_t p, Color c, int tol = 8) {
     Rgb q = rgbOf(p);
@@ -45,14 +47,53 @@ std::string hex(std::uint32_t p) {
 }
 
 const char* const kAllSprites[] = {
-    "Sprites/1", "Sprites/2", "Sprites/3", "Sprites/4", "Sprites/5", "Sprites/6",
-    "Sprites/1star", "Sprites/2star", "Sprites/3star", "Sprites/4star", "Sprites/5star", "Sprites/6star",
-    "Sprites/1rocket", "Sprites/2rocket", "Sprites/3rocket", "Sprites/4rocket", "Sprites/5rocket", "Sprites/6rocket",
-    "ImgBreak/1", "ImgBreak/2", "ImgBreak/3", "ImgBreak/4", "ImgBreak/5", "ImgBreak/6",
-    "Sprites/star", "Sprites/Bomb", "Sprites/block block_", "Sprites/rock 2", "Sprites/Layer 113",
-    "UI/cell", "UI/board", "UI/panel", "UI/button", "UI/circle", "UI/star", "UI/white", "UI/glow",
-    "UI/background", "UI/pause", "UI/home", "UI/back", "UI/hand", "UI/medal1", "UI/medal2", "UI/medal3",
-    "UI/wifi", "UI/pen",
+    "Sprites/1",
+    "Sprites/2",
+    "Sprites/3",
+    "Sprites/4",
+    "Sprites/5",
+    "Sprites/6",
+    "Sprites/1star",
+    "Sprites/2star",
+    "Sprites/3star",
+    "Sprites/4star",
+    "Sprites/5star",
+    "Sprites/6star",
+    "Sprites/1rocket",
+    "Sprites/2rocket",
+    "Sprites/3rocket",
+    "Sprites/4rocket",
+    "Sprites/5rocket",
+    "Sprites/6rocket",
+    "ImgBreak/1",
+    "ImgBreak/2",
+    "ImgBreak/3",
+    "ImgBreak/4",
+    "ImgBreak/5",
+    "ImgBreak/6",
+    "Sprites/star",
+    "Sprites/Bomb",
+    "Sprites/block block_",
+    "Sprites/rock 2",
+    "Sprites/Layer 113",
+    "UI/cell",
+    "UI/board",
+    "UI/panel",
+    "UI/button",
+    "UI/circle",
+    "UI/star",
+    "UI/white",
+    "UI/glow",
+    "UI/background",
+    "UI/pause",
+    "UI/home",
+    "UI/back",
+    "UI/hand",
+    "UI/medal1",
+    "UI/medal2",
+    "UI/medal3",
+    "UI/wifi",
+    "UI/pen",
 };
 
 }  // namespace
@@ -107,8 +148,8 @@ protected:
 // ------------------------------------------------------------------ mapping and tree -
 
 TEST_F(RenderTest, CanvasMapsCentreOriginYUpToScreen) {
-    image("Sprites/1", {0, 0}, {160, 160});    // red at the centre
-    image("Sprites/5", {0, 800}, {160, 160});  // blue near the top
+    image("Sprites/1", {0, 0}, {160, 160});        // red at the centre
+    image("Sprites/5", {0, 800}, {160, 160});      // blue near the top
     image("Sprites/4", {-400, -800}, {120, 120});  // green bottom left
     canvas.Draw(scene);
     Rgb c = rgbOf(canvas.pixel(270, 480));
@@ -184,7 +225,11 @@ TEST_F(RenderTest, TintAndAlphaModulateTheSprite) {
 }
 
 TEST_F(RenderTest, FillClipsHorizontallyFromTheLeftAndVerticallyFromTheBottom) {
-    struct Case { Image::Fill method; float amount; Vec2 drawn, empty; };
+    struct Case {
+        Image::Fill method;
+        float amount;
+        Vec2 drawn, empty;
+    };
     const Case cases[] = {
         {Image::Fill::Horizontal, 0.5f, {-100, 0}, {100, 0}},
         {Image::Fill::Horizontal, 0.25f, {-180, 0}, {-20, 0}},
@@ -445,7 +490,8 @@ TEST_F(RenderTest, SamplePlayScreen) {
         {"3", "3", "3", "3", "", "3rocket", "", "block block_"},
         {"4", "", "", "6", "6", "6", "", "rock 2"},
         {"4", "4", "", "6", "", "2", "2", ""},
-        {"ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5"},
+        {"ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5", "ImgBreak/5",
+         "ImgBreak/5"},
         {"", "star", "", "4", "4", "clock", "1", ""},
     };
     for (int r = 0; r < 8; ++r)

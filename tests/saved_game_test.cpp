@@ -35,7 +35,9 @@ using json = nlohmann::json;
 namespace {
 
 enum class Moment { Home, Background, Quit };
-const char* momentName(Moment m) { return m == Moment::Home ? "Home" : m == Moment::Background ? "Background" : "Quit"; }
+const char* momentName(Moment m) {
+    return m == Moment::Home ? "Home" : m == Moment::Background ? "Background" : "Quit";
+}
 const char* modeFlag(GameMode m) { return m == GameMode::TIMED ? "time" : m == GameMode::BLAST ? "blast" : "level"; }
 
 // What a cell holds, as the state dump writes it.
@@ -137,7 +139,7 @@ protected:
             rules::ConvertToTIMEE(*cell(0, 5), 9);  // cell 5
             rules::ConvertToTIMEE(*cell(3, 1), 8);  // cell 25
             rules::ConvertToTIMEE(*cell(7, 2), 6);  // in the row the next drop clears
-            Sprite(5, 5, "star", 9);        // the Time tutorial's star cell
+            Sprite(5, 5, "star", 9);                // the Time tutorial's star cell
         } else {
             Sprite(0, 5, "2", 8);
             rules::ConvertToBomb(*cell(0, 5), 6);
@@ -228,8 +230,8 @@ TEST_P(SavedGameRoundTrip, ComesBackWholeInANewProcessAndPlaysItsNextDropAsWitho
     // A new process resumes it and plays the same drop.
     const char* settle = p.mode == GameMode::CLASSIC ? "0.6" : "0.3";
     const std::string& d = saved.path;
-    std::string script = std::string("wait ") + settle + "\ndump " + d + "/restored.json\nwait 2\ndrop 0 7 7\nwait 2\ndump " +
-                         d + "/after.json\n";
+    std::string script = std::string("wait ") + settle + "\ndump " + d +
+                         "/restored.json\nwait 2\ndrop 0 7 7\nwait 2\ndump " + d + "/after.json\n";
     json restored = RunGame(saved.path, p.mode, script, "restored.json");
     json after = json::parse(readFile(saved.path + "/after.json"));
 
@@ -246,20 +248,14 @@ TEST_P(SavedGameRoundTrip, ComesBackWholeInANewProcessAndPlaysItsNextDropAsWitho
     EXPECT_EQ(scoreOf(after, p.mode), scoreOf(uninterrupted, p.mode));
 }
 
-INSTANTIATE_TEST_SUITE_P(, SavedGameRoundTrip,
-                         ::testing::Values(RoundTrip{GameMode::CLASSIC, Moment::Home},
-                                           RoundTrip{GameMode::CLASSIC, Moment::Background},
-                                           RoundTrip{GameMode::CLASSIC, Moment::Quit},
-                                           RoundTrip{GameMode::TIMED, Moment::Home},
-                                           RoundTrip{GameMode::TIMED, Moment::Background},
-                                           RoundTrip{GameMode::TIMED, Moment::Quit},
-                                           RoundTrip{GameMode::BLAST, Moment::Home},
-                                           RoundTrip{GameMode::BLAST, Moment::Background},
-                                           RoundTrip{GameMode::BLAST, Moment::Quit}),
-                         [](const auto& info) {
-                             return std::string(modeFlag(info.param.mode)) + "_" + momentName(info.param.moment);
-                         });
-
+INSTANTIATE_TEST_SUITE_P(
+    , SavedGameRoundTrip,
+    ::testing::Values(RoundTrip{GameMode::CLASSIC, Moment::Home}, RoundTrip{GameMode::CLASSIC, Moment::Background},
+                      RoundTrip{GameMode::CLASSIC, Moment::Quit}, RoundTrip{GameMode::TIMED, Moment::Home},
+                      RoundTrip{GameMode::TIMED, Moment::Background}, RoundTrip{GameMode::TIMED, Moment::Quit},
+                      RoundTrip{GameMode::BLAST, Moment::Home}, RoundTrip{GameMode::BLAST, Moment::Background},
+                      RoundTrip{GameMode::BLAST, Moment::Quit}),
+    [](const auto& info) { return std::string(modeFlag(info.param.mode)) + "_" + momentName(info.param.moment); });
 
 // ------------------------------------------------------------ the key layout --------
 
@@ -315,7 +311,8 @@ std::vector<std::string> savedKinds(const std::string& dataDir) {
     for (int i = 0; i < st.GetInt("Count"); ++i) k.push_back(st.GetString(SavedGame::Indexed("Player", i)));
     return k;
 }
-std::vector<int> savedTray(const std::string& dataDir, const char* base = "blockidshape1", const char* count = "CountShape1") {
+std::vector<int> savedTray(const std::string& dataDir, const char* base = "blockidshape1",
+                           const char* count = "CountShape1") {
     eng::PrefStore st(dataDir + "/prefs.sqlite");
     std::vector<int> t;
     for (int i = 0; i < st.GetInt(count, -1); ++i) t.push_back(st.GetInt(SavedGame::Indexed(base, i)));
@@ -326,7 +323,7 @@ std::vector<int> savedTray(const std::string& dataDir, const char* base = "block
 struct Pending {
     const char* name;
     void (*act)(SavedGameTest&);
-    std::vector<int> emptyCells;   // saved as empty
+    std::vector<int> emptyCells;                     // saved as empty
     std::vector<std::pair<int, std::string>> kinds;  // saved with this kind
     std::vector<int> tray;
 };
@@ -352,28 +349,38 @@ TEST_P(SavedGameSettles, TheSaveRecordsTheBoardAsItStandsOnceEverythingPendingHa
     EXPECT_EQ(savedTray(dir.path), p.tray);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    , SavedGameSettles,
-    ::testing::Values(
-        // The domino held over (2, 2) shows its preview there; it is back in its container.
-        Pending{"MidDrag", [](SavedGameTest& t) { static_cast<SavedGameSettles&>(t).Hold(1, 2, 2); }, {18, 19}, {},
-                {shapes::Single, shapes::DominoH}},
-        // Released on an empty cell, its step not run yet: placed; the tray holds the rest.
-        Pending{"DropPending", [](SavedGameTest& t) { static_cast<SavedGameSettles&>(t).Drop(0, 2, 2); }, {}, {{18, "3"}},
-                {shapes::DominoH}},
-        // Released on the last cell of row 7, step pending: the row will clear, the cracked
-        // barrier on it breaks.
-        Pending{"DropCompletingARow", [](SavedGameTest& t) { static_cast<SavedGameSettles&>(t).Drop(0, 7, 7); },
-                {56, 57, 58, 59, 60, 61, 62, 63}, {{32, "block block_"}, {33, "rock 2"}}, {shapes::DominoH}},
-        // The row is being cleared cell by cell: shrinking cells and cells not reached yet.
-        Pending{"MidClear",
-                [](SavedGameTest& t) {
-                    auto& s = static_cast<SavedGameSettles&>(t);
-                    s.Drop(0, 7, 7);
-                    s.Frames(9);  // 0.1 s to the step, then two cells of the row
-                },
-                {56, 57, 58, 59, 60, 61, 62, 63}, {{0, "1"}}, {shapes::DominoH}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(, SavedGameSettles,
+                         ::testing::Values(
+                             // The domino held over (2, 2) shows its preview there; it is back in its container.
+                             Pending{"MidDrag",
+                                     [](SavedGameTest& t) { static_cast<SavedGameSettles&>(t).Hold(1, 2, 2); },
+                                     {18, 19},
+                                     {},
+                                     {shapes::Single, shapes::DominoH}},
+                             // Released on an empty cell, its step not run yet: placed; the tray holds the rest.
+                             Pending{"DropPending",
+                                     [](SavedGameTest& t) { static_cast<SavedGameSettles&>(t).Drop(0, 2, 2); },
+                                     {},
+                                     {{18, "3"}},
+                                     {shapes::DominoH}},
+                             // Released on the last cell of row 7, step pending: the row will clear, the cracked
+                             // barrier on it breaks.
+                             Pending{"DropCompletingARow",
+                                     [](SavedGameTest& t) { static_cast<SavedGameSettles&>(t).Drop(0, 7, 7); },
+                                     {56, 57, 58, 59, 60, 61, 62, 63},
+                                     {{32, "block block_"}, {33, "rock 2"}},
+                                     {shapes::DominoH}},
+                             // The row is being cleared cell by cell: shrinking cells and cells not reached yet.
+                             Pending{"MidClear",
+                                     [](SavedGameTest& t) {
+                                         auto& s = static_cast<SavedGameSettles&>(t);
+                                         s.Drop(0, 7, 7);
+                                         s.Frames(9);  // 0.1 s to the step, then two cells of the row
+                                     },
+                                     {56, 57, 58, 59, 60, 61, 62, 63},
+                                     {{0, "1"}},
+                                     {shapes::DominoH}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Going to the background before the resumed board is laid keeps the save as it was.
 TEST_F(SavedGameTest, BackgroundBeforeTheResumedBoardIsLaidKeepsTheSave) {
@@ -457,7 +464,8 @@ TEST_P(SavedGameLeavesGameOver, DiscardsTheLostGameWhateverTheLastRewardKind) {
 INSTANTIATE_TEST_SUITE_P(
     , SavedGameLeavesGameOver,
     ::testing::Values(Leave{"Home", [](SavedGameTest& t) { static_cast<SavedGameLeavesGameOver&>(t).Tap("btnHome"); }},
-                      Leave{"Replay", [](SavedGameTest& t) { static_cast<SavedGameLeavesGameOver&>(t).Tap("btnReplay"); }},
+                      Leave{"Replay",
+                            [](SavedGameTest& t) { static_cast<SavedGameLeavesGameOver&>(t).Tap("btnReplay"); }},
                       Leave{"BackKey", [](SavedGameTest& t) { static_cast<SavedGameLeavesGameOver&>(t).Back(); }},
                       Leave{"SettingsQuit",
                             [](SavedGameTest& t) {
@@ -593,8 +601,10 @@ TEST_F(SavedGameTest, ScriptBackgroundSavesAndKillEndsWithoutTheQuitSave) {
         pre.Save();
     }
     const std::string d = dir.path;
-    std::ofstream(d + "/run1.txt") << "wait 1\ndrop 0 0 0\nwait 1\nbackground\nwait 0.5\nforeground\ndrop 0 4 4\nwait 1\n"
-                                      "dump " + d + "/played.json\nkill\ndump " + d + "/never.json\n";
+    std::ofstream(d + "/run1.txt")
+        << "wait 1\ndrop 0 0 0\nwait 1\nbackground\nwait 0.5\nforeground\ndrop 0 4 4\nwait 1\n"
+           "dump " +
+               d + "/played.json\nkill\ndump " + d + "/never.json\n";
     CommandResult r = RunCommand(std::string(GAME_BINARY) + " --headless --seed 3 --mode blast --data-dir " + d +
                                  " --script " + d + "/run1.txt --dump-state " + d + "/exit.json 2>&1");
     EXPECT_EQ(r.code, 0) << r.out;

@@ -53,10 +53,20 @@ protected:
 };
 
 TEST(ScoreFormat, GroupsThousandsAndWritesZeroAsEmpty) {
-    struct Case { int value; const char* text; };
-    const Case cases[] = {{0, ""},           {7, "7"},           {999, "999"},        {1000, "1,000"},
-                          {1234567, "1,234,567"}, {-5, "-5"},    {-1234, "-1,234"},   {100000, "100,000"},
-                          {INT_MAX, "2,147,483,647"}, {INT_MIN, "-2,147,483,648"}};
+    struct Case {
+        int value;
+        const char* text;
+    };
+    const Case cases[] = {{0, ""},
+                          {7, "7"},
+                          {999, "999"},
+                          {1000, "1,000"},
+                          {1234567, "1,234,567"},
+                          {-5, "-5"},
+                          {-1234, "-1,234"},
+                          {100000, "100,000"},
+                          {INT_MAX, "2,147,483,647"},
+                          {INT_MIN, "-2,147,483,648"}};
     for (const auto& k : cases) EXPECT_EQ(ScoreManager::FormatScore(k.value), k.text) << k.value;
 }
 
@@ -71,7 +81,9 @@ class CountUp : public ScoreTest, public ::testing::WithParamInterface<CountUpCa
 
 TEST_P(CountUp, NineStepsOfASeventhThenTheExactValue) {
     const auto& k = GetParam();
-    Prefs({{GCC::SCORE_GAME, k.from}, {GCC::SCORE_GAME2, k.from}, {GCC::SCORE_GAME3, k.from},
+    Prefs({{GCC::SCORE_GAME, k.from},
+           {GCC::SCORE_GAME2, k.from},
+           {GCC::SCORE_GAME3, k.from},
            {GCC::LEVEL_GAME, k.level}});
     StartGame(k.mode);
     ASSERT_EQ(running(), k.from);
@@ -94,9 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CountUpCase{GameMode::TIMED, 0, 100, 7, {"101", "102", "103", "104", "105", "106", "107", "108", "109", "107"}},
         CountUpCase{GameMode::TIMED, 0, 100, 5, {"100", "100", "100", "100", "100", "100", "100", "100", "100", "105"}},
-        CountUpCase{GameMode::BLAST, 0, 100, 10, {"101", "102", "103", "104", "105", "106", "107", "108", "109", "110"}},
+        CountUpCase{
+            GameMode::BLAST, 0, 100, 10, {"101", "102", "103", "104", "105", "106", "107", "108", "109", "110"}},
         CountUpCase{GameMode::BLAST, 0, 0, 3, {"", "", "", "", "", "", "", "", "", "3"}},
-        CountUpCase{GameMode::CLASSIC, 60, 1000, 700,
+        CountUpCase{GameMode::CLASSIC,
+                    60,
+                    1000,
+                    700,
                     {"1,100", "1,200", "1,300", "1,400", "1,500", "1,600", "1,700", "1,800", "1,900", "1,700"}}));
 
 struct StartLabels {
@@ -110,7 +126,9 @@ class StartText : public ScoreTest, public ::testing::WithParamInterface<StartLa
 
 TEST_P(StartText, GroupedScoresAndTheLevelTargetAfterAThirdOfASecond) {
     const auto& k = GetParam();
-    const char* scoreKey = k.mode == GameMode::TIMED ? GCC::SCORE_GAME2 : k.mode == GameMode::BLAST ? GCC::SCORE_GAME3 : GCC::SCORE_GAME;
+    const char* scoreKey = k.mode == GameMode::TIMED   ? GCC::SCORE_GAME2
+                           : k.mode == GameMode::BLAST ? GCC::SCORE_GAME3
+                                                       : GCC::SCORE_GAME;
     const char* bestKey = k.mode == GameMode::BLAST ? GCC::BEST_SCORE_BOMB_PREF : GCC::BEST_SCORE_SURVIVAL_PREF;
     Prefs({{scoreKey, k.score}, {bestKey, k.best}, {GCC::LEVEL_GAME, k.level}});
     StartGame(k.mode);

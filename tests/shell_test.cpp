@@ -39,7 +39,8 @@ protected:
         for (Block* b : gp().blockGrid)
             if (!b->isFilled) Fill(b->rowID, b->columnID, 2);
         spawner().CheckOnBoardShapeStatus();
-        for (int i = 0; i < 600 && !(stack().PeekWindow() && stack().PeekWindow()->name() == "GameOver"); ++i) Frames(1);
+        for (int i = 0; i < 600 && !(stack().PeekWindow() && stack().PeekWindow()->name() == "GameOver"); ++i)
+            Frames(1);
         ASSERT_EQ(screens().front(), "GameOver");
     }
     StackManager& stack() { return *StackManager::instance; }
@@ -144,7 +145,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, ShellModes,
                                            ModeCase{"btn-blast", GameMode::BLAST, "GamePlay8"}),
                          [](const auto& info) { return std::string(GameModeName(info.param.mode)); });
 
-
 TEST_P(ShellModes, ResetStartsTheModeAgainWithScoreZero) {
     const ModeCase& c = GetParam();
     Play(c.mode);
@@ -165,7 +165,9 @@ TEST_P(ShellModes, ResetStartsTheModeAgainWithScoreZero) {
     ASSERT_NE(GamePlay::_gameplay, nullptr);
     EXPECT_NE(GamePlay::_gameplay, oldGp);
     EXPECT_EQ(sc().FindAllWithTag("gameplay").size(), 1u);
-    int score = c.mode == GameMode::CLASSIC ? profile()._Coin : c.mode == GameMode::TIMED ? profile()._CoinTime : profile()._CoinBomb;
+    int score = c.mode == GameMode::CLASSIC ? profile()._Coin
+                : c.mode == GameMode::TIMED ? profile()._CoinTime
+                                            : profile()._CoinBomb;
     EXPECT_EQ(score, 0);
     EXPECT_EQ(profile()._ViewWhatvideoRive, 0);
     EXPECT_FLOAT_EQ(profile()._timeSur, c.mode == GameMode::TIMED ? 60.f : 12.f);

@@ -142,16 +142,16 @@ struct TapCase {
     GameMode mode;
     plusSkill kind;
     int charges, firstUse;
-    bool unlocked;    // the exchange and bomb locks are off
-    int usesBefore;   // uses in this game before the tap
+    bool unlocked;   // the exchange and bomb locks are off
+    int usesBefore;  // uses in this game before the tap
     bool touchLock;
     bool armedFirst;  // the bomb is armed (by a use) before the tap
     // Expected:
     const char* popup;  // "" none
     int chargesAfter, firstUseAfter, usesLeftAfter;
-    bool used;             // the skill acted ("skill KIND" in the trace)
+    bool used;  // the skill acted ("skill KIND" in the trace)
     float timeScale;
-    int countdown;         // Time mode: 1 running, 0 stopped; -1 not looked at
+    int countdown;  // Time mode: 1 running, 0 stopped; -1 not looked at
 };
 void PrintTo(const TapCase& c, std::ostream* os) { *os << c.name; }
 
@@ -162,8 +162,12 @@ TEST_P(SkillTap, TheTapFollowsTheRule) {
     static const char* const kChargeKeys[4] = {"_raplace", "_skilltime", "_skillrota", "_skillbomb"};
     static const char* const kFirstKeys[4] = {"_Firstraplace", "_Firsttime", "_Firstrota", "_Firstbomb"};
     const int i = static_cast<int>(c.kind);
-    Start(c.mode, {{kChargeKeys[i], c.charges}, {kFirstKeys[i], c.firstUse}, {"_unlockSkill", c.unlocked ? 2 : 0},
-                   {"_unlockSkill2", c.unlocked ? 3 : 0}, {"_levelt", 3}},
+    Start(c.mode,
+          {{kChargeKeys[i], c.charges},
+           {kFirstKeys[i], c.firstUse},
+           {"_unlockSkill", c.unlocked ? 2 : 0},
+           {"_unlockSkill2", c.unlocked ? 3 : 0},
+           {"_levelt", 3}},
           40);
     Seconds(1.6);  // the labels and the unlocks
     ASSERT_NE(Slskill::_skill, nullptr);
@@ -192,7 +196,9 @@ TEST_P(SkillTap, TheTapFollowsTheRule) {
     // otherwise it names the skill, whatever the outcome.
     const bool ignored = c.touchLock || c.armedFirst;
     EXPECT_EQ(pending(), ignored ? plusSkill::rive : c.kind);
-    if (c.countdown >= 0) { EXPECT_EQ(countdownRunning(), c.countdown == 1); }
+    if (c.countdown >= 0) {
+        EXPECT_EQ(countdownRunning(), c.countdown == 1);
+    }
     // The label: the count, or "+" at none.
     if (std::string(c.popup) != "PopupSkillLocked" && !c.touchLock) {
         const int n = skills::Charges(c.kind);
@@ -202,7 +208,9 @@ TEST_P(SkillTap, TheTapFollowsTheRule) {
                                                                            : std::to_string(n);
         EXPECT_EQ(label(c.kind), want);
     }
-    if (c.armedFirst) { EXPECT_EQ(chargesBefore, c.chargesAfter) << "an armed bomb takes no second charge"; }
+    if (c.armedFirst) {
+        EXPECT_EQ(chargesBefore, c.chargesAfter) << "an armed bomb takes no second charge";
+    }
 }
 
 using GM = GameMode;
@@ -210,33 +218,51 @@ using PS = plusSkill;
 INSTANTIATE_TEST_SUITE_P(
     Skills, SkillTap,
     ::testing::Values(
-        // name, mode, kind, charges, first, unlocked, usesBefore, lock, armed | popup, charges, first, uses, used, scale, countdown
-        TapCase{"ExchangeLocked", GM::BLAST, PS::exchange, 2, 1, false, 0, false, false, "PopupSkillLocked", 2, 1, 4, false, 1, -1},
-        TapCase{"ExchangeNoCharges", GM::BLAST, PS::exchange, 0, 0, true, 0, false, false, "PopupSkillShop", 0, 0, 4, false, 1, -1},
-        TapCase{"ExchangeFirstUse", GM::BLAST, PS::exchange, 2, 0, true, 0, false, false, "PopupSkillFirstUse", 2, 1, 4, false, 0, -1},
+        // name, mode, kind, charges, first, unlocked, usesBefore, lock, armed | popup, charges, first, uses, used,
+        // scale, countdown
+        TapCase{"ExchangeLocked", GM::BLAST, PS::exchange, 2, 1, false, 0, false, false, "PopupSkillLocked", 2, 1, 4,
+                false, 1, -1},
+        TapCase{"ExchangeNoCharges", GM::BLAST, PS::exchange, 0, 0, true, 0, false, false, "PopupSkillShop", 0, 0, 4,
+                false, 1, -1},
+        TapCase{"ExchangeFirstUse", GM::BLAST, PS::exchange, 2, 0, true, 0, false, false, "PopupSkillFirstUse", 2, 1, 4,
+                false, 0, -1},
         TapCase{"ExchangeUse", GM::BLAST, PS::exchange, 2, 1, true, 0, false, false, "", 1, 1, 3, true, 1, -1},
         TapCase{"ExchangeLastCharge", GM::CLASSIC, PS::exchange, 1, 1, true, 0, false, false, "", 0, 1, 3, true, 1, -1},
-        TapCase{"ExchangeUsedUp", GM::BLAST, PS::exchange, 6, 1, true, 4, false, false, "PopupSkillUsedUp", 2, 1, 0, false, 1, -1},
+        TapCase{"ExchangeUsedUp", GM::BLAST, PS::exchange, 6, 1, true, 4, false, false, "PopupSkillUsedUp", 2, 1, 0,
+                false, 1, -1},
         TapCase{"ExchangeTouchLock", GM::BLAST, PS::exchange, 2, 1, true, 0, true, false, "", 2, 1, 4, false, 1, -1},
-        TapCase{"ExchangeLockedTouchLock", GM::BLAST, PS::exchange, 2, 1, false, 0, true, false, "", 2, 1, 4, false, 1, -1},
-        TapCase{"TimeNoCharges", GM::TIMED, PS::time, 0, 1, true, 0, false, false, "PopupSkillShop", 0, 1, 4, false, 1, 0},
-        TapCase{"TimeFirstUse", GM::TIMED, PS::time, 3, 0, true, 0, false, false, "PopupSkillFirstUse", 3, 1, 4, false, 1, 0},
+        TapCase{"ExchangeLockedTouchLock", GM::BLAST, PS::exchange, 2, 1, false, 0, true, false, "", 2, 1, 4, false, 1,
+                -1},
+        TapCase{"TimeNoCharges", GM::TIMED, PS::time, 0, 1, true, 0, false, false, "PopupSkillShop", 0, 1, 4, false, 1,
+                0},
+        TapCase{"TimeFirstUse", GM::TIMED, PS::time, 3, 0, true, 0, false, false, "PopupSkillFirstUse", 3, 1, 4, false,
+                1, 0},
         TapCase{"TimeUse", GM::TIMED, PS::time, 3, 1, true, 0, false, false, "", 2, 1, 3, true, 1, 1},
-        TapCase{"TimeUsedUp", GM::TIMED, PS::time, 5, 1, true, 4, false, false, "PopupSkillUsedUp", 1, 1, 0, false, 1, 1},
+        TapCase{"TimeUsedUp", GM::TIMED, PS::time, 5, 1, true, 4, false, false, "PopupSkillUsedUp", 1, 1, 0, false, 1,
+                1},
         TapCase{"TimeTouchLock", GM::TIMED, PS::time, 3, 1, true, 0, true, false, "", 3, 1, 4, false, 1, 1},
-        TapCase{"RotaNoCharges", GM::CLASSIC, PS::rota, 0, 0, true, 0, false, false, "PopupSkillShop", 0, 0, 4, false, 1, -1},
-        TapCase{"RotaFirstUse", GM::CLASSIC, PS::rota, 1, 0, true, 0, false, false, "PopupSkillFirstUse", 1, 1, 4, false, 1, -1},
-        TapCase{"RotaFirstUseTime", GM::TIMED, PS::rota, 1, 0, true, 0, false, false, "PopupSkillFirstUse", 1, 1, 4, false, 1, 0},
+        TapCase{"RotaNoCharges", GM::CLASSIC, PS::rota, 0, 0, true, 0, false, false, "PopupSkillShop", 0, 0, 4, false,
+                1, -1},
+        TapCase{"RotaFirstUse", GM::CLASSIC, PS::rota, 1, 0, true, 0, false, false, "PopupSkillFirstUse", 1, 1, 4,
+                false, 1, -1},
+        TapCase{"RotaFirstUseTime", GM::TIMED, PS::rota, 1, 0, true, 0, false, false, "PopupSkillFirstUse", 1, 1, 4,
+                false, 1, 0},
         TapCase{"RotaUse", GM::CLASSIC, PS::rota, 3, 1, true, 0, false, false, "", 2, 1, 3, true, 1, -1},
-        TapCase{"RotaUsedUp", GM::CLASSIC, PS::rota, 9, 1, true, 4, false, false, "PopupSkillUsedUp", 5, 1, 0, false, 1, -1},
+        TapCase{"RotaUsedUp", GM::CLASSIC, PS::rota, 9, 1, true, 4, false, false, "PopupSkillUsedUp", 5, 1, 0, false, 1,
+                -1},
         TapCase{"RotaTouchLock", GM::CLASSIC, PS::rota, 3, 1, true, 0, true, false, "", 3, 1, 4, false, 1, -1},
-        TapCase{"BombLockedTime", GM::TIMED, PS::bomb, 2, 1, false, 0, false, false, "PopupSkillLocked", 2, 1, 4, false, 1, 0},
-        TapCase{"BombLocked", GM::BLAST, PS::bomb, 2, 1, false, 0, false, false, "PopupSkillLocked", 2, 1, 4, false, 1, -1},
-        TapCase{"BombNoCharges", GM::BLAST, PS::bomb, 0, 0, true, 0, false, false, "PopupSkillShop", 0, 0, 4, false, 1, -1},
-        TapCase{"BombFirstUse", GM::BLAST, PS::bomb, 2, 0, true, 0, false, false, "PopupSkillFirstUse", 2, 1, 4, false, 1, -1},
+        TapCase{"BombLockedTime", GM::TIMED, PS::bomb, 2, 1, false, 0, false, false, "PopupSkillLocked", 2, 1, 4, false,
+                1, 0},
+        TapCase{"BombLocked", GM::BLAST, PS::bomb, 2, 1, false, 0, false, false, "PopupSkillLocked", 2, 1, 4, false, 1,
+                -1},
+        TapCase{"BombNoCharges", GM::BLAST, PS::bomb, 0, 0, true, 0, false, false, "PopupSkillShop", 0, 0, 4, false, 1,
+                -1},
+        TapCase{"BombFirstUse", GM::BLAST, PS::bomb, 2, 0, true, 0, false, false, "PopupSkillFirstUse", 2, 1, 4, false,
+                1, -1},
         TapCase{"BombUse", GM::BLAST, PS::bomb, 2, 1, true, 0, false, false, "", 1, 1, 3, true, 1, -1},
         TapCase{"BombArmedAgain", GM::BLAST, PS::bomb, 2, 1, true, 0, false, true, "", 1, 1, 3, false, 1, -1},
-        TapCase{"BombUsedUp", GM::BLAST, PS::bomb, 5, 1, true, 4, false, false, "PopupSkillUsedUp", 1, 1, 0, false, 1, -1},
+        TapCase{"BombUsedUp", GM::BLAST, PS::bomb, 5, 1, true, 4, false, false, "PopupSkillUsedUp", 1, 1, 0, false, 1,
+                -1},
         TapCase{"BombTouchLock", GM::BLAST, PS::bomb, 2, 1, true, 0, true, false, "", 2, 1, 4, false, 1, -1}),
     [](const auto& i) { return std::string(i.param.name); });
 
@@ -246,7 +272,8 @@ TEST_F(SkillsTest, ClosingAFirstUsePopupLetsTheGameRunAgain) {
     for (GameMode mode : {GameMode::TIMED, GameMode::CLASSIC}) {
         SCOPED_TRACE(GameModeName(mode));
         if (app) TearDown(), SetUp();
-        Start(mode, {{"_raplace", 1}, {"_Firstraplace", 0}, {"_skilltime", 1}, {"_Firsttime", 0}, {"_unlockSkill", 2}}, 40);
+        Start(mode, {{"_raplace", 1}, {"_Firstraplace", 0}, {"_skilltime", 1}, {"_Firsttime", 0}, {"_unlockSkill", 2}},
+              40);
         Seconds(1.6);
         ASSERT_TRUE(Tap("BtnSkill" + std::string(mode == GameMode::TIMED ? "Time" : "Exchange")));
         Frames(1);
@@ -429,16 +456,15 @@ TEST_P(SkillUnlock, TheBarUnlocksBySkillLevelOneAndAHalfSecondsAfterItShows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, SkillUnlock,
-    ::testing::Values(
-        UnlockCase{"Level9", 9, 0, 0, false, 0, 0, 0, 0, true, true, ""},
-        UnlockCase{"Level10", 10, 0, 0, true, 2, 0, 1, 0, false, true, "exchange"},
-        UnlockCase{"Level10Again", 10, 2, 0, false, 2, 0, 0, 0, false, true, ""},
-        // Past level 10 without the flag the exchange is never unlocked here (as designed).
-        UnlockCase{"Level11", 11, 0, 0, false, 0, 0, 0, 0, true, true, ""},
-        UnlockCase{"Level14", 14, 0, 0, false, 0, 0, 0, 0, true, true, ""},
-        UnlockCase{"Level15", 15, 0, 0, true, 0, 3, 0, 1, true, false, "Bomb"},
-        UnlockCase{"Level15Exchanged", 15, 2, 0, true, 2, 3, 0, 1, false, false, "Bomb"},
-        UnlockCase{"Level20Both", 20, 2, 3, false, 2, 3, 0, 0, false, false, ""}),
+    ::testing::Values(UnlockCase{"Level9", 9, 0, 0, false, 0, 0, 0, 0, true, true, ""},
+                      UnlockCase{"Level10", 10, 0, 0, true, 2, 0, 1, 0, false, true, "exchange"},
+                      UnlockCase{"Level10Again", 10, 2, 0, false, 2, 0, 0, 0, false, true, ""},
+                      // Past level 10 without the flag the exchange is never unlocked here (as designed).
+                      UnlockCase{"Level11", 11, 0, 0, false, 0, 0, 0, 0, true, true, ""},
+                      UnlockCase{"Level14", 14, 0, 0, false, 0, 0, 0, 0, true, true, ""},
+                      UnlockCase{"Level15", 15, 0, 0, true, 0, 3, 0, 1, true, false, "Bomb"},
+                      UnlockCase{"Level15Exchanged", 15, 2, 0, true, 2, 3, 0, 1, false, false, "Bomb"},
+                      UnlockCase{"Level20Both", 20, 2, 3, false, 2, 3, 0, 0, false, false, ""}),
     [](const auto& i) { return std::string(i.param.name); });
 
 // In the first 1.5 s of a play screen the locks are still drawn; a tap on a skill the
@@ -505,18 +531,17 @@ TEST_P(SkillBuy, StarsBuyAChargeAtThePriceOnlyWhenTheyReach) {
     EXPECT_EQ(bar().IconOf(c.kind)->state(), "Pressed");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Prices, SkillBuy,
-    ::testing::Values(BuyCase{"Exchange14", plusSkill::exchange, 14, 1, 0, 14, true, true},
-                      BuyCase{"Exchange15", plusSkill::exchange, 15, 1, 1, 0, true, false},
-                      BuyCase{"ExchangeThreeInARow", plusSkill::exchange, 47, 4, 3, 2, true, true},
-                      BuyCase{"Time10", plusSkill::time, 10, 1, 1, 0, true, false},
-                      BuyCase{"Time25", plusSkill::time, 25, 1, 1, 15, false, false},
-                      BuyCase{"Rota9", plusSkill::rota, 9, 1, 0, 9, true, true},
-                      BuyCase{"Rota10", plusSkill::rota, 10, 1, 1, 0, true, false},
-                      BuyCase{"Bomb19", plusSkill::bomb, 19, 1, 0, 19, true, true},
-                      BuyCase{"Bomb20", plusSkill::bomb, 20, 1, 1, 0, true, false}),
-    [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Prices, SkillBuy,
+                         ::testing::Values(BuyCase{"Exchange14", plusSkill::exchange, 14, 1, 0, 14, true, true},
+                                           BuyCase{"Exchange15", plusSkill::exchange, 15, 1, 1, 0, true, false},
+                                           BuyCase{"ExchangeThreeInARow", plusSkill::exchange, 47, 4, 3, 2, true, true},
+                                           BuyCase{"Time10", plusSkill::time, 10, 1, 1, 0, true, false},
+                                           BuyCase{"Time25", plusSkill::time, 25, 1, 1, 15, false, false},
+                                           BuyCase{"Rota9", plusSkill::rota, 9, 1, 0, 9, true, true},
+                                           BuyCase{"Rota10", plusSkill::rota, 10, 1, 1, 0, true, false},
+                                           BuyCase{"Bomb19", plusSkill::bomb, 19, 1, 0, 19, true, true},
+                                           BuyCase{"Bomb20", plusSkill::bomb, 20, 1, 1, 0, true, false}),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 // Closing the shop in Time mode lets the countdown run and writes every label.
 TEST_F(SkillsTest, ClosingTheShopInTimeModeResumesTheCountdown) {
@@ -568,7 +593,9 @@ TEST_P(SkillVideo, AWatchedVideoGrantsOneChargeOnceInEitherOrder) {
     Frames(1);
     EXPECT_EQ(skills::Charges(c.kind), c.finished ? 1 : 0);
     EXPECT_EQ(shown("PopupSkillShop"), !c.finished);
-    if (c.kind == plusSkill::time) { EXPECT_EQ(countdownRunning(), c.finished); }
+    if (c.kind == plusSkill::time) {
+        EXPECT_EQ(countdownRunning(), c.finished);
+    }
     Seconds(2);
     EXPECT_EQ(skills::Charges(c.kind), c.finished ? 1 : 0) << "granted once";
     std::vector<std::string> rewards;
@@ -576,7 +603,9 @@ TEST_P(SkillVideo, AWatchedVideoGrantsOneChargeOnceInEitherOrder) {
         if (l.rfind("ad reward ", 0) == 0) rewards.push_back(l);
     EXPECT_EQ(rewards, c.finished ? std::vector<std::string>{std::string("ad reward ") + PlusSkillName(c.kind)}
                                   : std::vector<std::string>{});
-    if (c.finished) { EXPECT_EQ(label(c.kind), "1"); }
+    if (c.finished) {
+        EXPECT_EQ(label(c.kind), "1");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SkillVideo,
@@ -610,7 +639,8 @@ TEST_F(SkillsTest, AReviveVideoClosedBeforeItsRewardStillRevives) {
     EXPECT_EQ(StackManager::instance->ScreenNames().front(), "GamePlay");
     const std::string trace = slurp(tracePath());
     EXPECT_NE(trace.find("ad reward rive"), std::string::npos);
-    EXPECT_EQ(trace.find("end OUT_OF_MOVES", trace.find("ad reward rive")), std::string::npos) << "no game over after it";
+    EXPECT_EQ(trace.find("end OUT_OF_MOVES", trace.find("ad reward rive")), std::string::npos)
+        << "no game over after it";
 }
 
 // Every kind of the dispatch, from a video asked for by a party of the game: a skill
@@ -710,7 +740,12 @@ TEST_F(SkillsTest, TheFirstUseAndLockedPopupsShowTheSkillsTexts) {
         EXPECT_NE(o, nullptr) << name << " is not on view";
         return o ? o->Get<eng::Text>()->text() : std::string();
     };
-    struct Row { const char* button; const char* popupText; std::string want; const char* close; };
+    struct Row {
+        const char* button;
+        const char* popupText;
+        std::string want;
+        const char* close;
+    };
     const Row rows[] = {
         {"LockSkillExchange", "PopupSkillLockedText", "Unlock level 10 in Level Mode", "BtnLockedClose"},
         {"LockSkillBomb", "PopupSkillLockedText", "Unlock level 15 in Level Mode", "BtnLockedClose"},
@@ -759,15 +794,20 @@ CommandResult runScript(const std::string& dataDir, const std::string& script, c
 // A new player's rotate charge through the script lines: first use, use, the shop, a
 // video finished (in either order) or closed early.
 TEST(SkillScript, AdLinesFinishOrCloseTheShopsVideo) {
-    struct Case { const char* order; const char* end; int charges; };
-    for (const Case& c : {Case{"rewarded-first", "finish", 1}, Case{"closed-first", "finish", 1},
-                          Case{"rewarded-first", "close", 0}}) {
+    struct Case {
+        const char* order;
+        const char* end;
+        int charges;
+    };
+    for (const Case& c :
+         {Case{"rewarded-first", "finish", 1}, Case{"closed-first", "finish", 1}, Case{"rewarded-first", "close", 0}}) {
         SCOPED_TRACE(std::string(c.order) + " " + c.end);
         TempDir d;
-        const std::string script = std::string("ad order ") + c.order +
-                                   "\nwait 2\ntap BtnSkillRota\nwait 0.5\ntap BtnFirstUseClose\nwait 0.5\n"
-                                   "tap BtnSkillRota\nwait 0.5\ntap BtnSkillRota\nwait 0.5\ntap BtnShopVideo\nwait 1\nad " +
-                                   c.end + "\nwait 1\n";
+        const std::string script =
+            std::string("ad order ") + c.order +
+            "\nwait 2\ntap BtnSkillRota\nwait 0.5\ntap BtnFirstUseClose\nwait 0.5\n"
+            "tap BtnSkillRota\nwait 0.5\ntap BtnSkillRota\nwait 0.5\ntap BtnShopVideo\nwait 1\nad " +
+            c.end + "\nwait 1\n";
         CommandResult r = runScript(d.path, script);
         ASSERT_EQ(r.code, 0) << r.out;
         const std::string trace = slurp(d.path + "/t.txt");
@@ -799,10 +839,11 @@ TEST(SkillScript, BadAdLinesStopTheStart) {
 TEST(SkillScript, AdFillOffLeavesTheNextVideoUnloaded) {
     TempDir d;
     const std::string toShop = "tap BtnSkillRota\nwait 0.5\ntap BtnSkillRota\nwait 0.5\n";  // use, then the shop
-    CommandResult r = runScript(d.path, "ad fill off\nwait 2\ntap BtnSkillRota\nwait 0.5\ntap BtnFirstUseClose\nwait 0.5\n" +
-                                            toShop + "tap BtnShopVideo\nwait 1\nad finish\nwait 1\n" + toShop +
-                                            "tap BtnShopVideo\nwait 1\nad fill on\ntap BtnShopVideo\nwait 1\n"
-                                            "tap BtnShopVideo\nwait 0.5\nad finish\nwait 1\n");
+    CommandResult r =
+        runScript(d.path, "ad fill off\nwait 2\ntap BtnSkillRota\nwait 0.5\ntap BtnFirstUseClose\nwait 0.5\n" + toShop +
+                              "tap BtnShopVideo\nwait 1\nad finish\nwait 1\n" + toShop +
+                              "tap BtnShopVideo\nwait 1\nad fill on\ntap BtnShopVideo\nwait 1\n"
+                              "tap BtnShopVideo\nwait 0.5\nad finish\nwait 1\n");
     ASSERT_EQ(r.code, 0) << r.out;
     const std::string trace = slurp(d.path + "/t.txt");
     auto count = [&](const std::string& what) {

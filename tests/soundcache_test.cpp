@@ -157,12 +157,11 @@ TEST_P(DamagedSoundFile, IsRefusedMadeAgainAndWrittenOver) {
     EXPECT_EQ(entries(), std::vector<std::string>{"blockPlace.pcm"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Damages, DamagedSoundFile, ::testing::ValuesIn(kDamages),
-                         [](const auto& info) {
-                             std::string n = info.param.what;
-                             std::replace(n.begin(), n.end(), ' ', '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Damages, DamagedSoundFile, ::testing::ValuesIn(kDamages), [](const auto& info) {
+    std::string n = info.param.what;
+    std::replace(n.begin(), n.end(), ' ', '_');
+    return n;
+});
 
 // A recipe that changes (a new version of the game) is made anew, not read back as it
 // was, although its file is whole.

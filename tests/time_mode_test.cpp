@@ -181,11 +181,10 @@ TEST_F(TimeModeTest, AddedTimeIsHeldAndStoredAtMostAMinute) {
     struct Case {
         float held, added, expected;
     } cases[] = {
-        {50.f, 20.f, 60.f},   // the time skill with 50 s left
-        {59.9f, 60.f, 60.f},  // the help's minute on a running game
-        {0.f, 60.f, 60.f},    // the revive's minute at time up
-        {10.f, 20.f, 30.f},
-        {12.5f, 6.f, 18.5f},  // a clock item's whole seconds
+        {50.f, 20.f, 60.f},                        // the time skill with 50 s left
+        {59.9f, 60.f, 60.f},                       // the help's minute on a running game
+        {0.f, 60.f, 60.f},                         // the revive's minute at time up
+        {10.f, 20.f, 30.f},  {12.5f, 6.f, 18.5f},  // a clock item's whole seconds
     };
     for (const Case& k : cases) {
         profile().Add_Timesur60(k.held);

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "GameFixture.hpp"
 #include "app/GameApp.hpp"
 #include "game/scene/Hooks.hpp"
+#include "GameFixture.hpp"
 
 namespace fs = std::filesystem;
 
@@ -30,8 +30,8 @@ namespace {
 // The services of the main scene first, then play, rules, the end of a game, the screens
 // and the scene that builds and wires them.
 const std::vector<std::string> kUnits = {
-    "core/mode", "persist/profile", "shell/audio", "shell/stack", "ads",
-    "core", "rules", "persist", "progress", "online", "shell", "lang", "scene", "daily",
+    "core/mode", "persist/profile", "shell/audio", "shell/stack", "ads",  "core",  "rules",
+    "persist",   "progress",        "online",      "shell",       "lang", "scene", "daily",
 };
 
 using Graph = std::map<std::string, std::map<std::string, std::string>>;  // unit -> unit -> an example include

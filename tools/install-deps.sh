@@ -9,7 +9,7 @@ PACKAGES=(
   libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libcpp-httplib-dev
   postgresql libpq-dev redis-server libhiredis-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  fontconfig fonts-dejavu-core
+  fontconfig fonts-dejavu-core clang-format
   xvfb xdotool xauth
   # the web version (tools/web.sh): the compiler, the tools that fetch and unpack Debian's
   # source packages of its libraries (and SQLite's own build tool), the test browser

@@ -8,6 +8,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
+# The sources follow .clang-format; tools/format.sh formats them.
+bash tools/format.sh --check
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLOCKPUZZLE_WERROR=ON >/dev/null
 jobs=${BLOCKPUZZLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 ninja -C build/debug -j "$jobs"

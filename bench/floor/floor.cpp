@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
         if (a == "--quads" && v) quads = std::atoi(argv[++i]);
         else if (a == "--frames" && v) frames = std::atoi(argv[++i]);
         else if (a == "--share" && v) share = std::atof(argv[++i]);
-        else if (a == "--size" && v && std::sscanf(argv[++i], "%dx%d", &w, &h) == 2) {}
-        else {
+        else if (a == "--size" && v && std::sscanf(argv[++i], "%dx%d", &w, &h) == 2) {
+        } else {
             std::fprintf(stderr, "floor: usage: floor [--quads N] [--frames F] [--size WxH] [--share S]\n");
             return 2;
         }

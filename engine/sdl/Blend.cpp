@@ -13,8 +13,8 @@ inline unsigned div255(unsigned x) { return (x * 0x8081u) >> 23; }
 
 }  // namespace
 
-void BlendFill(std::uint32_t* pixels, int pitch, int width, int rows, std::uint8_t r, std::uint8_t g,
-               std::uint8_t b, std::uint8_t a, bool withAlpha) {
+void BlendFill(std::uint32_t* pixels, int pitch, int width, int rows, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+               std::uint8_t a, bool withAlpha) {
     if (!pixels || width <= 0 || rows <= 0) return;
     const unsigned inva = 255u - a;
     // The colour's share of every pixel, the same for all of them.
@@ -34,12 +34,16 @@ void BlendFill(std::uint32_t* pixels, int pitch, int width, int rows, std::uint8
     const __m128i zero = _mm_setzero_si128();
     const __m128i mul = _mm_set1_epi16(static_cast<short>(inva));
     const __m128i magic = _mm_set1_epi16(static_cast<short>(0x8081));
-    const __m128i add = _mm_setr_epi16(short(pb), short(pg), short(pr), short(pa), short(pb), short(pg), short(pr), short(pa));
+    const __m128i add =
+        _mm_setr_epi16(short(pb), short(pg), short(pr), short(pa), short(pb), short(pg), short(pr), short(pa));
     const __m128i mask = _mm_set1_epi32(static_cast<int>(keep));
-    auto half = [&](__m128i v) { return _mm_add_epi16(_mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(v, mul), magic), 7), add); };
+    auto half = [&](__m128i v) {
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(v, mul), magic), 7), add);
+    };
 #endif
     for (int y = 0; y < rows; ++y) {
-        std::uint32_t* row = reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(pixels) + static_cast<long>(y) * pitch);
+        std::uint32_t* row =
+            reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(pixels) + static_cast<long>(y) * pitch);
         int x = 0;
 #if defined(__SSE2__)
         for (; x + 4 <= width; x += 4) {

@@ -11,7 +11,7 @@ namespace eng::sdl {
 //   channel * (255 - a) / 255 + colour channel * a / 255   (integer divisions)
 // for red, green and blue; the top byte becomes alpha * (255 - a) / 255 + a when
 // `withAlpha` (ARGB8888), and 0 otherwise (RGB888, whose top byte SDL leaves at 0).
-void BlendFill(std::uint32_t* pixels, int pitch, int width, int rows, std::uint8_t r, std::uint8_t g,
-               std::uint8_t b, std::uint8_t a, bool withAlpha);
+void BlendFill(std::uint32_t* pixels, int pitch, int width, int rows, std::uint8_t r, std::uint8_t g, std::uint8_t b,
+               std::uint8_t a, bool withAlpha);
 
 }  // namespace eng::sdl

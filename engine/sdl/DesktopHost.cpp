@@ -17,8 +17,7 @@ void InstallDesktopHostActions() {
     };
     // SDL hands the address to the desktop's opener as one argument, never to a shell.
     a.openUrl = [](const std::string& url) {
-        if (SDL_OpenURL(url.c_str()) != 0)
-            log::Error("cannot open " + url + " (" + SDL_GetError() + ")");
+        if (SDL_OpenURL(url.c_str()) != 0) log::Error("cannot open " + url + " (" + SDL_GetError() + ")");
     };
     host::setActions(std::move(a));
 }

@@ -21,11 +21,11 @@
 #include <array>
 #include <cmath>
 #include <condition_variable>
-#include <deque>
-#include <thread>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/log.hpp"
@@ -236,7 +236,7 @@ void silenceAlsaMessages() {
     using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
     using SetHandler = int (*)(Handler);
     if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(&quietAlsa);
-    // The library stays loaded for SDL, which opens it by the same name.
+        // The library stays loaded for SDL, which opens it by the same name.
 #endif
 }
 }  // namespace

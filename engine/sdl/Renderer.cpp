@@ -5,10 +5,10 @@
 // panels and particles. Pictures not needed for a while go.
 #include "engine/sdl/Renderer.hpp"
 
+#include <fontconfig/fontconfig.h>
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +83,8 @@ SDL_Surface* maskSurface(int w, int h, F coverage) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!s) return nullptr;
     for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
         for (int x = 0; x < w; ++x) {
             float c = std::clamp(coverage(x + 0.5f, y + 0.5f), 0.f, 1.f);
             row[x] = (static_cast<std::uint32_t>(std::lround(c * 255)) << 24) | 0xFFFFFFu;
@@ -100,7 +101,9 @@ struct Hasher {
         for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
     }
     template <class T>
-    void add(const T& v) { bytes(&v, sizeof v); }
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
     std::uint64_t done() const {
         std::uint64_t x = h;
         x ^= x >> 33;
@@ -135,7 +138,8 @@ void stretch(SDL_Surface* src, SDL_Rect from, SDL_Surface* dst, SDL_Rect to) {
     if (from.w == to.w && from.h == to.h) {
         for (int y = 0; y < to.h; ++y)
             std::memcpy(static_cast<std::uint8_t*>(dst->pixels) + static_cast<size_t>(to.y + y) * dst->pitch + to.x * 4,
-                        static_cast<const std::uint8_t*>(src->pixels) + static_cast<size_t>(from.y + y) * src->pitch + from.x * 4,
+                        static_cast<const std::uint8_t*>(src->pixels) + static_cast<size_t>(from.y + y) * src->pitch +
+                            from.x * 4,
                         static_cast<size_t>(to.w) * 4);
         return;
     }
@@ -240,7 +244,7 @@ void Renderer::Draw(const Scene& scene) {
     vp_ = viewport();
     build(scene);
     const bool newTarget = vp_.width != lastSize_[0] || vp_.height != lastSize_[1] ||
-                         packed(clearColor) != lastColours_[0] || packed(letterboxColor) != lastColours_[1];
+                           packed(clearColor) != lastColours_[0] || packed(letterboxColor) != lastColours_[1];
     // A whole drawing (DrawAll, a new target) draws every layer itself: it is what the
     // cached layer must equal. A layer of the cached one that changed in place (a score
     // counting up beneath a popup) is drawn again in it; one that came, went or moved in
@@ -371,7 +375,8 @@ void Renderer::buildObject(const Object& o) {
 constexpr int kTile = 32;
 
 void Renderer::findChanges(std::vector<Box>& dirty) {
-    const int cols = (canvas_[2] - canvas_[0] + kTile - 1) / kTile, rows = (canvas_[3] - canvas_[1] + kTile - 1) / kTile;
+    const int cols = (canvas_[2] - canvas_[0] + kTile - 1) / kTile,
+              rows = (canvas_[3] - canvas_[1] + kTile - 1) / kTile;
     if (cols <= 0 || rows <= 0) return;
     tiles_.assign(static_cast<size_t>(cols) * static_cast<size_t>(rows), 0);
     layerTiles_.assign(layer_ ? tiles_.size() : 0, 0);
@@ -388,7 +393,8 @@ void Renderer::findChanges(std::vector<Box>& dirty) {
         for (std::uint32_t i = it.firstOp; i < it.firstOp + it.ops; ++i) markIn(tiles, ops_[i].bounds);
     };
     auto markOld = [&](const Seen& was, std::vector<std::uint8_t>& tiles) {
-        for (std::uint32_t i = was.firstOp; i < was.firstOp + was.ops && i < lastOps_.size(); ++i) markIn(tiles, lastOps_[i].data());
+        for (std::uint32_t i = was.firstOp; i < was.firstOp + was.ops && i < lastOps_.size(); ++i)
+            markIn(tiles, lastOps_[i].data());
     };
     // Items that came or changed; the old index of each item kept as it was.
     std::vector<std::uint32_t> keptOld, keptNew;
@@ -456,14 +462,16 @@ void Renderer::findChanges(std::vector<Box>& dirty) {
 // Marked tiles as rectangles: runs along each row of tiles, a run carried down while the
 // rows below have the same one.
 void Renderer::tilesToRects(std::vector<std::uint8_t>& tiles, std::vector<Box>& dirty) const {
-    const int cols = (canvas_[2] - canvas_[0] + kTile - 1) / kTile, rows = (canvas_[3] - canvas_[1] + kTile - 1) / kTile;
+    const int cols = (canvas_[2] - canvas_[0] + kTile - 1) / kTile,
+              rows = (canvas_[3] - canvas_[1] + kTile - 1) / kTile;
     if (cols <= 0 || rows <= 0 || tiles.size() != static_cast<size_t>(cols) * static_cast<size_t>(rows)) return;
     struct Open {
         int c0, c1, r0;
     };
     std::vector<Open> open, next;
     auto close = [&](const Open& o, int r1) {
-        dirty.push_back({canvas_[0] + o.c0 * kTile, canvas_[1] + o.r0 * kTile, std::min(canvas_[2], canvas_[0] + o.c1 * kTile),
+        dirty.push_back({canvas_[0] + o.c0 * kTile, canvas_[1] + o.r0 * kTile,
+                         std::min(canvas_[2], canvas_[0] + o.c1 * kTile),
                          std::min(canvas_[3], canvas_[1] + r1 * kTile)});
     };
     for (int r = 0; r <= rows; ++r) {
@@ -615,7 +623,8 @@ void Renderer::runOp(const Op& op) {
         case Op::Geometry:
             SDL_SetTextureColorMod(op.tex, 255, 255, 255);
             SDL_SetTextureAlphaMod(op.tex, 255);
-            SDL_RenderGeometry(r_, op.tex, vertices_.data() + op.firstVertex, static_cast<int>(op.vertices), nullptr, 0);
+            SDL_RenderGeometry(r_, op.tex, vertices_.data() + op.firstVertex, static_cast<int>(op.vertices), nullptr,
+                               0);
             break;
     }
 }
@@ -638,7 +647,9 @@ bool Renderer::blendOnTarget(const Op& op) {
     if (x1 <= x0 || y1 <= y0) return true;
     SDL_RenderFlush(r_);
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
-    auto* corner = reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(s->pixels) + static_cast<long>(y0) * s->pitch) + x0;
+    auto* corner =
+        reinterpret_cast<std::uint32_t*>(static_cast<unsigned char*>(s->pixels) + static_cast<long>(y0) * s->pitch) +
+        x0;
     BlendFill(corner, s->pitch, x1 - x0, y1 - y0, op.r, op.g, op.b, op.a, f == SDL_PIXELFORMAT_ARGB8888);
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
     return true;
@@ -713,8 +724,14 @@ void Renderer::addImage(const Object& o, const Image& img) {
     const Vec2 ws = o.worldScale();
     float w = o.size().x * ws.x * vp_.scale, h = o.size().y * ws.y * vp_.scale;
     int flip = SDL_FLIP_NONE;
-    if (w < 0) { w = -w; flip |= SDL_FLIP_HORIZONTAL; }
-    if (h < 0) { h = -h; flip |= SDL_FLIP_VERTICAL; }
+    if (w < 0) {
+        w = -w;
+        flip |= SDL_FLIP_HORIZONTAL;
+    }
+    if (h < 0) {
+        h = -h;
+        flip |= SDL_FLIP_VERTICAL;
+    }
     if (w < 0.01f || h < 0.01f) return;
     const Vec2 centre = CanvasToPixel(o.worldPosition());
 
@@ -785,7 +802,8 @@ void Renderer::addImage(const Object& o, const Image& img) {
             vertex(cx, cy);
             for (float t : {angles[i - 1], angles[i]}) {
                 float dx = std::sin(t), dy = -std::cos(t);
-                float s = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f, std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
+                float s = std::min(std::fabs(dx) > 1e-6f ? hw / std::fabs(dx) : 1e9f,
+                                   std::fabs(dy) > 1e-6f ? hh / std::fabs(dy) : 1e9f);
                 vertex(cx + dx * s, cy + dy * s);
             }
         }
@@ -819,7 +837,8 @@ void Renderer::addText(const Object& o, const Text& txt) {
     if (target < 1 || sx < 1e-4f) return;
     if (scale > 1) {
         // Larger text stays inside its box, or inside what it takes at its own size.
-        const TextSurface* t0 = textSurface(txt.text(), quantizeTextSize(target), txt.bold, static_cast<int>(txt.align));
+        const TextSurface* t0 =
+            textSurface(txt.text(), quantizeTextSize(target), txt.bold, static_cast<int>(txt.align));
         const float rw = std::fabs(o.size().x * ws.x) * vp_.scale, rh = std::fabs(o.size().y * ws.y) * vp_.scale;
         if (t0) {
             const float k0 = target / quantizeTextSize(target);
@@ -901,7 +920,8 @@ size_t Renderer::SizedHash::operator()(const SizedKey& k) const {
     return static_cast<size_t>(h.done());
 }
 
-SDL_Texture* Renderer::sized(const SizedKey& key, const SpritePtr& sprite, const std::function<void(SDL_Surface*)>& paint) {
+SDL_Texture* Renderer::sized(const SizedKey& key, const SpritePtr& sprite,
+                             const std::function<void(SDL_Surface*)>& paint) {
     auto it = sized_.find(key);
     if (it != sized_.end()) {
         it->second.used = frames_;
@@ -924,7 +944,9 @@ SDL_Texture* Renderer::sized(const SizedKey& key, const SpritePtr& sprite, const
         SDL_DestroyTexture(t);
         return nullptr;
     }
-    for (int y = 0; y < key.h; ++y) std::memset(static_cast<std::uint8_t*>(pixels) + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(key.w) * 4);
+    for (int y = 0; y < key.h; ++y)
+        std::memset(static_cast<std::uint8_t*>(pixels) + static_cast<size_t>(y) * pitch, 0,
+                    static_cast<size_t>(key.w) * 4);
     paint(s);
     if (key.tint != 0xFFFFFFFFu) {
         // The same products as a copy with colour and alpha modulation, by table.
@@ -934,7 +956,8 @@ SDL_Texture* Renderer::sized(const SizedKey& key, const SpritePtr& sprite, const
             for (std::uint32_t v = 0; v < 256; ++v) lut[c][v] = (v * k / 255) << (8 * c);
         }
         for (int y = 0; y < key.h; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) +
+                                                         static_cast<size_t>(y) * s->pitch);
             for (int x = 0; x < key.w; ++x) {
                 const std::uint32_t p = row[x];
                 row[x] = lut[3][p >> 24] | lut[2][(p >> 16) & 255] | lut[1][(p >> 8) & 255] | lut[0][p & 255];
@@ -1004,7 +1027,8 @@ SDL_Texture* Renderer::particleAt(int size) {
 // gone; above the budget (three targets' worth of pixels), everything the last drawing
 // did not need.
 void Renderer::purge() {
-    const size_t budget = std::max<size_t>(8u << 20, static_cast<size_t>(vp_.width) * static_cast<size_t>(vp_.height) * 12);
+    const size_t budget =
+        std::max<size_t>(8u << 20, static_cast<size_t>(vp_.width) * static_cast<size_t>(vp_.height) * 12);
     constexpr long kKeepFrames = 300;
     const bool over = sizedBytes_ > budget;
     if (!over && frames_ % 60 != 0) return;
@@ -1043,7 +1067,9 @@ const Renderer::TextSurface* Renderer::textSurface(const std::string& s, int px,
     TTF_Font* f = font(bold);
     if (!f) return nullptr;
     TTF_SetFontSize(f, px);
-    TTF_SetFontWrappedAlign(f, align == 0 ? TTF_WRAPPED_ALIGN_LEFT : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_CENTER);
+    TTF_SetFontWrappedAlign(f, align == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                               : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                            : TTF_WRAPPED_ALIGN_CENTER);
     SDL_Surface* rendered = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), SDL_Color{255, 255, 255, 255}, 0);
     if (!rendered) return nullptr;
     SDL_Surface* surf = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);

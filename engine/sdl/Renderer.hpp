@@ -117,8 +117,8 @@ private:
     // copy: a copy clipped to any rectangle gives the same pixels as the whole copy,
     // which a scaled copy does not (it rounds its source again at the clip).
     struct SizedKey {
-        std::uint64_t source;  // sprite uid, text id, or a built-in picture's number
-        int w, h, extra;       // the size; the nine-slice border or the corner radius
+        std::uint64_t source;              // sprite uid, text id, or a built-in picture's number
+        int w, h, extra;                   // the size; the nine-slice border or the corner radius
         std::uint32_t tint = 0xFFFFFFFFu;  // colour and alpha multiplied in, 0xAARRGGBB
         bool operator==(const SizedKey& o) const {
             return source == o.source && w == o.w && h == o.h && extra == o.extra && tint == o.tint;
@@ -131,7 +131,7 @@ private:
         SDL_Texture* tex = nullptr;
         std::weak_ptr<const Sprite> sprite;  // when made from a sprite (fromSprite)
         bool fromSprite = false;
-        long used = 0;                       // the drawing that last needed it
+        long used = 0;  // the drawing that last needed it
         size_t bytes = 0;
     };
     // One drawing call of the frame, with everything it depends on.
@@ -210,7 +210,7 @@ private:
     SDL_Texture* layer_ = nullptr;  // the cached layer: the first layerItems_ items over the clear canvas
     bool noLayer_ = false;          // SDL could not make or draw one: drawn without from now on
     size_t layerItems_ = 0;
-    size_t lastUnchanged_ = 0;      // the unchanged prefix of the drawing before
+    size_t lastUnchanged_ = 0;  // the unchanged prefix of the drawing before
     bool drawnOnce_ = false;
     int lastSize_[2] = {0, 0};
     std::uint32_t lastColours_[2] = {0, 0};  // clear and letterbox colours of the last drawing

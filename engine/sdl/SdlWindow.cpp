@@ -193,7 +193,10 @@ bool SdlWindow::Poll(FrameInput& out) {
                     case SDL_WINDOWEVENT_MINIMIZED:
                     case SDL_WINDOWEVENT_HIDDEN: foreground_ = false; break;
                     case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_SHOWN: foreground_ = true; needsRepaint_ = true; break;
+                    case SDL_WINDOWEVENT_SHOWN:
+                        foreground_ = true;
+                        needsRepaint_ = true;
+                        break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:
                         if (window_) SDL_GetWindowSize(window_, &ww, &wh);
@@ -206,7 +209,10 @@ bool SdlWindow::Poll(FrameInput& out) {
             case SDL_APP_WILLENTERBACKGROUND:
             case SDL_APP_DIDENTERBACKGROUND: foreground_ = false; break;
             case SDL_APP_WILLENTERFOREGROUND:
-            case SDL_APP_DIDENTERFOREGROUND: foreground_ = true; needsRepaint_ = true; break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                foreground_ = true;
+                needsRepaint_ = true;
+                break;
             case SDL_APP_TERMINATING: open = false; break;
             case SDL_KEYDOWN: {
                 const bool enter = e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER;
@@ -219,8 +225,7 @@ bool SdlWindow::Poll(FrameInput& out) {
                 // By SDL's name: Escape (or a phone's back) is the back key, Return ends a
                 // text field's editing; Backspace and the arrows repeat while held.
                 const char* name = SDL_GetKeyName(e.key.keysym.sym);
-                if (name && *name)
-                    keys::Press(out, name, (e.key.keysym.mod & KMOD_SHIFT) != 0, e.key.repeat != 0);
+                if (name && *name) keys::Press(out, name, (e.key.keysym.mod & KMOD_SHIFT) != 0, e.key.repeat != 0);
                 break;
             }
             case SDL_TEXTINPUT: out.text += e.text.text; break;
@@ -237,16 +242,19 @@ bool SdlWindow::Poll(FrameInput& out) {
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || finger_ >= 0) break;
                 mouseDown_ = true;
-                pushPointer(out, PointerInput::Down, WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                pushPointer(out, PointerInput::Down,
+                            WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID || finger_ >= 0) break;
-                pushPointer(out, PointerInput::Move, WindowToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                pushPointer(out, PointerInput::Move,
+                            WindowToCanvas(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) break;
                 mouseDown_ = false;
-                pushPointer(out, PointerInput::Up, WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                pushPointer(out, PointerInput::Up,
+                            WindowToCanvas(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 break;
             case SDL_FINGERDOWN:
             case SDL_FINGERMOTION:
@@ -332,7 +340,8 @@ void SdlWindow::Present(Scene& scene) {
             SDL_RenderFlush(renderer_);
             const auto& rects = draw_->redrawn();
             if (needsRepaint_ || draw_->redrewAll()) SDL_UpdateWindowSurface(window_);
-            else if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+            else if (!rects.empty())
+                SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
         } else {
             SDL_RenderPresent(renderer_);
         }
@@ -362,7 +371,8 @@ bool SdlWindow::SavePNG(const std::string& file) {
 // ------------------------------------------------------------------ offscreen --------
 
 OffscreenCanvas::OffscreenCanvas(int width, int height, bool alpha) : w_(width), h_(height) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
+    surface_ =
+        SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888);
     if (!surface_) {
         log::Error(std::string("no offscreen surface: ") + SDL_GetError());
         return;

@@ -58,7 +58,7 @@ private:
     void HandleRewardBasedVideoClosed();
 
     GameConfig config_;
-    eng::ads::MainThreadQueue queue_;             // declared before the network: it outlives it
+    eng::ads::MainThreadQueue queue_;  // declared before the network: it outlives it
     std::unique_ptr<eng::ads::AdNetwork> net_;
     bool bannerShown_ = false;  // as last traced
 };

@@ -5,4 +5,8 @@
 // Depends on: nothing.
 #pragma once
 
-struct IAdInterface { virtual ~IAdInterface() = default; virtual void onRewardedVideo() = 0; virtual void onAdClosed() = 0; };
+struct IAdInterface {
+    virtual ~IAdInterface() = default;
+    virtual void onRewardedVideo() = 0;
+    virtual void onAdClosed() = 0;
+};

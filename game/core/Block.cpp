@@ -1,7 +1,7 @@
 // Cell looks and the per-cell clear.
-#include "game/persist/profile/Statistics.hpp"
-#include "game/persist/profile/AccessOptions.hpp"
 #include "game/core/Block.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
+#include "game/persist/profile/Statistics.hpp"
 
 #include "engine/res.hpp"
 #include "engine/trace.hpp"
@@ -229,13 +229,13 @@ void Block::ConvertToItemchan() {
     isFilled = true;
 }
 
-
 void Block::StarMove() {
     // A star flies from the cell to the star counter and is counted when it arrives.
     GamePlay* gp = GamePlay::_gameplay;
     eng::Object* layer = gp && gp->effectsLayer ? gp->effectsLayer : nullptr;
     eng::Object* target = gp ? gp->starCounter : nullptr;
-    eng::Object* fly = eng::res::HasTemplate("Prefabs/StarFly") ? eng::res::Instantiate("Prefabs/StarFly", layer) : nullptr;
+    eng::Object* fly =
+        eng::res::HasTemplate("Prefabs/StarFly") ? eng::res::Instantiate("Prefabs/StarFly", layer) : nullptr;
     // The star is the player's: it counts on arrival even when its play screen has gone
     // meanwhile, and it touches only the profile and the bar of a screen still there.
     auto collect = [] {
@@ -246,7 +246,10 @@ void Block::StarMove() {
         gv->Add_Star(1);
         if (GamePlay::onStarsChanged) GamePlay::onStarsChanged(gv->_Star);
     };
-    if (!fly || !target) { collect(); return; }
+    if (!fly || !target) {
+        collect();
+        return;
+    }
     fly->setWorldPosition(object().worldPosition());
     fly->setLocalScale(1.f);
     auto t = AccessOptions::Move(fly, target->worldPosition(), 3.5f * eng::kUnitsPerWorld);

@@ -6,9 +6,9 @@
 #include "engine/trace.hpp"
 #include "engine/tween.hpp"
 #include "game/core/GameBoardGenerator.hpp"
-#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/LevelTable.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 
 eng::Ref<BlockShapeSpawner> BlockShapeSpawner::_blockShape;

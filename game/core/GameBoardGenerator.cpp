@@ -3,8 +3,8 @@
 
 #include "engine/res.hpp"
 #include "game/core/Block.hpp"
-#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 
 eng::Ref<GameBoardGenerator> GameBoardGenerator::_gameboard;

@@ -12,8 +12,8 @@
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
-#include "game/shell/audio/Sfx.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/shell/audio/Sfx.hpp"
 
 using eng::Vec2;
 
@@ -272,7 +272,9 @@ void GamePlay::CheckBoardStatus() {
         if (m == GameMode::CLASSIC && !_checkSLDlassic && onScoreBar) onScoreBar(placingShapeBlockCount);
     }
     if (m == GameMode::CLASSIC || m == GameMode::TIMED || m == GameMode::BLAST)
-        Invoke("UpdateBlockCount", 0.5f, [this] { if (onItemStep) onItemStep(*this); });
+        Invoke("UpdateBlockCount", 0.5f, [this] {
+            if (onItemStep) onItemStep(*this);
+        });
 }
 
 // ---------------------------------------------------------------- move check --------
@@ -346,4 +348,3 @@ void GamePlay::OnUnableToPlaceShape() {
         if (onGameOver) onGameOver(*this, GameOverReason::OUT_OF_MOVES);
     }
 }
-

@@ -26,8 +26,10 @@ public:
     // The cells of each drop still waiting for its after-drop step, oldest first: the
     // player may lift the next shape (and preview it) before the step runs.
     std::deque<std::vector<eng::Ref<Block>>> placedBlocks;
-    std::string blockPlaceSound = "blockPlace", blockSelectSound = "blockSelect", blockNotPlacedSound = "blockNotPlaced";
-    std::string lineClear1 = "lineClear1", lineClear2 = "lineClear2", lineClear3 = "lineClear3", lineClear4 = "lineClear4";
+    std::string blockPlaceSound = "blockPlace", blockSelectSound = "blockSelect",
+                blockNotPlacedSound = "blockNotPlaced";
+    std::string lineClear1 = "lineClear1", lineClear2 = "lineClear2", lineClear3 = "lineClear3",
+                lineClear4 = "lineClear4";
     int MaxAllowedRescuePerGame = 1;
     int TotalRescueDone = 0;
     int MoveCount = 0;

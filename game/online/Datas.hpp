@@ -42,7 +42,6 @@ struct Datas {
     static std::optional<Datas> Parse(const std::string& text, std::string& why);
 };
 
-
 // `Ranks.ListDatas`: the rows in rank order and the asker's own row first in `my_index`.
 struct ListDatas {
     std::vector<Datas> list;

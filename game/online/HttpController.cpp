@@ -127,12 +127,15 @@ bool OnlineSettings::LoadFile(const std::string& path, std::string& why) {
     return true;
 }
 
-std::string HttpController::URI() { return settings.leaderboardBase + "/index.php/Velmont/brindle_login/" + settings.token; }
+std::string HttpController::URI() {
+    return settings.leaderboardBase + "/index.php/Velmont/brindle_login/" + settings.token;
+}
 std::string HttpController::URI_TOP_LEVEL() {
     return settings.leaderboardBase + "/index.php/Velmont/brindle_get_top/level_level_mode/100/{0}/" + settings.token;
 }
 std::string HttpController::URI_TOP_SURVIVAL() {
-    return settings.leaderboardBase + "/index.php/Velmont/brindle_get_top/best_score_survival/100/{0}/" + settings.token;
+    return settings.leaderboardBase + "/index.php/Velmont/brindle_get_top/best_score_survival/100/{0}/" +
+           settings.token;
 }
 std::string HttpController::URI_TOP_BOMB() {
     return settings.leaderboardBase + "/index.php/Velmont/brindle_get_top/best_score_bomb/100/{0}/" + settings.token;

@@ -50,7 +50,8 @@ void RankItems::placeMark(int index) {
 
 void RankItems::SetMine(bool mine) {
     // The player's row: a gold plate, its score in white to stand out on it.
-    if (_imgBack) _imgBack->setColor(mine ? eng::Color{0.98f, 0.74f, 0.22f, 0.9f} : eng::Color{0.26f, 0.23f, 0.5f, 0.85f});
+    if (_imgBack)
+        _imgBack->setColor(mine ? eng::Color{0.98f, 0.74f, 0.22f, 0.9f} : eng::Color{0.26f, 0.23f, 0.5f, 0.85f});
     if (txtScore) txtScore->setColor(mine ? eng::kWhite : eng::Color{1, 0.85f, 0.3f, 1});
     if (_txtlevelrRanks) _txtlevelrRanks->setColor(mine ? eng::kWhite : eng::Color{0.8f, 0.85f, 1, 1});
 }

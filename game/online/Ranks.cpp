@@ -29,9 +29,7 @@ void Ranks::Start() {
     Invoke("ShoeFirstrank", 1.5f, [this] { ShoeFirstrank(); });
 }
 
-void Ranks::OnEnable() {
-    popupfx::Play(_animRanks, "Open", false);
-}
+void Ranks::OnEnable() { popupfx::Play(_animRanks, "Open", false); }
 
 void Ranks::OnDestroy() {
     if (_ranks == this) _ranks = nullptr;
@@ -60,8 +58,9 @@ void Ranks::SetRanksbomb() { request(2); }
 
 void Ranks::request(int tab) {
     if (_loadingRanks) _loadingRanks->SetActive(true);
-    const std::string uri = tab == 0 ? HttpController::URI_TOP_LEVEL()
-                            : tab == 1 ? HttpController::URI_TOP_SURVIVAL() : HttpController::URI_TOP_BOMB();
+    const std::string uri = tab == 0   ? HttpController::URI_TOP_LEVEL()
+                            : tab == 1 ? HttpController::URI_TOP_SURVIVAL()
+                                       : HttpController::URI_TOP_BOMB();
     HttpController::getRequest(this, uri, my_id, [this, tab](std::optional<std::string> t) { onReply(tab, t); });
 }
 

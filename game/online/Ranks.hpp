@@ -45,7 +45,10 @@ public:
 
     // What the player sees, for the state dump: the tab of the rows on view, its rows,
     // and the own row as its labels show it (none before the first reply with one).
-    struct Mine { std::string name; int score = 0, level = 0, position = 0; };
+    struct Mine {
+        std::string name;
+        int score = 0, level = 0, position = 0;
+    };
     const std::vector<Datas>* shownRows() const;
     int shownTab() const { return shownTab_; }
     const std::optional<Mine>& mine() const { return mine_; }

@@ -4,8 +4,8 @@
 // Limits: the leaderboard upload of a new best is the postNewBest hook, a no-op until
 // the leaderboard client exists; the ranks popup does not exist yet.
 // Depends on the profile, the preference store, the stack, audio and UIMain.
-#include "game/persist/profile/Statistics.hpp"
 #include "game/persist/GameOver.hpp"
+#include "game/persist/profile/Statistics.hpp"
 
 #include "engine/host.hpp"
 #include "engine/log.hpp"
@@ -13,11 +13,11 @@
 #include "engine/strings.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/LevelTable.hpp"
-#include "game/persist/profile/GameControllerContent.hpp"
 #include "game/persist/GameOverSupport.hpp"
 #include "game/persist/GamePlayUI.hpp"
-#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/OutOfMoves.hpp"
+#include "game/persist/profile/GameControllerContent.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/SavedGameResets.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 
@@ -196,7 +196,6 @@ void GameOver::OnApplicationQuit() {
 
 // ------------------------------------------------------------ out-of-moves label ----
 
-
 void OutOfMoves::OnEnable() {
     if (!_outofmoves) return;
     BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
@@ -217,4 +216,3 @@ void OutOfMoves::OnEnable() {
         default: break;
     }
 }
-

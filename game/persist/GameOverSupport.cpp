@@ -5,8 +5,8 @@
 
 #include "engine/res.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
-#include "game/shell/stack/MainLayers.hpp"
 #include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/stack/MainLayers.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
 namespace gameover {

@@ -17,8 +17,8 @@ void click();
 // Opens "Prefabs/UIScreens/<name>" and adds it to the stack.
 eng::Object* openScreen(const std::string& name);
 // The stack's play-screen operations, with a plain fallback without the stack.
-void closeGameplay();      // CloseGameplay
-void closeGameplay88();    // CloseGameplay88
-void reopenGameplay();     // LoadGamePlayFromModeSelection(88) by mode
-void closeTopWindow();     // OnCloseButtonPressed
+void closeGameplay();    // CloseGameplay
+void closeGameplay88();  // CloseGameplay88
+void reopenGameplay();   // LoadGamePlayFromModeSelection(88) by mode
+void closeTopWindow();   // OnCloseButtonPressed
 }  // namespace gameover

@@ -97,8 +97,7 @@ eng::Routine GamePlayUI::ShowRescueScreen(GameOverReason reason) {
                 offer();
             }
             break;
-        default:
-            break;
+        default: break;
     }
     // The banner and the revive question, by tag (the English texts "OUT OF MOVE",
     // "No more move!\n Do you want to revive ?", and so on, are in assets/lang/en.json).

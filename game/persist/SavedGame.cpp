@@ -28,12 +28,13 @@ namespace SavedGame {
 
 namespace {
 
-const Layout kLevel{"/PlayerSave.json", "Player", "Count", nullptr, nullptr, "blockid", "Count2",
-                    "blockidhit_", "Count2hit", "blockidshape1", "CountShape1"};
-const Layout kTime{"/PlayerSavetime.json", "Playertime", "Counttime", "Playertime2_", "Counttime2", "blockidtime",
-                   "Count2time", "blockidtime2_", "Count2time2", "blockidshape2", "CountShape2"};
-const Layout kBlast{"/PlayerSavebomb.json", "Playerbomb", "Countbomb", nullptr, nullptr, "blockidbomb", "Count2bomb",
-                    "blockidbomb2_", "Count2bomb2", "blockidshape3", "CountShape3"};
+const Layout kLevel{"/PlayerSave.json", "Player",      "Count",     nullptr,         nullptr,      "blockid",
+                    "Count2",           "blockidhit_", "Count2hit", "blockidshape1", "CountShape1"};
+const Layout kTime{"/PlayerSavetime.json", "Playertime",    "Counttime",   "Playertime2_",  "Counttime2", "blockidtime",
+                   "Count2time",           "blockidtime2_", "Count2time2", "blockidshape2", "CountShape2"};
+const Layout kBlast{"/PlayerSavebomb.json", "Playerbomb", "Countbomb",     nullptr,       nullptr,
+                    "blockidbomb",          "Count2bomb", "blockidbomb2_", "Count2bomb2", "blockidshape3",
+                    "CountShape3"};
 constexpr const char* kLastBoardSize = "shap3";  // cells of the board saved last (Time, Blast)
 constexpr size_t kTraySize = 3;
 // The tray's colours, one text key per mode: the indices joined by commas ("2,0,5").
@@ -49,9 +50,7 @@ void traceBoard(const char* what, GameMode m, const std::vector<int>& ids) {
     eng::trace::Event(what, std::string(mode) + " " + std::to_string(n));
 }
 
-const char* modeName(GameMode m) {
-    return m == GameMode::TIMED ? "Time" : m == GameMode::BLAST ? "Blast" : "Level";
-}
+const char* modeName(GameMode m) { return m == GameMode::TIMED ? "Time" : m == GameMode::BLAST ? "Blast" : "Level"; }
 
 bool playMode(GameMode m) { return m == GameMode::CLASSIC || m == GameMode::TIMED || m == GameMode::BLAST; }
 

@@ -25,16 +25,16 @@ namespace SavedGame {
 // ("Playertime2", "blockidtime2", "blockidbomb2") carry an underscore before the index,
 // so that no two saved values share a key.
 struct Layout {
-    const char* file;          // the position file in the data folder
-    const char* names;         // kind name of each cell (text)
+    const char* file;   // the position file in the data folder
+    const char* names;  // kind name of each cell (text)
     const char* namesCount;
-    const char* overlay;       // Time: the overlay of each cell (text), else null
+    const char* overlay;  // Time: the overlay of each cell (text), else null
     const char* overlayCount;
-    const char* ids;           // blockID of each cell
+    const char* ids;  // blockID of each cell
     const char* idsCount;
-    const char* extra;         // Level: barrier hits; Time: clock seconds; Blast: bomb counters
-    const char* extraCount;    // written only: read with idsCount
-    const char* tray;          // tray shape ids
+    const char* extra;       // Level: barrier hits; Time: clock seconds; Blast: bomb counters
+    const char* extraCount;  // written only: read with idsCount
+    const char* tray;        // tray shape ids
     const char* trayCount;
 };
 const Layout& LayoutOf(GameMode mode);  // Level for any mode but Time and Blast

@@ -5,8 +5,8 @@
 #include "game/ads/AdmobController.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/persist/GamePlayUI.hpp"
-#include "game/persist/SavedGame.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/persist/SavedGame.hpp"
 
 namespace SavedGame {
 

@@ -1,6 +1,6 @@
 // The skill shop and the skill popups.
-#include "game/persist/profile/AccessOptions.hpp"
 #include "game/progress/SkillPopups.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/shell/audio/Sfx.hpp"
 
 #include <string>
@@ -72,7 +72,8 @@ void stillSeconds(bool still) {
         t->ShowStillTime();
     } else {
         show(t->_savetimeMode->timerTextViewGoldGameover ? t->_savetimeMode->timerTextViewGoldGameover->gameObject()
-                                                         : nullptr, false);
+                                                         : nullptr,
+             false);
         show(t->_savetimeMode->timerTextViewGold ? t->_savetimeMode->timerTextViewGold->gameObject() : nullptr, true);
     }
 }

@@ -17,7 +17,7 @@
 
 // The artwork every skill popup shows for the pending skill.
 struct SkillArtwork {
-    eng::SpritePtr _imgexchange, _imgTime, _imgerota, _imgbomb;                  // the skill's picture
+    eng::SpritePtr _imgexchange, _imgTime, _imgerota, _imgbomb;                 // the skill's picture
     eng::SpritePtr _imgIconExchange, _imgIcontime, _imgIconRota, _imgIconBomb;  // its icon
     eng::Ref<eng::Image> _headimg, _downimg;
     eng::Ref<eng::Animator> _anim;

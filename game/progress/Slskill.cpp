@@ -1,7 +1,7 @@
 // The skills bar: the tap rule of each skill, its effect, the labels, the unlocks by
 // level and the flights of time tokens.
-#include "game/persist/profile/AccessOptions.hpp"
 #include "game/progress/Slskill.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/shell/audio/Sfx.hpp"
 #include "game/shell/stack/MainLayers.hpp"
 
@@ -296,7 +296,8 @@ eng::Object* spawnToken(eng::Vec2 from) {
     GamePlay* gp = GamePlay::_gameplay;
     if (!gp) return nullptr;
     eng::Object* screen = gp->object().parent() ? gp->object().parent() : gp->gameObject();
-    eng::Object* fly = eng::res::HasTemplate("Prefabs/TimeFly") ? eng::res::Instantiate("Prefabs/TimeFly", screen) : nullptr;
+    eng::Object* fly =
+        eng::res::HasTemplate("Prefabs/TimeFly") ? eng::res::Instantiate("Prefabs/TimeFly", screen) : nullptr;
     if (!fly) fly = eng::Scene::current().Create("TimeFly", screen);
     fly->setWorldPosition(from);
     fly->setLocalScale(1.f);

@@ -20,17 +20,17 @@ public:
 
     eng::Ref<eng::Text> _txtRaplace, _txtTime, _txtRota, _txtBomb;  // charges, "+" at 0
     eng::Ref<eng::Text> _star;                                      // the player's stars
-    eng::Ref<eng::Object> _poupIcrea;           // the skill shop
-    eng::Ref<eng::Object> _poupIcreaFirst;      // the first-use popup
-    eng::Ref<eng::Object> _poupNotUnLockSkll;   // the skill-locked popup
-    eng::Ref<eng::Object> _clockSkilExchange, _clockSkilBomb;  // lock overlays
-    eng::Ref<eng::Object> _clockSkilTime;       // the time skill's button
+    eng::Ref<eng::Object> _poupIcrea;                               // the skill shop
+    eng::Ref<eng::Object> _poupIcreaFirst;                          // the first-use popup
+    eng::Ref<eng::Object> _poupNotUnLockSkll;                       // the skill-locked popup
+    eng::Ref<eng::Object> _clockSkilExchange, _clockSkilBomb;       // lock overlays
+    eng::Ref<eng::Object> _clockSkilTime;                           // the time skill's button
     eng::Ref<eng::Animator> btnBombAnim;
     eng::Ref<eng::Object> _posEndStar, _posEndTime;
     eng::Ref<eng::Animator> _starLeftbt;
     eng::Ref<eng::ParticleEffect> collectStarFX, collectTimeFX;
     eng::Ref<eng::Animator> _iconSLskillex, _iconSLskillrota, _iconSLskilltime, _iconSLskillbomb;
-    eng::Ref<eng::Object> _popupNhanSkill;      // the skill-received popup
+    eng::Ref<eng::Object> _popupNhanSkill;  // the skill-received popup
     eng::Ease curve = eng::Ease::InOutQuad;
 
     static constexpr int kUsesPerGame = 4;

@@ -3,8 +3,8 @@
 // down on the overlay and give what is left to the countdown when cleared, barriers
 // crack on their first hit and break on their second for 10 points, bombs show their
 // counter with a burning fuse.
-#include "game/persist/profile/AccessOptions.hpp"
 #include "game/rules/CellItems.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 #include "game/rules/PlayRules.hpp"
 
 #include <algorithm>
@@ -314,7 +314,8 @@ void CollectClock(Block& b) {
     if (!gp) return;
     // The token belongs to the play screen: it goes (with its seconds) if the screen goes.
     eng::Object* screen = gp->object().parent() ? gp->object().parent() : gp->gameObject();
-    eng::Object* fly = eng::res::HasTemplate("Prefabs/TimeFly") ? eng::res::Instantiate("Prefabs/TimeFly", screen) : nullptr;
+    eng::Object* fly =
+        eng::res::HasTemplate("Prefabs/TimeFly") ? eng::res::Instantiate("Prefabs/TimeFly", screen) : nullptr;
     if (!fly) fly = eng::Scene::current().Create("TimeFly", screen);
     auto* token = fly->Add<TimeToken>();
     token->seconds = seconds;
@@ -418,8 +419,7 @@ bool ItemDue(GameMode mode, int level, int m) {
                 return div(2, m);
             }
             return false;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -3,8 +3,8 @@
 // the target (level up, touches blocked, the level-complete popup at once or 1.5 s later
 // after a clear of two or more lines), the next level's play screen 3 s after the pass
 // with an interstitial after every fifth level, and the score bar.
-#include "game/persist/profile/Statistics.hpp"
 #include "game/rules/LevelMode.hpp"
+#include "game/persist/profile/Statistics.hpp"
 
 #include <algorithm>
 #include <string>
@@ -51,7 +51,8 @@ void LevelMode::Start() {
     // recorded yet: the first game's board records 1) sent level 1 back to level 0 on
     // every start, so that such a profile could never pass level 1. The start only ever
     // moves the level up to its check point.
-    if (gv && gv->_txtlevel <= 1 && gv->_levelCheckPoint > gv->_txtlevel) gv->SetCheckPointLevelBasic(gv->_levelCheckPoint);
+    if (gv && gv->_txtlevel <= 1 && gv->_levelCheckPoint > gv->_txtlevel)
+        gv->SetCheckPointLevelBasic(gv->_levelCheckPoint);
     eng::trace::Event("level", "start " + std::to_string(currentLevel()));
 }
 
@@ -170,7 +171,8 @@ void Levelup::SetTextlevelUp() {
 
 void SLDScoreClassic::Start() {
     _SLDScoreClassic = this;
-    MaxScoreCounter = LevelMode::_lv ? LevelMode::_lv->target(currentLevel()) : LevelTable::current().target(currentLevel());
+    MaxScoreCounter =
+        LevelMode::_lv ? LevelMode::_lv->target(currentLevel()) : LevelTable::current().target(currentLevel());
     GlobalVariables* gv = profile();
     AddSeconds(gv ? gv->_Coin : 0);
 }

@@ -14,8 +14,8 @@ class LevelMode : public eng::Component {
 public:
     static eng::Ref<LevelMode> _lv;
 
-    std::vector<int> _levelMode;   // entry L: the score target of level L
-    std::vector<int> _checkPoint;  // the levels that are check points
+    std::vector<int> _levelMode;             // entry L: the score target of level L
+    std::vector<int> _checkPoint;            // the levels that are check points
     eng::Ref<eng::Object> _levelUpgo;        // the level popup at the start of a level
     eng::Ref<eng::Object> _nomove;           // shown for the length of the level intro
     eng::Ref<eng::Object> _levelComplate;    // the level-complete popup
@@ -44,8 +44,8 @@ public:
     static void ShowInterstitial(int CurrentLevel);
 
     // What the pass reaches above the rules; each is skipped while unset.
-    static void (*hideAlertWindow)();                 // the end-of-game banner of the play screen
-    static void (*resetNextLevel)();                  // drops the saved Level-mode board, score 0
+    static void (*hideAlertWindow)();                      // the end-of-game banner of the play screen
+    static void (*resetNextLevel)();                       // drops the saved Level-mode board, score 0
     static void (*postLevelResult)(int level, int score);  // the result to the leaderboard
 };
 

@@ -8,11 +8,11 @@
 #include "engine/res.hpp"
 #include "engine/trace.hpp"
 #include "engine/tween.hpp"
-#include "game/persist/profile/Statistics.hpp"
 #include "game/core/BlockShapeSpawner.hpp"
 #include "game/core/GameBoardGenerator.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
+#include "game/persist/profile/Statistics.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/shell/audio/Sfx.hpp"
 
@@ -61,7 +61,8 @@ void findCompletedLines(GamePlay& gp, const std::vector<eng::Ref<Block>>& cells,
     rows.clear();
     columns.clear();
     for (Block* b : cells) {
-        if (std::find(updatedRows.begin(), updatedRows.end(), b->rowID) == updatedRows.end()) updatedRows.push_back(b->rowID);
+        if (std::find(updatedRows.begin(), updatedRows.end(), b->rowID) == updatedRows.end())
+            updatedRows.push_back(b->rowID);
         if (std::find(updatedColumns.begin(), updatedColumns.end(), b->columnID) == updatedColumns.end())
             updatedColumns.push_back(b->columnID);
     }
@@ -135,7 +136,11 @@ eng::Routine BreakAllCompletedLines(GamePlay& gp, std::vector<std::vector<eng::R
 
 namespace {
 void lineBonus(GamePlay& gp, int lines) {
-    struct Row { const std::string* sound; int bonus; int stars; };
+    struct Row {
+        const std::string* sound;
+        int bonus;
+        int stars;
+    };
     Row row{};
     if (lines <= 0) return;
     if (lines == 1) row = {&gp.lineClear1, 10, 0};
@@ -167,7 +172,8 @@ void showPraise(GamePlay& gp, const std::string& name) {
 eng::Routine BreakThisLine(GamePlay& gp, std::vector<eng::Ref<Block>> line) {
     std::vector<eng::Ref<Block>>& clearPending = gp.clearPending;
     for (Block* b : line) {
-        if (auto it = std::find(clearPending.begin(), clearPending.end(), b); it != clearPending.end()) clearPending.erase(it);
+        if (auto it = std::find(clearPending.begin(), clearPending.end(), b); it != clearPending.end())
+            clearPending.erase(it);
         auto s = b->blockImage ? b->blockImage->sprite() : nullptr;
         if (s && (s == gp._itemchan || s == gp._itemchan1)) {
             SetItemChan(*b);

@@ -1,13 +1,13 @@
 // Score of the game in progress, its count-up and the floating "+N".
-#include "engine/strings.hpp"
 #include "game/rules/ScoreManager.hpp"
+#include "engine/strings.hpp"
 
 #include "engine/input.hpp"
 #include "engine/math.hpp"
 #include "engine/prefs.hpp"
-#include "game/core/mode/GameMode.hpp"
 #include "game/core/GamePlay.hpp"
 #include "game/core/LevelTable.hpp"
+#include "game/core/mode/GameMode.hpp"
 #include "game/persist/profile/GameControllerContent.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 
@@ -47,10 +47,14 @@ void ScoreManager::SetTextInGame() {
         if (txtScore) txtScore->setText(eng::strings::Score(gv->_Coin));
     } else if (m == GameMode::TIMED) {
         if (txtScore) txtScore->setText(eng::strings::Score(gv->_CoinTime));
-        if (highScore) highScore->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(GameControllerContent::BEST_SCORE_SURVIVAL_PREF, 0)));
+        if (highScore)
+            highScore->setText(
+                eng::strings::Score(eng::PlayerPrefs::GetInt(GameControllerContent::BEST_SCORE_SURVIVAL_PREF, 0)));
     } else if (m == GameMode::BLAST) {
         if (txtScore) txtScore->setText(eng::strings::Score(gv->_CoinBomb));
-        if (highScore) highScore->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(GameControllerContent::BEST_SCORE_BOMB_PREF, 0)));
+        if (highScore)
+            highScore->setText(
+                eng::strings::Score(eng::PlayerPrefs::GetInt(GameControllerContent::BEST_SCORE_BOMB_PREF, 0)));
     }
     Invoke("settxtlv", 0.3f, [this] { settxtlv(); });
     if ((m == GameMode::TIMED || m == GameMode::BLAST) && _txtdkLevlv) _txtdkLevlv->object().SetActive(false);

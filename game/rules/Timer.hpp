@@ -57,7 +57,7 @@ public:
     static constexpr const char* kWarningSound = "countdown";
     static constexpr float kWarningLoop = 1.0f;
 
-    float timer = 0;  // the seconds shown
+    float timer = 0;                                // the seconds shown
     eng::Ref<eng::Text> timerTextViewGold;          // live seconds
     eng::Ref<eng::Text> timerTextViewGoldGameover;  // still seconds (paused, time up)
     eng::Ref<eng::Animator> timerWarningAnimator;

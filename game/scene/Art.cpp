@@ -49,7 +49,11 @@ float tileShape(Vec2 p) { return sdBox(p, kMid, {kHalf, kHalf}, kRadius); }
 // gives the colour at each point so that stone can carry its grain.
 template <class B>
 void drawTile(Canvas& cv, const B& base, bool gloss = true) {
-    cv.soft([](Vec2 p) { return sdBox(p, kMid + Vec2{0, 2.5f}, {kHalf, kHalf}, kRadius); }, Color{0, 0, 0, 0.35f}, 2.5f);
+    cv.soft(
+        [](Vec2 p) {
+            return sdBox(p, kMid + Vec2{0, 2.5f}, {kHalf, kHalf}, kRadius);
+        },
+        Color{0, 0, 0, 0.35f}, 2.5f);
     const Vec2 light = normalize({-0.55f, -0.85f});
     cv.paint(tileShape, [&](Vec2 p) {
         Color b = base(p);
@@ -75,19 +79,23 @@ void drawTile(Canvas& cv, const B& base, bool gloss = true) {
     // The specular hook around the top-left corner.
     const Vec2 cc{kMid.x - kHalf + kRadius, kMid.y - kHalf + kRadius};
     const float rr = kRadius - kBevel * 0.5f;
-    cv.paint([=](Vec2 p) {
-        float d;
-        if (p.x < cc.x && p.y < cc.y) d = std::fabs(len(p - cc) - rr);
-        else d = std::min(sdSegment(p, {cc.x, cc.y - rr}, {cc.x + kHalf * 0.5f, cc.y - rr}),
-                          sdSegment(p, {cc.x - rr, cc.y}, {cc.x - rr, cc.y + kHalf * 0.22f}));
-        return d - 1.6f;
-    }, [=](Vec2 p) {
-        float along = std::max(p.x - cc.x, p.y - cc.y);
-        return Color{1, 1, 1, 0.75f * (1 - smoothstep(0, kHalf * 0.5f, along))};
-    });
+    cv.paint(
+        [=](Vec2 p) {
+            float d;
+            if (p.x < cc.x && p.y < cc.y) d = std::fabs(len(p - cc) - rr);
+            else
+                d = std::min(sdSegment(p, {cc.x, cc.y - rr}, {cc.x + kHalf * 0.5f, cc.y - rr}),
+                             sdSegment(p, {cc.x - rr, cc.y}, {cc.x - rr, cc.y + kHalf * 0.22f}));
+            return d - 1.6f;
+        },
+        [=](Vec2 p) {
+            float along = std::max(p.x - cc.x, p.y - cc.y);
+            return Color{1, 1, 1, 0.75f * (1 - smoothstep(0, kHalf * 0.5f, along))};
+        });
 }
 void drawTile(Canvas& cv, Color base, bool gloss = true) {
-    drawTile(cv, [base](Vec2) { return base; }, gloss);
+    drawTile(
+        cv, [base](Vec2) { return base; }, gloss);
 }
 
 // A five-pointed star with an outline, a vertical gradient and lit facets.
@@ -102,15 +110,18 @@ void drawStar(Canvas& cv, Vec2 c, float outer, Color top, Color bottom, Color ed
         Color col = mixc(top, bottom, v);
         // Facets: the side of each arm that faces the light is brighter.
         Vec2 q = p - c;
-        float ang = std::atan2(q.y, q.x) * 180.f / kPi + 90.f;  // 0 at the top point
+        float ang = std::atan2(q.y, q.x) * 180.f / kPi + 90.f;      // 0 at the top point
         float sector = std::fmod(ang + 360.f + 36.f, 72.f) - 36.f;  // -36..36 around an arm
         if (sector < 0) col = lighten(col, 0.18f);
         else col = darken(col, 0.04f);
         return col;
     });
     // A small highlight on the upper left.
-    cv.paint([&](Vec2 p) { return sdEllipse(p, c + Vec2{-outer * 0.18f, -outer * 0.28f}, {outer * 0.13f, outer * 0.08f}); },
-             Color{1, 1, 1, 0.55f});
+    cv.paint(
+        [&](Vec2 p) {
+            return sdEllipse(p, c + Vec2{-outer * 0.18f, -outer * 0.28f}, {outer * 0.13f, outer * 0.08f});
+        },
+        Color{1, 1, 1, 0.55f});
 }
 
 // A medal of the leaderboard's first three places: two ribbon tails, a rimmed disc with
@@ -124,9 +135,11 @@ void drawMedal(Canvas& cv, Color metal, Color ribbon) {
     cv.paint([&](Vec2 p) { return tail(p, 1); }, ribbon);
     cv.soft([&](Vec2 p) { return sdCircle(p, c + Vec2{0, 3}, 46); }, Color{0, 0, 0, 0.35f}, 3);
     cv.paint([&](Vec2 p) { return sdCircle(p, c, 46); }, darken(metal, 0.35f));
-    cv.paint([&](Vec2 p) { return sdCircle(p, c, 40); }, [&](Vec2 p) {
-        return mixc(lighten(metal, 0.35f), darken(metal, 0.1f), clamp01((p.y - (c.y - 40) + (p.x - c.x) * 0.4f) / 80.f));
-    });
+    cv.paint([&](Vec2 p) { return sdCircle(p, c, 40); },
+             [&](Vec2 p) {
+                 return mixc(lighten(metal, 0.35f), darken(metal, 0.1f),
+                             clamp01((p.y - (c.y - 40) + (p.x - c.x) * 0.4f) / 80.f));
+             });
     drawStar(cv, c + Vec2{0, 2}, 24, lighten(metal, 0.55f), metal, darken(metal, 0.3f), 2.5f, false);
 }
 
@@ -164,7 +177,9 @@ void drawCrown(Canvas& cv) {
 }
 
 // A star square: the plain square of its colour with a star on it.
-void drawStarOnSquare(Canvas& cv) { drawStar(cv, kMid + Vec2{0, 2}, 38, rgb(0xFFF7C8), rgb(0xFFC62E), rgb(0xFFFFFF), 4.5f); }
+void drawStarOnSquare(Canvas& cv) {
+    drawStar(cv, kMid + Vec2{0, 2}, 38, rgb(0xFFF7C8), rgb(0xFFC62E), rgb(0xFFFFFF), 4.5f);
+}
 
 // A little rocket pointing up and to the right, with a flame.
 void drawRocket(Canvas& cv, Vec2 c, float scale, float angle) {
@@ -181,7 +196,8 @@ void drawRocket(Canvas& cv, Vec2 c, float scale, float angle) {
     cv.paint(S(flame), rgb(0xFF7A1A));
     cv.paint(S([](Vec2 q) { return sdEllipse(q, {0, 27}, {3.5f, 7.5f}); }), rgb(0xFFE45C));
     const Color red = rgb(0xE63B3B);
-    cv.paint(S(finL), [=](Vec2 p) { return mixc(lighten(red, 0.2f), darken(red, 0.2f), clamp01((local(p).y - 4) / 22)); });
+    cv.paint(S(finL),
+             [=](Vec2 p) { return mixc(lighten(red, 0.2f), darken(red, 0.2f), clamp01((local(p).y - 4) / 22)); });
     cv.paint(S(finR), [=](Vec2 p) { return mixc(red, darken(red, 0.35f), clamp01((local(p).y - 4) / 22)); });
     cv.paint(S(body), [=](Vec2 p) {
         Vec2 q = local(p);
@@ -193,10 +209,13 @@ void drawRocket(Canvas& cv, Vec2 c, float scale, float angle) {
         return col;
     });
     cv.paint(S([](Vec2 q) { return sdCircle(q, {0, -5}, 7.5f); }), rgb(0x4E5D80));
-    cv.paint(S([](Vec2 q) { return sdCircle(q, {0, -5}, 5.2f); }), [=](Vec2 p) {
-        Vec2 q = local(p);
-        return mixc(rgb(0x8EE3FF), rgb(0x2A86D8), clamp01((q.y + 10) / 10));
-    });
+    cv.paint(S([](Vec2 q) {
+                 return sdCircle(q, {0, -5}, 5.2f);
+             }),
+             [=](Vec2 p) {
+                 Vec2 q = local(p);
+                 return mixc(rgb(0x8EE3FF), rgb(0x2A86D8), clamp01((q.y + 10) / 10));
+             });
     cv.paint(S([](Vec2 q) { return sdCircle(q, {-1.8f, -7}, 1.6f); }), Color{1, 1, 1, 0.9f});
 }
 
@@ -208,22 +227,17 @@ void drawBreakSquare(Canvas& cv, Color base) {
     Color bright = lighten(base, 0.28f);
     cv.soft(tileShape, alpha(lighten(base, 0.5f), 0.65f), 4.5f);
     drawTile(cv, bright, false);
-    cv.paint([](Vec2 p) { return tileShape(p) + kBevel; }, [&](Vec2 p) {
-        float r = len(p - kMid) / kHalf;
-        return Color{1, 1, 1, 0.45f * (1 - smoothstep(0.0f, 1.0f, r))};
-    });
+    cv.paint([](Vec2 p) { return tileShape(p) + kBevel; },
+             [&](Vec2 p) {
+                 float r = len(p - kMid) / kHalf;
+                 return Color{1, 1, 1, 0.45f * (1 - smoothstep(0.0f, 1.0f, r))};
+             });
     // Cracks from an off-centre impact point, each a polyline with a dark seam beside it.
     const Vec2 o{60, 58};
     std::vector<std::vector<Vec2>> cracks = {
-        {o, {48, 40}, {42, 22}, {36, 9}},
-        {o, {74, 46}, {88, 40}, {104, 20}},
-        {o, {84, 64}, {100, 70}, {120, 66}},
-        {o, {70, 80}, {78, 98}, {86, 120}},
-        {o, {48, 74}, {34, 82}, {10, 92}},
-        {o, {40, 56}, {22, 50}, {8, 56}},
-        {{88, 40}, {96, 52}, {100, 70}},
-        {{48, 74}, {56, 92}, {78, 98}},
-        {{42, 22}, {30, 34}, {22, 50}},
+        {o, {48, 40}, {42, 22}, {36, 9}},   {o, {74, 46}, {88, 40}, {104, 20}}, {o, {84, 64}, {100, 70}, {120, 66}},
+        {o, {70, 80}, {78, 98}, {86, 120}}, {o, {48, 74}, {34, 82}, {10, 92}},  {o, {40, 56}, {22, 50}, {8, 56}},
+        {{88, 40}, {96, 52}, {100, 70}},    {{48, 74}, {56, 92}, {78, 98}},     {{42, 22}, {30, 34}, {22, 50}},
     };
     auto crackD = [&](Vec2 p) {
         float d = 1e9f;
@@ -231,8 +245,11 @@ void drawBreakSquare(Canvas& cv, Color base) {
         return std::max(d, tileShape(p) + 2);
     };
     auto taper = [&](Vec2 p) { return 2.3f - 1.3f * clamp01(len(p - o) / 60); };
-    cv.paint([&](Vec2 p) { return std::max(crackD(p - Vec2{1.4f, 1.6f}) - taper(p), tileShape(p) + 2); },
-             alpha(darken(base, 0.35f), 0.75f));
+    cv.paint(
+        [&](Vec2 p) {
+            return std::max(crackD(p - Vec2{1.4f, 1.6f}) - taper(p), tileShape(p) + 2);
+        },
+        alpha(darken(base, 0.35f), 0.75f));
     cv.paint([&](Vec2 p) { return crackD(p) - taper(p); }, Color{1, 1, 1, 0.95f});
     // A sparkle at the impact point and one in the corner.
     auto sparkle = [&](Vec2 c, float r) {
@@ -267,21 +284,26 @@ void drawBomb(Canvas& cv) {
         fuse.push_back(f0 * ((1 - t) * (1 - t)) + fc * (2 * (1 - t) * t) + f1 * (t * t));
     }
     cv.paint([&](Vec2 p) { return sdPolyline(p, fuse) - 4.2f; }, rgb(0x2B1E14));
-    cv.paint([&](Vec2 p) { return sdPolyline(p, fuse) - 2.6f; }, [&](Vec2 p) {
-        float stripe = std::sin((p.x + p.y) * 0.9f);
-        return mixc(rgb(0xE2C08A), rgb(0xB08850), 0.5f + 0.5f * stripe);
-    });
+    cv.paint([&](Vec2 p) { return sdPolyline(p, fuse) - 2.6f; },
+             [&](Vec2 p) {
+                 float stripe = std::sin((p.x + p.y) * 0.9f);
+                 return mixc(rgb(0xE2C08A), rgb(0xB08850), 0.5f + 0.5f * stripe);
+             });
     // Body.
     cv.paint([=](Vec2 p) { return sdCircle(p, c, r) - 2; }, rgb(0x0B0D14));
-    cv.paint([=](Vec2 p) { return sdCircle(p, c, r); }, [=](Vec2 p) {
-        float k = len(p - (c + Vec2{-12, -13})) / (r * 1.75f);
-        Color col = mixc(rgb(0x55607E), rgb(0x11131C), smoothstep(0.0f, 1.0f, k));
-        // A faint rim light on the lower right.
-        float rim = smoothstep(r - 6, r, len(p - c)) * clamp01(dot(normalize(p - c), normalize({0.6f, 0.8f})));
-        return mixc(col, rgb(0x6C7AA6), rim * 0.7f);
-    });
-    cv.paint([=](Vec2 p) { return sdEllipse(rotate(p - (c + Vec2{-13, -15}), 40), {0, 0}, {10, 5.5f}); },
-             Color{1, 1, 1, 0.5f});
+    cv.paint([=](Vec2 p) { return sdCircle(p, c, r); },
+             [=](Vec2 p) {
+                 float k = len(p - (c + Vec2{-12, -13})) / (r * 1.75f);
+                 Color col = mixc(rgb(0x55607E), rgb(0x11131C), smoothstep(0.0f, 1.0f, k));
+                 // A faint rim light on the lower right.
+                 float rim = smoothstep(r - 6, r, len(p - c)) * clamp01(dot(normalize(p - c), normalize({0.6f, 0.8f})));
+                 return mixc(col, rgb(0x6C7AA6), rim * 0.7f);
+             });
+    cv.paint(
+        [=](Vec2 p) {
+            return sdEllipse(rotate(p - (c + Vec2{-13, -15}), 40), {0, 0}, {10, 5.5f});
+        },
+        Color{1, 1, 1, 0.5f});
     cv.paint([=](Vec2 p) { return sdCircle(p, c + Vec2{-22, -4}, 2.6f); }, Color{1, 1, 1, 0.45f});
     // Spark.
     const Vec2 s = f1 + Vec2{1, -2};
@@ -319,8 +341,13 @@ void drawStone(Canvas& cv, bool cracked) {
     cv.paint([&](Vec2 p) { return joint(p - Vec2{1.2f, 1.2f}) - 1.4f; }, alpha(lighten(stone, 0.45f), 0.7f));
     cv.paint([&](Vec2 p) { return joint(p) - 1.7f; }, alpha(darken(stone, 0.55f), 0.9f));
     // A soft sheen on the top bricks.
-    cv.paint([=](Vec2 p) { return std::max(sdBox(p, kMid, {kHalf - kBevel - 1, kHalf - kBevel - 1}, 8), p.y - 62); },
-             [=](Vec2 p) { return Color{1, 1, 1, 0.12f * (1 - clamp01((p.y - top) / 46))}; });
+    cv.paint(
+        [=](Vec2 p) {
+            return std::max(sdBox(p, kMid, {kHalf - kBevel - 1, kHalf - kBevel - 1}, 8), p.y - 62);
+        },
+        [=](Vec2 p) {
+            return Color{1, 1, 1, 0.12f * (1 - clamp01((p.y - top) / 46))};
+        });
     if (!cracked) return;
     std::vector<std::vector<Vec2>> cracks = {
         {{26, 10}, {38, 30}, {50, 38}, {56, 54}, {70, 70}, {76, 88}, {92, 104}, {100, 122}},
@@ -337,9 +364,8 @@ void drawStone(Canvas& cv, bool cracked) {
     cv.paint([&](Vec2 p) { return crackD(p) - 2.0f; }, rgb(0x2A2D35));
     // A chipped corner: a darker hollow with a lit lower edge.
     std::vector<Vec2> chip = {{94, 5}, {123, 5}, {123, 34}, {110, 24}, {100, 18}};
-    cv.paint([&](Vec2 p) { return std::max(sdPolygon(p, chip), tileShape(p)); }, [&](Vec2 p) {
-        return mixc(darken(stone, 0.6f), darken(stone, 0.3f), clamp01((p.y - 5) / 30));
-    });
+    cv.paint([&](Vec2 p) { return std::max(sdPolygon(p, chip), tileShape(p)); },
+             [&](Vec2 p) { return mixc(darken(stone, 0.6f), darken(stone, 0.3f), clamp01((p.y - 5) / 30)); });
 }
 
 // The clock overlay: an alarm clock in the middle of a transparent square.
@@ -358,22 +384,19 @@ void drawClock(Canvas& cv) {
     for (float sx : {-1.f, 1.f}) {
         Vec2 bc = c + rotate({0, -R - 4}, sx * 42);
         cv.paint([=](Vec2 p) { return sdCircle(p, bc, 15); }, kInk);
-        cv.paint([=](Vec2 p) { return std::max(sdCircle(p, bc, 13), -sdCircle(p, c, R + 3)); }, [=](Vec2 p) {
-            return mixc(lighten(gold, 0.35f), goldDark, clamp01((p.y - (bc.y - 13)) / 22));
-        });
+        cv.paint([=](Vec2 p) { return std::max(sdCircle(p, bc, 13), -sdCircle(p, c, R + 3)); },
+                 [=](Vec2 p) { return mixc(lighten(gold, 0.35f), goldDark, clamp01((p.y - (bc.y - 13)) / 22)); });
     }
     cv.paint([=](Vec2 p) { return sdSegment(p, c + Vec2{0, -R}, c + Vec2{0, -R - 9}) - 4.5f; }, kInk);
     cv.paint([=](Vec2 p) { return sdCircle(p, c + Vec2{0, -R - 11}, 6); }, kInk);
     cv.paint([=](Vec2 p) { return sdCircle(p, c + Vec2{0, -R - 11}, 4); }, gold);
     // Case and face.
     cv.paint([=](Vec2 p) { return sdCircle(p, c, R + 2.5f); }, kInk);
-    cv.paint([=](Vec2 p) { return sdCircle(p, c, R); }, [=](Vec2 p) {
-        return mixc(lighten(gold, 0.4f), goldDark, clamp01((p.y - (c.y - R)) / (2 * R)));
-    });
+    cv.paint([=](Vec2 p) { return sdCircle(p, c, R); },
+             [=](Vec2 p) { return mixc(lighten(gold, 0.4f), goldDark, clamp01((p.y - (c.y - R)) / (2 * R))); });
     cv.paint([=](Vec2 p) { return sdCircle(p, c, R - 7); }, alpha(goldDark, 1));
-    cv.paint([=](Vec2 p) { return sdCircle(p, c, R - 8.5f); }, [=](Vec2 p) {
-        return mixc(rgb(0xFFFFFF), rgb(0xDCE3F2), clamp01((p.y - (c.y - R)) / (2 * R)));
-    });
+    cv.paint([=](Vec2 p) { return sdCircle(p, c, R - 8.5f); },
+             [=](Vec2 p) { return mixc(rgb(0xFFFFFF), rgb(0xDCE3F2), clamp01((p.y - (c.y - R)) / (2 * R))); });
     for (int i = 0; i < 12; ++i) {
         Vec2 d = rotate({0, -1}, i * 30.f);
         float r0 = (i % 3 == 0) ? R - 18 : R - 15, r1 = R - 12;
@@ -384,12 +407,14 @@ void drawClock(Canvas& cv) {
     cv.paint([=](Vec2 p) { return sdSegment(p, c, c + rotate({0, -1}, 60) * 19) - 1.9f; }, navy);
     cv.paint([=](Vec2 p) { return sdCircle(p, c, 4); }, rgb(0xE8413A));
     // Glass glint.
-    cv.paint([=](Vec2 p) {
-        float ring = std::fabs(sdCircle(p, c, R - 13.5f)) - 1.6f;
-        Vec2 n = normalize(p - c);
-        float arc = (0.8f - dot(n, normalize({-1, -1}))) * (R - 13.5f);  // keep the upper-left arc
-        return std::max(ring, arc);
-    }, Color{0.55f, 0.7f, 1.f, 0.35f});
+    cv.paint(
+        [=](Vec2 p) {
+            float ring = std::fabs(sdCircle(p, c, R - 13.5f)) - 1.6f;
+            Vec2 n = normalize(p - c);
+            float arc = (0.8f - dot(n, normalize({-1, -1}))) * (R - 13.5f);  // keep the upper-left arc
+            return std::max(ring, arc);
+        },
+        Color{0.55f, 0.7f, 1.f, 0.35f});
 }
 
 // ------------------------------------------------------------------ interface --------
@@ -418,10 +443,11 @@ void drawBoard(Canvas& cv) {
         float v = clamp01((p.y - (c.y - half.y)) / (2 * half.y));
         return mixc(rgb(0x111642, 0.95f), rgb(0x0C1036, 0.95f), v);
     });
-    cv.paint([=](Vec2 p) { return std::fabs(box(p) + 3.2f) - 1.5f; }, [=](Vec2 p) {
-        float v = clamp01((p.y - (c.y - half.y)) / (2 * half.y));
-        return mixc(rgb(0x6C7BE6, 0.9f), rgb(0x3E4AA8, 0.9f), v);
-    });
+    cv.paint([=](Vec2 p) { return std::fabs(box(p) + 3.2f) - 1.5f; },
+             [=](Vec2 p) {
+                 float v = clamp01((p.y - (c.y - half.y)) / (2 * half.y));
+                 return mixc(rgb(0x6C7BE6, 0.9f), rgb(0x3E4AA8, 0.9f), v);
+             });
     cv.paint([=](Vec2 p) { return std::fabs(box(p) + 0.6f) - 0.7f; }, rgb(0x060820, 0.9f));
 }
 
@@ -436,14 +462,17 @@ void drawPanel(Canvas& cv) {
         float v = clamp01((p.y - (c.y - half.y)) / (2 * half.y));
         return mixc(rgb(0x4A4FB8), rgb(0x2C2E80), v);
     });
-    cv.paint([=](Vec2 p) { return box(p) + 9; }, [=](Vec2 p) {
-        float v = clamp01((p.y - (c.y - half.y)) / (2 * half.y));
-        return mixc(rgb(0x3A3E9E), rgb(0x25276E), v);
-    });
+    cv.paint([=](Vec2 p) { return box(p) + 9; },
+             [=](Vec2 p) {
+                 float v = clamp01((p.y - (c.y - half.y)) / (2 * half.y));
+                 return mixc(rgb(0x3A3E9E), rgb(0x25276E), v);
+             });
     cv.paint([=](Vec2 p) { return std::fabs(box(p) + 6) - 1.5f; }, rgb(0x8A90F0, 0.75f));
     // Soft sheen on the top part.
     cv.paint([=](Vec2 p) { return std::max(box(p) + 10, p.y - (c.y - half.y + 70)); },
-             [=](Vec2 p) { return Color{1, 1, 1, 0.10f * (1 - clamp01((p.y - (c.y - half.y)) / 70))}; });
+             [=](Vec2 p) {
+                 return Color{1, 1, 1, 0.10f * (1 - clamp01((p.y - (c.y - half.y)) / 70))};
+             });
 }
 
 void drawButton(Canvas& cv) {
@@ -451,13 +480,15 @@ void drawButton(Canvas& cv) {
     const float faceH = H - 18;
     auto pill = [=](Vec2 p, float cy, float hh) { return sdBox(p, {W / 2, cy}, {W / 2 - 4, hh}, hh); };
     cv.soft([=](Vec2 p) { return pill(p, H / 2 + 2, faceH / 2); }, Color{0, 0, 0, 0.35f}, 3);
-    cv.paint([=](Vec2 p) { return pill(p, H / 2 + 3, faceH / 2); }, rgb(0x8C93A8));      // lip
-    cv.paint([=](Vec2 p) { return pill(p, H / 2 - 4, faceH / 2); }, [=](Vec2 p) {       // face
+    cv.paint([=](Vec2 p) { return pill(p, H / 2 + 3, faceH / 2); }, rgb(0x8C93A8));  // lip
+    cv.paint([=](Vec2 p) { return pill(p, H / 2 - 4, faceH / 2); }, [=](Vec2 p) {    // face
         float v = clamp01((p.y - 4) / faceH);
         return mixc(rgb(0xF4F6FA), rgb(0xC4CAD8), v);
     });
     cv.paint([=](Vec2 p) { return std::max(pill(p, H / 2 - 4, faceH / 2 - 6), p.y - (H / 2 - 6)); },
-             [=](Vec2 p) { return Color{1, 1, 1, 0.55f * (1 - clamp01((p.y - 10) / (H / 2 - 14)))}; });
+             [=](Vec2 p) {
+                 return Color{1, 1, 1, 0.55f * (1 - clamp01((p.y - 10) / (H / 2 - 14)))};
+             });
 }
 
 void drawIconShadowed(Canvas& cv, const std::function<float(Vec2)>& shape) {
@@ -527,15 +558,18 @@ void drawRing(Canvas& cv) {
 void drawBackground(Canvas& cv) {
     const float W = static_cast<float>(cv.w), H = static_cast<float>(cv.h);
     const Color top = Palette::kSkyTop, mid = Palette::kSkyMid, bottom = Palette::kSkyBottom;
-    cv.paint([](Vec2) { return -10.f; }, [=](Vec2 p) {
-        float v = p.y / H;
-        Color c = v < 0.55f ? mixc(top, mid, v / 0.55f) : mixc(mid, bottom, (v - 0.55f) / 0.45f);
-        // A broad soft light behind the board.
-        float l = 1 - clamp01(len(Vec2{(p.x - W * 0.5f) / W, (p.y - H * 0.42f) / H}) * 2.2f);
-        return lighten(c, 0.07f * l * l);
-    });
+    cv.paint([](Vec2) { return -10.f; },
+             [=](Vec2 p) {
+                 float v = p.y / H;
+                 Color c = v < 0.55f ? mixc(top, mid, v / 0.55f) : mixc(mid, bottom, (v - 0.55f) / 0.45f);
+                 // A broad soft light behind the board.
+                 float l = 1 - clamp01(len(Vec2{(p.x - W * 0.5f) / W, (p.y - H * 0.42f) / H}) * 2.2f);
+                 return lighten(c, 0.07f * l * l);
+             });
     // A few faint bokeh circles.
-    struct B { float x, y, r, a; };
+    struct B {
+        float x, y, r, a;
+    };
     for (B b : {B{0.15f, 0.12f, 0.09f, 0.05f}, B{0.86f, 0.22f, 0.13f, 0.04f}, B{0.72f, 0.78f, 0.10f, 0.05f},
                 B{0.10f, 0.66f, 0.15f, 0.035f}, B{0.52f, 0.05f, 0.05f, 0.05f}, B{0.92f, 0.55f, 0.05f, 0.05f},
                 B{0.30f, 0.90f, 0.07f, 0.045f}})
@@ -544,7 +578,9 @@ void drawBackground(Canvas& cv) {
 
 std::vector<Job> artJobs() {
     std::vector<Job> jobs;
-    auto tile = [&](std::string path, std::function<void(Canvas&)> fn) { jobs.push_back({std::move(path), kTile, kTile, std::move(fn)}); };
+    auto tile = [&](std::string path, std::function<void(Canvas&)> fn) {
+        jobs.push_back({std::move(path), kTile, kTile, std::move(fn)});
+    };
     for (int k = 1; k <= 6; ++k) {
         const Color base = kSquare[static_cast<size_t>(k - 1)];
         const std::string n = std::to_string(k);
@@ -552,7 +588,8 @@ std::vector<Job> artJobs() {
             drawTile(cv, base);
             if (g_patterns) patterns::DrawMark(cv, k, base);
         });
-        jobs.back().over = {{"Sprites/" + n + "star", drawStarOnSquare}, {"Sprites/" + n + "rocket", drawRocketOnSquare}};
+        jobs.back().over = {{"Sprites/" + n + "star", drawStarOnSquare},
+                            {"Sprites/" + n + "rocket", drawRocketOnSquare}};
         tile("ImgBreak/" + n, [base, k](Canvas& cv) {
             drawBreakSquare(cv, base);
             if (g_patterns) patterns::DrawMark(cv, k, lighten(base, 0.28f));
@@ -571,19 +608,27 @@ std::vector<Job> artJobs() {
     jobs.push_back({"UI/board", 256, 256, drawBoard});
     jobs.push_back({"UI/panel", 320, 320, drawPanel});
     jobs.push_back({"UI/button", 256, 112, drawButton});
-    tile("UI/circle", [](Canvas& cv) { cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 62); }, Color{1, 1, 1, 1}); });
+    tile("UI/circle", [](Canvas& cv) {
+        cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 62); }, Color{1, 1, 1, 1});
+    });
     tile("UI/star", [](Canvas& cv) { drawStar(cv, {64, 66}, 58, kGoldTop, kGoldBottom, kGoldEdge, 4); });
     tile("UI/crown", drawCrown);
     jobs.push_back({"UI/white", 8, 8, [](Canvas& cv) { cv.paint([](Vec2) { return -10.f; }, Color{1, 1, 1, 1}); }});
     tile("UI/glow", [](Canvas& cv) {
-        cv.paint([](Vec2 p) { return sdCircle(p, {64, 64}, 64); }, [](Vec2 p) {
-            float r = clamp01(len(p - Vec2{64, 64}) / 64);
-            return Color{1, 1, 1, std::pow(1 - smoothstep(0.0f, 1.0f, r), 1.4f)};
-        });
+        cv.paint(
+            [](Vec2 p) {
+                return sdCircle(p, {64, 64}, 64);
+            },
+            [](Vec2 p) {
+                float r = clamp01(len(p - Vec2{64, 64}) / 64);
+                return Color{1, 1, 1, std::pow(1 - smoothstep(0.0f, 1.0f, r), 1.4f)};
+            });
     });
     jobs.push_back({"UI/background", 270, 480, drawBackground, 1.5f});
     tile("UI/pause", [](Canvas& cv) {
-        drawIconShadowed(cv, [](Vec2 p) { return std::min(sdBox(p, {46, 62}, {11, 36}, 6), sdBox(p, {82, 62}, {11, 36}, 6)); });
+        drawIconShadowed(cv, [](Vec2 p) {
+            return std::min(sdBox(p, {46, 62}, {11, 36}, 6), sdBox(p, {82, 62}, {11, 36}, 6));
+        });
     });
     tile("UI/home", [](Canvas& cv) {
         drawIconShadowed(cv, [](Vec2 p) {
@@ -732,8 +777,8 @@ void SetCellPatterns(bool on) {
 }
 
 const std::vector<ArtSlice>& ArtNineSlices() {
-    static const std::vector<ArtSlice> slices = {{"UI/panel", 72}, {"UI/board", 60}, {"UI/button", 50},
-                                                      {"UI/focus", 48}};
+    static const std::vector<ArtSlice> slices = {
+        {"UI/panel", 72}, {"UI/board", 60}, {"UI/button", 50}, {"UI/focus", 48}};
     return slices;
 }
 

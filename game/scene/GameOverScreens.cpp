@@ -4,8 +4,8 @@
 // quit buttons. Layout units of the 1080x1920 canvas, origin at the centre, y up.
 // Depends on the ui helpers (game/scene/Widgets.hpp), GameOver, GamePlayUI, PopupRive,
 // OutOfMoves and the art's "UI/..." sprites.
-#include "game/persist/profile/AccessOptions.hpp"
 #include "game/scene/GameOverScreens.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 
 #include <cmath>
 
@@ -25,10 +25,10 @@ using eng::Vec2;
 namespace {
 
 using Palette::kBlue;
+using Palette::kGold;
 using Palette::kGreen;
 using Palette::kPanel;
 using Palette::kShade;
-using Palette::kGold;
 
 Object* shade(Object* parent) {
     Object* o = ui::image(parent, "Shade", "", {eng::kCanvasWidth, eng::kCanvasHeight}, {0, 0}, kShade);

@@ -53,7 +53,8 @@ struct Canvas {
     }
     // Fills where `sdf` < 0 with `col(p)`, antialiased.
     void paint(const std::function<float(Vec2)>& sdf, const std::function<Color(Vec2)>& col) {
-        static constexpr std::array<Vec2, 4> kSub{{{0.375f, 0.125f}, {0.875f, 0.375f}, {0.125f, 0.625f}, {0.625f, 0.875f}}};
+        static constexpr std::array<Vec2, 4> kSub{
+            {{0.375f, 0.125f}, {0.875f, 0.375f}, {0.125f, 0.625f}, {0.625f, 0.875f}}};
         blocks(sdf, 1.2f, [&](int x, int y) {
             const float d = sdf({x + 0.5f, y + 0.5f});
             if (d > 1.2f) return;
@@ -131,7 +132,8 @@ float sdStar(Vec2 p, const std::vector<Vec2>& v) {
         Vec2 e = v[j] - v[i], w = p - v[i];
         float t = clamp01((w.x * e.x + w.y * e.y) / (e.x * e.x + e.y * e.y));
         d = std::min(d, len(w - e * t));
-        if ((v[i].y > p.y) != (v[j].y > p.y) && p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x) in = !in;
+        if ((v[i].y > p.y) != (v[j].y > p.y) && p.x < (v[j].x - v[i].x) * (p.y - v[i].y) / (v[j].y - v[i].y) + v[i].x)
+            in = !in;
     }
     return in ? -d : d;
 }
@@ -141,9 +143,11 @@ Canvas paintRocket() {
     Canvas cv(128, 64);
     const Vec2 c{70, 32};
     cv.glow([=](Vec2 p) { return sdEllipse(p, {26, 32}, {22, 9}); }, rgb(0xFF8A1E, 0.55f), 14);
-    cv.paint([=](Vec2 p) { return sdEllipse(p, {28, 32}, {20, 8}); }, [](Vec2 p) {
-        return mix(rgb(0xFFF3A0), rgb(0xFF5A12), clamp01((40 - p.x) / 30));
-    });
+    cv.paint(
+        [=](Vec2 p) {
+            return sdEllipse(p, {28, 32}, {20, 8});
+        },
+        [](Vec2 p) { return mix(rgb(0xFFF3A0), rgb(0xFF5A12), clamp01((40 - p.x) / 30)); });
     const Color red = rgb(0xE63B3B), ink = rgb(0x1E2340);
     auto finT = [](Vec2 p) { return sdTriangle(p, {50, 24}, {38, 8}, {62, 22}) - 1; };
     auto finB = [](Vec2 p) { return sdTriangle(p, {50, 40}, {38, 56}, {62, 42}) - 1; };
@@ -157,9 +161,11 @@ Canvas paintRocket() {
         return p.x > 96 ? mix(mix(red, rgb(0xFFFFFF), 0.15f), mix(red, rgb(0x000000), 0.3f), shade) : white;
     });
     cv.paint([](Vec2 p) { return sdCircle(p, {76, 32}, 7.5f); }, rgb(0x4E5D80));
-    cv.paint([](Vec2 p) { return sdCircle(p, {76, 32}, 5); }, [](Vec2 p) {
-        return mix(rgb(0x8EE3FF), rgb(0x2A86D8), clamp01((p.y - 27) / 10));
-    });
+    cv.paint(
+        [](Vec2 p) {
+            return sdCircle(p, {76, 32}, 5);
+        },
+        [](Vec2 p) { return mix(rgb(0x8EE3FF), rgb(0x2A86D8), clamp01((p.y - 27) / 10)); });
     cv.paint([](Vec2 p) { return sdCircle(p, {74, 30}, 1.6f); }, Color{1, 1, 1, 0.9f});
     return cv;
 }
@@ -167,11 +173,15 @@ Canvas paintRocket() {
 // A streak that is clear at its tail (left) and bright at its head (128 x 32).
 Canvas paintTrail() {
     Canvas cv(128, 32);
-    cv.paint([](Vec2 p) { return sdBox(p, {64, 16}, {63, 12}, 12); }, [](Vec2 p) {
-        float along = clamp01(p.x / 128);
-        float across = 1 - std::fabs(p.y - 16) / 13;
-        return Color{1, 0.95f, 0.8f, along * along * clamp01(across * 1.6f)};
-    });
+    cv.paint(
+        [](Vec2 p) {
+            return sdBox(p, {64, 16}, {63, 12}, 12);
+        },
+        [](Vec2 p) {
+            float along = clamp01(p.x / 128);
+            float across = 1 - std::fabs(p.y - 16) / 13;
+            return Color{1, 0.95f, 0.8f, along * along * clamp01(across * 1.6f)};
+        });
     return cv;
 }
 
@@ -191,22 +201,30 @@ Canvas paintSpark() {
 Canvas paintBadge() {
     Canvas cv(64, 64);
     cv.glow([](Vec2 p) { return sdCircle(p, {32, 34}, 27); }, Color{0, 0, 0, 0.45f}, 5);
-    cv.paint([](Vec2 p) { return sdCircle(p, {32, 32}, 28); }, [](Vec2 p) {
-        return mix(rgb(0xFFE46A), rgb(0xC97700), clamp01((p.y - 6) / 52));
-    });
-    cv.paint([](Vec2 p) { return sdCircle(p, {32, 32}, 23); }, [](Vec2 p) {
-        return mix(rgb(0x3A4690), rgb(0x1A2050), clamp01((p.y - 10) / 44));
-    });
+    cv.paint(
+        [](Vec2 p) {
+            return sdCircle(p, {32, 32}, 28);
+        },
+        [](Vec2 p) { return mix(rgb(0xFFE46A), rgb(0xC97700), clamp01((p.y - 6) / 52)); });
+    cv.paint(
+        [](Vec2 p) {
+            return sdCircle(p, {32, 32}, 23);
+        },
+        [](Vec2 p) { return mix(rgb(0x3A4690), rgb(0x1A2050), clamp01((p.y - 10) / 44)); });
     return cv;
 }
 
 // The blast ring of the bomb skill: an orange shock front fading inward (128 x 128).
 Canvas paintRing() {
     Canvas cv(128, 128);
-    cv.paint([](Vec2 p) { return sdBox(p, {64, 64}, {62, 62}, 18); }, [](Vec2 p) {
-        float edge = std::max(std::fabs(p.x - 64), std::fabs(p.y - 64)) / 62;
-        return mix(rgb(0xFFE070, 0.05f), rgb(0xFF6A1A, 0.85f), edge * edge * edge);
-    });
+    cv.paint(
+        [](Vec2 p) {
+            return sdBox(p, {64, 64}, {62, 62}, 18);
+        },
+        [](Vec2 p) {
+            float edge = std::max(std::fabs(p.x - 64), std::fabs(p.y - 64)) / 62;
+            return mix(rgb(0xFFE070, 0.05f), rgb(0xFF6A1A, 0.85f), edge * edge * edge);
+        });
     return cv;
 }
 
@@ -281,7 +299,8 @@ void BuildFuse(Object* fuse, float side) {
 void BuildRockets(Block& cell, float side, float pitch) {
     (void)pitch;
     for (int k = 0; k < 2; ++k) {
-        Object* r = image(cell.gameObject(), k == 0 ? "Rocket" : "Rocket2", "Items/rocket", {side * 1.5f, side * 0.75f}, {0, 0});
+        Object* r = image(cell.gameObject(), k == 0 ? "Rocket" : "Rocket2", "Items/rocket", {side * 1.5f, side * 0.75f},
+                          {0, 0});
         // The trail goes first so that the rocket is drawn over it.
         Object* trail = image(r, "Trail", "Items/trail", {1, side * 0.5f}, {0, 0});
         trail->SetAsFirstSibling();
@@ -289,11 +308,13 @@ void BuildRockets(Block& cell, float side, float pitch) {
         // A box of about a third of a cell: it takes the cells of its own row (or column)
         // only.
         trig->boxFactor = 0.33f;
-        trig->_itemchan = eng::res::HasSprite("Sprites/block block_") ? eng::res::LoadSprite("Sprites/block block_") : nullptr;
+        trig->_itemchan =
+            eng::res::HasSprite("Sprites/block block_") ? eng::res::LoadSprite("Sprites/block block_") : nullptr;
         trig->_itemchan1 = eng::res::HasSprite("Sprites/rock 2") ? eng::res::LoadSprite("Sprites/rock 2") : nullptr;
         auto* anim = r->Add<eng::Animator>();
         RocketPath path{&cell, k == 1};
-        anim->AddState("roc", [path](Object& o, float t) { RocketFlight(o, path, t); }, kRocketFlight + 0.15f, false);
+        anim->AddState(
+            "roc", [path](Object& o, float t) { RocketFlight(o, path, t); }, kRocketFlight + 0.15f, false);
         r->Add<AnimRoc>();
         r->SetActive(false);
         if (k == 0) cell._clearRocketgo = r;

@@ -42,14 +42,14 @@ struct Node {
     eng::Vec2 size{100, 100};
     eng::Vec2 pos{0, 0};
     eng::Color color = eng::kWhite;
-    std::string sprite;  // image
-    bool touch = false;  // image: takes touches
-    float radius = -1;   // image: corner radius (negative: the sprite's own)
-    ui::Tr text;         // text; a button's label
-    std::string value;   // text: shown as it is when there is no tag
-    int fontSize = 40;   // text
+    std::string sprite;                                 // image
+    bool touch = false;                                 // image: takes touches
+    float radius = -1;                                  // image: corner radius (negative: the sprite's own)
+    ui::Tr text;                                        // text; a button's label
+    std::string value;                                  // text: shown as it is when there is no tag
+    int fontSize = 40;                                  // text
     eng::Text::Align align = eng::Text::Align::Center;  // text
-    std::string icon;    // button
+    std::string icon;                                   // button
     std::vector<Node> children;
 };
 

@@ -3,9 +3,9 @@
 // the level-complete popup and the score bar under the board with its spark. Layout
 // units of the 1080x1920 canvas, origin at the centre, y up; the board's centre is at
 // (0, 160). Depends on the ui helpers of the templates, the level rules and the profile.
+#include "game/scene/LevelScreens.hpp"
 #include "engine/strings.hpp"
 #include "game/persist/profile/AccessOptions.hpp"
-#include "game/scene/LevelScreens.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -120,7 +120,8 @@ Object* makeCompletePopup(Object* screen) {
     Object* root = sc.Create("LevelComplete", screen);
     root->SetActive(false);
     root->setSize({eng::kCanvasWidth, eng::kCanvasHeight});
-    Object* shadeObj = ui::image(root, "Shade", "", {eng::kCanvasWidth, eng::kCanvasHeight}, {0, 0}, {0.02f, 0.02f, 0.08f, 0.6f});
+    Object* shadeObj =
+        ui::image(root, "Shade", "", {eng::kCanvasWidth, eng::kCanvasHeight}, {0, 0}, {0.02f, 0.02f, 0.08f, 0.6f});
     shadeObj->Get<eng::Image>()->raycastTarget = true;  // nothing below reacts while it is up
     Object* box = sc.Create("Box", root);
     box->setLocalPosition({0, kBoardY});
@@ -150,14 +151,16 @@ Object* makeScoreBar(Object* screen) {
     root->SetActive(false);  // the play controller shows it in Level mode
     root->setLocalPosition({0, kBarY});
     root->setSize({kBarWidth, kBarHeight});
-    Object* track = ui::image(root, "Track", "", {kBarWidth + 12, kBarHeight + 12}, {0, 0}, {0.06f, 0.05f, 0.16f, 0.9f});
+    Object* track =
+        ui::image(root, "Track", "", {kBarWidth + 12, kBarHeight + 12}, {0, 0}, {0.06f, 0.05f, 0.16f, 0.9f});
     track->Get<eng::Image>()->cornerRadius = (kBarHeight + 12) / 2;
     Object* fillObj = ui::image(root, "Fill", "", {kBarHeight, kBarHeight}, {-kBarWidth / 2 + kBarHeight / 2, 0},
                                 {0.45f, 0.9f, 0.5f, 1});
     auto* fillImg = fillObj->Get<eng::Image>();
     fillImg->cornerRadius = kBarHeight / 2;
     fillImg->fillMethod = eng::Image::Fill::Horizontal;
-    Object* shine = ui::image(fillObj, "Shine", "", {kBarHeight, kBarHeight * 0.35f}, {0, kBarHeight * 0.2f}, {1, 1, 1, 0.28f});
+    Object* shine =
+        ui::image(fillObj, "Shine", "", {kBarHeight, kBarHeight * 0.35f}, {0, kBarHeight * 0.2f}, {1, 1, 1, 0.28f});
     shine->Get<eng::Image>()->cornerRadius = kBarHeight * 0.17f;
     Object* handle = sc.Create("Handle", root);
     handle->setLocalPosition({-kBarWidth / 2, 0});

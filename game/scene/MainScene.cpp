@@ -12,13 +12,13 @@
 #include "game/progress/TimeQuest.hpp"
 #include "game/scene/Palette.hpp"
 #include "game/scene/QuestScreens.hpp"
-#include "game/scene/Templates.hpp"
-#include "game/shell/audio/AudioManager.hpp"
-#include "game/shell/stack/InputManager.hpp"
-#include "game/shell/FocusRing.hpp"
-#include "game/shell/Share.hpp"
 #include "game/scene/ShellScreens.hpp"
 #include "game/scene/SkillScreens.hpp"
+#include "game/scene/Templates.hpp"
+#include "game/shell/audio/AudioManager.hpp"
+#include "game/shell/FocusRing.hpp"
+#include "game/shell/Share.hpp"
+#include "game/shell/stack/InputManager.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 
@@ -46,8 +46,8 @@ MainScene& BuildMainScene() {
     controller->Add<GlobalVariables>();
     Localization::UseProfile();  // the labels built from here on show the player's language
     auto* info = controller->Add<GameInfo>();
-    info->gameModesInfo = {{"Level", GameMode::CLASSIC, 0, true}, {"Time", GameMode::TIMED, 1, true},
-                           {"Blast", GameMode::BLAST, 2, true}};
+    info->gameModesInfo = {
+        {"Level", GameMode::CLASSIC, 0, true}, {"Time", GameMode::TIMED, 1, true}, {"Blast", GameMode::BLAST, 2, true}};
     info->ReviewURL_Google = ShellSettings::StoreURL();
     auto* stack = controller->Add<StackManager>();
     stack->parentOfScreens = m.screens.get();

@@ -43,9 +43,9 @@ inline constexpr Color kArtButtonRed{0.94f, 0.30f, 0.30f, 1};
 
 // ------------------------------------------------------------------ the screens ------
 
-inline constexpr Color kBackdrop{0.09f, 0.1f, 0.24f, 1};       // behind everything when there is no background art
-inline constexpr Color kShade{0.02f, 0.02f, 0.08f, 0.72f};     // the dark layer under a popup
-inline constexpr Color kPanel{0.16f, 0.14f, 0.34f, 1};         // a panel's tint
+inline constexpr Color kBackdrop{0.09f, 0.1f, 0.24f, 1};        // behind everything when there is no background art
+inline constexpr Color kShade{0.02f, 0.02f, 0.08f, 0.72f};      // the dark layer under a popup
+inline constexpr Color kPanel{0.16f, 0.14f, 0.34f, 1};          // a panel's tint
 inline constexpr Color kAlertPanel{0.1f, 0.08f, 0.22f, 0.92f};  // the out-of-moves strip
 
 // Button tints.
@@ -57,12 +57,12 @@ inline constexpr Color kGrey{0.45f, 0.47f, 0.62f, 1};     // the quiet buttons o
 inline constexpr Color kDimGrey{0.45f, 0.45f, 0.55f, 1};  // declining the revive
 
 // The leaderboard.
-inline constexpr Color kRanksButton{0.95f, 0.7f, 0.2f, 1};     // its button on the selection screen
-inline constexpr Color kTabOff{0.3f, 0.28f, 0.52f, 1};         // a tab not shown
-inline constexpr Color kFieldBack{0.08f, 0.07f, 0.2f, 0.9f};   // the name field
-inline constexpr Color kListBack{0.08f, 0.07f, 0.2f, 0.55f};   // behind the rows
-inline constexpr Color kRowPlate{0.26f, 0.23f, 0.5f, 0.85f};   // a row
-inline constexpr Color kMinePlate{0.55f, 0.33f, 0.9f, 1};      // the player's own row below the list
+inline constexpr Color kRanksButton{0.95f, 0.7f, 0.2f, 1};    // its button on the selection screen
+inline constexpr Color kTabOff{0.3f, 0.28f, 0.52f, 1};        // a tab not shown
+inline constexpr Color kFieldBack{0.08f, 0.07f, 0.2f, 0.9f};  // the name field
+inline constexpr Color kListBack{0.08f, 0.07f, 0.2f, 0.55f};  // behind the rows
+inline constexpr Color kRowPlate{0.26f, 0.23f, 0.5f, 0.85f};  // a row
+inline constexpr Color kMinePlate{0.55f, 0.33f, 0.9f, 1};     // the player's own row below the list
 inline constexpr Color kMineCaption{1, 0.92f, 0.7f, 1};
 inline constexpr Color kRankNumber{0.8f, 0.82f, 1, 1};
 
@@ -99,11 +99,11 @@ inline constexpr Color kRecordGlow{1, 0.8f, 0.3f, 0.7f};
 inline constexpr Color kSparkle{1, 1, 1, 0.9f};
 // The clear bursts of each square colour, in kind order.
 inline constexpr std::array<Color, 6> kBurst{{{1, .35f, .35f, 1},
-                                             {1, .62f, .2f, 1},
-                                             {1, .86f, .25f, 1},
-                                             {.35f, .9f, .4f, 1},
-                                             {.3f, .62f, 1, 1},
-                                             {.75f, .45f, 1, 1}}};
+                                              {1, .62f, .2f, 1},
+                                              {1, .86f, .25f, 1},
+                                              {.35f, .9f, .4f, 1},
+                                              {.3f, .62f, 1, 1},
+                                              {.75f, .45f, 1, 1}}};
 // The three rings of the bomb's explosion.
 inline constexpr std::array<Color, 3> kExplosion{{{1, 0.55f, 0.15f, 1}, {1, 0.85f, 0.3f, 1}, {0.9f, 0.25f, 0.1f, 1}}};
 

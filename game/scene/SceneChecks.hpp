@@ -12,9 +12,9 @@
 namespace scenecheck {
 
 inline constexpr int kMaxShapeId = 1000000;
-inline constexpr int kMaxShapeCell = 19;    // a square's row or column in its shape: within the largest board
-inline constexpr int kMaxWeight = 1000;     // copies of a shape in the dealing pool
-inline constexpr int kMinCellSide = 20;     // smaller cells cannot be hit by a finger
+inline constexpr int kMaxShapeCell = 19;  // a square's row or column in its shape: within the largest board
+inline constexpr int kMaxWeight = 1000;   // copies of a shape in the dealing pool
+inline constexpr int kMinCellSide = 20;   // smaller cells cannot be hit by a finger
 inline constexpr int kMaxCellSide = 400;
 inline constexpr int kMaxBlockSpace = 100;
 inline constexpr int kMaxBoardSpan = 1080;  // the canvas width, in layout units
@@ -29,7 +29,8 @@ inline int wholeValue(const nlohmann::json& v, const std::string& what, int lo, 
     }
     if (v.is_number_unsigned()) {
         auto u = v.get<std::uint64_t>();
-        if (hi < 0 || u > static_cast<std::uint64_t>(hi) || (lo > 0 && u < static_cast<std::uint64_t>(lo))) throw std::runtime_error(what + ": " + v.dump() + " is out of range" + range());
+        if (hi < 0 || u > static_cast<std::uint64_t>(hi) || (lo > 0 && u < static_cast<std::uint64_t>(lo)))
+            throw std::runtime_error(what + ": " + v.dump() + " is out of range" + range());
         return static_cast<int>(u);
     }
     auto i = v.get<std::int64_t>();

@@ -53,7 +53,8 @@ bool loadTutorial(const std::string& dir, TutorialBoards& t, int cells, std::str
             throw std::runtime_error(std::string(key) + ": " + std::to_string(a.size()) + " entries for a board of " +
                                      std::to_string(cells) + " cells");
         for (size_t i = 0; i < a.size(); ++i) {
-            if (!a[i].is_string()) throw std::runtime_error(std::string(key) + "[" + std::to_string(i) + "]: not a text");
+            if (!a[i].is_string())
+                throw std::runtime_error(std::string(key) + "[" + std::to_string(i) + "]: not a text");
             out.push_back(a[i].get<std::string>());
         }
     };
@@ -140,7 +141,8 @@ bool SceneData::Load(const std::string& dir) {
                 d.cells.emplace_back(row, column);
             }
             if (d.cells.empty()) throw std::runtime_error("shape " + std::to_string(d.id) + " has no cells");
-            if (!ids.insert(d.id).second) throw std::runtime_error("shape id " + std::to_string(d.id) + " appears twice");
+            if (!ids.insert(d.id).second)
+                throw std::runtime_error("shape id " + std::to_string(d.id) + " appears twice");
             ShapeBlockSpawn s;
             s.BlockID = d.id;
             s.shapeBlock = "Prefabs/Shapes/" + std::to_string(d.id);
@@ -153,15 +155,16 @@ bool SceneData::Load(const std::string& dir) {
         if (catalogue.ShapeBlocks.size() < 27)
             throw std::runtime_error("the catalogue needs at least 27 shapes (positions 0 and 19 to 26 have roles)");
         for (int need : {1, 3, 7})
-            if (!ids.count(need)) throw std::runtime_error("the catalogue has no shape with id " + std::to_string(need));
+            if (!ids.count(need))
+                throw std::runtime_error("the catalogue has no shape with id " + std::to_string(need));
         if (dealt <= 0) throw std::runtime_error("no unlocked shape has a weight above 0: the tray could not be dealt");
 
         reading = "levels.json";
         auto& lt = LevelTable::current();
         lt._levelMode = scenecheck::wholeList(jl.at("targets"), "targets", 0, std::numeric_limits<int>::max());
-        lt._checkPoint = jl.contains("checkPoints")
-                             ? scenecheck::wholeList(jl.at("checkPoints"), "checkPoints", 0, std::numeric_limits<int>::max())
-                             : std::vector<int>{};
+        lt._checkPoint = jl.contains("checkPoints") ? scenecheck::wholeList(jl.at("checkPoints"), "checkPoints", 0,
+                                                                            std::numeric_limits<int>::max())
+                                                    : std::vector<int>{};
         if (lt._levelMode.empty()) throw std::runtime_error("no targets");
         lt.barrierBands.clear();
         if (jl.contains("barrierBands")) {
@@ -170,7 +173,8 @@ bool SceneData::Load(const std::string& dir) {
             for (size_t i = 0; i < bands.size(); ++i) {
                 const std::string entry = "barrierBands[" + std::to_string(i) + "]";
                 const auto& b = bands[i];
-                if (!b.is_array() || b.size() != 2) throw std::runtime_error(entry + ": not a pair [up to level, barriers]");
+                if (!b.is_array() || b.size() != 2)
+                    throw std::runtime_error(entry + ": not a pair [up to level, barriers]");
                 LevelTable::BarrierBand band;
                 band.upTo = scenecheck::wholeValue(b[0], entry + " level", 0, 1000000);
                 band.count = scenecheck::wholeValue(b[1], entry + " barriers", 0, 400);
@@ -193,9 +197,10 @@ bool SceneData::Load(const std::string& dir) {
         board.checkViewAds = jb.value("checkViewAds", false);
         const int pitch = board.cellSide + board.blockSpace;
         if (std::max(board.rows, board.columns) * pitch > scenecheck::kMaxBoardSpan)
-            throw std::runtime_error("the board of " + std::to_string(board.rows) + " by " + std::to_string(board.columns) +
-                                     " cells of " + std::to_string(pitch) + " units is wider than the " +
-                                     std::to_string(scenecheck::kMaxBoardSpan) + " units the canvas has");
+            throw std::runtime_error("the board of " + std::to_string(board.rows) + " by " +
+                                     std::to_string(board.columns) + " cells of " + std::to_string(pitch) +
+                                     " units is wider than the " + std::to_string(scenecheck::kMaxBoardSpan) +
+                                     " units the canvas has");
         reading = "tutorial.json";
         if (!loadTutorial(dir, tutorial, board.rows * board.columns, error)) return false;
         if (!layout::LoadAll(dir + "/screens", screens, error)) {

@@ -34,9 +34,9 @@ struct SceneData {
     std::vector<ShapeDef> shapes;
     ShapeBlockList catalogue;  // template names "Prefabs/Shapes/<id>"
     BoardConfig board;
-    TutorialBoards tutorial;  // all empty when the folder has no tutorial.json
+    TutorialBoards tutorial;                        // all empty when the folder has no tutorial.json
     std::map<std::string, layout::Screen> screens;  // the screens' layouts (screens/*.json), by screen name
-    std::string error;  // empty when everything loaded
+    std::string error;                              // empty when everything loaded
 
     // Loads shapes.json, levels.json, board.json, (when present) tutorial.json and the
     // screens' layouts of screens/ from the folder; fills the level table. Returns false with `error` set when a file

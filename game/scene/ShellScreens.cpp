@@ -13,10 +13,10 @@
 #include "engine/textfield.hpp"
 #include "game/lang/Localization.hpp"
 #include "game/lang/SelectLanguage.hpp"
+#include "game/online/DailyClient.hpp"
 #include "game/online/PlayerNameInputField.hpp"
 #include "game/online/RankItems.hpp"
 #include "game/online/Ranks.hpp"
-#include "game/online/DailyClient.hpp"
 #include "game/online/UIPopupNotconnect.hpp"
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
@@ -39,10 +39,10 @@
 #include "game/shell/SelectMode.hpp"
 #include "game/shell/Settingss.hpp"
 #include "game/shell/SettingsScreen.hpp"
-#include "game/shell/StatisticsScreen.hpp"
 #include "game/shell/Shop.hpp"
 #include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/stack/StackManager.hpp"
+#include "game/shell/StatisticsScreen.hpp"
 #include "game/shell/UIMain.hpp"
 
 using eng::Color;
@@ -249,10 +249,11 @@ Object* makeSelectMode(Object* parent) {
     Object* dp = panel(dr, "DailyRanks-Panel", {900, 1300}, {0, 0});
     ui::text(dp, "Title", ui::tr("daily.title"), 80, {820, 120}, {0, 550}, Palette::kGold);
     daily->ranksList = ui::text(dp, "DailyRanksList", std::string(), 42, {820, 760}, {0, 90}, Color{1, 1, 1, 1});
-    ui::button(dp, "BtnDailyWatchBest", ui::tr("daily.watch.best"), {640, 100}, {0, -330}, kGreen)->AddListener([daily] {
-        PlayClick();
-        daily->Watch(true);
-    });
+    ui::button(dp, "BtnDailyWatchBest", ui::tr("daily.watch.best"), {640, 100}, {0, -330}, kGreen)
+        ->AddListener([daily] {
+            PlayClick();
+            daily->Watch(true);
+        });
     ui::button(dp, "BtnDailyWatchMine", ui::tr("daily.watch.mine"), {640, 100}, {0, -445}, kBlue)->AddListener([daily] {
         PlayClick();
         daily->Watch(false);
@@ -369,7 +370,7 @@ Object* makeStatisticsScreen(Object* parent) {
     for (int c = 0; c < 3; ++c)
         ui::text(p, std::string("StatsHead") + std::to_string(c), ui::tr(modes[c]), 38, {150, 60}, {columnX[c], 420},
                  Palette::kCaption);
-    const char* rows[StatisticsScreen::kRows] = {"stats.games", "stats.best",  "stats.mean",  "stats.lines",
+    const char* rows[StatisticsScreen::kRows] = {"stats.games",      "stats.best",  "stats.mean",  "stats.lines",
                                                  "stats.most_lines", "stats.stars", "stats.levels"};
     const char* names[StatisticsScreen::kRows] = {"Games", "Best", "Mean", "Lines", "MostLines", "Stars", "Levels"};
     float y = 320;
@@ -386,8 +387,9 @@ Object* makeStatisticsScreen(Object* parent) {
                          {columnX[c], y}, Palette::kGold);
         y -= 106;
     }
-    iconButton(p, "BtnStatsBack", ui::tr("options.back"), {640, 120}, {0, -500}, kGrey, "UI/back")
-        ->AddListener([st] { st->OnBackButtonPressed(); });
+    iconButton(p, "BtnStatsBack", ui::tr("options.back"), {640, 120}, {0, -500}, kGrey, "UI/back")->AddListener([st] {
+        st->OnBackButtonPressed();
+    });
     return s;
 }
 
@@ -517,7 +519,6 @@ Object* makeRatePopup(Object* layer) {
     return s;
 }
 
-
 // ------------------------------------------------------------------ the leaderboard --
 
 // Columns of a row and of the own-row plate, in the list's units (the list is 880 wide).
@@ -639,10 +640,11 @@ Object* makeRanksPopup(Object* layer) {
     r->_loadingRanks = loading->gameObject();
     r->_levelColumn = colLevel;
     r->SetUpList();  // now that the list view is set
-    for (int k = 0; k < 3; ++k) tabButtons[static_cast<size_t>(k)]->AddListener([r, k] {
-        PlayClick();
-        r->ShowRanks(k);
-    });
+    for (int k = 0; k < 3; ++k)
+        tabButtons[static_cast<size_t>(k)]->AddListener([r, k] {
+            PlayClick();
+            r->ShowRanks(k);
+        });
     close->AddListener([r] { r->CloseRanks(); });
     return s;
 }
@@ -701,15 +703,19 @@ std::vector<std::string> ShownPopups() {
     if (UIMain* ui = UIMain::_UImain) {
         // The later sibling is in front.
         std::vector<Object*> shown;
-        for (Object* o : std::initializer_list<Object*>{ui->_poupSeting, ui->_Rate, ui->_Quest, ui->_Ranks, ui->_poupDksdSkill, g_notConnect.get()})
+        for (Object* o : std::initializer_list<Object*>{ui->_poupSeting, ui->_Rate, ui->_Quest, ui->_Ranks,
+                                                        ui->_poupDksdSkill, g_notConnect.get()})
             if (o && !o->destroyed() && o->activeInHierarchy()) shown.push_back(o);
-        std::sort(shown.begin(), shown.end(), [](Object* a, Object* b) { return a->siblingIndex() > b->siblingIndex(); });
+        std::sort(shown.begin(), shown.end(),
+                  [](Object* a, Object* b) { return a->siblingIndex() > b->siblingIndex(); });
         for (Object* o : shown) out.push_back(o->name());
-        if (QuestUI* q = QuestUI::_questUi; q && q->successShown()) out.insert(out.begin(), q->_ShowpoupQuestSucess->name());
+        if (QuestUI* q = QuestUI::_questUi; q && q->successShown())
+            out.insert(out.begin(), q->_ShowpoupQuestSucess->name());
     }
     for (const std::string& n : ShownLevelPopups()) out.push_back(n);
     for (const std::string& n : ShownSkillPopups()) out.push_back(n);
-    if (GamePlayUI* g = GamePlayUI::_gameplayui; g && g->_poupRive && !g->_poupRive->destroyed() && g->_poupRive->activeInHierarchy())
+    if (GamePlayUI* g = GamePlayUI::_gameplayui;
+        g && g->_poupRive && !g->_poupRive->destroyed() && g->_poupRive->activeInHierarchy())
         out.push_back(g->_poupRive->name());
     if (StackManager* sm = StackManager::instance)
         for (const std::string& n : sm->ScreenNames())

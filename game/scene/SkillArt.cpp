@@ -22,7 +22,9 @@ void square(Canvas& cv, Vec2 c, float half, Color base) {
     auto box = [=](Vec2 p) { return sdBox(p, c, {half, half}, half * 0.3f); };
     cv.soft([=](Vec2 p) { return sdBox(p, c + Vec2{0, 2}, {half, half}, half * 0.3f); }, Color{0, 0, 0, 0.4f}, 2.5f);
     cv.paint([=](Vec2 p) { return box(p) - 2; }, darken(base, 0.55f));
-    cv.paint(box, [=](Vec2 p) { return mixc(lighten(base, 0.25f), darken(base, 0.12f), clamp01((p.y - c.y + half) / (2 * half))); });
+    cv.paint(box, [=](Vec2 p) {
+        return mixc(lighten(base, 0.25f), darken(base, 0.12f), clamp01((p.y - c.y + half) / (2 * half)));
+    });
     cv.paint([=](Vec2 p) { return std::max(box(p) + 4, p.y - c.y); }, Color{1, 1, 1, 0.28f});
 }
 
@@ -59,9 +61,8 @@ void drawTime(Canvas& cv) {
     cv.soft([=](Vec2 p) { return sdCircle(p, c + Vec2{0, 4}, r); }, Color{0, 0, 0, 0.4f}, 4);
     cv.paint([=](Vec2 p) { return sdBox(p, {60, 22}, {10, 8}, 3); }, rgb(0x2A2F66));  // the crown
     cv.paint([=](Vec2 p) { return sdCircle(p, c, r); }, rgb(0x2A2F66));
-    cv.paint([=](Vec2 p) { return sdCircle(p, c, r - 6); }, [=](Vec2 p) {
-        return mixc(rgb(0xFFFFFF), rgb(0xD7DDF0), clamp01((p.y - c.y + r) / (2 * r)));
-    });
+    cv.paint([=](Vec2 p) { return sdCircle(p, c, r - 6); },
+             [=](Vec2 p) { return mixc(rgb(0xFFFFFF), rgb(0xD7DDF0), clamp01((p.y - c.y + r) / (2 * r))); });
     for (int k = 0; k < 12; ++k) {
         float a = k * 30.f * 3.14159265f / 180.f;
         Vec2 d{std::cos(a), std::sin(a)};
@@ -98,12 +99,14 @@ void drawLock(Canvas& cv) {
     auto all = [=](Vec2 p) { return std::min({shackle(p), legs(p), body(p)}); };
     cv.soft([=](Vec2 p) { return all(p - Vec2{0, 4}); }, Color{0, 0, 0, 0.45f}, 4);
     cv.paint([=](Vec2 p) { return all(p) - 2.5f; }, rgb(0x15183A));
-    cv.paint([=](Vec2 p) { return std::min(shackle(p), legs(p)); }, [](Vec2 p) {
-        return mixc(rgb(0xE6EAF4), rgb(0x8C93A8), clamp01((p.x - 40) / 50));
-    });
+    cv.paint([=](Vec2 p) { return std::min(shackle(p), legs(p)); },
+             [](Vec2 p) { return mixc(rgb(0xE6EAF4), rgb(0x8C93A8), clamp01((p.x - 40) / 50)); });
     cv.paint(body, [=](Vec2 p) { return mixc(rgb(0xFFD54A), rgb(0xE09A1A), clamp01((p.y - 58) / 54)); });
-    cv.paint([=](Vec2 p) { return std::min(sdCircle(p, c + Vec2{0, 2}, 7), sdBox(p, c + Vec2{0, 14}, {3, 9}, 1.5f)); },
-             rgb(0x6A4A10));
+    cv.paint(
+        [=](Vec2 p) {
+            return std::min(sdCircle(p, c + Vec2{0, 2}, 7), sdBox(p, c + Vec2{0, 14}, {3, 9}, 1.5f));
+        },
+        rgb(0x6A4A10));
 }
 
 // A skill button's face: a round-cornered glossy plate, tinted by the button's colour.

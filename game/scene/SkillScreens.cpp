@@ -55,11 +55,15 @@ std::vector<eng::Ref<Object>> g_playPopups;
 // A quick pop of the icon ("Pressed") and its rest ("Idle").
 eng::Animator* pressAnimator(Object* o) {
     auto* a = o->Add<eng::Animator>();
-    a->AddState("Idle", [](Object& x, float) { x.setLocalScale(1.f); }, 0, false);
-    a->AddState("Pressed", [](Object& x, float t) {
-        const float k = std::min(1.f, t / 0.25f);
-        x.setLocalScale(1.f + 0.3f * std::sin(k * 3.14159265f));
-    }, 0.25f, false);
+    a->AddState(
+        "Idle", [](Object& x, float) { x.setLocalScale(1.f); }, 0, false);
+    a->AddState(
+        "Pressed",
+        [](Object& x, float t) {
+            const float k = std::min(1.f, t / 0.25f);
+            x.setLocalScale(1.f + 0.3f * std::sin(k * 3.14159265f));
+        },
+        0.25f, false);
     a->Play("Idle");
     return a;
 }
@@ -165,7 +169,8 @@ Object* makeShop(Object* screen, Slskill& bar) {
         *faces[i] = buy->gameObject()->Get<eng::Image>();
         ui::image(buy->gameObject(), "Star", "UI/star", {76, 76}, {-70, 4});
         ui::text(buy->gameObject(), "Price", std::to_string(skills::Price(kinds[i])), 64, {160, 100}, {40, 0},
-                 Palette::kGold)->outline = Palette::kTitleOutline;
+                 Palette::kGold)
+            ->outline = Palette::kTitleOutline;
         bind(buy, shop, buys[i]);
         shop->IconSkillPopupIce[static_cast<size_t>(i)] = g;
     }
@@ -243,7 +248,8 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
 
     static const char* const kButtons[4] = {"BtnSkillExchange", "BtnSkillTime", "BtnSkillRota", "BtnSkillBomb"};
     static const char* const kLabels[4] = {"txtRaplace", "txtTime", "txtRota", "txtBomb"};
-    void (Slskill::*clicks[4])() = {&Slskill::ClickRaplace, &Slskill::ClickTime, &Slskill::ClickRota, &Slskill::ClickBomb};
+    void (Slskill::*clicks[4])() = {&Slskill::ClickRaplace, &Slskill::ClickTime, &Slskill::ClickRota,
+                                    &Slskill::ClickBomb};
     eng::Ref<eng::Text>* labels[4] = {&bar->_txtRaplace, &bar->_txtTime, &bar->_txtRota, &bar->_txtBomb};
     eng::Ref<eng::Animator>* icons[4] = {&bar->_iconSLskillex, &bar->_iconSLskilltime, &bar->_iconSLskillrota,
                                          &bar->_iconSLskillbomb};
@@ -255,8 +261,8 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
         bind(b->Add<eng::Button>(), bar, clicks[i]);
         Object* icon = ui::image(b, std::string(kButtons[i]) + "Icon", kIcons[i], {88, 88}, {-38, 2});
         *icons[i] = pressAnimator(icon);
-        Object* badge = ui::image(b, std::string(kButtons[i]) + "Badge", "UI/circle", {66, 66}, {56, 0},
-                                  {0.12f, 0.13f, 0.36f, 1});
+        Object* badge =
+            ui::image(b, std::string(kButtons[i]) + "Badge", "UI/circle", {66, 66}, {56, 0}, {0.12f, 0.13f, 0.36f, 1});
         *labels[i] = ui::text(badge, kLabels[i], "", 40, {66, 66}, {0, 0}, {1, 1, 1, 1});
         buttons[i] = b;
     }
@@ -317,7 +323,8 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
     Object* shop = makeShop(screen, *bar);
     FirstUsingSkill* first = nullptr;
     NotUnLockSkill* locked = nullptr;
-    Object* firstRoot = makeExplainer(screen, "PopupSkillFirstUse", kTexts.firstUseTitle, "", "BtnFirstUseClose", first);
+    Object* firstRoot =
+        makeExplainer(screen, "PopupSkillFirstUse", kTexts.firstUseTitle, "", "BtnFirstUseClose", first);
     Object* lockedRoot =
         makeExplainer(screen, "PopupSkillLocked", kTexts.lockedTitle, kTexts.lockedDefault, "BtnLockedClose", locked);
     Object* received = makeReceived(screen);
@@ -355,5 +362,6 @@ std::vector<std::string> ShownSkillPopups() {
 void RegisterSkillTemplates() {
     const char* const kinds[4] = {"exchange", "time", "rota", "bomb"};
     for (int i = 0; i < 4; ++i)
-        eng::res::RegisterTemplate(std::string("Prefabs/SkillFly/") + kinds[i], [i](Object* p) { return makeSkillFly(p, i); });
+        eng::res::RegisterTemplate(std::string("Prefabs/SkillFly/") + kinds[i],
+                                   [i](Object* p) { return makeSkillFly(p, i); });
 }

@@ -1,9 +1,9 @@
 // Templates built in code: cells, shapes, the board panel, praise overlays and the play
 // screens (with the end-of-game parts of GamePlayUI). Depends on the art, the scene
 // data and the game's components.
+#include "game/scene/Templates.hpp"
 #include "game/persist/profile/AccessOptions.hpp"
 #include "game/shell/KeyboardPlay.hpp"
-#include "game/scene/Templates.hpp"
 
 #include <cmath>
 #include <limits>
@@ -36,7 +36,7 @@ using eng::Object;
 using eng::Vec2;
 
 namespace {
-constexpr float kSquare = 50.f;       // a shape's square in the tray, before scaling
+constexpr float kSquare = 50.f;        // a shape's square in the tray, before scaling
 constexpr float kSquarePitch = 52.5f;  // lifted to scale 2 this matches the board's 105
 }  // namespace
 
@@ -69,7 +69,8 @@ Object* makeCell(Object* parent) {
     block->txtCounter->outline = {0.05f, 0.02f, 0.1f, 0.9f};
     block->txtCounter->object().SetActive(false);
     // The clock's seconds on a badge in the lower right corner.
-    Object* clockLabel = ui::image(cell, "txtCounterclock", "Items/badge", {S * 0.5f, S * 0.5f}, {S * 0.27f, -S * 0.27f});
+    Object* clockLabel =
+        ui::image(cell, "txtCounterclock", "Items/badge", {S * 0.5f, S * 0.5f}, {S * 0.27f, -S * 0.27f});
     auto* secs = clockLabel->Add<eng::Text>();  // drawn over the badge
     secs->fontSize = 30;
     secs->setColor({1, 0.93f, 0.6f, 1});
@@ -127,8 +128,8 @@ Object* makeShape(Object* parent, const ShapeDef& d) {
         maxC = std::max(maxC, c);
     }
     float w = (maxC + 1) * kSquarePitch, h = (maxR + 1) * kSquarePitch;
-    Object* root = ui::image(parent, "Shape-" + std::to_string(d.id), "", {std::max(w + 60, 250.f), std::max(h + 60, 250.f)},
-                             {0, 0}, eng::kClear);
+    Object* root = ui::image(parent, "Shape-" + std::to_string(d.id), "",
+                             {std::max(w + 60, 250.f), std::max(h + 60, 250.f)}, {0, 0}, eng::kClear);
     root->Get<eng::Image>()->raycastTarget = true;  // the shape's touch area
     auto* info = root->Add<ShapeInfo>();
     info->ShapeID = d.id;
@@ -141,7 +142,8 @@ Object* makeShape(Object* parent, const ShapeDef& d) {
     for (auto [r, c] : d.cells) {
         float x = (static_cast<float>(c) - maxC / 2.f) * kSquarePitch;
         float y = (maxR / 2.f - static_cast<float>(r)) * kSquarePitch;
-        ui::image(root, "Block-" + std::to_string(r) + "-" + std::to_string(c), "Sprites/1", {kSquare, kSquare}, {x, y});
+        ui::image(root, "Block-" + std::to_string(r) + "-" + std::to_string(c), "Sprites/1", {kSquare, kSquare},
+                  {x, y});
     }
     return root;
 }
@@ -325,7 +327,9 @@ Object* makePlayScreen(Object* parent) {
     // The "+N" belongs to this play screen: it goes when the screen goes.
     struct Owned : eng::Component {
         eng::Ref<Object> other;
-        void OnDestroy() override { if (other) eng::Scene::current().Destroy(other.get()); }
+        void OnDestroy() override {
+            if (other) eng::Scene::current().Destroy(other.get());
+        }
     };
     screen->Add<Owned>()->other = plus;
 
@@ -375,12 +379,17 @@ void RegisterTemplates() {
     });
     for (const auto& d : SceneData::current().shapes) {
         ShapeDef def = d;
-        eng::res::RegisterTemplate("Prefabs/Shapes/" + std::to_string(d.id), [def](Object* p) { return makeShape(p, def); });
+        eng::res::RegisterTemplate("Prefabs/Shapes/" + std::to_string(d.id),
+                                   [def](Object* p) { return makeShape(p, def); });
     }
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Nice", [](Object* p) { return makePraise(p, "Nice", Palette::kNice); });
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Awesome", [](Object* p) { return makePraise(p, "Awesome", Palette::kAwesome); });
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Amazing", [](Object* p) { return makePraise(p, "Amazing", Palette::kAmazing); });
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Fantastic", [](Object* p) { return makePraise(p, "Fantastic", Palette::kFantastic); });
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Nice",
+                               [](Object* p) { return makePraise(p, "Nice", Palette::kNice); });
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Awesome",
+                               [](Object* p) { return makePraise(p, "Awesome", Palette::kAwesome); });
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Amazing",
+                               [](Object* p) { return makePraise(p, "Amazing", Palette::kAmazing); });
+    eng::res::RegisterTemplate("Prefabs/UIScreens/Fantastic",
+                               [](Object* p) { return makePraise(p, "Fantastic", Palette::kFantastic); });
     eng::res::RegisterTemplate("Prefabs/StarFly", [](Object* p) {
         Object* o = ui::image(p, "StarFly", "UI/star", {80, 80}, {0, 0}, Palette::kStarFly);
         return o;

@@ -1,6 +1,6 @@
 // The first-play hand.
-#include "game/persist/profile/AccessOptions.hpp"
 #include "game/shell/HelpClassic.hpp"
+#include "game/persist/profile/AccessOptions.hpp"
 
 #include <algorithm>
 

@@ -15,12 +15,12 @@
 
 class HelpClassic : public eng::Component {
 public:
-    static constexpr float kAppear = 1.0f;   // from the screen's first frame to the hand
+    static constexpr float kAppear = 1.0f;        // from the screen's first frame to the hand
     static constexpr float kModeHelpPoll = 0.1f;  // how often the hand looks for a closed mode help
-    static constexpr float kFadeIn = 0.5f;   // the screen fades in
-    static constexpr float kWait = 1.0f;     // before each move
-    static constexpr float kToBoard = 1.0f;  // the move onto the board
-    static constexpr float kBack = 0.5f;     // the move back to the tray
+    static constexpr float kFadeIn = 0.5f;        // the screen fades in
+    static constexpr float kWait = 1.0f;          // before each move
+    static constexpr float kToBoard = 1.0f;       // the move onto the board
+    static constexpr float kBack = 0.5f;          // the move back to the tray
     // The hand starts this far (world units) right of and below the container's centre.
     static constexpr eng::Vec2 kOffset{0.2f, -0.4f};
 

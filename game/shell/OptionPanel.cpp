@@ -4,8 +4,8 @@
 #include "engine/host.hpp"
 #include "game/core/mode/GameMode.hpp"
 #include "game/shell/audio/AudioManager.hpp"
-#include "game/shell/stack/InputManager.hpp"
 #include "game/shell/Share.hpp"
+#include "game/shell/stack/InputManager.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
 void OptionPanel::OnSettingsButtonPressed() {

@@ -16,7 +16,8 @@ void SelectMode::SetUpModeSelection() {
     for (const auto& m : GameInfo::instance->gameModesInfo) {
         const char* child = m.gameMode == GameMode::CLASSIC ? "btn-classic"
                             : m.gameMode == GameMode::TIMED ? "btn-timed"
-                            : m.gameMode == GameMode::BLAST ? "btn-blast" : nullptr;
+                            : m.gameMode == GameMode::BLAST ? "btn-blast"
+                                                            : nullptr;
         if (!child) continue;
         if (eng::Object* b = mainContent->Find(child)) b->SetActive(m.isActive);
     }

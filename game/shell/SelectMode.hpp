@@ -13,7 +13,7 @@ public:
     static eng::Ref<SelectMode> _instance;
     eng::Ref<eng::Object> mainContent;      // holds "btn-classic", "btn-timed", "btn-blast"
     eng::Ref<eng::Object> _poupNotConnect;  // no-internet popup (UIPopupNotconnect)
-    bool _checkQuitHome = false;             // set by the quest popup while it is open
+    bool _checkQuitHome = false;            // set by the quest popup while it is open
     std::vector<eng::Ref<eng::Object>> _MainScene;
 
     void SetUpModeSelection();

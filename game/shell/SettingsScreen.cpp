@@ -6,12 +6,12 @@
 
 #include "engine/prefs.hpp"
 #include "engine/res.hpp"
-#include "game/persist/profile/GameControllerContent.hpp"
 #include "game/persist/profile/AccessOptions.hpp"
+#include "game/persist/profile/GameControllerContent.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/shell/audio/AudioManager.hpp"
-#include "game/shell/stack/InputManager.hpp"
 #include "game/shell/Share.hpp"
+#include "game/shell/stack/InputManager.hpp"
 #include "game/shell/stack/StackManager.hpp"
 
 void Settings::OnEnable() {
@@ -19,8 +19,10 @@ void Settings::OnEnable() {
     const GlobalVariables* gv = GlobalVariables::_globalVariables;
     // A new profile has not started its first level yet: it is at level 1, not 0.
     if (_txtLevel) _txtLevel->setText(std::to_string(std::max(1, gv ? gv->_txtlevel : 0)));
-    if (_txtBestTime) _txtBestTime->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(K::BEST_SCORE_SURVIVAL_PREF, 0)));
-    if (_txtBestBlast) _txtBestBlast->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(K::BEST_SCORE_BOMB_PREF, 0)));
+    if (_txtBestTime)
+        _txtBestTime->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(K::BEST_SCORE_SURVIVAL_PREF, 0)));
+    if (_txtBestBlast)
+        _txtBestBlast->setText(eng::strings::Score(eng::PlayerPrefs::GetInt(K::BEST_SCORE_BOMB_PREF, 0)));
     if (_txtStars) _txtStars->setText(std::to_string(gv ? gv->_Star : 0));
     showToggles();
 }

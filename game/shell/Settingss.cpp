@@ -7,8 +7,8 @@
 #include "game/persist/SavedGameResets.hpp"
 #include "game/shell/audio/AudioManager.hpp"
 #include "game/shell/PausedScreen.hpp"
-#include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/Share.hpp"
+#include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 

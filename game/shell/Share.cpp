@@ -18,7 +18,9 @@ bool web(const std::string& url) { return url.rfind("http://", 0) == 0 || url.rf
 
 std::string AppName() { return "Block Puzzle"; }
 std::string PackageId() { return "com.larkspur.corvid.blockpuzzle"; }
-std::string StoreURL() { return env("BLOCKPUZZLE_STORE_URL", "https://play.google.com/store/apps/details?id=" + PackageId()); }
+std::string StoreURL() {
+    return env("BLOCKPUZZLE_STORE_URL", "https://play.google.com/store/apps/details?id=" + PackageId());
+}
 std::string PrivacyURL() { return env("BLOCKPUZZLE_PRIVACY_URL", "https://larkspur-corvid.example.com/privacy"); }
 
 bool OpenWebPage(const std::string& url) { return web(url) && eng::host::OpenURL(url); }
@@ -33,4 +35,3 @@ void ShareScore() {
     eng::host::ShareText(r.subject + "\n" + r.text);
     ShowNotice("share.copied");
 }
-

@@ -23,4 +23,3 @@ ShareRequest MakeShareRequest();
 // Hands the request to the platform's text sharing and says so ("share.copied": on the
 // desktop the text goes to the clipboard).
 void ShareScore();
-

@@ -102,25 +102,31 @@ std::vector<Layer> struck(Shape icon, P a, P b) {
 void Register() {
     if (eng::res::HasSprite("UI/soundOn")) return;
     eng::res::RegisterSprite("UI/soundOn", paint("soundOn", {{[](P p) {
-        float d = speaker(p);
-        d = std::min(d, arc(p, {68, 64}, 18, 4.5f, 50));
-        d = std::min(d, arc(p, {68, 64}, 34, 4.5f, 50));
-        return d;
-    }, kWhite}}));
-    eng::res::RegisterSprite("UI/soundOff", paint("soundOff", {{[](P p) {
-        float d = speaker(p);
-        d = std::min(d, segment(p, {80, 48}, {108, 80}, 5));
-        d = std::min(d, segment(p, {80, 80}, {108, 48}, 5));
-        return d;
-    }, kWhite}, {[](P p) {
-        return std::min(segment(p, {80, 48}, {108, 80}, 5), segment(p, {80, 80}, {108, 48}, 5));
-    }, kRed}}));
+                                                                  float d = speaker(p);
+                                                                  d = std::min(d, arc(p, {68, 64}, 18, 4.5f, 50));
+                                                                  d = std::min(d, arc(p, {68, 64}, 34, 4.5f, 50));
+                                                                  return d;
+                                                              },
+                                                              kWhite}}));
+    eng::res::RegisterSprite(
+        "UI/soundOff",
+        paint("soundOff", {{[](P p) {
+                                float d = speaker(p);
+                                d = std::min(d, segment(p, {80, 48}, {108, 80}, 5));
+                                d = std::min(d, segment(p, {80, 80}, {108, 48}, 5));
+                                return d;
+                            },
+                            kWhite},
+                           {[](P p) {
+                                return std::min(segment(p, {80, 48}, {108, 80}, 5), segment(p, {80, 80}, {108, 48}, 5));
+                            },
+                            kRed}}));
     eng::res::RegisterSprite("UI/musicOn", paint("musicOn", {{notes, kWhite}}));
     eng::res::RegisterSprite("UI/musicOff", paint("musicOff", struck(notes, {18, 18}, {110, 110})));
 }
 
 eng::Object* MakeToggleButton(eng::Object* parent, const std::string& name, eng::Vec2 pos, eng::Image*& icon,
-                       eng::Button*& button) {
+                              eng::Button*& button) {
     auto& sc = eng::Scene::current();
     eng::Object* o = sc.Create(name, parent);
     o->setSize({170, 170});

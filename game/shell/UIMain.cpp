@@ -14,7 +14,8 @@ eng::Ref<UIMain> UIMain::_UImain;
 void UIMain::Awake() {
     // The very first start logs in to the leaderboard with a new record.
     auto& prefs = eng::PrefStore::current();
-    if (!prefs.HasKey("u_id")) HttpController::postRequest(this, Datas(), [this](std::optional<Datas> d) { LoginDone(d); });
+    if (!prefs.HasKey("u_id"))
+        HttpController::postRequest(this, Datas(), [this](std::optional<Datas> d) { LoginDone(d); });
     else _idofMe = prefs.GetInt("u_id");
     // Published at once (not only on the first frame): the --mode start asks for the
     // skill counters before the first frame.

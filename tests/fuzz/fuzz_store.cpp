@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ec;
     for (auto& e : fs::directory_iterator(dir, ec)) fs::remove_all(e.path(), ec);
     const std::string path = dir + "/prefs.sqlite";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
     std::string error;
     if (auto r = eng::PrefStore::ReadOnly(path, error))

@@ -27,8 +27,7 @@ const char* GameModeName(GameMode m) {
 
 namespace GameRandom {
 namespace {
-std::mt19937 g_rng{static_cast<std::uint32_t>(
-    std::chrono::high_resolution_clock::now().time_since_epoch().count())};
+std::mt19937 g_rng{static_cast<std::uint32_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count())};
 bool g_seeded = false;
 }  // namespace
 std::mt19937& gameplay() { return g_rng; }
@@ -80,7 +79,9 @@ bool GameController::isInternetAvailable() const {
     return r == eng::host::Reachability::ViaCarrierDataNetwork || r == eng::host::Reachability::ViaLocalAreaNetwork;
 }
 
-void GameController::QuitGame() { Invoke("QuitGameWithDelay", 0.5f, [this] { QuitGameWithDelay(); }); }
+void GameController::QuitGame() {
+    Invoke("QuitGameWithDelay", 0.5f, [this] { QuitGameWithDelay(); });
+}
 void GameController::QuitGameWithDelay() { eng::host::Quit(); }
 
 namespace Extentions {

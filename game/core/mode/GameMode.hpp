@@ -68,7 +68,9 @@ public:
 
     void Awake() override { instance = this; }
     void Start() override { ReviewURL = ReviewURL_Google; }
-    void OnDestroy() override { if (instance == this) instance = nullptr; }
+    void OnDestroy() override {
+        if (instance == this) instance = nullptr;
+    }
 };
 
 namespace Extentions {

@@ -533,7 +533,10 @@ Score musicMenu() {
     const double beat = 60.0 / 90.0;
     const double bar = 4 * beat;
     sc.loopSeconds = 4 * bar;
-    struct Chord { double root; double tones[4]; };
+    struct Chord {
+        double root;
+        double tones[4];
+    };
     const Chord chords[] = {
         {48, {60, 64, 67, 71}},  // Cmaj7
         {45, {57, 60, 64, 67}},  // Am7
@@ -589,7 +592,10 @@ Score musicGame() {
     const double beat = 60.0 / 125.0;
     const double bar = 4 * beat;
     sc.loopSeconds = 8 * bar;
-    struct Chord { double root; double tones[3]; };
+    struct Chord {
+        double root;
+        double tones[3];
+    };
     const Chord chords[] = {
         {45, {57, 60, 64}},  // Am
         {41, {57, 60, 65}},  // F
@@ -612,7 +618,8 @@ Score musicGame() {
             sc.add(v);
         }
         for (int i = 0; i < 16; ++i) {
-            Voice v = tone(Wave::Triangle, t0 + i * beat / 4, 0.05, midi(ch.tones[arp[i % 4]] + 12 + (i >= 8 ? 12 : 0)), 0.1f);
+            Voice v = tone(Wave::Triangle, t0 + i * beat / 4, 0.05, midi(ch.tones[arp[i % 4]] + 12 + (i >= 8 ? 12 : 0)),
+                           0.1f);
             v.a = 0.002f;
             v.d = 0.1f;
             v.r = 0.05f;
@@ -630,7 +637,8 @@ Score musicGame() {
             kick.d = 0.18f;
             kick.r = 0.08f;
             sc.add(kick);
-            Voice snare = noise(t0 + (k * 2 + 1) * beat, 0.07, 0.14f, 5000, 3000, static_cast<std::uint32_t>(100 + b * 2 + k));
+            Voice snare =
+                noise(t0 + (k * 2 + 1) * beat, 0.07, 0.14f, 5000, 3000, static_cast<std::uint32_t>(100 + b * 2 + k));
             snare.hp = 1200;
             snare.a = 0.001f;
             snare.d = 0.1f;
@@ -652,16 +660,18 @@ Score musicGame() {
             sc.add(hat);
         }
     }
-    struct Note { double at, len, m; };
+    struct Note {
+        double at, len, m;
+    };
     const Note melody[] = {
-        {0, 1, 76}, {1, 0.5, 74}, {1.5, 0.5, 72}, {2, 1.5, 69}, {3.5, 0.5, 72},        // Am
-        {4, 1, 72}, {5, 1, 74}, {6, 2, 76},                                             // F
-        {8, 0.5, 79}, {8.5, 0.5, 76}, {9, 1, 74}, {10, 1, 72}, {11, 1, 76},             // C
-        {12, 2, 74}, {14, 1, 71}, {15, 1, 74},                                          // G
-        {16, 0.5, 81}, {16.5, 0.5, 79}, {17, 1, 76}, {18, 1, 79}, {19, 1, 76},          // Am
-        {20, 1.5, 72}, {21.5, 0.5, 74}, {22, 2, 77},                                    // F
-        {24, 1, 79}, {25, 1, 76}, {26, 1, 72}, {27, 1, 76},                             // C
-        {28, 1.5, 74}, {29.5, 0.5, 72}, {30, 2, 71},                                    // G
+        {0, 1, 76},    {1, 0.5, 74},    {1.5, 0.5, 72}, {2, 1.5, 69}, {3.5, 0.5, 72},  // Am
+        {4, 1, 72},    {5, 1, 74},      {6, 2, 76},                                    // F
+        {8, 0.5, 79},  {8.5, 0.5, 76},  {9, 1, 74},     {10, 1, 72},  {11, 1, 76},     // C
+        {12, 2, 74},   {14, 1, 71},     {15, 1, 74},                                   // G
+        {16, 0.5, 81}, {16.5, 0.5, 79}, {17, 1, 76},    {18, 1, 79},  {19, 1, 76},     // Am
+        {20, 1.5, 72}, {21.5, 0.5, 74}, {22, 2, 77},                                   // F
+        {24, 1, 79},   {25, 1, 76},     {26, 1, 72},    {27, 1, 76},                   // C
+        {28, 1.5, 74}, {29.5, 0.5, 72}, {30, 2, 71},                                   // G
     };
     for (const auto& n : melody) {
         Voice v = tone(Wave::Pulse, n.at * beat, n.len * beat * 0.85, midi(n.m), 0.15f);

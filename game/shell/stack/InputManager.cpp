@@ -26,7 +26,10 @@ void InputManager::Awake() {
     auto inner = sc.inputDispatcher;
     sc.inputDispatcher = [inner](eng::Scene& s, const eng::FrameInput& in) {
         if (!inner) return;
-        if (g_dispatcherOn) { inner(s, in); return; }
+        if (g_dispatcherOn) {
+            inner(s, in);
+            return;
+        }
         eng::FrameInput kept;
         kept.backKey = in.backKey;
         for (const auto& p : in.pointer)

@@ -67,7 +67,8 @@ eng::Animator* AddFadeAnimator(eng::Object* layer, float alpha) {
     auto* a = layer->Add<eng::Animator>();
     a->AddState("Idle", nullptr);
     addState(a, "FadeIn", [alpha](eng::Object& o, float t) { setAlpha(o, alpha * std::min(1.f, t / kOpen)); });
-    addState(a, "FadeOut", [alpha](eng::Object& o, float t) { setAlpha(o, alpha * (1.f - std::min(1.f, t / kClose))); });
+    addState(a, "FadeOut",
+             [alpha](eng::Object& o, float t) { setAlpha(o, alpha * (1.f - std::min(1.f, t / kClose))); });
     a->Play("Idle");
     return a;
 }
@@ -87,7 +88,9 @@ void PopupAnimation::Configure() {
     if (!PopupAnimator || !WindowContent) AnimateOnLoad = AnimateOnDestroy = false;
 }
 
-void PopupAnimation::OnWindowAdded() { Invoke("ShowStartAnimation", 0, [this] { ShowStartAnimation(); }); }
+void PopupAnimation::OnWindowAdded() {
+    Invoke("ShowStartAnimation", 0, [this] { ShowStartAnimation(); });
+}
 
 void PopupAnimation::ShowStartAnimation() {
     if (!AnimateOnLoad || !WindowContent) return;
@@ -105,10 +108,10 @@ void PopupAnimation::OnWindowRemove() {
     if (DestroyOnRemove) {
         eng::Ref<eng::Object> self = gameObject();
         eng::DOBlank(gameObject(), 0.2f)->SetUpdate(true).OnComplete([self] {
-            if (self) if (auto* pa = self->Get<PopupAnimation>()) pa->OnRemoveTransitionComplete();
+            if (self)
+                if (auto* pa = self->Get<PopupAnimation>()) pa->OnRemoveTransitionComplete();
         });
-    }
-    else object().SetActive(false);
+    } else object().SetActive(false);
 }
 
 void PopupAnimation::OnRemoveTransitionComplete() { scene().Destroy(gameObject()); }

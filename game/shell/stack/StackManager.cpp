@@ -50,8 +50,12 @@ eng::Object* StackManager::spawn(const std::string& name, bool doAddToStack, boo
     return copy;
 }
 
-eng::Object* StackManager::SpawnUIScreen(const std::string& name, bool doAddToStack) { return spawn(name, doAddToStack, true); }
-eng::Object* StackManager::SpawnUIScreen88(const std::string& name, bool doAddToStack) { return spawn(name, doAddToStack, false); }
+eng::Object* StackManager::SpawnUIScreen(const std::string& name, bool doAddToStack) {
+    return spawn(name, doAddToStack, true);
+}
+eng::Object* StackManager::SpawnUIScreen88(const std::string& name, bool doAddToStack) {
+    return spawn(name, doAddToStack, false);
+}
 
 void StackManager::PushWindow(eng::Object* window) {
     if (!window) return;

@@ -9,14 +9,13 @@
 
 #include "engine/scene.hpp"
 
-
 class StackManager : public eng::Component {
 public:
-    static eng::Ref<StackManager> instance;            // the one live instance (main scene)
+    static eng::Ref<StackManager> instance;          // the one live instance (main scene)
     std::vector<eng::Ref<eng::Object>> WindowStack;  // back() is the top; dead entries read as null
-    eng::Ref<eng::Object> _gameplay;          // found by tag "gameplay"
+    eng::Ref<eng::Object> _gameplay;                 // found by tag "gameplay"
     eng::Ref<eng::Object> _setting;
-    eng::Ref<eng::Object> parentOfScreens;   // where screens are spawned (the UI canvas)
+    eng::Ref<eng::Object> parentOfScreens;  // where screens are spawned (the UI canvas)
 
     eng::Object* SpawnUIScreen(const std::string& name, bool doAddToStack);
     eng::Object* SpawnUIScreen88(const std::string& name, bool doAddToStack);
