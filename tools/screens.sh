@@ -3,13 +3,15 @@
 # full size, for a pixel comparison before and after a change to how screens are built:
 #   bash tools/screens.sh shoot GAME_BINARY OUT_DIR   # one PNG per screen into OUT_DIR
 #   bash tools/screens.sh compare BEFORE_DIR AFTER_DIR  # every pair, pixel by pixel
-# Each screen is reached from a fresh profile by a short script (taps by object name);
-# the returning player's profile skips the first games' boards and help screens, the
-# first-play ones keep them. compare exits 1 when any pair differs or is missing.
+# Each screen is reached from a fresh profile by a short script (taps by object name) or
+# by the bot playing a seeded game for a number of frames; the returning player's
+# profile skips the first games' boards and help screens, the first-play ones keep them.
+# compare exits 1 when any pair differs or is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# NAME|PROFILE (returning or first)|SCRIPT (commands separated by ';')
+# NAME|PROFILE (returning or first)|SCRIPT (commands separated by ';', or none)|
+#   PREFS (more store keys, "KEY TYPE VALUE" separated by ',')|FLAGS (more flags)
 SCREENS=(
   "SelectMode|returning|wait 3"
   "PopupSettings|returning|wait 2;tap BtnSettings;wait 2"
@@ -30,6 +32,16 @@ SCREENS=(
   "FirstLevel|first|wait 2;tap btn-classic;wait 4"
   "HelpTime|first|wait 2;tap btn-timed;wait 4"
   "HelpBlast|first|wait 2;tap btn-blast;wait 4"
+  "ReviveOffer|returning||_levelt int 0|--bot 1 --mode level --frames 540"
+  "GameOver|returning||_levelt int 0|--bot 1 --mode level --frames 960"
+  "NewRecord|returning||_levelt int 0|--bot 1 --mode blast --frames 940"
+  "LevelComplete|returning||_levelt int 0|--bot 1 --bot-skill plan --mode level --frames 270"
+  "LevelIntro|returning||_levelt int 0|--bot 1 --bot-skill plan --mode level --frames 366"
+  "SkillShopOpen|returning|wait 2;tap btn-classic;wait 3;tap BtnSkillRota;wait 2|_skillrota int 0"
+  "SkillReceived|returning|wait 2;tap btn-classic;wait 4|_levelt int 10"
+  "SkillBombReceived|returning|wait 2;tap btn-classic;wait 4|_levelt int 15,_unlockSkill int 2"
+  "NotEnoughStars|returning|wait 2;tap btn-classic;wait 3;tap BtnSkillRota;wait 2;tap BtnBuyRota;wait 1|_skillrota int 0,_Star int 0"
+  "SkillUsedUp|returning|wait 2;tap btn-classic;wait 3;tap BtnSkillRota;wait 1;tap BtnSkillRota;wait 1;tap BtnSkillRota;wait 1;tap BtnSkillRota;wait 2|_skillrota int 9,_Firstrota int 1"
 )
 
 returning=$'leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\nisHelpShown_TIMED\tint\t1\nisHelpShown_BLAST\tint\t1\n'
@@ -40,14 +52,22 @@ shoot() {
   local work
   work=$(mktemp -d)
   trap 'rm -rf "$work"' RETURN
-  local entry name profile script
+  local entry name profile script prefs flags
   for entry in "${SCREENS[@]}"; do
-    IFS='|' read -r name profile script <<<"$entry"
+    IFS='|' read -r name profile script prefs flags <<<"$entry"
     rm -rf "$work/data"
-    printf '%s' "$([ "$profile" = returning ] && printf '%s' "$returning")" >"$work/prefs.txt"
-    tr ';' '\n' <<<"$script" >"$work/script.txt"
+    : >"$work/prefs.txt"
+    [ "$profile" != returning ] || printf '%s' "$returning" >"$work/prefs.txt"
+    [ -z "$prefs" ] || tr ',' '\n' <<<"$prefs" | sed 's/ /\t/g' >>"$work/prefs.txt"
+    local run=()
+    if [ -n "$script" ]; then
+      tr ';' '\n' <<<"$script" >"$work/script.txt"
+      run=(--script "$work/script.txt")
+    fi
+    # shellcheck disable=SC2206  # the flags are words of this file
+    run+=($flags)
     if ! "$game" --headless --seed 5 --size 1080x1920 --data-dir "$work/data" --set-prefs "$work/prefs.txt" \
-      --script "$work/script.txt" --screenshot "$out/$name.png" 2>"$work/err.txt"; then
+      "${run[@]}" --screenshot "$out/$name.png" >/dev/null 2>"$work/err.txt"; then
       echo "$name: the run failed: $(head -c 300 "$work/err.txt")" >&2
       continue
     fi
