@@ -36,7 +36,7 @@ TEST(Layouts, TheGamesOwnLayoutsLoad) {
     std::map<std::string, layout::Screen> screens;
     std::string error;
     ASSERT_TRUE(layout::LoadAll(std::string(SOURCE_DIR) + "/assets/screens", screens, error)) << error;
-    for (const char* name : {"Paused", "Quit-Confirm-Game", "PopupSettings", "PopupRate"})
+    for (const char* name : {"Paused", "Quit-Confirm-Game", "PopupSettings", "PopupRate", "GameOver", "PopupRive"})
         EXPECT_TRUE(screens.count(name)) << name;
 }
 
@@ -63,6 +63,33 @@ TEST(Layouts, AFileIsReadWithItsDefaultsAndBuiltUnderItsParent) {
     EXPECT_NO_FATAL_FAILURE(layout::ButtonIn(root, "BtnOk"));
 }
 
+// A group holds its children without drawing; a hidden object is built with its parts;
+// a text's own outline replaces the widgets' shadow; an empty value is a label the code
+// fills in.
+TEST(Layouts, GroupsHiddenObjectsOutlinesAndEmptyLabels) {
+    TempDir dir;
+    std::ofstream(dir.path + "/g.json") << R"({"screen": "G", "objects": [
+        {"name": "Box", "kind": "group", "size": [300, 200], "pos": [10, 20], "active": false, "children": [
+            {"name": "Title", "kind": "text", "tag": "quit.title", "size": [300, 80], "outline": [1, 0, 0, 0.5]},
+            {"name": "Count", "kind": "text", "value": "", "size": [100, 80]}]}]})";
+    std::map<std::string, layout::Screen> screens;
+    std::string error;
+    ASSERT_TRUE(layout::LoadAll(dir.path, screens, error)) << error;
+    eng::Scene scene;
+    eng::Object* root = scene.Create("Root", nullptr);
+    layout::Build(screens.at("G").objects, root);
+    eng::Object* box = root->Find("Box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->activeSelf());
+    EXPECT_EQ(box->Get<eng::Image>(), nullptr);  // draws nothing itself
+    EXPECT_EQ(box->size().x, 300.f);
+    EXPECT_EQ(box->localPosition().y, 20.f);
+    const eng::Text& title = layout::TextIn(root, "Box/Title");
+    EXPECT_EQ(title.outline.r, 1.f);
+    EXPECT_EQ(title.outline.a, 0.5f);
+    EXPECT_EQ(layout::TextIn(root, "Box/Count").text(), "");
+}
+
 TEST_P(BadLayout, StopsTheLoadWithThePathAndThePlace) {
     const BadCase& c = GetParam();
     TempDir dir;
@@ -82,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown key", R"({"screen": "X", "objects": [], "colour": 1})", "the file: unknown key \"colour\""},
         BadCase{"no name", R"({"screen": "X", "objects": [{"kind": "image", "size": [1, 1]}]})", "objects[0]: no name"},
         BadCase{"bad kind", R"({"screen": "X", "objects": [{"name": "A", "kind": "slider", "size": [1, 1]}]})",
-                "objects[0] (A) kind: \"slider\" is not image, text or button"},
+                "objects[0] (A) kind: \"slider\" is not group, image, text or button"},
         BadCase{"size not a pair", R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [1]}]})",
                 "objects[0] (A) size: not a [width, height] pair"},
         BadCase{"negative size", R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [-5, 1]}]})",
@@ -100,6 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [1, 1],
                     "children": [{"name": "B", "kind": "image", "size": [1, 1]}, {"name": "C", "kind": "image"}]}]})",
                 "objects[0] (A) children[1] (C): no size"},
+        BadCase{"a colour on a group",
+                R"({"screen": "X", "objects": [{"name": "G", "kind": "group", "size": [1, 1], "color": "gold"}]})",
+                "objects[0] (G): unknown key \"color\""},
+        BadCase{"active not a flag",
+                R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [1, 1], "active": 0}]})",
+                "objects[0] (A) active: not true or false"},
+        BadCase{"a tag and a value", R"({"screen": "X", "objects": [{"name": "A", "kind": "text", "tag": "t",
+                    "value": "", "size": [1, 1]}]})",
+                "objects[0] (A): a text needs a tag or a value"},
         BadCase{"a second layout of one screen", kGood, "the screen \"Box\" has another layout too"}));
 
 // The game itself: a broken layout stops the start (exit 1) with the file and the place.

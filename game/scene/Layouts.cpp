@@ -65,6 +65,15 @@ eng::Color colour(const json& v, const std::string& where) {
         {"buttonCaption", Palette::kButtonCaption},
         {"rateStarOff", Palette::kRateStarOff},
         {"listBack", Palette::kListBack},
+        {"panel", Palette::kPanel},
+        {"shade", Palette::kShade},
+        {"dimGrey", Palette::kDimGrey},
+        {"ranksButton", Palette::kRanksButton},
+        {"titleOutline", Palette::kTitleOutline},
+        {"recordOutline", Palette::kRecordOutline},
+        {"reasonText", Palette::kReasonText},
+        {"bestText", Palette::kBestText},
+        {"recordGlow", Palette::kRecordGlow},
     };
     if (v.is_string()) {
         auto it = kNamed.find(v.get<std::string>());
@@ -91,24 +100,32 @@ Node node(const json& o, const std::string& where, int depth) {
     const std::string at = where + " (" + n.name + ")";
     if (!o.contains("kind")) fault(at, "no kind");
     const std::string kind = text(o.at("kind"), at + " kind");
-    std::set<std::string> keys = {"name", "kind", "size", "pos", "color", "children"};
-    if (kind == "image") {
+    std::set<std::string> keys = {"name", "kind", "size", "pos", "color", "active", "children"};
+    if (kind == "group") {
+        n.kind = Node::Kind::Group;
+        keys.erase("color");
+    } else if (kind == "image") {
         n.kind = Node::Kind::Image;
         keys.insert({"sprite", "touch", "radius"});
     } else if (kind == "text") {
         n.kind = Node::Kind::Text;
-        keys.insert({"tag", "args", "value", "fontSize", "align"});
+        keys.insert({"tag", "args", "value", "fontSize", "align", "outline"});
     } else if (kind == "button") {
         n.kind = Node::Kind::Button;
         keys.insert({"tag", "args", "icon"});
     } else {
-        fault(at + " kind", "\"" + kind + "\" is not image, text or button");
+        fault(at + " kind", "\"" + kind + "\" is not group, image, text or button");
     }
     onlyKeys(o, at, keys);
     if (!o.contains("size")) fault(at, "no size");
     n.size = pair(o.at("size"), at + " size", "[width, height]", 0, kMaxSpan);
     if (o.contains("pos")) n.pos = pair(o.at("pos"), at + " pos", "[x, y]", -kMaxSpan, kMaxSpan);
     if (o.contains("color")) n.color = colour(o.at("color"), at + " color");
+    if (o.contains("active")) n.active = flag(o.at("active"), at + " active");
+    if (o.contains("outline")) {
+        n.outline = colour(o.at("outline"), at + " outline");
+        n.hasOutline = true;
+    }
     if (o.contains("sprite")) n.sprite = text(o.at("sprite"), at + " sprite");
     if (o.contains("touch")) n.touch = flag(o.at("touch"), at + " touch");
     if (o.contains("radius")) n.radius = number(o.at("radius"), at + " radius", 0, kMaxSpan);
@@ -120,7 +137,9 @@ Node node(const json& o, const std::string& where, int depth) {
             n.text.args.push_back(text(a[i], at + " args[" + std::to_string(i) + "]"));
     }
     if (o.contains("value")) n.value = text(o.at("value"), at + " value");
-    if (n.kind == Node::Kind::Text && n.text.tag.empty() == n.value.empty()) fault(at, "a text needs a tag or a value");
+    // A value may be empty: a label the code fills in when the screen shows.
+    if (n.kind == Node::Kind::Text && n.text.tag.empty() == !o.contains("value"))
+        fault(at, "a text needs a tag or a value");
     if (o.contains("align")) {
         const std::string a = text(o.at("align"), at + " align");
         if (a == "left") n.align = eng::Text::Align::Left;
@@ -166,6 +185,11 @@ Screen screen(const json& j) {
 void build(const Node& n, eng::Object* parent) {
     eng::Object* made = nullptr;
     switch (n.kind) {
+        case Node::Kind::Group:
+            made = eng::Scene::current().Create(n.name, parent);
+            made->setSize(n.size);
+            made->setLocalPosition(n.pos);
+            break;
         case Node::Kind::Image: {
             made = ui::image(parent, n.name, n.sprite, n.size, n.pos, n.color);
             auto* img = made->Get<eng::Image>();
@@ -177,6 +201,7 @@ void build(const Node& n, eng::Object* parent) {
             eng::Text* t = n.text.tag.empty() ? ui::text(parent, n.name, n.value, n.fontSize, n.size, n.pos, n.color)
                                               : ui::text(parent, n.name, n.text, n.fontSize, n.size, n.pos, n.color);
             if (n.align != eng::Text::Align::Center) t->align = n.align;
+            if (n.hasOutline) t->outline = n.outline;
             made = t->gameObject();
             break;
         }
@@ -185,6 +210,7 @@ void build(const Node& n, eng::Object* parent) {
             break;
     }
     for (const Node& c : n.children) build(c, made);
+    if (!n.active) made->SetActive(false);
 }
 
 }  // namespace

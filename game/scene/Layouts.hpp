@@ -7,19 +7,23 @@
 // A file holds one object: {"screen": NAME, "panel": {...}, "objects": [...]}.
 //   "panel" (optional): the popup frame the objects sit in: "size" [w, h], "pos" [x, y],
 //     "title" (a text tag; optional).
-//   "objects": in drawing order, each {"name": ..., "kind": "image" | "text" | "button",
-//     ...} with "size" [w, h] and "pos" [x, y] (its centre, from its parent's centre, in
-//     layout units), and by kind:
+//   "objects": in drawing order, each {"name": ..., "kind": "group" | "image" | "text" |
+//     "button", ...} with "size" [w, h] and "pos" [x, y] (its centre, from its parent's
+//     centre, in layout units), "active" (false: built hidden, for the code to show), and
+//     by kind:
+//     group:  nothing more: an empty object that holds its children
 //     image:  "sprite" (a sprite path, "" for none), "color", "touch" (takes touches),
 //             "radius" (corner radius)
 //     text:   "tag" (a text of assets/lang), "args" (its {0}, {1}...), or "value" (a
-//             text shown as it is, such as a number the code then sets), "fontSize",
-//             "color", "align" ("left", "center", "right")
+//             text shown as it is, such as a number the code then sets; "" for one the
+//             code fills in), "fontSize", "color", "align" ("left", "center", "right"),
+//             "outline" (a colour; the widgets' soft shadow without it)
 //     button: "tag" (its label, optional), "color", "icon" (a sprite path, optional)
 //     and "children": the objects drawn on it, in the same form.
 //   A colour is a palette name ("white", "gold", "green", "blue", "orange", "pink",
-//   "grey", "caption", "bodyText", "buttonCaption", "rateStarOff", "listBack") or
-//   [r, g, b, a] from 0 to 1.
+//   "grey", "caption", "bodyText", "buttonCaption", "rateStarOff", "listBack", "panel",
+//   "shade", "dimGrey", "ranksButton", "titleOutline", "recordOutline", "reasonText",
+//   "bestText", "recordGlow") or [r, g, b, a] from 0 to 1.
 // Unknown keys, a missing name or kind, and values of the wrong type or out of range
 // stop the start with the file and the place of the fault ("screens/paused.json:
 // objects[2] size: not a [width, height] pair").
@@ -36,12 +40,13 @@ namespace layout {
 
 // One object of a layout; the defaults are those of a widget made in code.
 struct Node {
-    enum class Kind { Image, Text, Button };
+    enum class Kind { Group, Image, Text, Button };
     Kind kind = Kind::Image;
     std::string name;
     eng::Vec2 size{100, 100};
     eng::Vec2 pos{0, 0};
     eng::Color color = eng::kWhite;
+    bool active = true;
     std::string sprite;                                 // image
     bool touch = false;                                 // image: takes touches
     float radius = -1;                                  // image: corner radius (negative: the sprite's own)
@@ -49,6 +54,8 @@ struct Node {
     std::string value;                                  // text: shown as it is when there is no tag
     int fontSize = 40;                                  // text
     eng::Text::Align align = eng::Text::Align::Center;  // text
+    bool hasOutline = false;                            // text: its own outline, not the widgets' shadow
+    eng::Color outline{};                               // text
     std::string icon;                                   // button
     std::vector<Node> children;
 };
