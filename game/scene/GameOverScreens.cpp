@@ -1,9 +1,11 @@
-// The end-of-game screens built in code: the game-over screen (title, reason, score,
-// best score, the new-record panel with its glow, Replay, Home, Rate, Settings, Share),
-// the explosion of a bomb blast, and the play screen's banner, revive popup and pause /
-// quit buttons. Layout units of the 1080x1920 canvas, origin at the centre, y up.
-// Depends on the ui helpers (game/scene/Widgets.hpp), GameOver, GamePlayUI, PopupRive,
-// OutOfMoves and the art's "UI/..." sprites.
+// The end-of-game screens: the game-over screen (title, reason, score, best score, the
+// new-record panel with its glow, Replay, Home, Rate, the leaderboard, Settings, Share)
+// is drawn from its layout (assets/screens/game-over.json); this file gives it its
+// behaviour. Built in code: the explosion of a bomb blast and the play screen's banner,
+// revive popup and pause / quit buttons. Layout units of the 1080x1920 canvas, origin
+// at the centre, y up.
+// Depends on the layouts and the ui helpers (game/scene/Widgets.hpp), GameOver,
+// GamePlayUI, PopupRive, OutOfMoves and the art's "UI/..." sprites.
 #include "game/scene/GameOverScreens.hpp"
 #include "game/persist/profile/AccessOptions.hpp"
 
@@ -15,7 +17,9 @@
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/OutOfMoves.hpp"
 #include "game/persist/PopupRive.hpp"
+#include "game/scene/Layouts.hpp"
 #include "game/scene/Palette.hpp"
+#include "game/scene/SceneData.hpp"
 #include "game/scene/Widgets.hpp"
 
 using eng::Color;
@@ -69,67 +73,42 @@ eng::Animator* openClose(Object* root, Object* content) {
 }
 
 Object* makeGameOver(Object* parent) {
-    auto& sc = eng::Scene::current();
-    Object* root = sc.Create("GameOver", parent);
+    Object* root = eng::Scene::current().Create("GameOver", parent);
     root->setSize({eng::kCanvasWidth, eng::kCanvasHeight});
     root->SetActive(false);  // shown once wired, so that its first showing sees every part
-    shade(root);
-    Object* box = panel(root, {900, 1300}, {0, 60});
-    // Sized for the longest language's title ("FIN DE LA PARTIDA") to fit unshrunk.
-    ui::text(box, "Title", ui::tr("gameover.title"), 90, {860, 150}, {0, 530}, kGold)->outline = Palette::kTitleOutline;
-    auto* reason = ui::text(box, "txtReason", ui::tr("gameover.title"), 52, {860, 80}, {0, 420}, Palette::kReasonText);
-    reason->object().Add<OutOfMoves>()->_outofmoves = reason;
+    layout::Build(SceneData::Layout("GameOver").objects, root);
+    Object* box = root->Find("Panel");
+    auto& reason = layout::TextIn(box, "txtReason");
+    reason.object().Add<OutOfMoves>()->_outofmoves = &reason;
 
     auto* go = root->Add<GameOver>();
-
-    Object* main = sc.Create("MainContent", box);
-    main->setSize({860, 520});
-    main->setLocalPosition({0, 130});
-    ui::text(main, "ScoreCaption", ui::tr("gameover.score"), 48, {600, 70}, {0, 170}, Palette::kCaption);
-    go->txtScore = ui::text(main, "txtScore", "0", 140, {800, 170}, {0, 60});
-    ui::image(main, "BestIcon", "UI/star", {70, 70}, {-95, -100}, kGold);
-    ui::text(main, "BestCaption", ui::tr("gameover.best"), 48, {200, 70}, {15, -100}, Palette::kBestText);
-    go->txtBestScore = ui::text(main, "txtBestScore", "0", 80, {600, 110}, {0, -200}, Palette::kBestText);
+    Object* main = box->Find("MainContent");
+    go->txtScore = &layout::TextIn(main, "txtScore");
+    go->txtBestScore = &layout::TextIn(main, "txtBestScore");
     go->_MainContent = main;
 
-    Object* rec = sc.Create("NewRecord", box);
-    rec->setSize({860, 520});
-    rec->setLocalPosition({0, 130});
-    Object* glow = ui::image(rec, "Glow", "UI/glow", {860, 560}, {0, 10}, Palette::kRecordGlow);
-    auto* pulse = glow->Add<eng::Animator>();
+    Object* rec = box->Find("NewRecord");
+    auto* pulse = rec->Find("Glow")->Add<eng::Animator>();
     pulse->AddState("Pulse", [](Object& o, float t) {
         o.setLocalScale(AccessOptions::ReducedMotion() ? 1.f : 1.f + 0.06f * std::sin(t * 4.f));
     });
     pulse->Play("Pulse");
-    ui::image(rec, "Crown", "UI/star", {120, 120}, {0, 200}, kGold);
-    ui::text(rec, "RecordCaption", ui::tr("gameover.new_record"), 96, {860, 120}, {0, 90}, kGold)->outline =
-        Palette::kRecordOutline;
-    go->txtBestScore2 = ui::text(rec, "txtBestScore2", "0", 150, {800, 180}, {0, -60});
-    auto* ok = ui::button(rec, "btnNewRecordOk", ui::tr("gameover.ok"), {260, 100}, {0, -200}, kBlue);
-    rec->SetActive(false);
+    go->txtBestScore2 = &layout::TextIn(rec, "txtBestScore2");
     go->_newRecord = rec;
 
     eng::Ref<GameOver> self(go);
-    auto bind = [self](eng::Button* b, void (GameOver::*fn)()) {
-        b->AddListener([self, fn] {
+    auto bind = [self](eng::Button& b, void (GameOver::*fn)()) {
+        b.AddListener([self, fn] {
             if (self) (self.get()->*fn)();
         });
     };
-    bind(ok, &GameOver::CloseNewRecord);
-    bind(ui::button(box, "btnReplay", ui::tr("gameover.replay"), {560, 150}, {0, -300}, kGreen),
-         &GameOver::OnReplayButtonPressed);
-    // Home, rate, the leaderboard, settings and share, in one row.
-    const Vec2 small{164, 120};
-    bind(iconButton(box, "btnHome", "UI/home", small, {-360, -480}, kBlue), &GameOver::OnHomeButtonPressed);
-    bind(iconButton(box, "btnRate", "UI/star", small, {-180, -480}, kBlue), &GameOver::Rate);
-    bind(iconButton(box, "btnRanks", "UI/medal1", small, {0, -480}, Palette::kRanksButton), &GameOver::ShowPoupRanks);
-    eng::Button* settings = ui::button(box, "btnSettings", "\u2699", small, {180, -480}, kBlue);
-    settings->gameObject()->Find("Label")->Get<eng::Text>()->fontSize = 70;
-    bind(settings, &GameOver::ShowPoupSeting);
-    // Share is an arrow like the selection screen's: "COMPARTIR" did not fit the button.
-    eng::Button* share = ui::button(box, "btnShare", "\u2197", small, {360, -480}, kBlue);
-    share->gameObject()->Find("Label")->Get<eng::Text>()->fontSize = 70;
-    bind(share, &GameOver::Share);
+    bind(layout::ButtonIn(rec, "btnNewRecordOk"), &GameOver::CloseNewRecord);
+    bind(layout::ButtonIn(box, "btnReplay"), &GameOver::OnReplayButtonPressed);
+    bind(layout::ButtonIn(box, "btnHome"), &GameOver::OnHomeButtonPressed);
+    bind(layout::ButtonIn(box, "btnRate"), &GameOver::Rate);
+    bind(layout::ButtonIn(box, "btnRanks"), &GameOver::ShowPoupRanks);
+    bind(layout::ButtonIn(box, "btnSettings"), &GameOver::ShowPoupSeting);
+    bind(layout::ButtonIn(box, "btnShare"), &GameOver::Share);
 
     go->_anim = openClose(root, box);
     go->_anim->Play("Open");
