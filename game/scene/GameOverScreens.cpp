@@ -1,9 +1,9 @@
 // The end-of-game screens: the game-over screen (title, reason, score, best score, the
 // new-record panel with its glow, Replay, Home, Rate, the leaderboard, Settings, Share)
-// is drawn from its layout (assets/screens/game-over.json); this file gives it its
-// behaviour. Built in code: the explosion of a bomb blast and the play screen's banner,
-// revive popup and pause / quit buttons. Layout units of the 1080x1920 canvas, origin
-// at the centre, y up.
+// and the revive popup are drawn from their layouts (assets/screens/game-over.json,
+// revive-popup.json); this file gives them their behaviour. Built in code: the explosion
+// of a bomb blast and the play screen's banner and pause / quit buttons. Layout units of
+// the 1080x1920 canvas, origin at the centre, y up.
 // Depends on the layouts and the ui helpers (game/scene/Widgets.hpp), GameOver,
 // GamePlayUI, PopupRive, OutOfMoves and the art's "UI/..." sprites.
 #include "game/scene/GameOverScreens.hpp"
@@ -30,21 +30,6 @@ namespace {
 
 using Palette::kBlue;
 using Palette::kGold;
-using Palette::kGreen;
-using Palette::kPanel;
-using Palette::kShade;
-
-Object* shade(Object* parent) {
-    Object* o = ui::image(parent, "Shade", "", {eng::kCanvasWidth, eng::kCanvasHeight}, {0, 0}, kShade);
-    o->Get<eng::Image>()->raycastTarget = true;  // nothing below reacts while it is up
-    return o;
-}
-
-Object* panel(Object* parent, Vec2 size, Vec2 pos) {
-    Object* p = ui::image(parent, "Panel", "UI/panel", size, pos, kPanel);
-    p->Get<eng::Image>()->cornerRadius = 48;
-    return p;
-}
 
 // A pill button whose label is an icon when the art has one.
 eng::Button* iconButton(Object* parent, const std::string& name, const std::string& icon, Vec2 size, Vec2 pos,
@@ -164,21 +149,18 @@ GamePlayUI* AddGamePlayUI(Object* screen, Object* hud) {
     Object* pop = sc.Create("PopupRive", screen);
     pop->setSize({eng::kCanvasWidth, eng::kCanvasHeight});
     pop->SetActive(false);
-    shade(pop);
-    Object* box = panel(pop, {860, 900}, {0, 60});
-    ui::text(box, "Title", ui::tr("revive.title"), 100, {800, 130}, {0, 330}, kGold)->outline = Palette::kTitleOutline;
-    ui::image(box, "Heart", "UI/star", {150, 150}, {0, 170}, kGold);
+    layout::Build(SceneData::Layout("PopupRive").objects, pop);
+    Object* box = pop->Find("Panel");
     auto* pr = pop->Add<PopupRive>();
-    pr->_txtpoupRevie = ui::text(box, "txtpoupRevie", "", 54, {780, 180}, {0, -10}, Palette::kBodyText);
+    pr->_txtpoupRevie = &layout::TextIn(box, "txtpoupRevie");
     pr->_Clock = ui::sprite("Sprites/Layer 113");
     eng::Ref<PopupRive> popup(pr);
-    ui::button(box, "btnWatchVideo", ui::tr("revive.watch"), {600, 150}, {0, -200}, kGreen)->AddListener([popup] {
+    layout::ButtonIn(box, "btnWatchVideo").AddListener([popup] {
         if (popup) popup->ShoWVideoPopupRive();
     });
-    ui::button(box, "btnNoThanks", ui::tr("revive.no_thanks"), {440, 110}, {0, -360}, Palette::kDimGrey)
-        ->AddListener([popup] {
-            if (popup) popup->ClosepoupRive();
-        });
+    layout::ButtonIn(box, "btnNoThanks").AddListener([popup] {
+        if (popup) popup->ClosepoupRive();
+    });
     pr->_anim = openClose(pop, box);
     ui->_poupRive = pop;
     return ui;
