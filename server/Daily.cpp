@@ -25,25 +25,6 @@ bool validName(const std::string& n) {
 }
 Response reply(int status, const json& body) { return Response{status, body.dump()}; }
 Response refuse(int status, const std::string& why) { return reply(status, json{{"error", why}}); }
-std::vector<std::string> segments(const std::string& path) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : path) {
-        if (c == '/') {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
-        } else cur += c;
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
-}
-// The token compared in constant time (as the other endpoints compare it).
-bool sameToken(const std::string& given, const std::string& token) {
-    unsigned char diff = given.size() == token.size() ? 0 : 1;
-    for (std::size_t i = 0; i < given.size(); ++i)
-        diff |= static_cast<unsigned char>(given[i] ^ (token.empty() ? 0 : token[i % token.size()]));
-    return diff == 0 && !token.empty();
-}
 bool number(const std::string& s, long long hi, long long& out) {
     if (s.empty() || s.size() > 10) return false;
     for (char c : s)
@@ -169,13 +150,13 @@ bool Daily::Open(const std::string& store, const std::string& dataDir, const Dai
 }
 
 Response Daily::Handle(const Request& req, long long now, const std::string& token) {
-    auto seg = segments(req.path);
+    auto seg = PathSegments(req.path);
     const bool isSeed = seg.size() == 3 && seg[1] == "seed";
     const bool isSubmit = seg.size() == 3 && seg[1] == "submit";
     const bool isTop = seg.size() == 5 && seg[1] == "top";
     const bool isReplay = seg.size() == 5 && seg[1] == "replay";
     if (!isSeed && !isSubmit && !isTop && !isReplay) return refuse(404, "no such endpoint");
-    if (!sameToken(seg.back(), token)) return refuse(403, "bad token");
+    if (token.empty() || !SameSecret(seg.back(), token)) return refuse(403, "bad token");
     if ((isSubmit && req.method != "POST") || (!isSubmit && req.method != "GET"))
         return refuse(405, "method not allowed");
     if (c_.secret.empty()) return refuse(503, "the daily game is not set up on this server");

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "server/Pool.hpp"
+#include "server/Postgres.hpp"
 #include "server/Store.hpp"
 
 namespace lbserver {
@@ -18,35 +19,15 @@ constexpr const char* kCols = "id, uname, best_score_survival, best_score_bomb, 
 constexpr int kReaders = 16;
 constexpr int kWriters = 4;  // batches in flight at once: one syncs while the next is sent
 
-struct Result {
-    PGresult* r = nullptr;
-    explicit Result(PGresult* x) : r(x) {}
-    ~Result() { PQclear(r); }
-    Result(const Result&) = delete;
-    ExecStatusType status() const { return r ? PQresultStatus(r) : PGRES_FATAL_ERROR; }
-    bool ok() const { return status() == PGRES_COMMAND_OK || status() == PGRES_TUPLES_OK; }
-    int rows() const { return r ? PQntuples(r) : 0; }
-    Player row(int i) const {
-        Player p;
-        p.id = std::strtoll(PQgetvalue(r, i, 0), nullptr, 10);
-        p.uname = PQgetvalue(r, i, 1);
-        for (int k = 0; k < 4; ++k) p.s[k] = std::strtoll(PQgetvalue(r, i, 2 + k), nullptr, 10);
-        return p;
-    }
-};
+using Result = PgResult;
+using Conn = PgConn;
 
-struct Conn {
-    PGconn* c = nullptr;
-    ~Conn() { PQfinish(c); }
-};
-
-// The first line of libpq's message, which names no password.
-std::string pgError(PGconn* c) {
-    std::string m = c ? PQerrorMessage(c) : "out of memory";
-    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-    for (char& ch : m)
-        if (ch == '\n') ch = ' ';
-    return m;
+Player rowOf(const Result& r, int i) {
+    Player p;
+    p.id = r.num(i, 0);
+    p.uname = PQgetvalue(r.r, i, 1);
+    for (int k = 0; k < 4; ++k) p.s[k] = r.num(i, 2 + k);
+    return p;
 }
 
 const char* kSchema =
@@ -68,40 +49,34 @@ const std::string kUpsert =
     " level_level_mode) SELECT $2,$3,$4,$5,$6 WHERE NOT EXISTS (SELECT 1 FROM u) RETURNING " +
     kCols + ") SELECT * FROM u UNION ALL SELECT * FROM i";
 
-bool prepare(PGconn* c, const char* name, const std::string& sql, int params, std::string& error) {
-    Result r(PQprepare(c, name, sql.c_str(), params, nullptr));
-    if (!r.ok()) {
-        error = std::string("cannot prepare ") + name + ": " + pgError(c);
-        return false;
-    }
-    return true;
+// The statements on every connection.
+std::vector<PgStatement> statements() {
+    const std::string sel = std::string("SELECT ") + kCols + " FROM players ";
+    return {{"get", sel + "WHERE id=$1", 1},
+            {"upsert", kUpsert, 6},
+            {"top_survival", sel + "ORDER BY best_score_survival DESC, id LIMIT $1", 1},
+            {"top_bomb", sel + "ORDER BY best_score_bomb DESC, id LIMIT $1", 1},
+            {"top_level", sel + "ORDER BY level_level_mode DESC, id LIMIT $1", 1},
+            {"page", sel + "WHERE id > $1 ORDER BY id LIMIT 10000", 1}};
 }
 
 class PostgresStore : public Store {
 public:
     bool Open(const std::string& address, std::string& error) {
         address_ = address;
-        auto w = connect(error);
-        if (!w) return false;
-        {
-            Result r(PQexec(w->c, kSchema));
-            if (!r.ok()) {
-                error = "cannot set up the store: " + pgError(w->c);
-                return false;
-            }
-        }
+        auto w = PgConnect(address, {}, error);
+        if (!w || !PgSetUp(w->c, kSchema, "the store", error) || !PgPrepare(w->c, statements_, error)) return false;
         describe_ =
             std::string("postgresql ") + PQuser(w->c) + "@" + PQhost(w->c) + ":" + PQport(w->c) + "/" + PQdb(w->c);
-        if (!prepareAll(w->c, error)) return false;
         writers_.Add(std::move(w));
         for (int i = 1; i < kWriters; ++i) {
-            auto more = connect(error);
-            if (!more || !prepareAll(more->c, error)) return false;
+            auto more = PgConnect(address, statements_, error);
+            if (!more) return false;
             writers_.Add(std::move(more));
         }
         for (int i = 0; i < kReaders; ++i) {
-            auto r = connect(error);
-            if (!r || !prepareAll(r->c, error)) return false;
+            auto r = PgConnect(address, statements_, error);
+            if (!r) return false;
             readers_.Add(std::move(r));
         }
         return true;
@@ -115,7 +90,7 @@ public:
         const char* vals[] = {v.c_str()};
         Result r(PQexecPrepared(c->c, "get", 1, vals, nullptr, nullptr, 0));
         if (!r.ok() || r.rows() != 1) return std::nullopt;
-        return r.row(0);
+        return rowOf(r, 0);
     }
     bool Top(int member, int n, std::vector<Player>& out) override {
         const char* name = member == kSurvival ? "top_survival"
@@ -129,7 +104,7 @@ public:
         const char* vals[] = {v.c_str()};
         Result r(PQexecPrepared(c->c, name, 1, vals, nullptr, nullptr, 0));
         if (r.status() != PGRES_TUPLES_OK) return false;
-        for (int i = 0; i < r.rows(); ++i) out.push_back(r.row(i));
+        for (int i = 0; i < r.rows(); ++i) out.push_back(rowOf(r, i));
         return true;
     }
     int Writers() const override { return kWriters; }
@@ -165,7 +140,7 @@ public:
                 if (i == 0) ok = ok && r.status() == PGRES_COMMAND_OK;
                 else if (i <= batch.size()) {
                     ok = ok && r.status() == PGRES_TUPLES_OK && r.rows() == 1;
-                    if (ok) stored.push_back(r.row(0));
+                    if (ok) stored.push_back(rowOf(r, 0));
                 } else {
                     ok = ok && r.status() == PGRES_COMMAND_OK && std::string(PQcmdStatus(r.r)) == "COMMIT";
                 }
@@ -194,7 +169,7 @@ public:
             if (r.status() != PGRES_TUPLES_OK) return false;
             if (r.rows() == 0) return true;
             for (int i = 0; i < r.rows(); ++i) {
-                Player p = r.row(i);
+                Player p = rowOf(r, i);
                 each(p);
                 after = p.id;
             }
@@ -210,7 +185,7 @@ public:
         };
         auto skewed = [&](long long top) { return next(top) * next(top) / top; };
         auto fail = [&](const char* what) {
-            error = std::string("cannot seed (") + what + "): " + pgError(c);
+            error = std::string("cannot seed (") + what + "): " + PgError(c);
             Result(PQexec(c, "ROLLBACK"));
             return false;
         };
@@ -247,33 +222,9 @@ public:
     }
 
 private:
-    std::unique_ptr<Conn> connect(std::string& error) {
-        auto k = std::make_unique<Conn>();
-        k->c = PQconnectdb(address_.c_str());
-        if (PQstatus(k->c) != CONNECTION_OK) {
-            error = "cannot connect to " + RedactedAddress(address_) + ": " + pgError(k->c);
-            return nullptr;
-        }
-        PQsetNoticeProcessor(
-            k->c, [](void*, const char*) {}, nullptr);  // "already exists, skipping
-        return k;
-    }
-    static bool prepareAll(PGconn* c, std::string& error) {
-        const std::string sel = std::string("SELECT ") + kCols + " FROM players ";
-        return prepare(c, "get", sel + "WHERE id=$1", 1, error) && prepare(c, "upsert", kUpsert, 6, error) &&
-               prepare(c, "top_survival", sel + "ORDER BY best_score_survival DESC, id LIMIT $1", 1, error) &&
-               prepare(c, "top_bomb", sel + "ORDER BY best_score_bomb DESC, id LIMIT $1", 1, error) &&
-               prepare(c, "top_level", sel + "ORDER BY level_level_mode DESC, id LIMIT $1", 1, error) &&
-               prepare(c, "page", sel + "WHERE id > $1 ORDER BY id LIMIT 10000", 1, error);
-    }
-    // A connection that the server dropped (a restart) is made again, with its statements.
-    static bool alive(Conn& k) {
-        if (PQstatus(k.c) == CONNECTION_OK) return true;
-        PQreset(k.c);
-        std::string error;
-        return PQstatus(k.c) == CONNECTION_OK && prepareAll(k.c, error);
-    }
+    bool alive(Conn& k) const { return PgAlive(k, statements_); }
     std::string address_, describe_;
+    const std::vector<PgStatement> statements_ = statements();
     Pool<Conn> writers_, readers_;
 };
 

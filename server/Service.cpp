@@ -68,18 +68,6 @@ void appendRow(std::string& out, const Player& p, long long position) {
     out += '}';
 }
 
-std::vector<std::string> segments(const std::string& path) {
-    std::vector<std::string> out;
-    std::string cur;
-    for (char c : path) {
-        if (c == '/') {
-            if (!cur.empty()) out.push_back(cur);
-            cur.clear();
-        } else cur += c;
-    }
-    if (!cur.empty()) out.push_back(cur);
-    return out;
-}
 bool number(const std::string& s, long long lo, long long hi, long long& out) {
     if (s.empty() || s.size() > 12) return false;
     size_t i = s[0] == '-' ? 1 : 0;
@@ -99,6 +87,19 @@ bool intMember(const json& o, const char* key, long long lo, long long hi, long 
 std::string kindOf(const std::string& describe) { return describe.substr(0, describe.find(' ')); }
 
 }  // namespace
+
+std::vector<std::string> PathSegments(const std::string& path) {
+    std::vector<std::string> out;
+    std::string cur;
+    for (char c : path) {
+        if (c == '/') {
+            if (!cur.empty()) out.push_back(cur);
+            cur.clear();
+        } else cur += c;
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
 
 bool SameSecret(const std::string& a, const std::string& b) {
     const std::size_t n = a.size() > b.size() ? a.size() : b.size();
@@ -180,7 +181,7 @@ Service::Service(Store& store, Ranks& ranks, std::string token, std::function<lo
     : store_(store), ranks_(ranks), token_(std::move(token)), now_(std::move(now)), commits_(store, ranks) {}
 
 Response Service::Handle(const Request& req) {
-    auto seg = segments(req.path);
+    auto seg = PathSegments(req.path);
     if (seg.size() == 1 && seg[0] == "health") {
         if (req.method != "GET") return refuse(405, "method not allowed");
         std::vector<Player> one;

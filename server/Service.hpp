@@ -34,6 +34,9 @@ struct Response {
 
 constexpr std::size_t kMaxBody = 4096;
 
+// The parts of a path between its slashes, empty ones left out ("/a//b/" is a, b).
+std::vector<std::string> PathSegments(const std::string& path);
+
 // Equal in time that depends on the lengths only, never on where they first differ.
 bool SameSecret(const std::string& a, const std::string& b);
 

@@ -1,12 +1,16 @@
 // The leaderboard's stores held to one table of behaviour: the embedded SQLite store in a
 // temporary folder and PostgreSQL in a private cluster of the test's own. And the ranks,
 // in memory and in a private Redis, against the players ahead counted from the store.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <random>
 
+#include "server/Daily.hpp"
 #include "server/Ranks.hpp"
 #include "server/Store.hpp"
 #include "StoreServices.hpp"
@@ -234,5 +238,49 @@ TEST_P(RanksConformance, PositionsMatchTheStore) {
 
 INSTANTIATE_TEST_SUITE_P(Ranks, RanksConformance, ::testing::Values("memory", "redis"),
                          [](const auto& info) { return info.param; });
+
+// Server processes that start at the same moment on one fresh database each set its tables
+// up (the players' and the daily games'): every one of them opens, none fails on a table
+// that another is creating.
+TEST(PostgresSetUp, ProcessesStartingAtOnceOnAFreshDatabaseAllOpen) {
+    testservices::PrivatePostgres pg;
+    ASSERT_TRUE(pg.ok()) << pg.error;
+    constexpr int kRounds = 4, kProcesses = 6;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string db = "fresh" + std::to_string(round);
+        {
+            PGconn* c = PQconnectdb(pg.address().c_str());
+            PGresult* r = PQexec(c, ("CREATE DATABASE " + db).c_str());
+            ASSERT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
+            PQclear(r);
+            PQfinish(c);
+        }
+        std::string address = pg.address();
+        address = address.substr(0, address.rfind('/') + 1) + db;
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        std::vector<pid_t> kids;
+        for (int i = 0; i < kProcesses; ++i) {
+            pid_t pid = fork();
+            if (pid == 0) {
+                close(go[1]);
+                char b;
+                (void)!read(go[0], &b, 1);  // the end of the pipe: all start at once
+                std::string error;
+                bool ok = lbserver::OpenStore(address, "", error) && lbserver::OpenDailyStore(address, "", error);
+                if (!ok) std::fprintf(stderr, "process %d: %s\n", i, error.c_str());
+                _exit(ok ? 0 : 1);
+            }
+            kids.push_back(pid);
+        }
+        close(go[0]);
+        close(go[1]);
+        for (pid_t pid : kids) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+        }
+    }
+}
 
 }  // namespace
