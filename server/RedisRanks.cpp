@@ -224,14 +224,16 @@ private:
         out.r = static_cast<redisReply*>(r);
         return out.r->type != REDIS_REPLY_ERROR;
     }
-    // ZADD LT of every ranked member of each row, in one round trip.
+    // ZADD LT of every ranked member of each row, and the version moved on, in one round
+    // trip: the top lists kept at the last version are read again.
     static bool put(Conn& k, const std::vector<Player>& rows) {
         for (const Player& p : rows) {
             std::string m = memberOf(p.id);
             for (int mem : kRanked) redisAppendCommand(k.c, "ZADD %s LT %lld %s", kKeys[mem], -p.s[mem], m.c_str());
         }
+        redisAppendCommand(k.c, "INCR %s", kVersion);
         bool ok = true;
-        for (std::size_t i = 0; i < rows.size() * 3; ++i) {
+        for (std::size_t i = 0; i < rows.size() * 3 + 1; ++i) {
             Reply r;
             if (!get(k, r)) ok = false;
             if (!r.r && !ok) return false;

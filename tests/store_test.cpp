@@ -236,6 +236,24 @@ TEST_P(RanksConformance, PositionsMatchTheStore) {
     }
 }
 
+// The version that kept top lists are checked against moves on with every commit the
+// ranks are told of, as another process sharing them reads it.
+TEST_P(RanksConformance, VersionMovesOnWithEveryCommit) {
+    std::mt19937 rng(5);
+    Add(10, rng, 0);
+    std::string error;
+    ASSERT_TRUE(ranks->Build(*store, error)) << error;
+    auto other = redis ? lbserver::RedisRanks(redis->address(), error) : nullptr;
+    lbserver::Ranks& reader = other ? *other : *ranks;
+    long long before = reader.Version(*store);
+    ASSERT_GE(before, 0);
+    Add(3, rng, 10);
+    long long after = reader.Version(*store);
+    EXPECT_GT(after, before);
+    Add(1, rng, 0);
+    EXPECT_GT(reader.Version(*store), after);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ranks, RanksConformance, ::testing::Values("memory", "redis"),
                          [](const auto& info) { return info.param; });
 
