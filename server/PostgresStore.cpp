@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kCols = "id, uname, best_score_survival, best_score_bomb, score_level_mode, level_level_mode";
 constexpr int kReaders = 16;
-constexpr int kWriters = 4;  // batches in flight at once: one syncs while the next is sent
+constexpr int kWriters = 12;  // batches in flight at once: while some sync, the next are sent
 
 using Result = PgResult;
 using Conn = PgConn;

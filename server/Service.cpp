@@ -128,11 +128,12 @@ GroupCommit::~GroupCommit() {
 }
 
 std::optional<Player> GroupCommit::Write(const Player& p) {
-    Slot s{p, std::nullopt, false};
+    Slot s;
+    s.in = p;
     std::unique_lock<std::mutex> g(mu_);
     queue_.push_back(&s);
     work_.notify_one();
-    done_.wait(g, [&] { return s.done; });
+    s.cv.wait(g, [&] { return s.done; });
     return s.out;
 }
 
@@ -149,8 +150,10 @@ void GroupCommit::loop() {
         g.unlock();
         commit(batch);
         g.lock();
-        for (Slot* s : batch) s->done = true;
-        done_.notify_all();
+        for (Slot* s : batch) {
+            s->done = true;
+            s->cv.notify_one();
+        }
     }
 }
 

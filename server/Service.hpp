@@ -52,13 +52,14 @@ private:
         Player in;
         std::optional<Player> out;
         bool done = false;
+        std::condition_variable cv;  // its writer alone is woken
     };
     void loop();
     void commit(std::vector<Slot*>& batch);
     Store& store_;
     Ranks& ranks_;
     std::mutex mu_;
-    std::condition_variable work_, done_;
+    std::condition_variable work_;
     std::deque<Slot*> queue_;
     bool stop_ = false;
     std::vector<std::thread> threads_;
