@@ -229,8 +229,8 @@ struct HttpServer::Impl {
     struct Done {
         int fd;
         std::uint64_t id;
-        std::string bytes;
-        bool keepAlive;
+        std::string bytes;  // what the socket did not take at once
+        bool failed;        // the socket refused the reply
     };
     std::mutex mu;
     std::condition_variable jobReady;
@@ -251,6 +251,7 @@ struct HttpServer::Impl {
         std::size_t drained = 0;
         long long deadline = 0;
         int served = 0;
+        std::uint32_t events = 0;  // what the loop watches it for
     };
     std::unordered_map<int, std::unique_ptr<Conn>> conns;
     std::uint64_t nextId = 1;
@@ -272,10 +273,25 @@ struct HttpServer::Impl {
             } catch (...) {
                 r = errorResponse(500);
             }
+            // The reply goes out from here as far as the socket takes it at once: the loop
+            // does not touch a connection while its request is handled (it is out of the
+            // loop's watch and never closed then), and it is told what is left.
             std::string bytes = FormatResponse(r, job.keepAlive);
+            std::size_t at = 0;
+            bool failed = false;
+            while (at < bytes.size()) {
+                ssize_t n = send(job.fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+                if (n > 0) at += static_cast<std::size_t>(n);
+                else if (n < 0 && errno == EINTR) continue;
+                else {
+                    failed = !(n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+                    break;
+                }
+            }
+            bytes.erase(0, at);
             {
                 std::lock_guard<std::mutex> g(mu);
-                done.push_back(Done{job.fd, job.id, std::move(bytes), job.keepAlive});
+                done.push_back(Done{job.fd, job.id, std::move(bytes), failed});
             }
             std::uint64_t one = 1;
             (void)!write(wake, &one, sizeof one);
@@ -283,6 +299,8 @@ struct HttpServer::Impl {
     }
 
     void watch(Conn& c, std::uint32_t events) {
+        if (c.events == events) return;
+        c.events = events;
         epoll_event ev{};
         ev.events = events;
         ev.data.fd = c.fd;
@@ -341,7 +359,8 @@ struct HttpServer::Impl {
         c.in.erase(0, p.consumed);
         c.state = Conn::kHandling;
         c.keepAlive = p.keepAlive && !c.peerDone && c.served + 1 < limits.maxRequests;
-        watch(c, 0);  // a hang-up is still told
+        epoll_ctl(ep, EPOLL_CTL_DEL, c.fd, nullptr);  // the pool's until its reply is out
+        c.events = 0;
         {
             std::lock_guard<std::mutex> g(mu);
             jobs.push_back(Job{c.fd, c.id, std::move(p.req), c.keepAlive});
@@ -406,6 +425,13 @@ struct HttpServer::Impl {
             auto it = conns.find(d.fd);
             if (it == conns.end() || it->second->id != d.id) continue;
             Conn& c = *it->second;
+            epoll_event ev{};
+            ev.events = c.events = d.bytes.empty() ? EPOLLIN | EPOLLRDHUP : EPOLLOUT;
+            ev.data.fd = c.fd;
+            if (d.failed || epoll_ctl(ep, EPOLL_CTL_ADD, c.fd, &ev) != 0) {
+                close(c.fd);
+                continue;
+            }
             c.state = Conn::kWriting;
             c.out = std::move(d.bytes);
             c.outAt = 0;
@@ -456,7 +482,7 @@ struct HttpServer::Impl {
             c->id = nextId++;
             c->deadline = nowMs() + limits.idleMs;
             epoll_event ev{};
-            ev.events = EPOLLIN | EPOLLRDHUP;
+            ev.events = c->events = EPOLLIN | EPOLLRDHUP;
             ev.data.fd = fd;
             if (epoll_ctl(ep, EPOLL_CTL_ADD, fd, &ev) != 0) {
                 ::close(fd);
@@ -534,11 +560,7 @@ bool HttpServer::Serve(int lfd, std::string& error) {
             if (it == s.conns.end()) continue;
             Impl::Conn& c = *it->second;
             std::uint32_t e = events[i].events;
-            if (c.state == Impl::Conn::kHandling) {
-                // Gone while its request is being answered: the reply has nowhere to go.
-                if (e & (EPOLLHUP | EPOLLERR)) s.close(fd);
-                continue;
-            }
+            if (c.state == Impl::Conn::kHandling) continue;  // an event from before it left the watch
             if (c.state == Impl::Conn::kDraining) {
                 s.drain(c);
                 continue;

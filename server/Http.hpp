@@ -1,5 +1,7 @@
 // The server's HTTP/1.1 front: one event loop reads every connection without blocking and
-// hands whole requests to a pool of threads, so no thread ever waits on a client. Each
+// hands whole requests to a pool of threads, so no thread ever waits on a client; the
+// thread that answered sends the reply as far as the socket takes it at once (never
+// waiting), and the loop sends the rest. Each
 // connection is held to bounds: the request head (line and headers) in size and number of
 // header lines, the body in size, the time from a request's first byte to its last, the
 // time a kept-open connection may sit idle, the time a reply may take to be read. A

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -227,6 +229,53 @@ TEST(ServerHttp, TricklingAndIdleClientsHoldNobodyUp) {
     for (int s : idle) close(s);
     EXPECT_EQ(closedTrickling, 200);
     EXPECT_EQ(closedIdle, 300);
+}
+
+// A reply larger than the socket takes at once, to a client that does not read it for a
+// while: the rest goes out as the client reads, other clients are answered meanwhile, the
+// slow one gets every byte in order and its connection serves its next request.
+TEST(ServerHttp, AReplyTheClientReadsLateArrivesWholeAndTheConnectionGoesOn) {
+    TempDir web;
+    std::ofstream(web.path + "/index.html") << "<html></html>";
+    std::string big;
+    for (int i = 0; big.size() < 12u * 1024 * 1024; ++i) big += std::to_string(i) + ",";
+    std::ofstream(web.path + "/big.bin", std::ios::binary) << big;
+    ServerProcess server({"--web-root", web.path});
+    ASSERT_GT(server.port, 0);
+    int s = Connect(server.port);
+    ASSERT_GE(s, 0);
+    ASSERT_TRUE(SendAll(s, "GET /big.bin HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // not reading
+    httplib::Client other("127.0.0.1", server.port);
+    other.set_read_timeout(3, 0);
+    for (int i = 0; i < 5; ++i) {
+        auto r = other.Get(TimePath().c_str());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+    }
+    // The head, then exactly Content-Length bytes of the body.
+    std::string got;
+    char buf[65536];
+    std::size_t headEnd = std::string::npos, length = 0;
+    while (headEnd == std::string::npos || got.size() < headEnd + length) {
+        ssize_t n = recv(s, buf, sizeof buf, 0);
+        ASSERT_GT(n, 0) << "after " << got.size() << " bytes";
+        got.append(buf, static_cast<std::size_t>(n));
+        if (headEnd == std::string::npos && (headEnd = got.find("\r\n\r\n")) != std::string::npos) {
+            headEnd += 4;
+            auto at = got.find("Content-Length: ");
+            ASSERT_NE(at, std::string::npos);
+            length = std::strtoull(got.c_str() + at + 16, nullptr, 10);
+        }
+    }
+    EXPECT_EQ(StatusOf(got), 200);
+    ASSERT_EQ(length, big.size());
+    EXPECT_TRUE(got.compare(headEnd, length, big) == 0);
+    EXPECT_EQ(got.size(), headEnd + length);
+    // The same connection answers again.
+    ASSERT_TRUE(SendAll(s, "GET " + TimePath() + " HTTP/1.1\r\nConnection: close\r\n\r\n"));
+    EXPECT_EQ(StatusOf(ReadAll(s)), 200);
+    close(s);
 }
 
 TEST(ServerHttp, StartFaults) {
