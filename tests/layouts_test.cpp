@@ -90,6 +90,42 @@ TEST(Layouts, GroupsHiddenObjectsOutlinesAndEmptyLabels) {
     EXPECT_EQ(layout::TextIn(root, "Box/Count").text(), "");
 }
 
+// A group places its children; a tapped image is a button; a hidden object is built
+// whole and hidden; a button's label is moved and sized as the file says.
+TEST(Layouts, GroupsTapsHiddenObjectsAndLabelsAreBuiltAsWritten) {
+    TempDir dir;
+    std::ofstream(dir.path + "/row.json") << R"({"screen": "Row", "objects": [
+      {"name": "Row", "kind": "group", "pos": [0, 300], "scale": 0.5, "children": [
+        {"name": "Chip", "kind": "image", "sprite": "", "size": [80, 80], "color": "#FF8000", "tap": true,
+         "active": false, "children": [{"name": "Dot", "kind": "text", "value": "", "size": [10, 10]}]},
+        {"name": "Bar", "kind": "image", "sprite": "", "size": [200, 20], "fill": 0.25},
+        {"name": "BtnGo", "kind": "button", "value": "12", "size": [190, 100], "color": "green",
+         "label": {"pos": [28, 0], "fontSize": 30, "align": "left"}}]}]})";
+    std::map<std::string, layout::Screen> screens;
+    std::string error;
+    ASSERT_TRUE(layout::LoadAll(dir.path, screens, error)) << error;
+    eng::Scene scene;
+    eng::Object* root = scene.Create("Root", nullptr);
+    layout::Build(screens.at("Row").objects, root);
+    eng::Object& row = layout::ObjectIn(root, "Row");
+    EXPECT_EQ(row.localPosition().y, 300.f);
+    EXPECT_EQ(row.localScale().x, 0.5f);
+    EXPECT_EQ(row.size().x, 100.f);  // a group without a size keeps an object's own
+    eng::Object* chip = root->Find("Row/Chip");
+    ASSERT_NE(chip, nullptr);
+    EXPECT_FALSE(chip->activeSelf());
+    EXPECT_NE(chip->Find("Dot"), nullptr);  // its children were built before it was hidden
+    EXPECT_TRUE(chip->Get<eng::Image>()->raycastTarget);
+    EXPECT_EQ(&layout::ButtonIn(root, "Chip"), chip->Get<eng::Button>());
+    EXPECT_NEAR(chip->Get<eng::Image>()->color().g, 128 / 255.f, 1e-6);
+    EXPECT_EQ(layout::ImageIn(root, "Bar").fillAmount(), 0.25f);
+    eng::Text& label = layout::TextIn(root, "Row/BtnGo/Label");
+    EXPECT_EQ(label.text(), "12");
+    EXPECT_EQ(label.fontSize, 30);
+    EXPECT_EQ(label.align, eng::Text::Align::Left);
+    EXPECT_EQ(label.gameObject()->localPosition().x, 28.f);
+}
+
 TEST_P(BadLayout, StopsTheLoadWithThePathAndThePlace) {
     const BadCase& c = GetParam();
     TempDir dir;
@@ -136,6 +172,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"a tag and a value", R"({"screen": "X", "objects": [{"name": "A", "kind": "text", "tag": "t",
                     "value": "", "size": [1, 1]}]})",
                 "objects[0] (A): a text needs a tag or a value"},
+        BadCase{"bad hex colour",
+                R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [1, 1], "color": "#12345"}]})",
+                "objects[0] (A) color: \"#12345\" is not #RRGGBB or #RRGGBBAA"},
+        BadCase{"a label with a tag and a value",
+                R"({"screen": "X", "objects": [{"name": "A", "kind": "button", "size": [1, 1], "tag": "t",
+                    "value": "1"}]})",
+                "objects[0] (A): a label has a tag or a value"},
+        BadCase{"unknown key of a label",
+                R"({"screen": "X", "objects": [{"name": "A", "kind": "button", "size": [1, 1],
+                    "label": {"colour": 1}}]})",
+                "objects[0] (A) label: unknown key \"colour\""},
         BadCase{"a second layout of one screen", kGood, "the screen \"Box\" has another layout too"}));
 
 // The game itself: a broken layout stops the start (exit 1) with the file and the place.

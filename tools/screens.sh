@@ -22,6 +22,8 @@ SCREENS=(
   "SelectLanguage|returning|wait 2;tap BtnLanguage;wait 2"
   "Shop|returning|wait 2;tap BtnShop;wait 2"
   "SettingsScreen|returning|wait 2;tap BtnMore;wait 2"
+  "Statistics|returning|wait 2;tap BtnMore;wait 2;tap BtnSettingsStats;wait 2"
+  "DailyRanks|returning|wait 2;tap BtnDailyRanks;wait 2"
   "QuitConfirm|returning|key back;wait 2"
   "PlayLevel|returning|wait 2;tap btn-classic;wait 3"
   "PlayTime|returning|wait 2;tap btn-timed;wait 3"

@@ -12,8 +12,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/files.hpp"
+#include "engine/paint.hpp"
 #include "game/scene/Palette.hpp"
 
+using eng::Object;
 using nlohmann::json;
 
 namespace layout {
@@ -74,7 +76,28 @@ eng::Color colour(const json& v, const std::string& where) {
         {"reasonText", Palette::kReasonText},
         {"bestText", Palette::kBestText},
         {"recordGlow", Palette::kRecordGlow},
+        {"tabOff", Palette::kTabOff},
+        {"fieldBack", Palette::kFieldBack},
+        {"rowPlate", Palette::kRowPlate},
+        {"minePlate", Palette::kMinePlate},
+        {"mineCaption", Palette::kMineCaption},
+        {"rankNumber", Palette::kRankNumber},
+        {"textShadow", Palette::kTextShadow},
+        {"logoOutline", Palette::kLogoOutline},
+        {"logoPuzzle", Palette::kLogoPuzzle},
+        {"logoGlow", Palette::kLogoGlow},
+        {"levelCaption", Palette::kLevelCaption},
+        {"levelText", Palette::kLevelText},
+        {"hintText", Palette::kHintText},
     };
+    if (v.is_string() && v.get<std::string>().rfind('#', 0) == 0) {
+        // "#RRGGBB" or "#RRGGBBAA", as the code's rgb() makes it.
+        const std::string h = v.get<std::string>().substr(1);
+        if ((h.size() != 6 && h.size() != 8) || h.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+            fault(where, v.dump() + " is not #RRGGBB or #RRGGBBAA");
+        const auto hex = static_cast<std::uint32_t>(std::stoul(h, nullptr, 16));
+        return h.size() == 6 ? eng::paint::rgb(hex) : eng::paint::rgb(hex >> 8, (hex & 0xFF) / 255.f);
+    }
     if (v.is_string()) {
         auto it = kNamed.find(v.get<std::string>());
         if (it == kNamed.end()) fault(where, v.dump() + " is not a colour of the palette");
@@ -83,6 +106,14 @@ eng::Color colour(const json& v, const std::string& where) {
     if (!v.is_array() || v.size() != 4) fault(where, "not a colour name or an [r, g, b, a] list");
     return {number(v[0], where + "[0]", 0, 1), number(v[1], where + "[1]", 0, 1), number(v[2], where + "[2]", 0, 1),
             number(v[3], where + "[3]", 0, 1)};
+}
+
+eng::Text::Align alignment(const json& v, const std::string& where) {
+    const std::string a = text(v, where);
+    if (a == "left") return eng::Text::Align::Left;
+    if (a == "right") return eng::Text::Align::Right;
+    if (a != "center") fault(where, "\"" + a + "\" is not left, center or right");
+    return eng::Text::Align::Center;
 }
 
 void onlyKeys(const json& o, const std::string& where, const std::set<std::string>& allowed) {
@@ -100,35 +131,38 @@ Node node(const json& o, const std::string& where, int depth) {
     const std::string at = where + " (" + n.name + ")";
     if (!o.contains("kind")) fault(at, "no kind");
     const std::string kind = text(o.at("kind"), at + " kind");
-    std::set<std::string> keys = {"name", "kind", "size", "pos", "color", "active", "children"};
-    if (kind == "group") {
-        n.kind = Node::Kind::Group;
-        keys.erase("color");
-    } else if (kind == "image") {
+    std::set<std::string> keys = {"name", "kind", "size", "pos", "children", "active", "scale"};
+    if (kind == "image") {
         n.kind = Node::Kind::Image;
-        keys.insert({"sprite", "touch", "radius"});
+        keys.insert({"sprite", "color", "touch", "radius", "tap", "fill"});
     } else if (kind == "text") {
         n.kind = Node::Kind::Text;
-        keys.insert({"tag", "args", "value", "fontSize", "align", "outline"});
+        keys.insert({"tag", "args", "value", "color", "fontSize", "align", "outline"});
     } else if (kind == "button") {
         n.kind = Node::Kind::Button;
-        keys.insert({"tag", "args", "icon"});
+        keys.insert({"tag", "args", "value", "color", "icon", "label"});
+    } else if (kind == "group") {
+        n.kind = Node::Kind::Group;
     } else {
         fault(at + " kind", "\"" + kind + "\" is not group, image, text or button");
     }
     onlyKeys(o, at, keys);
-    if (!o.contains("size")) fault(at, "no size");
-    n.size = pair(o.at("size"), at + " size", "[width, height]", 0, kMaxSpan);
+    if (o.contains("size")) n.size = pair(o.at("size"), at + " size", "[width, height]", 0, kMaxSpan);
+    else if (n.kind == Node::Kind::Group) n.sized = false;
+    else fault(at, "no size");
     if (o.contains("pos")) n.pos = pair(o.at("pos"), at + " pos", "[x, y]", -kMaxSpan, kMaxSpan);
-    if (o.contains("color")) n.color = colour(o.at("color"), at + " color");
     if (o.contains("active")) n.active = flag(o.at("active"), at + " active");
-    if (o.contains("outline")) {
-        n.outline = colour(o.at("outline"), at + " outline");
-        n.hasOutline = true;
-    }
+    if (o.contains("scale")) n.scale = number(o.at("scale"), at + " scale", 0, 100);
+    if (o.contains("color")) n.color = colour(o.at("color"), at + " color");
     if (o.contains("sprite")) n.sprite = text(o.at("sprite"), at + " sprite");
     if (o.contains("touch")) n.touch = flag(o.at("touch"), at + " touch");
     if (o.contains("radius")) n.radius = number(o.at("radius"), at + " radius", 0, kMaxSpan);
+    if (o.contains("tap")) n.tap = flag(o.at("tap"), at + " tap");
+    if (o.contains("fill")) n.fill = number(o.at("fill"), at + " fill", 0, 1);
+    if (o.contains("outline")) {
+        n.hasOutline = true;
+        n.outline = colour(o.at("outline"), at + " outline");
+    }
     if (o.contains("tag")) n.text.tag = text(o.at("tag"), at + " tag");
     if (o.contains("args")) {
         const json& a = o.at("args");
@@ -136,18 +170,32 @@ Node node(const json& o, const std::string& where, int depth) {
         for (size_t i = 0; i < a.size(); ++i)
             n.text.args.push_back(text(a[i], at + " args[" + std::to_string(i) + "]"));
     }
-    if (o.contains("value")) n.value = text(o.at("value"), at + " value");
-    // A value may be empty: a label the code fills in when the screen shows.
-    if (n.kind == Node::Kind::Text && n.text.tag.empty() == !o.contains("value"))
-        fault(at, "a text needs a tag or a value");
-    if (o.contains("align")) {
-        const std::string a = text(o.at("align"), at + " align");
-        if (a == "left") n.align = eng::Text::Align::Left;
-        else if (a == "right") n.align = eng::Text::Align::Right;
-        else if (a != "center") fault(at + " align", "\"" + a + "\" is not left, center or right");
+    if (o.contains("value")) {
+        n.value = text(o.at("value"), at + " value");
+        n.hasValue = true;
     }
+    if (n.kind == Node::Kind::Text && n.text.tag.empty() == !n.hasValue) fault(at, "a text needs a tag or a value");
+    if (n.kind == Node::Kind::Button && !n.text.tag.empty() && n.hasValue) fault(at, "a label has a tag or a value");
+    if (o.contains("align")) n.align = alignment(o.at("align"), at + " align");
     if (o.contains("fontSize")) n.fontSize = static_cast<int>(number(o.at("fontSize"), at + " fontSize", 1, kMaxFont));
     if (o.contains("icon")) n.icon = text(o.at("icon"), at + " icon");
+    if (o.contains("label")) {
+        const json& l = o.at("label");
+        const std::string lat = at + " label";
+        if (!l.is_object()) fault(lat, "not an object");
+        onlyKeys(l, lat, {"pos", "size", "fontSize", "align"});
+        if (l.contains("pos")) {
+            n.label.moved = true;
+            n.label.pos = pair(l.at("pos"), lat + " pos", "[x, y]", -kMaxSpan, kMaxSpan);
+        }
+        if (l.contains("size")) n.label.size = pair(l.at("size"), lat + " size", "[width, height]", 0, kMaxSpan);
+        if (l.contains("fontSize"))
+            n.label.fontSize = static_cast<int>(number(l.at("fontSize"), lat + " fontSize", 1, kMaxFont));
+        if (l.contains("align")) {
+            n.label.aligned = true;
+            n.label.align = alignment(l.at("align"), lat + " align");
+        }
+    }
     if (o.contains("children")) {
         const json& c = o.at("children");
         if (!c.is_array()) fault(at + " children", "not a list");
@@ -185,16 +233,15 @@ Screen screen(const json& j) {
 void build(const Node& n, eng::Object* parent) {
     eng::Object* made = nullptr;
     switch (n.kind) {
-        case Node::Kind::Group:
-            made = eng::Scene::current().Create(n.name, parent);
-            made->setSize(n.size);
-            made->setLocalPosition(n.pos);
-            break;
         case Node::Kind::Image: {
             made = ui::image(parent, n.name, n.sprite, n.size, n.pos, n.color);
             auto* img = made->Get<eng::Image>();
-            if (n.touch) img->raycastTarget = true;
+            if (n.touch || n.tap) img->raycastTarget = true;
             if (n.radius >= 0) img->cornerRadius = n.radius;
+            if (n.fill >= 0) {
+                img->fillMethod = eng::Image::Fill::Horizontal;
+                img->setFillAmount(n.fill);
+            }
             break;
         }
         case Node::Kind::Text: {
@@ -205,11 +252,28 @@ void build(const Node& n, eng::Object* parent) {
             made = t->gameObject();
             break;
         }
-        case Node::Kind::Button:
-            made = ui::iconButton(parent, n.name, n.text, n.size, n.pos, n.color, n.icon)->gameObject();
+        case Node::Kind::Button: {
+            made = (n.hasValue ? ui::button(parent, n.name, n.value, n.size, n.pos, n.color)
+                               : ui::iconButton(parent, n.name, n.text, n.size, n.pos, n.color, n.icon))
+                       ->gameObject();
+            Object* l = made->Find("Label");
+            if (l && n.label.moved) l->setLocalPosition(n.label.pos);
+            if (l && n.label.size.x >= 0) l->setSize(n.label.size);
+            if (l && n.label.fontSize > 0) l->Get<eng::Text>()->fontSize = n.label.fontSize;
+            if (l && n.label.aligned) l->Get<eng::Text>()->align = n.label.align;
+            break;
+        }
+        case Node::Kind::Group:
+            made = eng::Scene::current().Create(n.name, parent);
+            if (n.sized) made->setSize(n.size);
+            made->setLocalPosition(n.pos);
             break;
     }
+    if (n.scale != 1) made->setLocalScale(n.scale);
     for (const Node& c : n.children) build(c, made);
+    // A tap's component after its children, as the code made them; a hidden object is
+    // hidden once it is whole.
+    if (n.tap) made->Add<eng::Button>();
     if (!n.active) made->SetActive(false);
 }
 
@@ -276,5 +340,15 @@ T& partIn(eng::Object* root, const std::string& name, const char* what) {
 
 eng::Button& ButtonIn(eng::Object* root, const std::string& name) { return partIn<eng::Button>(root, name, "button"); }
 eng::Text& TextIn(eng::Object* root, const std::string& name) { return partIn<eng::Text>(root, name, "label"); }
+eng::Image& ImageIn(eng::Object* root, const std::string& name) { return partIn<eng::Image>(root, name, "image"); }
+eng::Object& ObjectIn(eng::Object* root, const std::string& name) {
+    eng::Object* o = root ? root->Find(name) : nullptr;
+    if (!o) {
+        std::fprintf(stderr, "blockpuzzle: the layout of %s has no object %s\n", root ? root->name().c_str() : "?",
+                     name.c_str());
+        std::abort();
+    }
+    return *o;
+}
 
 }  // namespace layout

@@ -9,21 +9,24 @@
 //     "title" (a text tag; optional).
 //   "objects": in drawing order, each {"name": ..., "kind": "group" | "image" | "text" |
 //     "button", ...} with "size" [w, h] and "pos" [x, y] (its centre, from its parent's
-//     centre, in layout units), "active" (false: built hidden, for the code to show), and
-//     by kind:
-//     group:  nothing more: an empty object that holds its children
+//     centre, in layout units), and by kind:
 //     image:  "sprite" (a sprite path, "" for none), "color", "touch" (takes touches),
-//             "radius" (corner radius)
+//             "radius" (corner radius), "tap" (a button: takes touches and is found by
+//             ButtonIn), "fill" (the part shown from the left, 0 to 1)
 //     text:   "tag" (a text of assets/lang), "args" (its {0}, {1}...), or "value" (a
 //             text shown as it is, such as a number the code then sets; "" for one the
-//             code fills in), "fontSize", "color", "align" ("left", "center", "right"),
-//             "outline" (a colour; the widgets' soft shadow without it)
-//     button: "tag" (its label, optional), "color", "icon" (a sprite path, optional)
-//     and "children": the objects drawn on it, in the same form.
+//             code fills), "fontSize", "color", "align" ("left", "center", "right"),
+//             "outline" (the colour of its shadow)
+//     button: "tag" (its label, optional) or "value" (a label shown as it is), "color",
+//             "icon" (a sprite path, optional), "label" (moves or resizes the made label:
+//             "pos", "size", "fontSize", "align")
+//     group:  nothing drawn, only a place for its children ("size" optional)
+//     and for every kind "children": the objects drawn on it, in the same form; "active"
+//     (false: built hidden, the code shows it) and "scale".
 //   A colour is a palette name ("white", "gold", "green", "blue", "orange", "pink",
-//   "grey", "caption", "bodyText", "buttonCaption", "rateStarOff", "listBack", "panel",
-//   "shade", "dimGrey", "ranksButton", "titleOutline", "recordOutline", "reasonText",
-//   "bestText", "recordGlow") or [r, g, b, a] from 0 to 1.
+//   "grey", "caption", "bodyText", "buttonCaption", "rateStarOff", "listBack", and the
+//   tones of the screens in game/scene/Palette.hpp by the same names without the "k"),
+//   "#RRGGBB" or "#RRGGBBAA", or [r, g, b, a] from 0 to 1.
 // Unknown keys, a missing name or kind, and values of the wrong type or out of range
 // stop the start with the file and the place of the fault ("screens/paused.json:
 // objects[2] size: not a [width, height] pair").
@@ -44,19 +47,33 @@ struct Node {
     Kind kind = Kind::Image;
     std::string name;
     eng::Vec2 size{100, 100};
+    bool sized = true;  // a group without "size" keeps an object's own
     eng::Vec2 pos{0, 0};
     eng::Color color = eng::kWhite;
     bool active = true;
-    std::string sprite;                                 // image
-    bool touch = false;                                 // image: takes touches
-    float radius = -1;                                  // image: corner radius (negative: the sprite's own)
-    ui::Tr text;                                        // text; a button's label
-    std::string value;                                  // text: shown as it is when there is no tag
+    float scale = 1;
+    std::string sprite;  // image
+    bool touch = false;  // image: takes touches
+    float radius = -1;   // image: corner radius (negative: the sprite's own)
+    bool tap = false;    // image: a button
+    float fill = -1;     // image: the part shown (negative: all, unfilled)
+    ui::Tr text;         // text; a button's label
+    std::string value;   // text, button: shown as it is when there is no tag
+    bool hasValue = false;
+    bool hasOutline = false;  // text: its own outline, not the widgets' shadow
+    eng::Color outline{0, 0, 0, 0};
     int fontSize = 40;                                  // text
     eng::Text::Align align = eng::Text::Align::Center;  // text
-    bool hasOutline = false;                            // text: its own outline, not the widgets' shadow
-    eng::Color outline{};                               // text
     std::string icon;                                   // button
+    // button: the changes to its made label (a negative size or font: left as made).
+    struct Label {
+        bool moved = false;
+        eng::Vec2 pos{0, 0};
+        eng::Vec2 size{-1, -1};
+        int fontSize = -1;
+        bool aligned = false;
+        eng::Text::Align align = eng::Text::Align::Center;
+    } label;
     std::vector<Node> children;
 };
 
@@ -82,5 +99,7 @@ void Build(const std::vector<Node>& nodes, eng::Object* parent);
 // name.
 eng::Button& ButtonIn(eng::Object* root, const std::string& name);
 eng::Text& TextIn(eng::Object* root, const std::string& name);
+eng::Image& ImageIn(eng::Object* root, const std::string& name);
+eng::Object& ObjectIn(eng::Object* root, const std::string& name);  // of any kind
 
 }  // namespace layout

@@ -192,16 +192,7 @@ Object* makeSuccess(Object* parent, QuestUI* q) {
 
 }  // namespace
 
-eng::Button* MakeQuestButton(Object* parent, Vec2 pos) {
-    registerQuestArt();
-    auto* b = ui::button(parent, "BtnQuest", ui::tr("quest.button"), {560, 130}, pos, Palette::kRanksButton);
-    if (Object* l = b->gameObject()->Find("Label")) {
-        l->setLocalPosition({36, 0});
-        l->setSize({330, 130});  // clear of the scroll: a longer or larger name is drawn smaller
-    }
-    ui::image(b->gameObject(), "Icon", "Quest/scroll", {96, 96}, {-190, 0});
-    return b;
-}
+void RegisterQuestArt() { registerQuestArt(); }
 
 Object* BuildQuestPopup(Object* layer) {
     registerQuestArt();

@@ -9,5 +9,5 @@
 // Builds the quest popup, hidden, under `layer` and hands its timer labels to the quest
 // timekeeper; returns its root ("PopupQuest").
 eng::Object* BuildQuestPopup(eng::Object* layer);
-// The quest button of the selection screen ("BtnQuest"), under `parent` at `pos`.
-eng::Button* MakeQuestButton(eng::Object* parent, eng::Vec2 pos);
+// Paints the quest art once: the selection screen's quest button shows its scroll.
+void RegisterQuestArt();

@@ -119,11 +119,6 @@ eng::Button* roundButton(Object* parent, const std::string& name, const std::str
     return o->Add<eng::Button>();
 }
 
-std::string modeIcon(GameMode m) {
-    const char* path = m == GameMode::CLASSIC ? "UI/star" : m == GameMode::TIMED ? "Sprites/Layer 113" : "Sprites/Bomb";
-    return ui::sprite(path) ? path : "UI/star";
-}
-
 // Keeps a label on the profile's star count.
 struct StarLabel : eng::Component {
     StarLabel() : eng::Component(true) {}
@@ -136,11 +131,9 @@ struct StarLabel : eng::Component {
 
 Object* makeMainScreen(Object* parent) {
     Object* s = root(parent, "MainScreen");
-    ui::image(s, "MainScreen-Background", "UI/background", kCanvas, {0, 0});
     auto* ms = s->Add<MainScreen>();
-    iconButton(s, "BtnPlay", ui::tr("home.play"), {560, 170}, {0, -200}, kGreen)->AddListener([ms] {
-        ms->OnPlayButtonPressed();
-    });
+    layout::Build(SceneData::Layout("MainScreen").objects, s);
+    layout::ButtonIn(s, "BtnPlay").AddListener([ms] { ms->OnPlayButtonPressed(); });
     return s;
 }
 
@@ -149,124 +142,62 @@ Object* makeSelectMode(Object* parent) {
     s->tag = "MainScene";
     auto* sel = s->Add<SelectMode>();
     auto* opt = s->Add<OptionPanel>();
-
-    // Title.
-    Object* title = eng::Scene::current().Create("Title", s);
-    title->setLocalPosition({0, 640});
-    ui::image(title, "TitleGlow", "UI/glow", {900, 420}, {0, 0}, Palette::kLogoGlow);
-    auto* t1 = ui::text(title, "TitleBlock", ui::tr("select.title.block"), 150, {900, 170}, {0, 70}, Palette::kGold);
-    t1->outline = Palette::kLogoOutline;
-    auto* t2 =
-        ui::text(title, "TitlePuzzle", ui::tr("select.title.puzzle"), 130, {900, 150}, {0, -70}, Palette::kLogoPuzzle);
-    t2->outline = Palette::kLogoOutline;
-    ui::image(title, "TitleStarL", "UI/star", {90, 90}, {-390, 80});
-    ui::image(title, "TitleStarR", "UI/star", {90, 90}, {390, 80});
+    RegisterQuestArt();  // the quest button's scroll
+    layout::Build(SceneData::Layout("SelectMode").objects, s);
 
     // The three modes.
-    Object* content = eng::Scene::current().Create("mainContent", s);
-    content->setLocalPosition({0, 60});
-    sel->mainContent = content;
-    struct ModeButton {
-        const char* name;
-        const char* label;
-        const char* hint;
-        GameMode mode;
-        Color color;
-        float y;
-    };  // tags
-    const ModeButton modes[] = {
-        {"btn-classic", "mode.level", "mode.level.hint", GameMode::CLASSIC, kGreen, 250},
-        {"btn-timed", "mode.time", "mode.time.hint", GameMode::TIMED, kBlue, 0},
-        {"btn-blast", "mode.blast", "mode.blast.hint", GameMode::BLAST, kOrange, -250},
-    };
-    for (const auto& m : modes) {
-        auto* b = iconButton(content, m.name, ui::tr(m.label), {780, 200}, {0, m.y}, m.color, modeIcon(m.mode));
-        if (Object* l = b->gameObject()->Find("Label")) {
-            l->setLocalPosition({60, 22});
-            l->setSize({560, 110});  // clear of the icon: a longer name is drawn smaller
-            l->Get<eng::Text>()->fontSize = 80;
-        }
-        ui::text(b->gameObject(), "Hint", ui::tr(m.hint), 36, {560, 50}, {60, -52}, Palette::kHintText);
-        GameMode mode = m.mode;
-        b->AddListener([sel, mode] {
-            if (mode == GameMode::CLASSIC) sel->OnClassicButtonPressed();
-            else if (mode == GameMode::TIMED) sel->OnTimedButtonPressed();
-            else sel->OnBlastButtonPressed();
-        });
-    }
+    sel->mainContent = &layout::ObjectIn(s, "mainContent");
+    layout::ButtonIn(s, "btn-classic").AddListener([sel] { sel->OnClassicButtonPressed(); });
+    layout::ButtonIn(s, "btn-timed").AddListener([sel] { sel->OnTimedButtonPressed(); });
+    layout::ButtonIn(s, "btn-blast").AddListener([sel] { sel->OnBlastButtonPressed(); });
     sel->SetUpModeSelection();
-    // The quests and the day's game share a row.
-    MakeQuestButton(s, {-250, -415})->AddListener([sel] { sel->ShowPoupQuest(); });
+    layout::ButtonIn(s, "BtnQuest").AddListener([sel] { sel->ShowPoupQuest(); });
 
     // The popup buttons.
-    Object* row = eng::Scene::current().Create("PopupButtons", s);
-    row->setLocalPosition({0, -620});
-    roundButton(row, "BtnSettings", "", ui::tr("select.settings"), {-400, 0}, kGrey, "\u2699")->AddListener([sel] {
-        sel->ShowSetting();
-    });
-    roundButton(row, "BtnRate", "UI/star", ui::tr("select.rate"), {-200, 0}, kPink)->AddListener([sel] {
-        sel->ShowPoupRate();
-    });
-    roundButton(row, "BtnRanks", "UI/medal1", ui::tr("select.ranks"), {0, 0}, Palette::kRanksButton)
-        ->AddListener([sel] { sel->ShowPoupRanks(); });
-    roundButton(row, "BtnShare", "", ui::tr("select.share"), {200, 0}, kBlue, "\u2197")->AddListener([sel] {
-        sel->Share();
-    });
-    roundButton(row, "BtnMore", "", ui::tr("select.more"), {400, 0}, kGrey, "\u2630")->AddListener([opt] {
-        opt->OnSettingsButtonPressed();
-    });
+    layout::ButtonIn(s, "BtnSettings").AddListener([sel] { sel->ShowSetting(); });
+    layout::ButtonIn(s, "BtnRate").AddListener([sel] { sel->ShowPoupRate(); });
+    layout::ButtonIn(s, "BtnRanks").AddListener([sel] { sel->ShowPoupRanks(); });
+    layout::ButtonIn(s, "BtnShare").AddListener([sel] { sel->Share(); });
+    layout::ButtonIn(s, "BtnMore").AddListener([opt] { opt->OnSettingsButtonPressed(); });
 
     // The options panel's corners: the language list and the shop with the stars held.
-    Object* lang = ui::image(s, "BtnLanguage", "UI/circle", {116, 116}, {-440, 862}, kBlue);
-    lang->Get<eng::Image>()->raycastTarget = true;
-    ui::image(lang, "Icon", "UI/globe", {92, 92}, {0, 0});
-    lang->Add<eng::Button>()->AddListener([opt] { opt->OnSelectLanguageButtonPressed(); });
-    Object* shopChip = ui::image(s, "BtnShop", "UI/button", {250, 104}, {385, 862}, Palette::kListBack);
-    shopChip->Get<eng::Image>()->raycastTarget = true;
-    shopChip->Get<eng::Image>()->cornerRadius = 52;
-    ui::image(shopChip, "Star", "UI/star", {72, 72}, {-80, 2});
-    auto* count = ui::text(shopChip, "txtStars", "0", 48, {120, 80}, {12, 0}, Palette::kGold);
-    shopChip->Add<StarLabel>()->label = count;
-    Object* plus = ui::image(shopChip, "Plus", "UI/circle", {58, 58}, {90, 0}, kGreen);
-    ui::text(plus, "Glyph", "+", 50, {58, 58}, {0, 3});
-    shopChip->Add<eng::Button>()->AddListener([opt] { opt->OnShopButtonPressed(); });
+    layout::ButtonIn(s, "BtnLanguage").AddListener([opt] { opt->OnSelectLanguageButtonPressed(); });
+    eng::Button& shop = layout::ButtonIn(s, "BtnShop");
+    shop.gameObject()->Add<StarLabel>()->label = &layout::TextIn(shop.gameObject(), "txtStars");
+    shop.AddListener([opt] { opt->OnShopButtonPressed(); });
 
     // The day's game: its button, the list of the day, and the status line under them.
     auto* daily = s->Add<DailyClient>();
-    iconButton(s, "BtnDaily", ui::tr("daily.button"), {270, 120}, {185, -415}, kPink)->AddListener([daily] {
+    layout::ButtonIn(s, "BtnDaily").AddListener([daily] {
         PlayClick();
         daily->OnDailyButtonPressed();
     });
-    ui::button(s, "BtnDailyRanks", ui::tr("daily.ranks"), {190, 120}, {430, -415}, Palette::kRanksButton)
-        ->AddListener([daily] {
-            PlayClick();
-            daily->ShowRanks();
-        });
-    daily->status = ui::text(s, "DailyStatus", std::string(), 30, {1040, 44}, {0, -500}, Palette::kHintText);
-    daily->notice = ui::text(s, "DailyNotice", std::string(), 30, {1040, 44}, {0, -326}, Palette::kGold);
-    Object* dr = eng::Scene::current().Create("DailyRanks", s);
-    shade(dr, "DailyRanks-Shade");
-    Object* dp = panel(dr, "DailyRanks-Panel", {900, 1300}, {0, 0});
-    ui::text(dp, "Title", ui::tr("daily.title"), 80, {820, 120}, {0, 550}, Palette::kGold);
-    daily->ranksList = ui::text(dp, "DailyRanksList", std::string(), 42, {820, 760}, {0, 90}, Color{1, 1, 1, 1});
-    ui::button(dp, "BtnDailyWatchBest", ui::tr("daily.watch.best"), {640, 100}, {0, -330}, kGreen)
-        ->AddListener([daily] {
-            PlayClick();
-            daily->Watch(true);
-        });
-    ui::button(dp, "BtnDailyWatchMine", ui::tr("daily.watch.mine"), {640, 100}, {0, -445}, kBlue)->AddListener([daily] {
+    layout::ButtonIn(s, "BtnDailyRanks").AddListener([daily] {
+        PlayClick();
+        daily->ShowRanks();
+    });
+    daily->status = &layout::TextIn(s, "DailyStatus");
+    daily->notice = &layout::TextIn(s, "DailyNotice");
+    Object* dr = &layout::ObjectIn(s, "DailyRanks");
+    Object* dp = &layout::ObjectIn(dr, "DailyRanks-Panel");
+    popupfx::AddPanelAnimator(dp);
+    daily->ranksList = &layout::TextIn(dp, "DailyRanksList");
+    layout::ButtonIn(dp, "BtnDailyWatchBest").AddListener([daily] {
+        PlayClick();
+        daily->Watch(true);
+    });
+    layout::ButtonIn(dp, "BtnDailyWatchMine").AddListener([daily] {
         PlayClick();
         daily->Watch(false);
     });
-    ui::button(dp, "BtnDailyShare", ui::tr("daily.share"), {310, 100}, {-165, -560}, kOrange)->AddListener([daily] {
+    layout::ButtonIn(dp, "BtnDailyShare").AddListener([daily] {
         PlayClick();
         daily->ShareDaily();
     });
-    ui::button(dp, "BtnDailyClose", ui::tr("daily.close"), {310, 100}, {165, -560}, kGrey)->AddListener([daily] {
+    layout::ButtonIn(dp, "BtnDailyClose").AddListener([daily] {
         PlayClick();
         daily->CloseRanks();
     });
-    dr->SetActive(false);
     daily->ranks = dr;
 
     sel->_poupNotConnect = g_notConnect.get();
