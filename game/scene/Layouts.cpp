@@ -320,6 +320,13 @@ bool LoadAll(const std::string& dir, std::map<std::string, Screen>& out, std::st
     return true;
 }
 
+const Node& NodeOf(const Screen& screen, const std::string& name) {
+    for (const Node& n : screen.objects)
+        if (n.name == name) return n;
+    std::fprintf(stderr, "blockpuzzle: the layout of %s has no object %s\n", screen.name.c_str(), name.c_str());
+    std::abort();
+}
+
 void Build(const std::vector<Node>& nodes, eng::Object* parent) {
     for (const Node& n : nodes) build(n, parent);
 }

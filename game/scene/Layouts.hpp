@@ -93,6 +93,9 @@ struct Screen {
 // Reads every *.json of `dir` (its file name is not the screen's name: "screen" is);
 // false with `error` ("<file>: <place>: <fault>") on the first bad file.
 bool LoadAll(const std::string& dir, std::map<std::string, Screen>& out, std::string& error);
+// The object of that name among a layout's top objects, for code that copies it (a row
+// made once per entry of a list), or a stop with the names.
+const Node& NodeOf(const Screen& screen, const std::string& name);
 // Builds `nodes` under `parent`, in order; the made objects are found by name.
 void Build(const std::vector<Node>& nodes, eng::Object* parent);
 // The button / label of that name under `root` (made from a layout), or a stop with the

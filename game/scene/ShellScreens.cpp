@@ -248,27 +248,17 @@ void addOptionRows(Object* p, Settings* st) {
     st->_chipOff = kGrey;
     struct Toggle {
         const char* name;
-        const char* tag;
         Settings::Option option;
-        float y;
     };
-    const Toggle toggles[] = {
-        {"BtnOptionPatterns", "options.patterns", Settings::Option::Patterns, 420},
-        {"BtnOptionReducedMotion", "options.reduced_motion", Settings::Option::ReducedMotion, 290},
-        {"BtnOptionLargeText", "options.large_text", Settings::Option::LargeText, 160}};
+    const Toggle toggles[] = {{"BtnOptionPatterns", Settings::Option::Patterns},
+                              {"BtnOptionReducedMotion", Settings::Option::ReducedMotion},
+                              {"BtnOptionLargeText", Settings::Option::LargeText}};
     for (const Toggle& t : toggles) {
-        auto* b = ui::button(p, t.name, ui::tr(t.tag), {740, 110}, {0, t.y}, Palette::kTabOff);
-        if (Object* l = b->gameObject()->Find("Label")) {
-            l->setLocalPosition({-90, 0});
-            l->setSize({500, 90});
-            l->Get<eng::Text>()->align = eng::Text::Align::Left;
-        }
-        Object* chip = ui::image(b->gameObject(), "Chip", "", {160, 76}, {270, 0}, kGrey);
-        chip->Get<eng::Image>()->cornerRadius = 38;
-        auto* state = ui::text(chip, "State", ui::tr("options.off"), 40, {150, 70}, {0, 0});
+        eng::Button& b = layout::ButtonIn(p, t.name);
+        eng::Image& chip = layout::ImageIn(b.gameObject(), "Chip");
         Settings::Option o = t.option;
-        st->_toggles.push_back({o, chip->Get<eng::Image>(), state});
-        b->AddListener([st, o] { st->OnToggle(o); });
+        st->_toggles.push_back({o, &chip, &layout::TextIn(chip.gameObject(), "State")});
+        b.AddListener([st, o] { st->OnToggle(o); });
     }
 }
 
@@ -293,106 +283,71 @@ Object* makeSettingsScreen(Object* parent) {
 
 // The statistics: a caption column and one column per mode.
 Object* makeStatisticsScreen(Object* parent) {
-    Object* s = root(parent, "Statistics");
-    Object* p = popupPanel(s, {960, 1300}, {0, 20}, ui::tr("stats.title"));
+    const layout::Screen& l = SceneData::Layout("Statistics");
+    Object* p = nullptr;
+    Object* s = popupScreenFromLayout(parent, l, p);
     auto* st = s->Add<StatisticsScreen>();
-    const char* modes[3] = {"mode.level", "mode.time", "mode.blast"};
-    const float columnX[3] = {40, 200, 360};
-    for (int c = 0; c < 3; ++c)
-        ui::text(p, std::string("StatsHead") + std::to_string(c), ui::tr(modes[c]), 38, {150, 60}, {columnX[c], 420},
-                 Palette::kCaption);
-    const char* rows[StatisticsScreen::kRows] = {"stats.games",      "stats.best",  "stats.mean",  "stats.lines",
-                                                 "stats.most_lines", "stats.stars", "stats.levels"};
+    layout::Build(l.objects, p);
     const char* names[StatisticsScreen::kRows] = {"Games", "Best", "Mean", "Lines", "MostLines", "Stars", "Levels"};
-    float y = 320;
-    for (int r = 0; r < StatisticsScreen::kRows; ++r) {
-        Object* band = ui::image(p, std::string("StatsRow") + names[r], "", {900, 96}, {0, y},
-                                 r % 2 ? Palette::kListBack : Palette::kRowPlate);
-        band->Get<eng::Image>()->cornerRadius = 20;
-        auto* caption = ui::text(p, std::string("StatsCaption") + names[r], ui::tr(rows[r]), 38, {380, 80}, {-250, y},
-                                 Palette::kBodyText);
-        caption->align = eng::Text::Align::Left;
+    for (int r = 0; r < StatisticsScreen::kRows; ++r)
         for (int c = 0; c < 3; ++c)
             st->_cells[static_cast<size_t>(r)][static_cast<size_t>(c)] =
-                ui::text(p, std::string("Stats") + names[r] + "-" + std::to_string(c), "0", 44, {150, 80},
-                         {columnX[c], y}, Palette::kGold);
-        y -= 106;
-    }
-    iconButton(p, "BtnStatsBack", ui::tr("options.back"), {640, 120}, {0, -500}, kGrey, "UI/back")->AddListener([st] {
-        st->OnBackButtonPressed();
-    });
+                &layout::TextIn(p, std::string("Stats") + names[r] + "-" + std::to_string(c));
+    layout::ButtonIn(p, "BtnStatsBack").AddListener([st] { st->OnBackButtonPressed(); });
     return s;
 }
 
-// The options panel's shop: the stars held and one row per skill.
+// The options panel's shop: the stars held and one row per skill, in the shop's order.
 Object* makeShopScreen(Object* parent) {
-    Object* s = root(parent, "Shop");
-    Object* p = popupPanel(s, {940, 1500}, {0, 30}, ui::tr("shop.title"));
+    const layout::Screen& l = SceneData::Layout("Shop");
+    Object* p = nullptr;
+    Object* s = popupScreenFromLayout(parent, l, p);
     auto* shop = s->Add<Shop>();
     shop->_faceOn = kGreen;
-    Object* stars = ui::image(p, "ShopStars", "", {320, 96}, {0, 530}, Palette::kListBack);
-    stars->Get<eng::Image>()->cornerRadius = 48;
-    ui::image(stars, "ShopStarIcon", "UI/star", {72, 72}, {-100, 0});
-    shop->_txtStar = ui::text(stars, "txtShopStars", "0", 54, {200, 80}, {40, 0}, Palette::kGold);
-    struct Row {
-        const char* icon;
-        const char* tag;
-    };
-    const Row rows[] = {{"Shop/exchange", "shop.exchange"},
-                        {"Sprites/Layer 113", "shop.time"},
-                        {"Shop/rota", "shop.rota"},
-                        {"Sprites/Bomb", "shop.bomb"}};
+    layout::Build(l.objects, p);
+    shop->_txtStar = &layout::TextIn(p, "txtShopStars");
     for (size_t k = 0; k < Shop::kItems.size(); ++k) {
         const std::string kind = Shop::kItems[k].kind;
-        const float y = 340 - 225.f * static_cast<float>(k);
-        Object* plate = ui::image(p, "ShopRow-" + kind, "", {860, 205}, {0, y}, Palette::kRowPlate);
-        plate->Get<eng::Image>()->cornerRadius = 34;
-        Object* badge =
-            ui::image(plate, "ShopIconBack-" + kind, "UI/circle", {150, 150}, {-335, 0}, Palette::kMinePlate);
-        ui::image(badge, "ShopIcon-" + kind, rows[k].icon, {108, 108}, {0, 0});
-        auto* name = ui::text(plate, "ShopName-" + kind, ui::tr(std::string(rows[k].tag) + ".name"), 46, {400, 60},
-                              {-35, 55}, eng::kWhite);
-        name->align = eng::Text::Align::Left;
-        auto* desc = ui::text(plate, "ShopDesc-" + kind, ui::tr(std::string(rows[k].tag) + ".desc"), 32, {400, 50},
-                              {-35, 0}, Palette::kBodyText);
-        desc->align = eng::Text::Align::Left;
-        auto* owned = ui::text(plate, "ShopOwned-" + kind, ui::tr("shop.owned", {"0"}), 32, {400, 50}, {-35, -52},
-                               Palette::kCaption);
-        owned->align = eng::Text::Align::Left;
-        shop->_txtCount[k] = owned;
-        auto* buy = ui::button(plate, "BtnShopBuy-" + kind, std::to_string(Shop::kItems[k].price), {190, 104}, {325, 0},
-                               kGreen);
-        if (Object* l = buy->gameObject()->Find("Label")) l->setLocalPosition({28, 0});
-        ui::image(buy->gameObject(), "Star", "UI/star", {58, 58}, {-52, 2});
-        shop->_btBuyFace[k] = buy->gameObject()->Get<eng::Image>();
+        Object* plate = &layout::ObjectIn(p, "ShopRow-" + kind);
+        shop->_txtCount[k] = &layout::TextIn(plate, "ShopOwned-" + kind);
+        eng::Button& buy = layout::ButtonIn(plate, "BtnShopBuy-" + kind);
+        layout::TextIn(buy.gameObject(), "Label").setText(std::to_string(Shop::kItems[k].price));
+        shop->_btBuyFace[k] = buy.gameObject()->Get<eng::Image>();
         const int index = static_cast<int>(k);
-        buy->AddListener([shop, index] { shop->BuySkill(index); });
+        buy.AddListener([shop, index] { shop->BuySkill(index); });
     }
-    iconButton(p, "BtnShopClose", ui::tr("shop.close"), {600, 130}, {0, -620}, kGrey, "UI/back")->AddListener([shop] {
-        shop->OnCloseButtonPressed();
-    });
+    layout::ButtonIn(p, "BtnShopClose").AddListener([shop] { shop->OnCloseButtonPressed(); });
     return s;
 }
 
 // The language list: every shipped language under its own name, the one in use ticked.
+// The layout's row ("BtnLang", its place under the panel's top) is copied once per
+// language, 150 apart, and the panel grows by as much; the close button keeps its place
+// above the panel's bottom.
 Object* makeSelectLanguage(Object* parent) {
-    Object* s = root(parent, "SelectLanguage");
+    const layout::Screen& l = SceneData::Layout("SelectLanguage");
+    constexpr float kPitch = 150;
     const auto& langs = Localization::Languages();
-    const float rows = static_cast<float>(langs.size());
-    const float tall = 470 + 150 * rows;
-    Object* p = popupPanel(s, {820, tall}, {0, 30}, ui::tr("language.title"));
+    const float tall = l.panel.size.y + kPitch * static_cast<float>(langs.size());
+    Object* s = root(parent, l.name);
+    Object* p = popupPanel(s, {l.panel.size.x, tall}, l.panel.pos, ui::tr(l.panel.title));
     auto* sel = s->Add<SelectLanguage>();
-    float y = tall / 2 - 250;
-    for (const Language& l : langs) {
-        auto* b = ui::button(p, "BtnLang-" + l.code, l.name, {620, 124}, {0, y}, kBlue);
-        Object* tick = ui::image(b->gameObject(), "Tick", "UI/check", {84, 84}, {240, 0});
-        sel->_rows.push_back({l.code, tick});
-        const std::string code = l.code;
-        b->AddListener([sel, code] { sel->OnLanguageButtonPressed(code); });
-        y -= 150;
+    layout::Node row = layout::NodeOf(l, "BtnLang");
+    row.pos.y += tall / 2;
+    for (const Language& lang : langs) {
+        row.name = "BtnLang-" + lang.code;
+        row.value = lang.name;
+        layout::Build({row}, p);
+        eng::Button& b = layout::ButtonIn(p, row.name);
+        sel->_rows.push_back({lang.code, &layout::ObjectIn(b.gameObject(), "Tick")});
+        const std::string code = lang.code;
+        b.AddListener([sel, code] { sel->OnLanguageButtonPressed(code); });
+        row.pos.y -= kPitch;
     }
-    iconButton(p, "BtnLanguageClose", ui::tr("language.close"), {520, 124}, {0, -tall / 2 + 120}, kGrey, "UI/back")
-        ->AddListener([sel] { sel->OnCloseButtonPressed(); });
+    layout::Node close = layout::NodeOf(l, "BtnLanguageClose");
+    close.pos.y -= tall / 2;
+    layout::Build({close}, p);
+    layout::ButtonIn(p, close.name).AddListener([sel] { sel->OnCloseButtonPressed(); });
     return s;
 }
 
