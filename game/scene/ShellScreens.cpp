@@ -45,7 +45,6 @@
 #include "game/shell/StatisticsScreen.hpp"
 #include "game/shell/UIMain.hpp"
 
-using eng::Color;
 using eng::Object;
 using eng::Vec2;
 
@@ -53,12 +52,9 @@ namespace {
 // The no-network popup, long-lived; each selection screen is handed it when built.
 eng::Ref<Object> g_notConnect;
 
-using Palette::kBlue;
 using Palette::kGreen;
 using Palette::kGrey;
-using Palette::kOrange;
 using Palette::kPanel;
-using Palette::kPink;
 constexpr float kShade = Palette::kShade.a;
 const Vec2 kCanvas{eng::kCanvasWidth, eng::kCanvasHeight};
 
@@ -101,22 +97,6 @@ Object* popupPanel(Object* screen, Vec2 size, Vec2 pos, const ui::Tr& title) {
     pa->Configure();
     if (!title.tag.empty()) ui::text(p, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, Palette::kGold);
     return p;
-}
-
-using ui::iconButton;
-
-// A round button with its caption under it.
-eng::Button* roundButton(Object* parent, const std::string& name, const std::string& icon, const ui::Tr& caption,
-                         Vec2 pos, Color c, const std::string& glyph = "") {
-    Object* o = ui::image(parent, name, ui::sprite("UI/circle") ? "UI/circle" : "UI/button", {150, 150}, pos, c);
-    o->Get<eng::Image>()->raycastTarget = true;
-    o->Get<eng::Image>()->cornerRadius = 75;
-    if (!icon.empty() && ui::sprite(icon)) ui::image(o, "Icon", icon, {84, 84}, {0, 0});
-    else ui::text(o, "Glyph", glyph.empty() ? std::string("\u2022") : glyph, 76, {150, 150}, {0, 4});
-    // The captions of a row of these buttons (200 apart) keep a gap between them: a long
-    // word is drawn smaller within its own box.
-    if (!caption.tag.empty()) ui::text(o, "Caption", caption, 34, {186, 60}, {0, -112}, Palette::kButtonCaption);
-    return o->Add<eng::Button>();
 }
 
 // Keeps a label on the profile's star count.
@@ -358,7 +338,8 @@ Object* popupRoot(Object* layer, const std::string& name, Vec2 size, const ui::T
     Object* sh = shade(s, name + "-Shade");
     s->Add<FadeOnShow>()->fade = popupfx::AddFadeAnimator(sh, kShade);
     panelOut = panel(s, name + "-Panel", size, pos);
-    ui::text(panelOut, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, Palette::kGold);
+    if (!title.tag.empty())
+        ui::text(panelOut, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, Palette::kGold);
     return s;
 }
 
@@ -407,131 +388,73 @@ Object* makeRatePopup(Object* layer) {
 
 // ------------------------------------------------------------------ the leaderboard --
 
-// Columns of a row and of the own-row plate, in the list's units (the list is 880 wide).
-constexpr float kColPlace = -372, kColName = -110, kColLevel = 196, kColScore = 338;
-constexpr Vec2 kRowSize{880, 92};
-
 // One row: a rounded plate, the medal or the number, the name, the level, the score.
 Object* makeRankRow(Object* parent, bool withLevel) {
+    const layout::Screen& l = SceneData::Layout("RankRow");
     Object* row = eng::Scene::current().Create("RankRow", parent);
-    row->setSize(kRowSize);
+    row->setSize(layout::NodeOf(l, "RowPlate").size);
     auto* it = row->Add<RankItems>();
-    Object* plate = ui::image(row, "RowPlate", "", kRowSize, {0, 0}, Palette::kRowPlate);
-    plate->Get<eng::Image>()->cornerRadius = 26;
-    it->_imgBack = plate->Get<eng::Image>();
-    it->_imgRankLevel = ui::image(row, "RowMedal", "UI/medal1", {84, 84}, {kColPlace, 2})->Get<eng::Image>();
+    layout::Build(l.objects, row);
+    it->_imgBack = &layout::ImageIn(row, "RowPlate");
+    it->_imgRankLevel = &layout::ImageIn(row, "RowMedal");
     for (const char* m : {"UI/medal1", "UI/medal2", "UI/medal3"}) it->_imgrank.push_back(ui::sprite(m));
-    it->_txtNumberRanks = ui::text(row, "RowNumber", "", 46, {110, 80}, {kColPlace, 0}, Palette::kRankNumber);
-    auto* name = ui::text(row, "RowName", "", 44, {400, 80}, {kColName, 0}, Palette::kBodyText);
-    name->align = eng::Text::Align::Left;
-    it->txtName = name;
-    it->_txtlevelrRanks = ui::text(row, "RowLevel", "", 44, {130, 80}, {kColLevel, 0}, Palette::kLevelText);
+    it->_txtNumberRanks = &layout::TextIn(row, "RowNumber");
+    it->txtName = &layout::TextIn(row, "RowName");
+    it->_txtlevelrRanks = &layout::TextIn(row, "RowLevel");
     it->_txtlevelrRanks->gameObject()->SetActive(withLevel);
-    auto* score = ui::text(row, "RowScore", "", 46, {200, 80}, {kColScore, 0}, Palette::kGold);
-    score->align = eng::Text::Align::Right;
-    it->txtScore = score;
+    it->txtScore = &layout::TextIn(row, "RowScore");
     return row;
 }
 
 Object* makeRanksPopup(Object* layer) {
+    const layout::Screen& l = SceneData::Layout("PopupRanks");
     Object* p = nullptr;
-    Object* s = popupRoot(layer, "PopupRanks", {980, 1640}, ui::tr("ranks.title"), p);
-    if (Object* t = p->Find("Title")) {
-        t->setLocalPosition({-30, 720});
-        t->Get<eng::Text>()->fontSize = 76;
-    }
-    // The component is added once its scene fields are set (Awake reads the list view).
-    std::vector<eng::Ref<Object>> lit;
+    Object* s = popupRootFromLayout(layer, l, p);
+    layout::Build(l.objects, p);
 
     // The three tabs: a quiet button each, with its lit look on top while it is shown.
-    struct Tab {
-        const char* name;
-        const char* label;
-        float x;
-        Color lit;
-    };  // label: a tag
-    const Tab tabs[] = {{"BtnRanksLevel", "mode.level", -290, kGreen},
-                        {"BtnRanksTime", "mode.time", 0, kBlue},
-                        {"BtnRanksBlast", "mode.blast", 290, kOrange}};
+    const char* tabs[] = {"BtnRanksLevel", "BtnRanksTime", "BtnRanksBlast"};
+    std::vector<eng::Ref<Object>> lit;
     std::vector<eng::Button*> tabButtons;
-    for (const Tab& t : tabs) {
-        auto* b = iconButton(p, t.name, ui::tr(t.label), {266, 110}, {t.x, 580}, Palette::kTabOff);
-        Object* on = ui::image(b->gameObject(), std::string(t.name) + "-On", "UI/button", {266, 110}, {0, 0}, t.lit);
-        on->Get<eng::Image>()->cornerRadius = 55;
-        on->Get<eng::Image>()->raycastTarget = false;
-        ui::text(on, "Label", ui::tr(t.label), 46, {266, 110}, {0, 0});
-        on->SetActive(false);
-        lit.emplace_back(on);
-        tabButtons.push_back(b);
+    for (const char* t : tabs) {
+        eng::Button& b = layout::ButtonIn(p, t);
+        lit.emplace_back(&layout::ObjectIn(b.gameObject(), std::string(t) + "-On"));
+        tabButtons.push_back(&b);
     }
 
-    // The player's name, editable.
-    ui::text(p, "NameCaption", ui::tr("ranks.your_name"), 36, {260, 60}, {-310, 450}, Palette::kCaption);
-    Object* field = ui::image(p, "InputName", "", {600, 96}, {120, 450}, Palette::kFieldBack);
-    field->Get<eng::Image>()->cornerRadius = 24;
-    field->Get<eng::Image>()->raycastTarget = true;
-    auto* fieldText = ui::text(field, "InputNameText", "", 46, {560, 90}, {0, 0}, eng::kWhite);
-    fieldText->align = eng::Text::Align::Left;
+    // The player's name, editable; the field's label is the name's display: it mirrors
+    // the typed name.
+    Object* field = &layout::ObjectIn(p, "InputName");
+    eng::Text* fieldText = &layout::TextIn(field, "InputNameText");
     auto* in = field->Add<eng::InputField>();
     in->textComponent = fieldText;
     in->placeholderTag = "ranks.placeholder";
-    ui::image(field, "InputNamePen", "UI/pen", {56, 56}, {250, 0}, Palette::kCaption);
-    // The field's label is the name's display: it mirrors the typed name.
-    auto* pn = field->Add<PlayerNameInputField>();
-    pn->_txtNameChange = fieldText;
-
-    // The column captions.
-    ui::text(p, "ColPlace", "#", 34, {110, 50}, {kColPlace, 330}, Palette::kCaption);
-    auto* cn = ui::text(p, "ColName", ui::tr("ranks.col.name"), 34, {400, 50}, {kColName, 330}, Palette::kCaption);
-    cn->align = eng::Text::Align::Left;
-    Object* colLevel =
-        ui::text(p, "ColLevel", ui::tr("ranks.col.level"), 34, {130, 50}, {kColLevel, 330}, Palette::kCaption)
-            ->gameObject();
-    auto* cs = ui::text(p, "ColScore", ui::tr("ranks.col.score"), 34, {200, 50}, {kColScore, 330}, Palette::kCaption);
-    cs->align = eng::Text::Align::Right;
+    field->Add<PlayerNameInputField>()->_txtNameChange = fieldText;
 
     // The list: eight rows of 100 on view, scrolled by dragging.
-    Object* listObj = ui::image(p, "RanksList", "", {900, 800}, {0, -90}, Palette::kListBack);
-    listObj->Get<eng::Image>()->cornerRadius = 30;
-    listObj->Get<eng::Image>()->raycastTarget = true;
+    Object* listObj = &layout::ObjectIn(p, "RanksList");
     auto* lv = listObj->Add<eng::ListView>();
-    auto* loading =
-        ui::text(listObj, "RanksLoading", ui::tr("ranks.loading"), 50, {600, 80}, {0, 0}, Palette::kCaption);
-    loading->gameObject()->SetActive(false);
 
-    // The player's own row.
-    Object* mine = ui::image(p, "RanksMine", "", {900, 150}, {0, -600}, Palette::kMinePlate);
-    mine->Get<eng::Image>()->cornerRadius = 36;
-    ui::text(mine, "MineCaption", ui::tr("ranks.you"), 30, {120, 40}, {kColPlace, 44}, Palette::kMineCaption);
-    auto* hang = ui::text(mine, "MineRank", "-", 52, {130, 80}, {kColPlace, -12}, eng::kWhite);
-    auto* myName = ui::text(mine, "MineName", "-", 48, {400, 80}, {kColName, 0}, eng::kWhite);
-    myName->align = eng::Text::Align::Left;
-    auto* myLevel = ui::text(mine, "MineLevel", "-", 48, {130, 80}, {kColLevel, 0}, Palette::kLevelText);
-    auto* myScore = ui::text(mine, "MineScore", "-", 52, {200, 80}, {kColScore, 0}, Palette::kGold);
-    myScore->align = eng::Text::Align::Right;
-
-    auto* close = roundButton(p, "BtnRanksClose", "", ui::Tr{}, {404, 724}, kPink, "\u2715");
-    close->gameObject()->setLocalScale(0.72f);
-
+    // The component is added once its scene fields are set (Awake reads the list view).
     auto* r = s->Add<Ranks>();
     r->_btRanks = lit;
     r->_animRanks = p->Get<eng::Animator>();
     r->listView = lv;
     r->rankItem = [](Object* parent) { return makeRankRow(parent, true); };
     r->rankItemSur = [](Object* parent) { return makeRankRow(parent, false); };
-    r->_txtNameOfMe = myName;
-    r->_txtlevelOfMe = myLevel;
-    r->_txthangOfMe = hang;
-    r->_txtScoreOfMe = myScore;
-    r->_loadingRanks = loading->gameObject();
-    r->_levelColumn = colLevel;
+    r->_txtNameOfMe = &layout::TextIn(p, "MineName");
+    r->_txtlevelOfMe = &layout::TextIn(p, "MineLevel");
+    r->_txthangOfMe = &layout::TextIn(p, "MineRank");
+    r->_txtScoreOfMe = &layout::TextIn(p, "MineScore");
+    r->_loadingRanks = &layout::ObjectIn(listObj, "RanksLoading");
+    r->_levelColumn = &layout::ObjectIn(p, "ColLevel");
     r->SetUpList();  // now that the list view is set
     for (int k = 0; k < 3; ++k)
         tabButtons[static_cast<size_t>(k)]->AddListener([r, k] {
             PlayClick();
             r->ShowRanks(k);
         });
-    close->AddListener([r] { r->CloseRanks(); });
+    layout::ButtonIn(p, "BtnRanksClose").AddListener([r] { r->CloseRanks(); });
     return s;
 }
 
