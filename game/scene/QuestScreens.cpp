@@ -1,4 +1,6 @@
-// The quest screen, drawn in code.
+// The quest screen and its success popup: their layouts are assets/screens/quest-popup.json
+// and quest-success.json; the code adds the reward shapes, drawn from the catalogue, and
+// the listeners.
 #include "game/scene/QuestScreens.hpp"
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include "engine/res.hpp"
 #include "game/progress/QuestUI.hpp"
 #include "game/progress/TimeQuest.hpp"
+#include "game/scene/Layouts.hpp"
 #include "game/scene/Palette.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/scene/Templates.hpp"
@@ -25,10 +28,6 @@ using namespace eng::paint;
 // The quest screen's own colours.
 constexpr Color kQuestGreen = rgb(0x43C552);
 constexpr Color kQuestDone = rgb(0x2FA84A);
-constexpr Color kTimerText = rgb(0x8CF5A0);
-constexpr Color kBarTrack{0.08f, 0.07f, 0.2f, 0.9f};
-constexpr Color kBarFill = rgb(0xFFC21A);
-constexpr Color kHolder{0.08f, 0.07f, 0.2f, 0.6f};
 constexpr Color kGrayTint{0.5f, 0.5f, 0.5f, 1};
 constexpr float kShadeAlpha = Palette::kShade.a;
 const Vec2 kCanvas{eng::kCanvasWidth, eng::kCanvasHeight};
@@ -116,14 +115,6 @@ struct QuestFade : eng::Component {
     void OnEnable() override { popupfx::Play(fade, "FadeIn", true); }
 };
 
-template <class V>
-eng::Text* leftText(Object* parent, const std::string& name, const V& value, int size, float left, float y, float width,
-                    Color c) {
-    auto* t = ui::text(parent, name, value, size, {width, static_cast<float>(size) + 20}, {left + width / 2, y}, c);
-    t->align = eng::Text::Align::Left;
-    return t;
-}
-
 // The picture of a catalogue entry's shape: its squares centred in a box of `box` units.
 BlockQuest* shapePicture(Object* parent, const std::string& name, int position, float box, int colour) {
     Object* holder = eng::Scene::current().Create(name, parent);
@@ -150,28 +141,14 @@ BlockQuest* shapePicture(Object* parent, const std::string& name, int position, 
     return bq;
 }
 
-Object* roundClose(Object* parent, const std::string& name, Vec2 pos) {
-    Object* o = ui::image(parent, name, "UI/circle", {150, 150}, pos, Palette::kPink);
-    o->Get<eng::Image>()->raycastTarget = true;
-    o->Get<eng::Image>()->cornerRadius = 75;
-    ui::text(o, "Glyph", "\u2715", 76, {150, 150}, {0, 4});
-    o->setLocalScale(0.72f);
-    return o;
-}
-
 // The success popup: a glow, the eight reward pictures (one shown), the quest's title.
 Object* makeSuccess(Object* parent, QuestUI* q) {
     Object* s = eng::Scene::current().Create("PopupQuestSucess", parent);
     s->setSize(kCanvas);
-    Object* sh = ui::image(s, "PopupQuestSucess-Shade", "", kCanvas, {0, 0}, Color{0.02f, 0.02f, 0.08f, 0.55f});
-    sh->Get<eng::Image>()->raycastTarget = true;
-    Object* p = ui::image(s, "PopupQuestSucess-Panel", "UI/panel", {820, 820}, {0, 40}, eng::kWhite);
-    p->Get<eng::Image>()->cornerRadius = 48;
-    p->Get<eng::Image>()->raycastTarget = true;
+    layout::Build(SceneData::Layout("PopupQuestSucess").objects, s);
+    Object* p = &layout::ObjectIn(s, "PopupQuestSucess-Panel");
     auto* qs = s->Add<QuestSucess>();
     qs->_anim = popupfx::AddPanelAnimator(p);
-    ui::text(p, "QuestSucessCaption", ui::tr("quest.success.title"), 62, {740, 90}, {0, 300}, Palette::kGold);
-    ui::image(p, "QuestSucessGlow", "UI/glow", {420, 420}, {0, 40}, Color{1, 0.85f, 0.35f, 0.6f});
     for (int k = 1; k <= 8; ++k) {
         BlockQuest* b = shapePicture(p, "QuestSucessShape" + std::to_string(k), 18 + k, 230, (k - 1) % 6 + 1);
         b->Tint(eng::kWhite);
@@ -179,12 +156,15 @@ Object* makeSuccess(Object* parent, QuestUI* q) {
         b->gameObject()->SetActive(false);
         qs->_questSucess.emplace_back(b->gameObject());
     }
-    qs->_txtQuestSucess = ui::text(p, "QuestSucessTitle", "", 56, {740, 80}, {0, -170}, eng::kWhite);
-    ui::button(p, "BtnQuestSucessOk", ui::tr("quest.success.ok"), {420, 130}, {0, -300}, Palette::kGreen)
-        ->AddListener([qs] {
-            PlayClick();
-            qs->ClosePoupQuestSucess();
-        });
+    // The pictures sit between the glow and the title.
+    qs->_txtQuestSucess = &layout::TextIn(p, "QuestSucessTitle");
+    qs->_txtQuestSucess->gameObject()->SetAsLastSibling();
+    eng::Button& ok = layout::ButtonIn(p, "BtnQuestSucessOk");
+    ok.gameObject()->SetAsLastSibling();
+    ok.AddListener([qs] {
+        PlayClick();
+        qs->ClosePoupQuestSucess();
+    });
     s->SetActive(false);
     q->_ShowpoupQuestSucess = s;
     return s;
@@ -196,27 +176,18 @@ void RegisterQuestArt() { registerQuestArt(); }
 
 Object* BuildQuestPopup(Object* layer) {
     registerQuestArt();
-    auto& sc = eng::Scene::current();
-    Object* s = sc.Create("PopupQuest", layer);
+    Object* s = eng::Scene::current().Create("PopupQuest", layer);
     s->SetActive(false);
     s->setSize(kCanvas);
-    Object* sh = ui::image(s, "PopupQuest-Shade", "", kCanvas, {0, 0}, Palette::kShade);
-    sh->Get<eng::Image>()->raycastTarget = true;
+    layout::Build(SceneData::Layout("PopupQuest").objects, s);
+    Object* sh = &layout::ObjectIn(s, "PopupQuest-Shade");
     s->Add<QuestFade>()->fade = popupfx::AddFadeAnimator(sh, kShadeAlpha);
-    const Vec2 panelSize{1000, 1760};
-    Object* p = ui::image(s, "PopupQuest-Panel", "UI/panel", panelSize, {0, 20},
-                          ui::sprite("UI/panel") ? eng::kWhite : Palette::kPanel);
-    p->Get<eng::Image>()->cornerRadius = 48;
-    p->Get<eng::Image>()->raycastTarget = true;
+    Object* p = &layout::ObjectIn(s, "PopupQuest-Panel");
     auto* anim = popupfx::AddPanelAnimator(p);
-    ui::image(p, "QuestTitleIcon", "Quest/scroll", {110, 110}, {-250, 780});
-    auto* title = ui::text(p, "Title", ui::tr("quest.title"), 84, {500, 120}, {20, 780}, Palette::kGold);
-    title->outline = Palette::kTitleOutline;
 
     auto* q = s->Add<QuestUI>();
     q->_AnimQuest = anim;
-    eng::Object* close = roundClose(p, "BtnQuestClose", {420, 790});
-    close->Add<eng::Button>()->AddListener([q] {
+    layout::ButtonIn(p, "BtnQuestClose").AddListener([q] {
         PlayClick();
         q->CloseQuest();
     });
@@ -224,65 +195,26 @@ Object* BuildQuestPopup(Object* layer) {
     TimeQuest* tq = TimeQuest::_instance;
     for (int k = 1; k <= 8; ++k) {
         const std::string n = std::to_string(k);
-        const float y = 600 - static_cast<float>(k - 1) * 178;
-        Object* row = ui::image(p, "QuestRow" + n, "", {900, 164}, {0, y}, Palette::kRowPlate);
-        row->Get<eng::Image>()->cornerRadius = 30;
-        row->Get<eng::Image>()->raycastTarget = false;
-
-        Object* holder = ui::image(row, "QuestHolder" + n, "", {140, 140}, {-364, 0}, kHolder);
-        holder->Get<eng::Image>()->cornerRadius = 24;
-        holder->Get<eng::Image>()->raycastTarget = false;
-        BlockQuest* pic = shapePicture(holder, "QuestShape" + n, 18 + k, 120, (k - 1) % 6 + 1);
-
+        const auto at = static_cast<size_t>(k);
+        Object* row = &layout::ObjectIn(p, "QuestRow" + n);
+        q->blockQuest[at] =
+            shapePicture(&layout::ObjectIn(row, "QuestHolder" + n), "QuestShape" + n, 18 + k, 120, (k - 1) % 6 + 1);
+        // The texts of the quest: the rules' own (its numbers are the quest's goal).
         const QuestText& text = QuestTexts(k);
-        leftText(row, "QuestTitle" + n, ui::tr(text.title), 46, -272, 40, 440, Palette::kGold);
-        leftText(row, "QuestTask" + n, ui::tr(text.task, text.taskArgs), 34, -272, -6, 480, Palette::kBodyText);
-
+        layout::TextIn(row, "QuestTitle" + n).setTag(text.title);
+        layout::TextIn(row, "QuestTask" + n).setTag(text.task, text.taskArgs);
         // The status line: the counter, the progress bar or the timer.
-        if (k >= 3 && k <= 5) {
-            eng::Text* count = leftText(row, "QuestCount" + n, "0", 34, -272, -50, 46, Palette::kGold);
-            leftText(row, "QuestGoal" + n, k == 3 ? "/ 3" : "/ 5", 34, -232, -50, 90, Palette::kCaption);
-            q->_txtQ[static_cast<size_t>(k)] = count;
-        }
-        if (k == 7 || k == 8) {
-            Object* track = ui::image(row, "QuestBar" + n, "UI/white", {270, 24}, {-137, -50}, kBarTrack);
-            track->Get<eng::Image>()->cornerRadius = 12;
-            track->Get<eng::Image>()->raycastTarget = false;
-            Object* fillObj = ui::image(track, "QuestBarFill" + n, "UI/white", {262, 16}, {0, 0}, kBarFill);
-            auto* fill = fillObj->Get<eng::Image>();
-            fill->fillMethod = eng::Image::Fill::Horizontal;
-            fill->setFillAmount(0);
-            fill->raycastTarget = false;
-            eng::Text* count = leftText(row, "QuestCount" + n, "0", 30, 0, -50, 100, Palette::kGold);
-            count->align = eng::Text::Align::Right;
-            leftText(row, "QuestGoal" + n, k == 7 ? "/ 10000" : "/ 15000", 30, 108, -50, 130, Palette::kCaption);
-            q->_txtQ[static_cast<size_t>(k)] = count;
-            if (k == 7) q->imageProgressQ7 = fill;
-            else q->imageProgressQ8 = fill;
-        }
-        eng::Text* timer = nullptr;
+        if ((k >= 3 && k <= 5) || k == 7 || k == 8) q->_txtQ[at] = &layout::TextIn(row, "QuestCount" + n);
+        if (k == 7) q->imageProgressQ7 = &layout::ImageIn(row, "QuestBarFill7");
+        if (k == 8) q->imageProgressQ8 = &layout::ImageIn(row, "QuestBarFill8");
+        // The done mark, and for the video quests the watch button in its place.
+        q->_imgDoneLeft[at] = &layout::ObjectIn(row, "QuestDone" + n);
         if (k <= 5) {
             // The label, with its hourglass, is shown while the reward runs.
-            const float left = k <= 2 ? -222 : -60;
-            timer = leftText(row, "TimeQuest" + n, "", 36, left, -50, 220, kTimerText);
-            ui::image(timer->gameObject(), "QuestHourglass" + n, "Quest/hourglass", {44, 44}, {-110 - 30, 0});
-            timer->gameObject()->SetActive(false);
-        }
-
-        // The done mark, and for the video quests the watch button in its place.
-        Object* done = ui::image(row, "QuestDone" + n, "Quest/check", {112, 112}, {350, 0});
-        done->Get<eng::Image>()->raycastTarget = false;
-        done->SetActive(false);
-        Object* watch = nullptr;
-        if (k <= 5) {
-            auto* b = ui::button(row, "BtnQuestVideo" + n, ui::tr("quest.watch"), {214, 100}, {330, 0}, kQuestGreen);
-            if (Object* l = b->gameObject()->Find("Label")) {
-                l->setLocalPosition({30, 0});
-                l->Get<eng::Text>()->fontSize = 34;
-            }
-            ui::image(b->gameObject(), "Icon", "Quest/video", {58, 58}, {-66, 0});
-            watch = b->gameObject();
-            b->AddListener([q, k] {
+            q->_txttimeQuest[at] = &layout::TextIn(row, "TimeQuest" + n);
+            eng::Button& watch = layout::ButtonIn(row, "BtnQuestVideo" + n);
+            q->_watchVideo[at] = watch.gameObject();
+            watch.AddListener([q, k] {
                 switch (k) {
                     case 1: q->ShowVideoQ1(); break;
                     case 2: q->ShowVideoQ2(); break;
@@ -291,13 +223,6 @@ Object* BuildQuestPopup(Object* layer) {
                     default: q->ShowVideoQ5(); break;
                 }
             });
-        }
-        const auto at = static_cast<size_t>(k);
-        q->_imgDoneLeft[at] = done;
-        q->blockQuest[at] = pic;
-        if (k <= 5) {
-            q->_watchVideo[at] = watch;
-            q->_txttimeQuest[at] = timer;
         }
     }
     if (tq) {
