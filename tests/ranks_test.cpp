@@ -358,7 +358,7 @@ TEST_F(RanksTest, TheScreenshotOfAFilledListShowsMedalsTheLongNameCutAndThePlaye
     auto rowY = [](int i) { return 300.f - 100.f * static_cast<float>(i); };
     // The gold medal, the silver one, the bronze one: each a warm, a cool, a brown metal.
     // Sampled on the disc left of its star.
-    std::uint32_t gold = at(-396, rowY(0) - 6), silver = at(-396, rowY(1) - 6), bronze = at(-396, rowY(2) - 6);
+    std::uint32_t gold = at(-390, rowY(0) - 6), silver = at(-390, rowY(1) - 6), bronze = at(-390, rowY(2) - 6);
     EXPECT_GT(red(gold), 200);
     EXPECT_GT(green(gold), 140);
     EXPECT_LT(blue(gold), 120);
