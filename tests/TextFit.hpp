@@ -28,6 +28,7 @@ struct Drawn {
     std::string text;
     float x0, y0, x1, y1;  // what it draws, in layout units
     float scale;           // drawn size over its font size
+    float size;            // the size it is drawn at, in layout units
 };
 
 class Fonts {
@@ -96,7 +97,7 @@ inline std::vector<Drawn> Layout(const Fonts& fonts, eng::Object* root) {
         if (t->align == eng::Text::Align::Right) x1 = c.x + boxW / 2, x0 = x1 - w * k;
         // The glyphs' ink is about 0.7 of the line height: that much must not overlap.
         const float ink = h * k * 0.35f;
-        out.push_back({pathOf(o, root), t->text(), x0, c.y - ink, x1, c.y + ink, k});
+        out.push_back({pathOf(o, root), t->text(), x0, c.y - ink, x1, c.y + ink, k, t->fontSize * k * std::fabs(ws.y)});
     }
     return out;
 }

@@ -101,3 +101,29 @@ TEST_F(TextFit, EveryLabelOfTheShellAndThePlayScreensFitsInEveryLanguage) {
         }
     }
 }
+
+// The quests' status lines (the counters and their goals) are one role too: one size in
+// every row and every language.
+TEST_F(TextFit, TheQuestCountersAreDrawnInOneSizeInEveryLanguage) {
+    textfit::Fonts fonts;
+    ASSERT_TRUE(fonts.ok());
+    for (const char* language : {"en", "fr", "de", "es"}) {
+        SCOPED_TRACE(language);
+        if (app) app->Shutdown();
+        app.reset();
+        for (auto& e : std::filesystem::directory_iterator(dir.path)) std::filesystem::remove_all(e.path());
+        Launch(language);
+        ASSERT_TRUE(Tap("BtnQuest"));
+        Seconds(1);
+        eng::Object* root = eng::Scene::current().Find("PopupQuest");
+        ASSERT_NE(root, nullptr);
+        std::vector<textfit::Drawn> status;
+        for (const textfit::Drawn& d : textfit::Layout(fonts, root)) {
+            const std::string leaf = d.path.substr(d.path.rfind('/') + 1);
+            if (leaf.rfind("QuestCount", 0) == 0 || leaf.rfind("QuestGoal", 0) == 0) status.push_back(d);
+        }
+        ASSERT_EQ(status.size(), 10u);  // rows 3 to 5 and 7, 8: a counter and a goal each
+        for (const textfit::Drawn& d : status)
+            EXPECT_NEAR(d.size, status.front().size, 0.5f) << d.path << " \"" << d.text << "\"";
+    }
+}
