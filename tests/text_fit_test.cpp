@@ -102,6 +102,37 @@ TEST_F(TextFit, EveryLabelOfTheShellAndThePlayScreensFitsInEveryLanguage) {
     }
 }
 
+// The lines of the help screens are one role: every one of them, in every help, is drawn
+// at one size in each language (none shrunk on its own to fit its box).
+TEST_F(TextFit, TheHelpLinesAreDrawnInOneSizeInEveryLanguage) {
+    textfit::Fonts fonts;
+    ASSERT_TRUE(fonts.ok());
+    for (const char* language : {"en", "fr", "de", "es"}) {
+        std::vector<textfit::Drawn> lines;
+        for (const char* help : {"Help-Classic", "Help-TimeMode", "Help-Bomb-Mode"}) {
+            SCOPED_TRACE(std::string(language) + ", " + help);
+            if (app) app->Shutdown();
+            app.reset();
+            for (auto& e : std::filesystem::directory_iterator(dir.path)) std::filesystem::remove_all(e.path());
+            Launch(language);
+            ASSERT_TRUE(Tap("btn-classic"));
+            Seconds(1);
+            StackManager::instance->SpawnUIScreen(help, true);
+            Seconds(1.6);  // the texts fade in
+            eng::Object* root = eng::Scene::current().Find(help);
+            ASSERT_NE(root, nullptr);
+            for (const textfit::Drawn& d : textfit::Layout(fonts, root)) {
+                const std::string leaf = d.path.substr(d.path.rfind('/') + 1);
+                if (leaf == "HelpLine" || leaf == "HelpCaptionLine2") lines.push_back(d);
+            }
+        }
+        ASSERT_GE(lines.size(), 9u) << language;
+        for (const textfit::Drawn& d : lines)
+            EXPECT_NEAR(d.size, lines.front().size, 0.5f)
+                << language << ": " << d.path << " \"" << d.text << "\" against \"" << lines.front().text << "\"";
+    }
+}
+
 // The quests' status lines (the counters and their goals) are one role too: one size in
 // every row and every language.
 TEST_F(TextFit, TheQuestCountersAreDrawnInOneSizeInEveryLanguage) {
