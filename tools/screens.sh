@@ -11,7 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # NAME|PROFILE (returning or first)|SCRIPT (commands separated by ';', or none)|
-#   PREFS (more store keys, "KEY TYPE VALUE" separated by ',')|FLAGS (more flags)
+#   PREFS (more store keys, "KEY TYPE VALUE" separated by ',')|FLAGS (more flags; the word
+#   @ranks: the leaderboard and time servers are a blockpuzzle-server beside the game
+#   binary, on a free port of 127.0.0.1, holding five players)
 SCREENS=(
   "SelectMode|returning|wait 3"
   "PopupSettings|returning|wait 2;tap BtnSettings;wait 2"
@@ -24,6 +26,7 @@ SCREENS=(
   "SettingsScreen|returning|wait 2;tap BtnMore;wait 2"
   "Statistics|returning|wait 2;tap BtnMore;wait 2;tap BtnSettingsStats;wait 2"
   "DailyRanks|returning|wait 2;tap BtnDailyRanks;wait 2"
+  "PopupRanksRows|returning|wait 2;tap BtnRanks;wait 3;tap BtnRanksTime;wait 3||@ranks"
   "QuitConfirm|returning|key back;wait 2"
   "PlayLevel|returning|wait 2;tap btn-classic;wait 3"
   "PlayTime|returning|wait 2;tap btn-timed;wait 3"
@@ -48,12 +51,50 @@ SCREENS=(
 
 returning=$'leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\nisHelpShown_TIMED\tint\t1\nisHelpShown_BLAST\tint\t1\n'
 
+# The five players of the @ranks screens, straight through the server's protocol.
+fill_ranks() {
+  python3 - "$1" "$2" <<'PY'
+import json, sys, urllib.request
+base, token = sys.argv[1], sys.argv[2]
+for name, time, blast, level_score, level in [("Anna", 5000, 4000, 90000, 12), ("Bo", 123456, 77, 5000, 3),
+                                              ("Carla", 42, 3, 100, 1), ("Dmitri", 999, 888, 777, 2),
+                                              ("Eve", 1, 2, 3, 1)]:
+    body = json.dumps({"id": -1, "uname": name, "best_score_survival": time, "best_score_bomb": blast,
+                       "score_level_mode": level_score, "level_level_mode": level, "position": 0}).encode()
+    req = urllib.request.Request(base + "/index.php/Velmont/brindle_login/" + token, body,
+                                 {"Content-Type": "application/json"})
+    urllib.request.urlopen(req, timeout=10).read()
+PY
+}
+
+# Starts the server of the @ranks screens once (its URL in $ranks_base); stopped by shoot.
+server_pid=""
+ranks_base=""
+ranks_token=""
+start_ranks() {
+  local server work=$1
+  server="$(dirname "$game")/blockpuzzle-server"
+  ranks_token=$(head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  "$server" --port 0 --data-dir "$work/server" --token "$ranks_token" >"$work/server.out" 2>"$work/server.err" &
+  server_pid=$!
+  local i port=""
+  for ((i = 0; i < 100; i++)); do
+    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/server.out" | head -n 1)
+    [ -z "$port" ] || break
+    sleep 0.1
+  done
+  [ -n "$port" ] || { echo "the server did not start: $(head -c 300 "$work/server.err")" >&2; return 1; }
+  ranks_base="http://127.0.0.1:$port"
+  fill_ranks "$ranks_base" "$ranks_token"
+}
+
 shoot() {
-  local game=$1 out=$2
+  game=$1
+  local out=$2
   mkdir -p "$out"
   local work
   work=$(mktemp -d)
-  trap 'rm -rf "$work"' RETURN
+  trap 'if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null; wait "$server_pid" 2>/dev/null; fi; rm -rf "$work"' RETURN
   local entry name profile script prefs flags
   for entry in "${SCREENS[@]}"; do
     IFS='|' read -r name profile script prefs flags <<<"$entry"
@@ -65,6 +106,10 @@ shoot() {
     if [ -n "$script" ]; then
       tr ';' '\n' <<<"$script" >"$work/script.txt"
       run=(--script "$work/script.txt")
+    fi
+    if [[ " $flags " == *" @ranks "* ]]; then
+      [ -n "$server_pid" ] || start_ranks "$work" || continue
+      flags=${flags//@ranks/--leaderboard-base $ranks_base --time-base $ranks_base --token $ranks_token}
     fi
     # shellcheck disable=SC2206  # the flags are words of this file
     run+=($flags)
