@@ -4,16 +4,19 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "engine/files.hpp"
 #include "game/online/HttpController.hpp"
 
 namespace {
-bool parseLong(const char* s, long& out) {
+// A whole number in 64 bits on every build: a `long` has 32 bits in the browser's, which
+// would refuse seeds and times past 2^31.
+bool parseLong(const char* s, long long& out) {
     if (!s || !*s) return false;
     char* end = nullptr;
     errno = 0;
-    long v = std::strtol(s, &end, 10);
+    long long v = std::strtoll(s, &end, 10);
     if (errno || *end) return false;
     out = v;
     return true;
@@ -62,13 +65,13 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             }
             return argv[++i];
         };
-        long n = 0;
+        long long n = 0;
         if (a == "--headless") o.headless = true;
         else if (a == "--reduced-motion") o.reducedMotion = true;
         else if (a == "--frames") {
             const char* v = value("a number of frames");
             if (!v) return std::nullopt;
-            if (!parseLong(v, n) || n < 0) {
+            if (!parseLong(v, n) || n < 0 || n > std::numeric_limits<long>::max()) {
                 error = "--frames: not a frame count: " + std::string(v);
                 return std::nullopt;
             }
@@ -84,7 +87,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--now") {
             const char* v = value("epoch seconds");
             if (!v) return std::nullopt;
-            if (!parseLong(v, n) || n < 0 || n > 253402300799L) {
+            if (!parseLong(v, n) || n < 0 || n > 253402300799LL) {
                 error = "--now: not a time in epoch seconds: " + std::string(v);
                 return std::nullopt;
             }
@@ -92,7 +95,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--seed") {
             const char* v = value("a number");
             if (!v) return std::nullopt;
-            if (!parseLong(v, n) || n < 0 || n > 4294967295L) {
+            if (!parseLong(v, n) || n < 0 || n > 4294967295LL) {
                 error = "--seed: not a seed: " + std::string(v);
                 return std::nullopt;
             }
