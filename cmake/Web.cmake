@@ -10,10 +10,15 @@ if(NOT WEB_DEPS)
   message(FATAL_ERROR "WEB_DEPS is not set: build the web version with tools/web.sh")
 endif()
 
-# Shared memory everywhere: the game's worker threads run as Web Workers. The page starts
-# them all before the game (PTHREAD_POOL_SIZE): a browser starts a new worker only once
-# the main thread returns to it, and the game's start waits on its painters, which run
-# up to some three dozen at once.
+# Shared memory everywhere: the game's threads run as Web Workers, which the page starts
+# before the game (PTHREAD_POOL_SIZE): a browser starts a new worker only once the main
+# thread returns to it, and each costs the page's start a copy of the program. So the
+# pool holds the two long-lived threads (the advert scheduler and the sound maker) and
+# WEB_TASK_WORKERS that run all work handed off for a while (the start-up art,
+# engine/web/WebTasks.cpp); a thread past the pool fails at once rather than waiting for
+# a worker that cannot start (PTHREAD_POOL_SIZE_STRICT=2).
+set(WEB_TASK_WORKERS 3 CACHE STRING "workers that paint the start-up art side by side")
+math(EXPR WEB_THREAD_POOL "${WEB_TASK_WORKERS} + 2")
 add_compile_options(-pthread -Wall -Wextra -Wno-deprecated-experimental-coroutine)
 include_directories(BEFORE SYSTEM ${WEB_DEPS}/include)
 # Before emscripten's own SDL 1 headers, which its compiler searches as system headers.
@@ -21,7 +26,7 @@ include_directories(BEFORE ${WEB_DEPS}/include/SDL2)
 include_directories(BEFORE ${CMAKE_SOURCE_DIR}/engine/web/shim)
 
 file(GLOB ENGINE_CORE CONFIGURE_DEPENDS engine/*.cpp)
-list(FILTER ENGINE_CORE EXCLUDE REGEX ".*/engine/net\\.cpp$")
+list(FILTER ENGINE_CORE EXCLUDE REGEX ".*/engine/(net|tasks)\\.cpp$")
 file(GLOB ENGINE_SDL CONFIGURE_DEPENDS engine/sdl/*.cpp)
 list(FILTER ENGINE_SDL EXCLUDE REGEX ".*/DesktopHost\\.cpp$")
 file(GLOB ENGINE_WEB CONFIGURE_DEPENDS engine/web/*.cpp)
@@ -32,6 +37,8 @@ list(FILTER APP_SRC EXCLUDE REGEX ".*/main\\.cpp$")
 add_library(web_game STATIC ${ENGINE_CORE} ${ENGINE_SDL} ${ENGINE_WEB} ${GAME_SRC} ${APP_SRC})
 target_include_directories(web_game PUBLIC ${CMAKE_SOURCE_DIR})
 target_compile_definitions(web_game PUBLIC BLOCKPUZZLE_ASSETS="/assets")
+set_source_files_properties(engine/web/WebTasks.cpp PROPERTIES COMPILE_DEFINITIONS
+                            BLOCKPUZZLE_TASK_WORKERS=${WEB_TASK_WORKERS})
 if(BLOCKPUZZLE_WERROR)
   target_compile_options(web_game PRIVATE -Werror)
 endif()
@@ -39,7 +46,7 @@ endif()
 set(WEB_LIBS ${WEB_DEPS}/lib/libSDL2_ttf.a ${WEB_DEPS}/lib/libfreetype.a ${WEB_DEPS}/lib/libSDL2_mixer.a
     ${WEB_DEPS}/lib/libSDL2.a ${WEB_DEPS}/lib/libsqlite3.a)
 set(WEB_LINK
-    -pthread -sPTHREAD_POOL_SIZE=40 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sMAXIMUM_MEMORY=1073741824
+    -pthread -sPTHREAD_POOL_SIZE=${WEB_THREAD_POOL} -sPTHREAD_POOL_SIZE_STRICT=2 -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=134217728 -sMAXIMUM_MEMORY=1073741824
     -sTOTAL_STACK=1048576 -sDEFAULT_PTHREAD_STACK_SIZE=1048576 -sFORCE_FILESYSTEM=1 -lidbfs.js
     -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToNewUTF8,ccall,addRunDependency,removeRunDependency,HEAP8 -sEXPORTED_FUNCTIONS=_main,_malloc,_free
     -sENVIRONMENT=web,worker -sEXIT_RUNTIME=0 -sMINIFY_HTML=0 --js-library ${CMAKE_SOURCE_DIR}/web/library.js)

@@ -5,6 +5,7 @@
 #include <future>
 
 #include "engine/res.hpp"
+#include "engine/tasks.hpp"
 
 namespace eng::paint {
 
@@ -88,7 +89,7 @@ std::vector<std::pair<std::string, SpritePtr>> PaintSprites(const std::vector<Jo
     // Each job gives its picture, then the ones painted over it, in that order.
     std::vector<std::future<std::vector<std::vector<std::uint32_t>>>> done;
     for (const Job& j : jobs)
-        done.push_back(std::async(std::launch::async, [&j] {
+        done.push_back(tasks::Start([&j] {
             Canvas cv(j.w, j.h);
             j.draw(cv);
             std::vector<std::vector<std::uint32_t>> pics{cv.pixels(j.dither)};

@@ -1,7 +1,7 @@
 // A small painter for pictures drawn in code: signed-distance shapes (negative inside, in
 // pixels) painted into an RGBA canvas with four samples a pixel and premultiplied alpha,
 // soft edges for shadows and glows, colour and noise helpers, and a runner that paints a
-// list of pictures on worker threads and makes sprites of them.
+// list of pictures side by side (engine/tasks.hpp) and makes sprites of them.
 // Limits: CPU only, meant for small pictures made once at start-up; picture space has y
 // down. Depends on: engine/math.hpp, engine/components.hpp (sprites).
 #pragma once
@@ -216,7 +216,7 @@ struct Job {
     std::vector<std::pair<std::string, std::function<void(Canvas&)>>> over = {};
 };
 
-// Paints the jobs side by side on worker threads (each has its own canvas) and makes a
+// Paints the jobs side by side as tasks (each has its own canvas) and makes a
 // sprite of each picture, named after the last component of its path. The result is in
 // job order, each job's picture followed by the ones painted over it.
 std::vector<std::pair<std::string, SpritePtr>> PaintSprites(const std::vector<Job>& jobs);

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "engine/log.hpp"
+#include "engine/tasks.hpp"
 
 namespace eng::res {
 
@@ -19,7 +20,7 @@ struct Slot {
 };
 // Painting put off to the end of the outermost batch.
 int g_batchDepth = 0;
-// Pictures being painted on worker threads, and the sprites they are for.
+// Pictures being painted as tasks, and the sprites they are for.
 std::vector<std::pair<std::shared_ptr<Sprite>, std::future<std::vector<std::uint32_t>>>>& painting() {
     static std::vector<std::pair<std::shared_ptr<Sprite>, std::future<std::vector<std::uint32_t>>>> p;
     return p;
@@ -82,7 +83,7 @@ PaintBatch::~PaintBatch() {
     }
     auto jobs = std::move(queued());
     queued().clear();
-    for (auto& [sprite, paint] : jobs) run.emplace_back(sprite, std::async(std::launch::async, std::move(paint)));
+    for (auto& [sprite, paint] : jobs) run.emplace_back(sprite, tasks::Start(std::move(paint)));
 }
 
 void FinishPainting() {

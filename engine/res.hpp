@@ -19,8 +19,9 @@ void RegisterSprite(const std::string& path, SpritePtr sprite);
 // true for it from now on.
 void RegisterDeferredSprite(const std::string& path, int w, int h, std::function<std::vector<std::uint32_t>()> paint);
 // While one is alive, deferred sprites loaded come with their size only; when the
-// outermost batch ends their pixels start being painted side by side on worker threads,
-// while the caller goes on (opens its window, say), and FinishPainting waits for them. A
+// outermost batch ends their pixels start being painted side by side as engine/tasks.hpp
+// runs work (on the desktop: on worker threads, while the caller goes on and opens its
+// window, say), and FinishPainting waits for them. A
 // screen built inside a batch waits for its pictures once, for the slowest one. The
 // pixels of such a sprite may be read only after FinishPainting (the next LoadSprite
 // and every drawing call it).

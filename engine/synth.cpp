@@ -6,7 +6,7 @@
 // made this run and the disk cache of sounds made by earlier runs sit at the end.
 // Limits: mono-source voices (a detuned voice spreads its two oscillators left and right);
 // one echo per score. Depends on: engine/synth.hpp, engine/soundcache.hpp, engine/log.hpp,
-// std::thread.
+// engine/tasks.hpp.
 #include "engine/synth.hpp"
 
 #include <algorithm>
@@ -24,6 +24,7 @@
 
 #include "engine/log.hpp"
 #include "engine/soundcache.hpp"
+#include "engine/tasks.hpp"
 
 namespace eng::synth {
 
@@ -569,7 +570,7 @@ std::vector<Sound> GenerateAll() {
     // The two loops are most of the work: each gets a thread while the effects are made
     // here.
     std::vector<std::future<Sound>> music;
-    for (const auto& n : MusicNames()) music.push_back(std::async(std::launch::async, [n] { return Generate(n); }));
+    for (const auto& n : MusicNames()) music.push_back(tasks::Start([n] { return Generate(n); }));
     std::vector<Sound> all;
     for (const auto& n : EffectNames()) all.push_back(Generate(n));
     for (auto& f : music) all.push_back(f.get());
@@ -585,7 +586,7 @@ void Preload() {
     }
     // Copies share the samples: making them here makes them for the cache.
     std::vector<std::future<void>> loops;
-    for (const Sound& m : music) loops.push_back(std::async(std::launch::async, [m] { (void)m.samples(); }));
+    for (const Sound& m : music) loops.push_back(tasks::Start([m] { (void)m.samples(); }));
     for (const Sound& e : effects) (void)e.samples();
     for (auto& f : loops) f.get();
 }

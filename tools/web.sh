@@ -16,7 +16,8 @@
 #   bash tools/web.sh figures  measure the web build beside that page (PAIRS, QUADS, SCALE)
 #
 # BLOCKPUZZLE_JOBS=N caps the parallel compiles. BLOCKPUZZLE_BROWSER names the browser
-# (default: chromium-headless-shell, then chromium, on PATH).
+# (default: chromium-headless-shell, then chromium, on PATH). BLOCKPUZZLE_WEB_WORKERS=N
+# sets the page's workers for the start-up art (default 3; 0 paints on the main thread).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -137,7 +138,8 @@ build_game() {
     cp -r /usr/include/nlohmann "$deps/prefix/include/nlohmann"
   fi
   emcmake cmake -S "$root" -B "$root/build/web-cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DWEB_DEPS="$deps/prefix" -DBLOCKPUZZLE_WERROR="${BLOCKPUZZLE_WERROR:-OFF}" >/dev/null
+    -DWEB_DEPS="$deps/prefix" -DBLOCKPUZZLE_WERROR="${BLOCKPUZZLE_WERROR:-OFF}" \
+    -DWEB_TASK_WORKERS="${BLOCKPUZZLE_WEB_WORKERS:-3}" >/dev/null
   ninja -C "$root/build/web-cmake" -j "$jobs" blockpuzzle
   mkdir -p "$out"
   local f

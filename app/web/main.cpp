@@ -7,6 +7,7 @@
 // After every flush of the store the data folder is written back to IndexedDB.
 // The page's test interface (window.blockpuzzle) calls the functions at the end.
 #include <emscripten.h>
+#include <malloc.h>
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -79,11 +80,20 @@ EM_JS(void, bp_wake_in, (double ms), {
 });
 // clang-format on
 
-// Frames drawn, and when the first one was (ms on the page's clock), for the figures.
+// Frames drawn, when the first one was (ms on the page's clock) and the draw calls made
+// so far, for the figures.
 // clang-format off
-EM_JS(void, bp_drawn, (), {
+EM_JS(void, bp_drawn, (double draws), {
+    Module.blockpuzzleDraws = draws;
     Module.blockpuzzleDrawn = (Module.blockpuzzleDrawn || 0) + 1;
     if (Module.blockpuzzleDrawn === 1) Module.blockpuzzleFirstFrame = performance.now();
+});
+// clang-format on
+
+// The game cannot start: the page says why (a bad ?seed=, say) instead of loading on.
+// clang-format off
+EM_JS(void, bp_failed, (const char* why), {
+    if (Module.blockpuzzleFailed) Module.blockpuzzleFailed(UTF8ToString(why));
 });
 // clang-format on
 
@@ -104,7 +114,12 @@ void tickOnce(const eng::FrameInput& given) {
         } else {
             // The script's input comes first; what the player did this frame follows.
             scripted.pointer.insert(scripted.pointer.end(), in.pointer.begin(), in.pointer.end());
+            scripted.keys.insert(scripted.keys.end(), in.keys.begin(), in.keys.end());
             scripted.backKey = scripted.backKey || in.backKey;
+            if (in.wheel != 0) {
+                scripted.wheel += in.wheel;
+                scripted.wheelAt = in.wheelAt;
+            }
             scripted.text += in.text;
             scripted.backspaces += in.backspaces;
             scripted.submit = scripted.submit || in.submit;
@@ -138,14 +153,23 @@ void frame() {
         g->next += kTick * 1000;
         ++due;
     }
-    if (due == 0 && (!in.pointer.empty() || in.backKey || !in.text.empty() || in.backspaces || in.submit)) {
+    const bool input = !in.pointer.empty() || !in.keys.empty() || in.backKey || in.wheel != 0 || !in.text.empty() ||
+                       in.backspaces || in.submit || in.appState;
+    if (due == 0 && input) {
         due = 1;  // input never waits for the next tick
         g->next += kTick * 1000;
     }
     for (int i = 0; i < due; ++i) tickOnce(i + 1 == due ? in : eng::FrameInput{});
     afterTicks();
     const bool drew = g->window->PresentIfChanged(g->app.scene());
-    if (drew) bp_drawn();
+    if (drew) bp_drawn(static_cast<double>(g->window->drawCalls()));
+    // The sound device opens once the first frame is on the screen: making the page's
+    // audio context takes a good part of a first frame's time, and nothing sounds before
+    // the player's first touch anyway (the music starts a second after the start).
+    if (drew && !g->audio) {
+        g->audio = eng::sdl::OpenMixerAudio();
+        eng::Audio::setCurrent(g->audio.get());
+    }
     // Idle: nothing drawn, nothing scripted and nothing due for a while. The callback
     // stops until the page has an event for it, a reply comes, or the due thing nears.
     const double idle = (!drew && !g->scripted && due > 0) ? g->app.idleFor() : 0;
@@ -240,6 +264,10 @@ EMSCRIPTEN_KEEPALIVE const char* blockpuzzle_script(const char* text) {
     return "";
 }
 
+// The C heap in use (malloc's bytes handed out), for the memory figure: the WebAssembly
+// memory's own size is mostly reserved up front.
+EMSCRIPTEN_KEEPALIVE double blockpuzzle_heap_used() { return static_cast<double>(mallinfo().uordblks); }
+
 EMSCRIPTEN_KEEPALIVE int blockpuzzle_script_running() { return g && g->scripted ? 1 : 0; }
 
 // The trace lines since the start.
@@ -263,28 +291,30 @@ int main() {
     auto parsed = ParseOptions(static_cast<int>(args.size()), argv.data(), error);
     if (!parsed) {
         std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+        bp_failed(error.c_str());
         return 2;
     }
     Options o = *parsed;
     if (!o.trace.empty() && !eng::trace::Open(o.trace, error)) {
         std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+        bp_failed(error.c_str());
         return 1;
     }
     g = new WebGame;
     if (!g->app.Init(o, error)) {
         std::fprintf(stderr, "blockpuzzle: %s\n", error.c_str());
+        bp_failed(error.c_str());
         return 1;
     }
     g->window = std::make_unique<eng::sdl::SdlWindow>("Block Puzzle", o.width, o.height);
     if (!g->window->ok()) {
         std::fprintf(stderr, "blockpuzzle: cannot draw in the page\n");
+        bp_failed("cannot draw in the page");
         return 1;
     }
     // The canvas in device pixels from the start (SDL makes it the page's CSS size).
     blockpuzzle_resize(o.width, o.height);
     eng::web::InstallWebHostActions();
-    g->audio = eng::sdl::OpenMixerAudio();
-    eng::Audio::setCurrent(g->audio.get());
     g->flushed = g->app.prefs().flushCount();
     bp_sync();  // what Init wrote (a fresh profile, the settings)
     g->next = emscripten_get_now();

@@ -2,8 +2,10 @@
 // built the same way as the game (Debian's emscripten, the same SDL2, shared memory), its
 // canvas in device pixels, drawing N textured quads a frame from the browser's frame
 // callback. ?quads=N (default 260), ?frames=F (default 600). When done it sets
-// window.floorDone with its first frame (ms since the page's start) and frames drawn.
+// window.floorDone with its first frame (ms since the page's start) and frames drawn;
+// floor_heap_used() is its C heap in use, for the memory figure.
 #include <emscripten.h>
+#include <malloc.h>
 #include <SDL2/SDL.h>
 
 #include <cstdio>
@@ -56,6 +58,8 @@ void frame() {
     }
 }
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE double floor_heap_used() { return static_cast<double>(mallinfo().uordblks); }
 
 int main() {
     quads = floor_param("quads", 260);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/res.hpp"
+#include "engine/tasks.hpp"
 #include "game/core/Block.hpp"
 #include "game/rules/CellItems.hpp"
 
@@ -252,14 +253,14 @@ struct FuseFlicker : eng::Component {
 }  // namespace
 
 void RegisterItemArt() {
-    // Painted once, side by side on worker threads; the sprites are made here.
+    // Painted once, side by side where the backend runs such work; the sprites are made here.
     static const std::vector<std::pair<std::string, eng::SpritePtr>> art = [] {
         std::vector<std::pair<std::string, std::future<Canvas>>> jobs;
-        jobs.emplace_back("Items/rocket", std::async(std::launch::async, paintRocket));
-        jobs.emplace_back("Items/trail", std::async(std::launch::async, paintTrail));
-        jobs.emplace_back("Items/spark", std::async(std::launch::async, paintSpark));
-        jobs.emplace_back("Items/badge", std::async(std::launch::async, paintBadge));
-        jobs.emplace_back("Items/ring", std::async(std::launch::async, paintRing));
+        jobs.emplace_back("Items/rocket", eng::tasks::Start(paintRocket));
+        jobs.emplace_back("Items/trail", eng::tasks::Start(paintTrail));
+        jobs.emplace_back("Items/spark", eng::tasks::Start(paintSpark));
+        jobs.emplace_back("Items/badge", eng::tasks::Start(paintBadge));
+        jobs.emplace_back("Items/ring", eng::tasks::Start(paintRing));
         std::vector<std::pair<std::string, eng::SpritePtr>> out;
         for (auto& [path, f] : jobs) out.emplace_back(path, f.get().sprite(path.substr(path.rfind('/') + 1)));
         return out;

@@ -1,10 +1,13 @@
 // Figures of the web version beside the web floor (a plain SDL2 page built the same way,
 // drawing N textured quads a frame), in headless Chromium, both served by the real server
 // on the loopback with the same headers: first frame after load, main-thread CPU per busy
-// frame, the bytes sent over the network for the page (gzip-encoded), memory. Runs in
-// pairs with the order swapped; prints the raw pairs and the ratios. Started by
+// frame (the floor drawing as many quads a frame as the game's busy frames make draw
+// calls, counted in a first run of the game), the bytes sent over the network for the
+// page (gzip-encoded), memory (the C heap in use, and the WebAssembly memory reserved).
+// Runs in pairs with the order swapped; prints the raw pairs and the ratios. Started by
 // `bash tools/web.sh figures` (BLOCKPUZZLE_WEB, BLOCKPUZZLE_FLOOR, BLOCKPUZZLE_SERVER;
-// PAIRS, QUADS, SCALE: device pixels per CSS pixel of the 360x640 viewport).
+// PAIRS; QUADS to fix the floor's quads instead; SCALE: device pixels per CSS pixel of
+// the 360x640 viewport).
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -12,7 +15,7 @@ import path from "node:path";
 import puppeteer from "puppeteer-core";
 
 const pairs = Number(process.env.PAIRS || 3);
-const quads = Number(process.env.QUADS || 260);
+let quads = Number(process.env.QUADS || 0);
 const scale = Number(process.env.SCALE || 3);
 const tmp = fs.mkdtempSync(path.join(os.tmpdir(), "blockpuzzle-figures-"));
 
@@ -62,9 +65,14 @@ async function open(browser, url) {
   return { ctx, page, cdp, bytes };
 }
 
-// The WebAssembly memory (the C++ heap) plus the JavaScript heap in use, in bytes.
-const memory = async (page, cdp) =>
-  (await page.evaluate(() => Module.HEAP8.buffer.byteLength)) + (await metric(cdp, "JSHeapUsedSize"));
+// Memory in bytes: `heap` the C heap in use (malloc's bytes handed out) plus the
+// JavaScript heap in use; `reserved` the WebAssembly memory's size, most of which the
+// build reserves up front whether used or not.
+async function memory(page, cdp, heapFn) {
+  const wasm = await page.evaluate((f) => ({ used: Module[f](), size: Module.HEAP8.buffer.byteLength }), heapFn);
+  const js = await metric(cdp, "JSHeapUsedSize");
+  return { heap: wasm.used + js, cHeap: wasm.used, jsHeap: js, reserved: wasm.size };
+}
 
 async function game(browser, base) {
   const { ctx, page, cdp, bytes } = await open(browser, `${base}/?seed=7&data=fresh`);
@@ -79,14 +87,16 @@ async function game(browser, base) {
   let lines = `down ${t.x} ${t.y}\n`;
   for (let i = 0; i < 300; ++i) lines += `drag ${t.x + (i % 2 ? 120 : -120)} ${t.y - 500 - (i % 7) * 20}\n`;
   lines += "up\n";
-  const f0 = (await page.evaluate(() => window.blockpuzzle.frames())).drawn;
+  const f0 = await page.evaluate(() => window.blockpuzzle.frames());
   const c0 = await metric(cdp, "TaskDuration");
   await page.evaluate((l) => window.blockpuzzle.script(l), lines);
   const c1 = await metric(cdp, "TaskDuration");
-  const f1 = (await page.evaluate(() => window.blockpuzzle.frames())).drawn;
-  const mem = await memory(page, cdp);
+  const f1 = await page.evaluate(() => window.blockpuzzle.frames());
+  const mem = await memory(page, cdp, "_blockpuzzle_heap_used");
   await ctx.close();
-  return { first, cpu: ((c1 - c0) * 1000) / Math.max(1, f1 - f0), frames: f1 - f0, bytes: bytes.n, mem };
+  const n = Math.max(1, f1.drawn - f0.drawn);
+  return { first, cpu: ((c1 - c0) * 1000) / n, frames: f1.drawn - f0.drawn, draws: (f1.draws - f0.draws) / n,
+           bytes: bytes.n, ...mem };
 }
 
 async function floor(browser, base) {
@@ -98,9 +108,10 @@ async function floor(browser, base) {
   await page.waitForFunction(() => window.floorDone, { timeout: 120000, polling: 50 });
   const c1 = await metric(cdp, "TaskDuration");
   const done = await page.evaluate(() => window.floorDone);
-  const mem = await memory(page, cdp);
+  const mem = await memory(page, cdp, "_floor_heap_used");
   await ctx.close();
-  return { first, cpu: ((c1 - c0) * 1000) / Math.max(1, done.drawn - f0), frames: done.drawn, bytes: bytes.n, mem };
+  return { first, cpu: ((c1 - c0) * 1000) / Math.max(1, done.drawn - f0), frames: done.drawn, quads,
+           bytes: bytes.n, ...mem };
 }
 
 const g = await server(process.env.BLOCKPUZZLE_WEB, "game");
@@ -112,6 +123,10 @@ const browser = await puppeteer.launch({ executablePath: browserPath(), headless
                                          userDataDir: fs.mkdtempSync(path.join(tmp, "profile-")) });
 const rows = [];
 try {
+  // The draw calls of the game's busy frames, for the floor's quads.
+  const calibration = await game(browser, g.base);
+  console.log(`calibration: game ${JSON.stringify(calibration)}`);
+  if (!quads) quads = Math.max(1, Math.round(calibration.draws));
   for (let i = 0; i < pairs; ++i) {
     const order = i % 2 ? ["floor", "game"] : ["game", "floor"];
     const r = {};
@@ -127,9 +142,11 @@ try {
 const median = (a) => { const s = [...a].sort((x, y) => x - y); return s[Math.floor(s.length / 2)]; };
 const ratio = (k) => rows.map((r) => r.game[k] / r.floor[k]);
 for (const [k, label] of [["first", "first frame after load"], ["cpu", "main-thread CPU per busy frame"],
-                          ["bytes", "bytes over the network (gzip)"], ["mem", "memory (wasm memory + JS heap used)"]]) {
+                          ["bytes", "bytes over the network (gzip)"], ["heap", "memory in use (C heap + JS heap)"],
+                          ["reserved", "WebAssembly memory reserved"]]) {
   const rs = ratio(k);
-  console.log(`${label}: ratio median ${median(rs).toFixed(2)} (${Math.min(...rs).toFixed(2)} to ${Math.max(...rs).toFixed(2)})`);
+  const raw = rows.map((r) => `${r.game[k].toFixed(1)}/${r.floor[k].toFixed(1)}`).join(" ");
+  console.log(`${label}: ratio median ${median(rs).toFixed(2)} (${Math.min(...rs).toFixed(2)} to ${Math.max(...rs).toFixed(2)}); game/floor ${raw}`);
 }
 console.log(`device pixels ${360 * scale}x${640 * scale}, floor quads ${quads}, ${pairs} pairs`);
 fs.rmSync(tmp, { recursive: true, force: true });

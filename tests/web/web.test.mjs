@@ -95,6 +95,8 @@ async function openGame({ width = 360, height = 640, scale = 1, query = `seed=${
   await page.goto(`${base}/?${query}`, { waitUntil: "load" });
   await page.waitForFunction(() => window.blockpuzzle, { timeout: 60000 });
   await page.evaluate(() => window.blockpuzzle.ready);
+  // The sound device opens with the first frame.
+  await page.waitForFunction(() => window.blockpuzzle.frames().drawn > 0, { timeout: 60000 });
   return { ctx, page, errors };
 }
 
@@ -373,5 +375,85 @@ test("a touch is a first gesture too: the sound starts with it", async () => {
   assert.equal(await page.evaluate(() => window.blockpuzzle.audioState()), "suspended");
   await page.touchscreen.tap(5, 5);
   await page.waitForFunction(() => window.blockpuzzle.audioState() === "running", { timeout: 10000 });
+  await ctx.close();
+});
+
+// The browser's key presses reach the game's keyboard play as the desktop's do: the
+// same keys after the same start leave the same board.
+test("keys play: a number lifts a shape, the arrows move it, Enter drops it as on the desktop", async () => {
+  const { ctx, page, errors } = await openGame();
+  await run(page, PAST_TUTORIAL);
+  const s0 = await dump(page);
+  const shape = s0.tray.find((t) => t && t.touchable);
+  assert.ok(shape, "no shape in the tray");
+  const digit = String(shape.slot + 1);
+  await page.keyboard.press(digit);
+  await run(page, "wait 0.2\n");
+  const held = await dump(page);
+  assert.equal(held.keyboard.heldSlot, shape.slot, JSON.stringify(held.keyboard));
+  const [r0, c0] = held.keyboard.cursor;
+  // Pressed in one burst: keys that come between two ticks are not lost.
+  for (const k of ["ArrowLeft", "ArrowUp", "ArrowUp", "ArrowLeft", "ArrowDown"]) await page.keyboard.press(k);
+  await run(page, "wait 0.2\n");
+  const moved = await dump(page);
+  assert.ok(r0 >= 2 && c0 >= 2, "the cursor starts away from the edges: " + JSON.stringify(held.keyboard));
+  assert.deepEqual(moved.keyboard.cursor, [r0 - 1, c0 - 2]);
+  // Back to where it was lifted, a place where it fits.
+  for (const k of ["ArrowRight", "ArrowDown", "ArrowRight"]) await page.keyboard.press(k);
+  await run(page, "wait 0.2\n");
+  assert.deepEqual((await dump(page)).keyboard.cursor, [r0, c0]);
+  await page.keyboard.press("Enter");
+  await run(page, "wait 1\n");
+  const web = await dump(page);
+  assert.equal(web.keyboard.heldSlot, -1);
+  assert.equal(web.moveCount, s0.moveCount + 1);
+  assert.notDeepEqual(boardOf(web), boardOf(s0));
+
+  const { state } = desktop(PAST_TUTORIAL + `key ${digit}\nwait 0.2\nkey Left\nkey Up\nkey Up\nkey Left\nkey Down\n` +
+                            "wait 0.2\nkey Right\nkey Down\nkey Right\nwait 0.2\nkey Return\nwait 1\n");
+  assert.equal(state.moveCount, web.moveCount);
+  assert.deepEqual(boardOf(web), boardOf(state));
+  assert.deepEqual(errors, []);
+  await ctx.close();
+});
+
+test("keys move the focus: Tab reaches a button on the selection screen and Enter presses it", async () => {
+  const { ctx, page, errors } = await openGame();
+  await run(page, "wait 1\n");
+  let s = await dump(page);
+  for (let i = 0; i < 40 && s.keyboard.focus !== "btn-classic"; ++i) {
+    await page.keyboard.press("Tab");
+    await run(page, "wait 0.05\n");
+    s = await dump(page);
+  }
+  assert.equal(s.keyboard.focus, "btn-classic");
+  assert.equal(s.keyboard.focusShown, true);
+  await page.keyboard.press("Enter");
+  await run(page, "wait 2\n");
+  s = await dump(page);
+  assert.ok(s.screens.includes("GamePlay"), JSON.stringify(s.screens));
+  assert.deepEqual(errors, []);
+  await ctx.close();
+});
+
+// Seeds take 32 unsigned bits in the browser's build too (its `long` has 32).
+test("?seed= takes seeds past 2^31 as the desktop does, and one past 2^32 stops the page with why", async () => {
+  for (const seed of ["2147483648", "4294967295"]) {
+    const { ctx, page, errors } = await openGame({ query: `seed=${seed}&data=fresh` });
+    await run(page, PAST_TUTORIAL);
+    const web = await dump(page);
+    const { state } = desktop(PAST_TUTORIAL, ["--seed", seed]);
+    const shapes = (s) => s.tray.map((t) => t && [t.id, t.colour]);
+    assert.deepEqual(shapes(web), shapes(state), `seed ${seed}`);
+    assert.deepEqual(errors, []);
+    await ctx.close();
+  }
+  const ctx = await browser.createBrowserContext();
+  const page = await ctx.newPage();
+  await page.goto(`${base}/?seed=4294967296&data=fresh`, { waitUntil: "load" });
+  await page.waitForFunction(() => window.blockpuzzle, { timeout: 60000 });
+  const refused = await page.evaluate(() => window.blockpuzzle.ready.then(() => "", (e) => e.message));
+  assert.match(refused, /--seed/);
+  assert.match(await page.$eval("#status", (e) => e.textContent), /cannot start.*--seed/);
   await ctx.close();
 });
