@@ -34,8 +34,9 @@ using Palette::kGold;
 // A pill button whose label is an icon when the art has one.
 eng::Button* iconButton(Object* parent, const std::string& name, const std::string& icon, Vec2 size, Vec2 pos,
                         Color color) {
-    eng::Button* b = ui::button(parent, name, "", size, pos, color);
-    if (ui::sprite(icon)) ui::image(b->gameObject(), "Icon", icon, {size.y * 0.6f, size.y * 0.6f}, {0, 0});
+    eng::Button* b = ui::button(parent, {.name = name, .size = size, .pos = pos, .color = color});
+    if (ui::sprite(icon))
+        ui::image(b->gameObject(), {.name = "Icon", .sprite = icon, .size = {size.y * 0.6f, size.y * 0.6f}});
     return b;
 }
 
@@ -139,9 +140,16 @@ GamePlayUI* AddGamePlayUI(Object* screen, Object* hud) {
     });
 
     // The banner across the board.
-    Object* alert = ui::image(screen, "AlertWindow", "UI/panel", {1080, 240}, {0, 160}, Palette::kAlertPanel);
-    ui->txtAlertText = ui::text(alert, "txtAlertText", "", 110, {1040, 200}, {0, 0}, kGold);
-    ui->txtAlertText->outline = Palette::kRecordOutline;
+    Object* alert = ui::image(screen, {.name = "AlertWindow",
+                                       .sprite = "UI/panel",
+                                       .size = {1080, 240},
+                                       .pos = {0, 160},
+                                       .color = Palette::kAlertPanel});
+    ui->txtAlertText = ui::text(alert, {.name = "txtAlertText",
+                                        .fontSize = 110,
+                                        .size = {1040, 200},
+                                        .color = kGold,
+                                        .outline = Palette::kRecordOutline});
     alert->SetActive(false);
     ui->alertWindow = alert;
 

@@ -78,4 +78,21 @@ eng::Button* iconButton(Object* parent, const std::string& name, const Tr& label
     }
     return b;
 }
+Object* image(Object* parent, const ImageDef& d) {
+    Object* o = image(parent, d.name, d.sprite, d.size, d.pos, d.color);
+    auto* img = o->Get<eng::Image>();
+    img->raycastTarget = d.touch;
+    if (d.radius >= 0) img->cornerRadius = d.radius;
+    return o;
+}
+eng::Text* text(Object* parent, const TextDef& d) {
+    eng::Text* t = d.tag.tag.empty() ? text(parent, d.name, d.value, d.fontSize, d.size, d.pos, d.color)
+                                     : text(parent, d.name, d.tag, d.fontSize, d.size, d.pos, d.color);
+    if (d.outline) t->outline = *d.outline;
+    if (d.align != eng::Text::Align::Center) t->align = d.align;
+    return t;
+}
+eng::Button* button(Object* parent, const ButtonDef& d) {
+    return iconButton(parent, d.name, d.label, d.size, d.pos, d.color, d.icon);
+}
 }  // namespace ui
