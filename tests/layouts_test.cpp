@@ -36,7 +36,8 @@ TEST(Layouts, TheGamesOwnLayoutsLoad) {
     std::map<std::string, layout::Screen> screens;
     std::string error;
     ASSERT_TRUE(layout::LoadAll(std::string(SOURCE_DIR) + "/assets/screens", screens, error)) << error;
-    for (const char* name : {"Paused", "Quit-Confirm-Game", "PopupSettings", "PopupRate", "GameOver", "PopupRive"})
+    for (const char* name : {"Paused", "Quit-Confirm-Game", "PopupSettings", "PopupRate", "GameOver", "PopupRive",
+                             "LevelUp", "LevelCheckPoint", "LevelComplete"})
         EXPECT_TRUE(screens.count(name)) << name;
 }
 

@@ -1,14 +1,19 @@
-// Level mode's parts of the play screen, built in code: the veil over the board during
-// the level intro, the level popup ("Level L" / "Target : T"), the check-point ribbon,
-// the level-complete popup and the score bar under the board with its spark. Layout
-// units of the 1080x1920 canvas, origin at the centre, y up; the board's centre is at
-// (0, 160). Depends on the ui helpers of the templates, the level rules and the profile.
+// Level mode's parts of the play screen: the level popup ("Level L" / "Target : T"), the
+// check-point ribbon and the level-complete popup are drawn from their layouts
+// (assets/screens/level-up.json, level-check-point.json, level-complete.json), and this
+// file gives them their behaviour; built in code: the veil over the board during the
+// level intro (the board's size) and the score bar under the board with its spark (its
+// fill follows the score). Layout units of the 1080x1920 canvas, origin at the centre, y
+// up; the board's centre is at (0, 160). Depends on the layouts, the ui helpers, the
+// level rules and the profile.
 #include "game/scene/LevelScreens.hpp"
 #include "engine/strings.hpp"
 #include "game/persist/profile/AccessOptions.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/tween.hpp"
@@ -17,6 +22,7 @@
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/rules/LevelMode.hpp"
+#include "game/scene/Layouts.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/scene/Templates.hpp"
 
@@ -26,9 +32,7 @@ using eng::Vec2;
 
 namespace {
 
-const Color kPanel{0.16f, 0.14f, 0.34f, 1};
 const Color kGold{1, 0.85f, 0.3f, 1};
-const Color kInk{0.1f, 0.05f, 0.2f, 0.8f};
 constexpr float kBoardY = 160;
 constexpr float kBarWidth = 760, kBarHeight = 34, kBarY = -335;
 
@@ -79,66 +83,41 @@ void breathe(Object* o, float amount, float speed) {
     a->Play("Pulse");
 }
 
+// A popup of the play screen drawn from its layout, whose one object is the popup's
+// root.
+Object* fromLayout(Object* screen, const std::string& name) {
+    layout::Build(SceneData::Layout(name).objects, screen);
+    Object* root = screen->Find(name);
+    if (!root) {
+        std::fprintf(stderr, "blockpuzzle: the layout of %s has no object %s\n", name.c_str(), name.c_str());
+        std::abort();
+    }
+    return root;
+}
+
 Object* makeLevelPopup(Object* screen) {
-    auto& sc = eng::Scene::current();
-    Object* root = sc.Create("LevelUp", screen);
-    root->SetActive(false);
-    root->setLocalPosition({0, kBoardY + 60});
-    root->setSize({780, 400});
-    Object* glow = ui::image(root, "Glow", "UI/glow", {900, 520}, {0, 0}, {0.55f, 0.6f, 1, 0.55f});
-    breathe(glow, 0.05f, 3.f);
-    Object* card = ui::image(root, "Panel", "UI/panel", {760, 380}, {0, 0}, kPanel);
-    card->Get<eng::Image>()->cornerRadius = 48;
-    ui::image(card, "StarLeft", "UI/star", {64, 64}, {-320, 140}, kGold);
-    ui::image(card, "StarRight", "UI/star", {64, 64}, {320, 140}, kGold);
+    Object* root = fromLayout(screen, "LevelUp");
+    breathe(root->Find("Glow"), 0.05f, 3.f);
     auto* lu = root->Add<Levelup>();
-    lu->_txtlevelup = ui::text(card, "txtlevelup", "", 130, {720, 170}, {0, 50}, kGold);
-    lu->_txtlevelup->outline = kInk;
-    lu->_txtlevelupTarget = ui::text(card, "txtlevelupTarget", "", 60, {720, 90}, {0, -100}, {0.85f, 0.88f, 1, 1});
+    lu->_txtlevelup = &layout::TextIn(root, "Panel/txtlevelup");
+    lu->_txtlevelupTarget = &layout::TextIn(root, "Panel/txtlevelupTarget");
     root->Add<PopIn>();
     return root;
 }
 
 Object* makeCheckPointRibbon(Object* screen) {
-    Object* root = eng::Scene::current().Create("LevelCheckPoint", screen);
-    root->SetActive(false);
-    root->setLocalPosition({0, kBoardY - 230});
-    root->setSize({600, 120});
-    Object* pill = ui::image(root, "Ribbon", "", {600, 116}, {0, 0}, kGold);
-    pill->Get<eng::Image>()->cornerRadius = 58;
-    ui::image(pill, "FlagLeft", "UI/star", {64, 64}, {-235, 0}, {1, 1, 1, 1});
-    ui::image(pill, "FlagRight", "UI/star", {64, 64}, {235, 0}, {1, 1, 1, 1});
-    auto* t =
-        ui::text(pill, "txtCheckPoint", ui::tr("level.check_point"), 50, {400, 100}, {0, 0}, {0.25f, 0.12f, 0.05f, 1});
-    t->outline = {1, 1, 1, 0.35f};
+    Object* root = fromLayout(screen, "LevelCheckPoint");
     root->Add<PopIn>()->delay = 0.15f;
     return root;
 }
 
 Object* makeCompletePopup(Object* screen) {
-    auto& sc = eng::Scene::current();
-    Object* root = sc.Create("LevelComplete", screen);
-    root->SetActive(false);
-    root->setSize({eng::kCanvasWidth, eng::kCanvasHeight});
-    Object* shadeObj =
-        ui::image(root, "Shade", "", {eng::kCanvasWidth, eng::kCanvasHeight}, {0, 0}, {0.02f, 0.02f, 0.08f, 0.6f});
-    shadeObj->Get<eng::Image>()->raycastTarget = true;  // nothing below reacts while it is up
-    Object* box = sc.Create("Box", root);
-    box->setLocalPosition({0, kBoardY});
-    box->setSize({860, 760});
-    Object* glow = ui::image(box, "Glow", "UI/glow", {1000, 900}, {0, 40}, {1, 0.8f, 0.3f, 0.6f});
-    breathe(glow, 0.06f, 4.f);
-    Object* card = ui::image(box, "Panel", "UI/panel", {860, 760}, {0, 0}, kPanel);
-    card->Get<eng::Image>()->cornerRadius = 48;
-    ui::image(card, "Star1", "UI/star", {130, 130}, {-190, 250}, kGold);
-    ui::image(card, "Star2", "UI/star", {180, 180}, {0, 280}, kGold);
-    ui::image(card, "Star3", "UI/star", {130, 130}, {190, 250}, kGold);
-    ui::text(card, "Title", ui::tr("level.complete"), 80, {820, 120}, {0, 110}, kGold)->outline = kInk;
+    Object* root = fromLayout(screen, "LevelComplete");
+    Object* box = root->Find("Box");
+    breathe(box->Find("Glow"), 0.06f, 4.f);
     auto* texts = root->Add<CompleteTexts>();
-    texts->level = ui::text(card, "txtLevelPassed", "", 60, {800, 90}, {0, -10}, {0.85f, 0.88f, 1, 1});
-    ui::text(card, "ScoreCaption", ui::tr("level.score"), 44, {600, 60}, {0, -110}, {0.75f, 0.78f, 0.95f, 1});
-    texts->score = ui::text(card, "txtLevelScore", "", 110, {800, 140}, {0, -200});
-    ui::text(card, "txtNextLevel", ui::tr("level.next"), 44, {700, 60}, {0, -310}, {0.7f, 0.75f, 0.95f, 1});
+    texts->level = &layout::TextIn(box, "Panel/txtLevelPassed");
+    texts->score = &layout::TextIn(box, "Panel/txtLevelScore");
     box->Add<PopIn>();
     return root;
 }
@@ -151,17 +130,22 @@ Object* makeScoreBar(Object* screen) {
     root->SetActive(false);  // the play controller shows it in Level mode
     root->setLocalPosition({0, kBarY});
     root->setSize({kBarWidth, kBarHeight});
-    Object* track =
-        ui::image(root, "Track", "", {kBarWidth + 12, kBarHeight + 12}, {0, 0}, {0.06f, 0.05f, 0.16f, 0.9f});
-    track->Get<eng::Image>()->cornerRadius = (kBarHeight + 12) / 2;
-    Object* fillObj = ui::image(root, "Fill", "", {kBarHeight, kBarHeight}, {-kBarWidth / 2 + kBarHeight / 2, 0},
-                                {0.45f, 0.9f, 0.5f, 1});
+    ui::image(root, {.name = "Track",
+                     .size = {kBarWidth + 12, kBarHeight + 12},
+                     .color = {0.06f, 0.05f, 0.16f, 0.9f},
+                     .radius = (kBarHeight + 12) / 2});
+    Object* fillObj = ui::image(root, {.name = "Fill",
+                                       .size = {kBarHeight, kBarHeight},
+                                       .pos = {-kBarWidth / 2 + kBarHeight / 2, 0},
+                                       .color = {0.45f, 0.9f, 0.5f, 1},
+                                       .radius = kBarHeight / 2});
     auto* fillImg = fillObj->Get<eng::Image>();
-    fillImg->cornerRadius = kBarHeight / 2;
     fillImg->fillMethod = eng::Image::Fill::Horizontal;
-    Object* shine =
-        ui::image(fillObj, "Shine", "", {kBarHeight, kBarHeight * 0.35f}, {0, kBarHeight * 0.2f}, {1, 1, 1, 0.28f});
-    shine->Get<eng::Image>()->cornerRadius = kBarHeight * 0.17f;
+    Object* shine = ui::image(fillObj, {.name = "Shine",
+                                        .size = {kBarHeight, kBarHeight * 0.35f},
+                                        .pos = {0, kBarHeight * 0.2f},
+                                        .color = {1, 1, 1, 0.28f},
+                                        .radius = kBarHeight * 0.17f});
     Object* handle = sc.Create("Handle", root);
     handle->setLocalPosition({-kBarWidth / 2, 0});
     Object* spark = sc.Create("parSpark", handle);
@@ -171,7 +155,9 @@ Object* makeScoreBar(Object* screen) {
     fx->size = 12;
     fx->speed = 220;
     fx->lifetime = 0.45f;
-    ui::image(root, "TargetStar", "UI/star", {78, 78}, {kBarWidth / 2 + 20, 0}, kGold);
+    ui::image(
+        root,
+        {.name = "TargetStar", .sprite = "UI/star", .size = {78, 78}, .pos = {kBarWidth / 2 + 20, 0}, .color = kGold});
 
     auto* slider = root->Add<eng::Slider>();
     slider->fill = fillImg;
@@ -209,8 +195,11 @@ void BuildLevelParts(Object* screen, LevelMode& lv, GamePlay& gp, GamePlayUI& gu
     const auto& bc = SceneData::current().board;
     const float side = static_cast<float>(bc.columns * (bc.cellSide + bc.blockSpace) + 20);
     const float tall = static_cast<float>(bc.rows * (bc.cellSide + bc.blockSpace) + 20);
-    Object* veil = ui::image(screen, "NoMove", "", {side, tall}, {0, kBoardY}, {0.04f, 0.03f, 0.12f, 0.4f});
-    veil->Get<eng::Image>()->cornerRadius = 44;
+    Object* veil = ui::image(screen, {.name = "NoMove",
+                                      .size = {side, tall},
+                                      .pos = {0, kBoardY},
+                                      .color = {0.04f, 0.03f, 0.12f, 0.4f},
+                                      .radius = 44});
     veil->SetActive(false);
     lv._nomove = veil;
     lv._levelUpgo = makeLevelPopup(screen);
