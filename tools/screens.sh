@@ -46,7 +46,7 @@ SCREENS=(
   "SkillReceived|returning|wait 2;tap btn-classic;wait 4|_levelt int 10"
   "SkillBombReceived|returning|wait 2;tap btn-classic;wait 4|_levelt int 15,_unlockSkill int 2"
   "NotEnoughStars|returning|wait 2;tap btn-classic;wait 3;tap BtnSkillRota;wait 2;tap BtnBuyRota;wait 1|_skillrota int 0,_Star int 0"
-  "SkillUsedUp|returning|wait 2;tap btn-classic;wait 3;tap BtnSkillRota;wait 1;tap BtnSkillRota;wait 1;tap BtnSkillRota;wait 1;tap BtnSkillRota;wait 2|_skillrota int 9,_Firstrota int 1"
+  "SkillUsedUp|returning|wait 2;tap btn-classic;wait 3;tap BtnSkillRota;wait 1;tap BtnSkillRota;wait 1;tap BtnSkillRota;wait 1;tap BtnSkillRota;wait 1;tap BtnSkillRota;wait 2|_skillrota int 9,_Firstrota int 1"
 )
 
 returning=$'leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\nisHelpShown_TIMED\tint\t1\nisHelpShown_BLAST\tint\t1\n'
