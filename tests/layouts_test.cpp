@@ -37,7 +37,8 @@ TEST(Layouts, TheGamesOwnLayoutsLoad) {
     std::string error;
     ASSERT_TRUE(layout::LoadAll(std::string(SOURCE_DIR) + "/assets/screens", screens, error)) << error;
     for (const char* name : {"Paused", "Quit-Confirm-Game", "PopupSettings", "PopupRate", "GameOver", "PopupRive",
-                             "LevelUp", "LevelCheckPoint", "LevelComplete"})
+                             "LevelUp", "LevelCheckPoint", "LevelComplete", "PopupSkillShop", "PopupSkillFirstUse",
+                             "PopupSkillLocked", "PopupSkillReceived", "PopupSkillUsedUp"})
         EXPECT_TRUE(screens.count(name)) << name;
 }
 

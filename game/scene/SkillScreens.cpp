@@ -1,4 +1,6 @@
-// The skills bar and the skill popups, built in code.
+// The skills bar, built in code, and the skill popups: the shop, the first-use, locked,
+// received and used-up popups are drawn from their layouts (assets/screens/skill-*.json)
+// in the frame of popupRootOn; this file gives them their behaviour.
 #include "game/scene/SkillScreens.hpp"
 
 #include <cmath>
@@ -13,7 +15,9 @@
 #include "game/progress/SkillPopups.hpp"
 #include "game/progress/Slskill.hpp"
 #include "game/rules/CellItems.hpp"
+#include "game/scene/Layouts.hpp"
 #include "game/scene/Palette.hpp"
+#include "game/scene/SceneData.hpp"
 #include "game/scene/Widgets.hpp"
 #include "game/shell/stack/PopupAnimation.hpp"
 #include "game/shell/UIMain.hpp"
@@ -24,21 +28,11 @@ using eng::Vec2;
 
 namespace {
 
-// The texts of the skills bar's popups, as tags of the language files (the popups' own
+// The texts the code gives the skill popups' layouts, with their numbers (the popups' own
 // skill texts are in game/progress/SkillPopups.cpp).
 struct SkillScreenTexts {
-    const char* shopTitle = "skillshop.title";
     const char* skillNames[4] = {"skillshop.name.exchange", "skillshop.name.time", "skillshop.name.rota",
                                  "skillshop.name.bomb"};
-    const char* watchVideo = "skillshop.watch";
-    const char* close = "skillshop.close";
-    const char* notEnoughStars = "skillshop.not_enough_stars";
-    const char* firstUseTitle = "skill.first_use.title";
-    const char* lockedTitle = "skill.locked.title";
-    const char* lockedDefault = "skill.locked.default";
-    const char* receivedTitle = "skill.received.title";
-    const char* ok = "skill.ok";
-    const char* usedUpTitle = "skill.used_up.title";
     const char* usedUpText = "skill.used_up.text";
 };
 const SkillScreenTexts kTexts;
@@ -106,19 +100,27 @@ eng::Animator* bombAnimator(Object* button, Object* glow, eng::Text* badge, Obje
     return a;
 }
 
-Object* popupRootOn(Object* parent, const std::string& name, Vec2 size, const ui::Tr& title, Object*& panelOut) {
+// The frame of a skill popup: the root, the dark layer and the panel with its title, as
+// the layout's panel gives them; the layout's objects are then built on the panel.
+Object* popupRootOn(Object* parent, const layout::Screen& l, Object*& panelOut) {
     auto& sc = eng::Scene::current();
+    const std::string& name = l.name;
+    const Vec2 size = l.panel.size;
     Object* root = sc.Create(name, parent);
     root->setSize(kCanvas);
     root->SetActive(false);
-    Object* shade = ui::image(root, name + "-Shade", "", kCanvas, {0, 0}, Palette::kShade);
-    shade->Get<eng::Image>()->raycastTarget = true;  // nothing below reacts while it is up
-    Object* p = ui::image(root, name + "-Panel", "UI/panel", size, {0, 60}, eng::kWhite);
-    p->Get<eng::Image>()->cornerRadius = 48;
-    p->Get<eng::Image>()->raycastTarget = true;
+    ui::image(root, {.name = name + "-Shade", .size = kCanvas, .color = Palette::kShade, .touch = true});
+    Object* p = ui::image(
+        root,
+        {.name = name + "-Panel", .sprite = "UI/panel", .size = size, .pos = l.panel.pos, .touch = true, .radius = 48});
     popupfx::AddPanelAnimator(p);
-    ui::text(p, name + "-Title", title, 80, {size.x - 80, 110}, {0, size.y / 2 - 90}, Palette::kGold)->outline =
-        Palette::kTitleOutline;
+    ui::text(p, {.name = name + "-Title",
+                 .tag = ui::tr(l.panel.title),
+                 .fontSize = 80,
+                 .size = {size.x - 80, 110},
+                 .pos = {0, size.y / 2 - 90},
+                 .color = Palette::kGold,
+                 .outline = Palette::kTitleOutline});
     panelOut = p;
     return root;
 }
@@ -143,11 +145,13 @@ void fillArtwork(SkillArtwork& a) {
 }
 
 Object* makeShop(Object* screen, Slskill& bar) {
+    const layout::Screen& l = SceneData::Layout("PopupSkillShop");
     Object* p = nullptr;
-    Object* root = popupRootOn(screen, "PopupSkillShop", {860, 1100}, ui::tr(kTexts.shopTitle), p);
+    Object* root = popupRootOn(screen, l, p);
     auto* shop = root->Add<PanelIcreasting>();
     fillArtwork(*shop);
     shop->_anim = p->Get<eng::Animator>();
+    layout::Build(l.objects, p);
     static const char* const kBuyNames[4] = {"BtnBuyExchange", "BtnBuyTime", "BtnBuyRota", "BtnBuyBomb"};
     static const char* const kGroupNames[4] = {"ShopExchange", "ShopTime", "ShopRota", "ShopBomb"};
     void (PanelIcreasting::*buys[4])() = {&PanelIcreasting::BuySkillStarEX, &PanelIcreasting::BuySkillStarTime,
@@ -156,83 +160,68 @@ Object* makeShop(Object* screen, Slskill& bar) {
                                       &shop->StarPoupIceBomb};
     const plusSkill kinds[4] = {plusSkill::exchange, plusSkill::time, plusSkill::rota, plusSkill::bomb};
     for (int i = 0; i < 4; ++i) {
-        Object* g = eng::Scene::current().Create(kGroupNames[i], p);
-        g->setSize({800, 600});
-        ui::image(g, std::string(kGroupNames[i]) + "Glow", "UI/glow", {360, 360}, {0, 250}, {1, 1, 1, 0.25f});
-        ui::image(g, std::string(kGroupNames[i]) + "Icon", kIcons[i], {220, 220}, {0, 250});
-        const ui::Tr name =
-            kinds[i] == plusSkill::time
-                ? ui::tr(kTexts.skillNames[i], {std::to_string(static_cast<int>(Slskill::kTimeSkillSeconds))})
-                : ui::tr(kTexts.skillNames[i]);
-        ui::text(g, std::string(kGroupNames[i]) + "Name", name, 56, {780, 80}, {0, 100}, Palette::kBodyText);
-        eng::Button* buy = ui::button(g, kBuyNames[i], "", {420, 130}, {0, -30}, eng::kWhite);
-        *faces[i] = buy->gameObject()->Get<eng::Image>();
-        ui::image(buy->gameObject(), "Star", "UI/star", {76, 76}, {-70, 4});
-        ui::text(buy->gameObject(), "Price", std::to_string(skills::Price(kinds[i])), 64, {160, 100}, {40, 0},
-                 Palette::kGold)
-            ->outline = Palette::kTitleOutline;
-        bind(buy, shop, buys[i]);
+        Object* g = p->Find(kGroupNames[i]);
+        if (kinds[i] == plusSkill::time)
+            layout::TextIn(g, std::string(kGroupNames[i]) + "Name")
+                .setTag(kTexts.skillNames[i], {std::to_string(static_cast<int>(Slskill::kTimeSkillSeconds))});
+        eng::Button& buy = layout::ButtonIn(g, kBuyNames[i]);
+        *faces[i] = buy.gameObject()->Get<eng::Image>();
+        layout::TextIn(buy.gameObject(), "Price").setText(std::to_string(skills::Price(kinds[i])));
+        bind(&buy, shop, buys[i]);
         shop->IconSkillPopupIce[static_cast<size_t>(i)] = g;
     }
-    Object* buyAt = eng::Scene::current().Create("ShopBuyAt", p);
-    buyAt->setLocalPosition({0, -30});
-    shop->_btBuystar = buyAt;
-    Object* notStar = ui::image(p, "NotEnoughStars", "UI/white", {560, 80}, {0, -130}, {0.75f, 0.15f, 0.2f, 0.92f});
-    notStar->Get<eng::Image>()->cornerRadius = 40;
-    notStar->Get<eng::Image>()->raycastTarget = true;
-    ui::text(notStar, "NotEnoughStarsText", ui::tr(kTexts.notEnoughStars), 42, {540, 70}, {0, 0});
+    shop->_btBuystar = p->Find("ShopBuyAt");
+    Object* notStar = p->Find("NotEnoughStars");
     bind(notStar->Add<eng::Button>(), shop, &PanelIcreasting::CloseAlert);
-    notStar->SetActive(false);
     shop->_notStar = notStar;
-    bind(ui::button(p, "BtnShopVideo", ui::tr(kTexts.watchVideo), {560, 140}, {0, -270}, Palette::kGreen), shop,
-         &PanelIcreasting::ShowRewardedVideoAd);
-    bind(ui::button(p, "BtnSkillShopClose", ui::tr(kTexts.close), {420, 110}, {0, -430}, Palette::kGrey), shop,
-         &PanelIcreasting::ClosePoup);
+    bind(&layout::ButtonIn(p, "BtnShopVideo"), shop, &PanelIcreasting::ShowRewardedVideoAd);
+    bind(&layout::ButtonIn(p, "BtnSkillShopClose"), shop, &PanelIcreasting::ClosePoup);
     bar._poupIcrea = root;
     return root;
 }
 
-// The first-use and locked popups: the skill's picture, its icon and the text (tags; an
-// empty text tag leaves the label empty until the popup shows a skill's text).
+// The first-use and locked popups: the skill's picture, its icon and the text (an empty
+// text until the popup shows a skill's own).
 template <class P>
-Object* makeExplainer(Object* screen, const std::string& name, const char* title, const char* text,
-                      const std::string& closeName, P*& out) {
+Object* makeExplainer(Object* screen, const std::string& name, const std::string& closeName, P*& out) {
+    const layout::Screen& l = SceneData::Layout(name);
     Object* p = nullptr;
-    Object* root = popupRootOn(screen, name, {980, 860}, ui::tr(title), p);
+    Object* root = popupRootOn(screen, l, p);
     auto* c = root->Add<P>();
     fillArtwork(*c);
     c->_anim = p->Get<eng::Animator>();
-    ui::image(p, name + "Glow", "UI/glow", {360, 360}, {0, 150}, {1, 1, 1, 0.25f});
-    c->_headimg = ui::image(p, name + "Picture", kIcons[0], {230, 230}, {0, 150})->Get<eng::Image>();
-    c->_downimg = ui::image(p, name + "Icon", kIcons[0], {80, 80}, {-390, 340})->Get<eng::Image>();
-    c->_txtTUTSkill = ui::text(p, name + "Text", ui::tr(text), 36, {920, 80}, {0, -40}, Palette::kBodyText);
-    bind(ui::button(p, closeName, ui::tr(kTexts.ok), {400, 130}, {0, -270}, Palette::kGreen), c, &P::ClosePoup);
+    layout::Build(l.objects, p);
+    c->_headimg = p->Find(name + "Picture")->Get<eng::Image>();
+    c->_downimg = p->Find(name + "Icon")->Get<eng::Image>();
+    c->_txtTUTSkill = &layout::TextIn(p, name + "Text");
+    bind(&layout::ButtonIn(p, closeName), c, &P::ClosePoup);
     out = c;
     return root;
 }
 
 Object* makeReceived(Object* screen) {
+    const layout::Screen& l = SceneData::Layout("PopupSkillReceived");
     Object* p = nullptr;
-    Object* root = popupRootOn(screen, "PopupSkillReceived", {820, 820}, ui::tr(kTexts.receivedTitle), p);
+    Object* root = popupRootOn(screen, l, p);
     auto* n = root->Add<NhanSkill>();
     n->_anim = p->Get<eng::Animator>();
-    ui::image(p, "ReceivedGlow", "UI/glow", {380, 380}, {0, 120}, {1, 0.9f, 0.5f, 0.4f});
-    n->_imgSkillNheader = ui::image(p, "ReceivedPicture", kIcons[0], {240, 240}, {0, 120})->Get<eng::Image>();
-    n->_imgSkillN = ui::image(p, "ReceivedIcon", kIcons[0], {90, 90}, {-50, -70})->Get<eng::Image>();
-    n->_txtTmpIconEx = ui::text(p, "ReceivedCount", "1", 64, {120, 90}, {50, -70}, Palette::kGold);
+    layout::Build(l.objects, p);
+    n->_imgSkillNheader = p->Find("ReceivedPicture")->Get<eng::Image>();
+    n->_imgSkillN = p->Find("ReceivedIcon")->Get<eng::Image>();
+    n->_txtTmpIconEx = &layout::TextIn(p, "ReceivedCount");
     n->_bomd = ui::sprite("Sprites/Bomb");
     n->_nhanBomb = n->_bomd;
     n->_exchange = ui::sprite(kIcons[0]);
     n->_nhanExchange = n->_exchange;
-    bind(ui::button(p, "BtnReceivedClose", ui::tr(kTexts.ok), {400, 130}, {0, -270}, Palette::kGreen), n,
-         &NhanSkill::ClosePopupNskill);
+    bind(&layout::ButtonIn(p, "BtnReceivedClose"), n, &NhanSkill::ClosePopupNskill);
     return root;
 }
 
 // Spawns a purchase effect: the skill's icon on a glow.
 Object* makeSkillFly(Object* parent, int i) {
-    Object* o = ui::image(parent, "SkillFly", "UI/glow", {150, 150}, {0, 0}, {1, 0.9f, 0.5f, 0.7f});
-    ui::image(o, "Icon", kIcons[i], {100, 100}, {0, 0});
+    Object* o = ui::image(
+        parent, {.name = "SkillFly", .sprite = "UI/glow", .size = {150, 150}, .color = {1, 0.9f, 0.5f, 0.7f}});
+    ui::image(o, {.name = "Icon", .sprite = kIcons[i], .size = {100, 100}});
     return o;
 }
 
@@ -256,37 +245,51 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
     Object* buttons[4] = {};
     for (int i = 0; i < 4; ++i) {
         const float x = kBarButtonX[i == 0 ? 0 : i - 1];
-        Object* b = ui::image(barObj, kButtons[i], "Skills/face", kButton, {x, 0}, kFaces[i]);
-        b->Get<eng::Image>()->raycastTarget = true;
+        Object* b = ui::image(barObj, {.name = kButtons[i],
+                                       .sprite = "Skills/face",
+                                       .size = kButton,
+                                       .pos = {x, 0},
+                                       .color = kFaces[i],
+                                       .touch = true});
         bind(b->Add<eng::Button>(), bar, clicks[i]);
-        Object* icon = ui::image(b, std::string(kButtons[i]) + "Icon", kIcons[i], {88, 88}, {-38, 2});
+        Object* icon = ui::image(
+            b, {.name = std::string(kButtons[i]) + "Icon", .sprite = kIcons[i], .size = {88, 88}, .pos = {-38, 2}});
         *icons[i] = pressAnimator(icon);
-        Object* badge =
-            ui::image(b, std::string(kButtons[i]) + "Badge", "UI/circle", {66, 66}, {56, 0}, {0.12f, 0.13f, 0.36f, 1});
-        *labels[i] = ui::text(badge, kLabels[i], "", 40, {66, 66}, {0, 0}, {1, 1, 1, 1});
+        Object* badge = ui::image(b, {.name = std::string(kButtons[i]) + "Badge",
+                                      .sprite = "UI/circle",
+                                      .size = {66, 66},
+                                      .pos = {56, 0},
+                                      .color = {0.12f, 0.13f, 0.36f, 1}});
+        *labels[i] = ui::text(badge, {.name = kLabels[i], .size = {66, 66}});
         buttons[i] = b;
     }
     // The bomb's glow while it is armed.
-    Object* glow = ui::image(buttons[3], "BombGlow", "UI/glow", {300, 200}, {0, 0}, {1, 0.55f, 0.2f, 0.85f});
+    Object* glow = ui::image(
+        buttons[3], {.name = "BombGlow", .sprite = "UI/glow", .size = {300, 200}, .color = {1, 0.55f, 0.2f, 0.85f}});
     glow->SetActive(false);
     glow->SetAsFirstSibling();
     // The wash over the board while the bomb is armed: touches go through it to the cells.
     Object* wash = nullptr;
     if (Object* board = gp.gameObject()) {
-        wash = ui::image(board, "BombArmedWash", "UI/white", board->size() + Vec2{20, 20}, {0, 0},
-                         {1, 0.55f, 0.2f, 0.15f});
-        wash->Get<eng::Image>()->cornerRadius = 40;
-        wash->Get<eng::Image>()->raycastTarget = false;
+        wash = ui::image(board, {.name = "BombArmedWash",
+                                 .sprite = "UI/white",
+                                 .size = board->size() + Vec2{20, 20},
+                                 .color = {1, 0.55f, 0.2f, 0.15f},
+                                 .radius = 40});
         wash->SetActive(false);
     }
     bar->btnBombAnim = bombAnimator(buttons[3], glow, bar->_txtBomb.get(), wash, bar);
     // The exchange and bomb skills are locked until their level; a tap on the lock
     // explains how to unlock them.
     auto lock = [&](Object* button, const char* name, void (Slskill::*fn)()) {
-        Object* l = ui::image(button, name, "UI/white", kButton - Vec2{10, 16}, {0, -2}, {0.05f, 0.05f, 0.15f, 0.72f});
-        l->Get<eng::Image>()->cornerRadius = 24;
-        l->Get<eng::Image>()->raycastTarget = true;
-        ui::image(l, std::string(name) + "Icon", "Skills/lock", {80, 80}, {0, 0});
+        Object* l = ui::image(button, {.name = name,
+                                       .sprite = "UI/white",
+                                       .size = kButton - Vec2{10, 16},
+                                       .pos = {0, -2},
+                                       .color = {0.05f, 0.05f, 0.15f, 0.72f},
+                                       .touch = true,
+                                       .radius = 24});
+        ui::image(l, {.name = std::string(name) + "Icon", .sprite = "Skills/lock", .size = {80, 80}});
         bind(l->Add<eng::Button>(), bar, fn);
         return l;
     };
@@ -323,10 +326,8 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
     Object* shop = makeShop(screen, *bar);
     FirstUsingSkill* first = nullptr;
     NotUnLockSkill* locked = nullptr;
-    Object* firstRoot =
-        makeExplainer(screen, "PopupSkillFirstUse", kTexts.firstUseTitle, "", "BtnFirstUseClose", first);
-    Object* lockedRoot =
-        makeExplainer(screen, "PopupSkillLocked", kTexts.lockedTitle, kTexts.lockedDefault, "BtnLockedClose", locked);
+    Object* firstRoot = makeExplainer(screen, "PopupSkillFirstUse", "BtnFirstUseClose", first);
+    Object* lockedRoot = makeExplainer(screen, "PopupSkillLocked", "BtnLockedClose", locked);
     Object* received = makeReceived(screen);
     bar->_poupIcreaFirst = firstRoot;
     bar->_poupNotUnLockSkll = lockedRoot;
@@ -337,15 +338,15 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
 }
 
 void BuildSkillShellPopups(Object* layer) {
+    const layout::Screen& l = SceneData::Layout("PopupSkillUsedUp");
     Object* p = nullptr;
-    Object* root = popupRootOn(layer, "PopupSkillUsedUp", {900, 700}, ui::tr(kTexts.usedUpTitle), p);
+    Object* root = popupRootOn(layer, l, p);
+    layout::Build(l.objects, p);
     // Room for two lines: a long translation wraps (its text breaks the line) instead of
     // shrinking.
-    ui::text(p, "UsedUpText", ui::tr(kTexts.usedUpText, {std::to_string(Slskill::kUsesPerGame)}), 40, {800, 130},
-             {0, 40}, Palette::kBodyText);
+    layout::TextIn(p, "UsedUpText").setTag(kTexts.usedUpText, {std::to_string(Slskill::kUsesPerGame)});
     auto* closer = root->Add<sdSkill3l>();
-    bind(ui::button(p, "BtnUsedUpClose", ui::tr(kTexts.ok), {400, 130}, {0, -200}, Palette::kGreen), closer,
-         &sdSkill3l::ClosePoupdksdSkill);
+    bind(&layout::ButtonIn(p, "BtnUsedUpClose"), closer, &sdSkill3l::ClosePoupdksdSkill);
     if (UIMain* ui = UIMain::_UImain) ui->_poupDksdSkill = root;
 }
 
