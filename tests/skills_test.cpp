@@ -20,6 +20,7 @@
 #include "game/progress/SkillPopups.hpp"
 #include "game/progress/Slskill.hpp"
 #include "game/rules/Timer.hpp"
+#include "game/scene/Palette.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/scene/ShellScreens.hpp"
 #include "game/shell/stack/StackManager.hpp"
@@ -542,6 +543,35 @@ INSTANTIATE_TEST_SUITE_P(Prices, SkillBuy,
                                            BuyCase{"Bomb19", plusSkill::bomb, 19, 1, 0, 19, true, true},
                                            BuyCase{"Bomb20", plusSkill::bomb, 20, 1, 1, 0, true, false}),
                          [](const auto& i) { return std::string(i.param.name); });
+
+// The notice of too few stars looks like the game's other notices: a plain rounded plate
+// (no sprite, whose square edges showed), its text at the notices' size, and it fades in
+// over 0.2 s each time it shows, on real time.
+TEST_F(SkillsTest, TheNotEnoughStarsNoticeIsARoundedPlateThatFadesIn) {
+    Start(GameMode::BLAST, {{"_Star", 0}, {"_skillrota", 0}});
+    Seconds(1.6);
+    ASSERT_TRUE(Tap("BtnSkillRota"));
+    ASSERT_TRUE(Tap("BtnBuyRota"));
+    eng::Object* notice = sc().Find("NotEnoughStars");
+    ASSERT_NE(notice, nullptr);
+    const eng::Image* plate = notice->Get<eng::Image>();
+    EXPECT_EQ(plate->sprite(), nullptr);
+    EXPECT_GE(plate->cornerRadius, 30.f);
+    const eng::Text* text = notice->Find("NotEnoughStarsText")->Get<eng::Text>();
+    EXPECT_EQ(text->fontSize, 48);
+    EXPECT_LT(text->color().a, 0.35f) << "near clear as it shows";
+    Seconds(0.1);
+    EXPECT_GT(text->color().a, 0.35f);
+    EXPECT_LT(text->color().a, 0.9f) << "part way after 0.1 s more";
+    Seconds(0.15);
+    EXPECT_FLOAT_EQ(plate->color().a, Palette::kNotice.a);
+    EXPECT_FLOAT_EQ(text->color().a, 1.f);
+    // Closed and shown again: it fades in again from clear.
+    ASSERT_TRUE(Tap("NotEnoughStars"));
+    EXPECT_EQ(sc().Find("NotEnoughStars"), nullptr);
+    ASSERT_TRUE(Tap("BtnBuyRota"));
+    EXPECT_LT(sc().Find("NotEnoughStarsText")->Get<eng::Text>()->color().a, 0.35f);
+}
 
 // Closing the shop in Time mode lets the countdown run and writes every label.
 TEST_F(SkillsTest, ClosingTheShopInTimeModeResumesTheCountdown) {

@@ -89,6 +89,7 @@ eng::Color colour(const json& v, const std::string& where) {
         {"levelCaption", Palette::kLevelCaption},
         {"levelText", Palette::kLevelText},
         {"hintText", Palette::kHintText},
+        {"notice", Palette::kNotice},
     };
     if (v.is_string() && v.get<std::string>().rfind('#', 0) == 0) {
         // "#RRGGBB" or "#RRGGBBAA", as the code's rgb() makes it.

@@ -47,6 +47,7 @@ inline constexpr Color kBackdrop{0.09f, 0.1f, 0.24f, 1};        // behind everyt
 inline constexpr Color kShade{0.02f, 0.02f, 0.08f, 0.72f};      // the dark layer under a popup
 inline constexpr Color kPanel{0.16f, 0.14f, 0.34f, 1};          // a panel's tint
 inline constexpr Color kAlertPanel{0.1f, 0.08f, 0.22f, 0.92f};  // the out-of-moves strip
+inline constexpr Color kNotice{0.06f, 0.07f, 0.2f, 0.92f};      // a short notice's plate (as the shell's notices)
 
 // Button tints.
 inline constexpr Color kGreen{0.3f, 0.78f, 0.45f, 1};

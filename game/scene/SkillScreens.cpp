@@ -100,6 +100,31 @@ eng::Animator* bombAnimator(Object* button, Object* glow, eng::Text* badge, Obje
     return a;
 }
 
+// A notice fades in each time it shows: its plate and its text from clear to their own
+// alpha in a fifth of a second, on real time (the game may stand still under the popup).
+struct FadeInOnShow : eng::Component {
+    static constexpr float kSeconds = 0.2f;
+    float plateAlpha = -1, textAlpha = -1;
+    eng::Ref<eng::Text> label;
+    void OnEnable() override {
+        auto* plate = object().Get<eng::Image>();
+        if (plateAlpha < 0) plateAlpha = plate ? plate->color().a : 1;
+        if (textAlpha < 0) textAlpha = label ? label->color().a : 1;
+        eng::DOKill(gameObject());
+        if (label) eng::DOKill(label->gameObject());
+        if (plate) {
+            eng::Color c = plate->color();
+            plate->setColor({c.r, c.g, c.b, 0});
+            eng::DOFade(plate, plateAlpha, kSeconds)->SetUpdate(true);
+        }
+        if (label) {
+            eng::Color c = label->color();
+            label->setColor({c.r, c.g, c.b, 0});
+            eng::DOFade(label.get(), textAlpha, kSeconds)->SetUpdate(true);
+        }
+    }
+};
+
 // The frame of a skill popup: the root, the dark layer and the panel with its title, as
 // the layout's panel gives them; the layout's objects are then built on the panel.
 Object* popupRootOn(Object* parent, const layout::Screen& l, Object*& panelOut) {
@@ -173,6 +198,7 @@ Object* makeShop(Object* screen, Slskill& bar) {
     shop->_btBuystar = p->Find("ShopBuyAt");
     Object* notStar = p->Find("NotEnoughStars");
     bind(notStar->Add<eng::Button>(), shop, &PanelIcreasting::CloseAlert);
+    notStar->Add<FadeInOnShow>()->label = &layout::TextIn(notStar, "NotEnoughStarsText");
     shop->_notStar = notStar;
     bind(&layout::ButtonIn(p, "BtnShopVideo"), shop, &PanelIcreasting::ShowRewardedVideoAd);
     bind(&layout::ButtonIn(p, "BtnSkillShopClose"), shop, &PanelIcreasting::ClosePoup);
