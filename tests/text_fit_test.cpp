@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "engine/prefs.hpp"
+#include "game/persist/GameOver.hpp"
+#include "game/persist/profile/GlobalVariables.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "GameFixture.hpp"
 #include "TextFit.hpp"
@@ -16,6 +18,7 @@ struct ScreenCase {
     const char* name;
     std::function<void(GameFixture&)> open;  // from the selection screen
     const char* root;                        // the object whose texts are checked
+    int level = 0;                           // the player's level (Level mode), when it matters
 };
 
 }  // namespace
@@ -27,10 +30,11 @@ public:
     using GameFixture::Seconds;
     using GameFixture::Tap;
 
-    void Launch(const std::string& language) {
+    void Launch(const std::string& language, int level = 0) {
         {
             eng::PrefStore pre(dir.path + "/prefs.sqlite");
             pre.SetString("_language", language);
+            if (level > 0) pre.SetInt("_levelt", level);
             pre.Save();
         }
         ReturningPlayer();
@@ -86,13 +90,48 @@ TEST_F(TextFit, EveryLabelOfTheShellAndThePlayScreensFitsInEveryLanguage) {
     };
     for (const char* name : {"Help-TimeMode", "Help-Bomb-Mode", "Paused", "GameOver"})
         cases.push_back({name, spawn(name), name});
+    // The popups as play opens them, with the texts they then show: the level passed with
+    // a five-digit score, a new best of a Blast game, each skill unlocked on reaching its
+    // level.
+    cases.push_back({"the level passed",
+                     [tap](GameFixture& f) {
+                         tap("btn-classic")(f);
+                         if (f.HasFatalFailure()) return;
+                         GlobalVariables::_globalVariables->_Coin = 98765;
+                         eng::Object* o = eng::Scene::current().FindAny("LevelComplete");
+                         ASSERT_NE(o, nullptr);
+                         o->SetActive(true);
+                         static_cast<TextFit&>(f).Seconds(0.35);
+                     },
+                     "LevelComplete", 48});
+    cases.push_back({"the new record",
+                     [tap](GameFixture& f) {
+                         tap("btn-blast")(f);
+                         if (f.HasFatalFailure()) return;
+                         StackManager::instance->SpawnUIScreen("GameOver", true);
+                         static_cast<TextFit&>(f).Seconds(0.5);
+                         eng::Object* o = eng::Scene::current().Find("GameOver");
+                         ASSERT_NE(o, nullptr);
+                         o->Get<GameOver>()->SetLevelScore(123456);
+                         ASSERT_TRUE(o->Find("Panel/NewRecord")->activeInHierarchy());
+                     },
+                     "GameOver"});
+    for (int level : {10, 15})
+        cases.push_back({"the skill unlocked",
+                         [tap](GameFixture& f) {
+                             tap("btn-classic")(f);
+                             if (f.HasFatalFailure()) return;
+                             static_cast<TextFit&>(f).Seconds(1.5);  // the unlock comes 1.5 s after the bar
+                             ASSERT_NE(eng::Scene::current().Find("PopupSkillReceived"), nullptr);
+                         },
+                         "PopupSkillReceived", level});
     for (const char* language : {"en", "fr", "de", "es"}) {
         for (const ScreenCase& c : cases) {
-            SCOPED_TRACE(std::string(language) + ", " + c.name);
+            SCOPED_TRACE(std::string(language) + ", " + c.name + (c.level ? ", level " + std::to_string(c.level) : ""));
             if (app) app->Shutdown();
             app.reset();
             for (auto& e : std::filesystem::directory_iterator(dir.path)) std::filesystem::remove_all(e.path());
-            Launch(language);
+            Launch(language, c.level);
             c.open(*this);
             if (HasFatalFailure()) return;
             eng::Object* root = eng::Scene::current().Find(c.root);
