@@ -227,7 +227,7 @@ void BM_BotDrops(benchmark::State& state) {
     setenv("BLOCKPUZZLE_ADS_LOAD_DELAY", "0", 0);
     setenv("BLOCKPUZZLE_ADS_VIDEO_SECONDS", "1", 0);
     setenv("BLOCKPUZZLE_ADS_INTERSTITIAL_SECONDS", "0.5", 0);
-    long drops = 0;
+    long drops = 0, ticks = 0;
     double seconds = 0, cpuSeconds = 0;
     for (auto _ : state) {
         char tmpl[] = "/tmp/blockpuzzle-bench-XXXXXX";
@@ -256,6 +256,7 @@ void BM_BotDrops(benchmark::State& state) {
                 eng::FrameInput in;
                 if (!bot.Next(in)) break;
                 app.Tick(in);
+                ++ticks;
             }
             const auto t1 = std::chrono::steady_clock::now();
             state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
@@ -270,6 +271,7 @@ void BM_BotDrops(benchmark::State& state) {
         std::filesystem::remove_all(dir, ec);
     }
     state.counters["drops_per_s"] = seconds > 0 ? static_cast<double>(drops) / seconds : 0;
+    state.counters["frames_per_drop"] = drops > 0 ? static_cast<double>(ticks) / static_cast<double>(drops) : 0;
     // The same over the CPU time of the thread that plays (a shared machine's load aside).
     state.counters["drops_per_cpu_s"] = cpuSeconds > 0 ? static_cast<double>(drops) / cpuSeconds : 0;
 }

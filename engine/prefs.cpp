@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +35,8 @@ constexpr std::int32_t kApplicationId = 0x42505346;  // "BPSF": block puzzle set
 constexpr std::int32_t kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 2000;
 constexpr int kWalCheckpointPages = 16;  // 64 KiB of 4 KiB pages
+constexpr int kWalMostPages = 48;        // some 200 KiB: checkpointed at once, however soon
+constexpr auto kCheckpointGap = std::chrono::seconds(2);
 constexpr long kWalLimitBytes = 64 * 1024;
 
 PrefStore* g_current = nullptr;
@@ -81,6 +84,7 @@ struct PrefStore::Impl {
     Stmt begin, commit, rollback, upsert, remove, removeAll;
     bool clearAll = false;  // DeleteAll since the last flush
     bool failing = false;   // the last flush failed (its message was shown)
+    std::chrono::steady_clock::time_point lastCheckpoint{};
 
     ~Impl() { close(); }
 
@@ -301,14 +305,31 @@ struct PrefStore::Impl {
             return false;
         }
         st.reset();
-        // The log is kept small, for a small disk: SQLite's automatic checkpoint (at 1000
-        // pages, some 4 MB) copies it back every kWalCheckpointPages instead, and the
-        // journal size limit cuts the file back after each checkpoint; it would otherwise
-        // keep its largest size for as long as the game runs.
+        // The log is kept small, for a small disk: instead of SQLite's automatic checkpoint
+        // (at 1000 pages, some 4 MB) it is copied back once it holds kWalCheckpointPages,
+        // and the journal size limit cuts the file back after each checkpoint; it would
+        // otherwise keep its largest size for as long as the game runs.
         const std::string sql =
-            "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " + std::to_string(kWalLimitBytes) +
-            "; PRAGMA wal_autocheckpoint = " + std::to_string(kWalCheckpointPages);
-        return exec(sql.c_str(), err, &rc);
+            "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " + std::to_string(kWalLimitBytes);
+        if (!exec(sql.c_str(), err, &rc)) return false;
+        sqlite3_wal_hook(db, &Impl::afterCommit, this);
+        return true;
+    }
+
+    // After each commit, with the pages the log holds. A checkpoint waits for the disk
+    // twice (the log, then the file), so one comes at most every kCheckpointGap unless
+    // the log reaches kWalMostPages: a player's saves come seconds apart and each small
+    // log is copied back soon, while a bot that saves hundreds of times a second waits
+    // for the disk a third as often as at every sixteenth page, and the log still stays
+    // within a quarter of a MiB.
+    static int afterCommit(void* self, sqlite3* db, const char* name, int pages) {
+        auto* impl = static_cast<Impl*>(self);
+        if (pages < kWalCheckpointPages) return SQLITE_OK;
+        const auto now = std::chrono::steady_clock::now();
+        if (pages < kWalMostPages && now - impl->lastCheckpoint < kCheckpointGap) return SQLITE_OK;
+        sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        impl->lastCheckpoint = now;
+        return SQLITE_OK;
     }
 
     static bool run(Stmt& st) {

@@ -236,6 +236,29 @@ TEST(PrefStore, OnlyFlushedChangesSurviveAReopen) {
     EXPECT_EQ(after.Keys(), std::vector<std::string>{"only"});
 }
 
+// A bot saves hundreds of times a second, and the log is then copied back into the file
+// only now and then: a reader of the file and the next open still find every commit.
+TEST(PrefStore, SavesWaitingInTheLogAreReadAndKept) {
+    TempDir dir;
+    const std::string path = dir.file("prefs.db");
+    {
+        PrefStore s(path);
+        for (int i = 0; i < 300; ++i) {
+            s.SetInt("n", i);
+            s.SetString("blob" + std::to_string(i % 7), std::string(600, static_cast<char>('a' + i % 26)));
+            ASSERT_TRUE(s.Save());
+        }
+        std::string error;
+        auto copy = PrefStore::ReadOnly(path, error);
+        ASSERT_TRUE(copy) << error;
+        EXPECT_EQ(copy->GetInt("n"), 299);
+    }
+    PrefStore again(path);
+    EXPECT_EQ(again.GetInt("n"), 299);
+    for (int i = 293; i < 300; ++i)
+        EXPECT_EQ(again.GetString("blob" + std::to_string(i % 7)), std::string(600, static_cast<char>('a' + i % 26)));
+}
+
 // The game writes many values it already holds (a score of 0 over 0); those cost no
 // commit, and a value set back over an unsaved change, a sign of zero, a kind or a wipe
 // still reach the disk.
