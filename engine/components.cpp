@@ -13,6 +13,7 @@ std::mt19937& cosmetic() {
     static std::mt19937 rng(12345);
     return rng;
 }
+bool g_particlesShown = true;
 bool rectContains(const Object& o, Vec2 p, float factor) {
     Vec2 c = o.worldPosition();
     Vec2 s = o.worldScale();
@@ -150,8 +151,11 @@ void Animator::Update() {
 }
 
 void ParticleEffect::seedCosmetic(unsigned seed) { cosmetic().seed(seed); }
+void ParticleEffect::setShown(bool on) { g_particlesShown = on; }
+bool ParticleEffect::shown() { return g_particlesShown; }
 
 void ParticleEffect::Play() {
+    if (!g_particlesShown) return;
     std::uniform_real_distribution<float> ang(0, 6.2831853f), sp(0.4f, 1.0f), lf(0.7f, 1.0f), sz(0.6f, 1.2f);
     particles_.clear();
     for (int i = 0; i < count; ++i) {
@@ -190,18 +194,56 @@ Object* Physics2D::OverlapPoint(Vec2 p, const std::string& layer) {
 }
 
 namespace {
-void raycast(Object* o, Vec2 p, Object*& hit) {
-    if (o->destroyed() || !o->activeSelf()) return;
-    Image* img = o->image();
-    if (img && img->raycastTarget && rectContains(*o, p, 1.f)) hit = o;
-    for (auto& c : o->children()) raycast(c.get(), p, hit);
-}
+// The topmost target is the last one in drawing order (an object, then its children in
+// order), so the walk goes the other way, children last to first before the object itself,
+// and stops at the first hit. It carries each object's parent's world position and its
+// chain of ancestors down the tree, so an object's place costs a step, not a climb to the
+// root; the sums and products are those of worldPosition and worldScale, in their order,
+// so a hit is the same to the last bit.
+struct RaycastWalk {
+    Vec2 p;
+    Object* hit = nullptr;
+    std::vector<const Object*> above;  // the ancestors of the object visited, root first
+
+    Vec2 scaleOf(const Object& o) const {
+        Vec2 s = o.localScale();
+        for (auto it = above.rbegin(); it != above.rend(); ++it) s = s * (*it)->localScale();
+        return s;
+    }
+    bool visit(Object* o, Vec2 parentPos, Vec2 parentScale) {
+        if (o->destroyed() || !o->activeSelf()) return false;
+        const Vec2 pos = above.empty() ? o->localPosition() : parentPos + o->localPosition() * parentScale;
+        Image* img = o->image();
+        const bool target = img && img->raycastTarget;
+        const auto& children = o->children();
+        if (!target && children.empty()) return false;
+        const Vec2 scale = scaleOf(*o);
+        if (!children.empty()) {
+            above.push_back(o);
+            for (auto it = children.rbegin(); it != children.rend(); ++it)
+                if (visit(it->get(), pos, scale)) return true;
+            above.pop_back();
+        }
+        if (!target) return false;
+        const float hw = std::abs(o->size().x * scale.x) * 0.5f;
+        const float hh = std::abs(o->size().y * scale.y) * 0.5f;
+        if (p.x >= pos.x - hw && p.x <= pos.x + hw && p.y >= pos.y - hh && p.y <= pos.y + hh) {
+            hit = o;
+            return true;
+        }
+        return false;
+    }
+};
 }  // namespace
 
 Object* RaycastUI(Vec2 p) {
-    Object* hit = nullptr;
-    for (auto& r : Scene::current().roots()) raycast(r.get(), p, hit);
-    return hit;
+    RaycastWalk walk;
+    walk.p = p;
+    walk.above.reserve(32);
+    const auto& roots = Scene::current().roots();
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it)
+        if (walk.visit(it->get(), {}, {1, 1})) break;
+    return walk.hit;
 }
 
 }  // namespace eng

@@ -79,6 +79,11 @@ public:
     static void (*onCleared)(Block&);
     // The cell's index in the board order (row by row from the top).
     int boardIndex() const;
+    // The cell's collider (on its own object, where it stays once found), or null.
+    eng::BoxCollider2D* collider() const {
+        if (!collider_) collider_ = object().Get<eng::BoxCollider2D>();
+        return collider_;
+    }
 
     // The cell's kind: the name of its main sprite, "" when it shows none.
     std::string kind() const;
@@ -86,4 +91,7 @@ public:
     std::array<eng::SpritePtr, 6> plainSprites() const;
     bool isStarSprite(const eng::SpritePtr& s) const;
     bool isRocketSprite(const eng::SpritePtr& s) const;
+
+private:
+    mutable eng::BoxCollider2D* collider_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/res.hpp"
 #include "engine/trace.hpp"
@@ -246,11 +247,32 @@ void CellTrigger::Sweep() {
     last_ = now;
     std::vector<eng::ObjectId> inside;
     std::vector<eng::Ref<Block>> entered;
+    // The cells share a parent: its place and its chain of scales are found once, and each
+    // cell's place and scale follow with the sums and products of worldPosition and
+    // worldScale, in their order.
+    const eng::Object* parent = nullptr;
+    eng::Vec2 parentPos{}, parentScale{1, 1};
+    std::vector<eng::Vec2> chain;  // the scales from the parent up to the root
     for (Block* b : gp->blockGrid) {
         eng::Object& c = b->object();
-        if (c.tag != "block") continue;
-        auto* col = c.Get<eng::BoxCollider2D>();
-        if (!box.overlaps(boxAt(c.worldPosition(), halfSize(c, col ? col->sizeFactor : 1.f)))) continue;
+        if (c.tag.size() != 5 || std::memcmp(c.tag.data(), "block", 5) != 0) continue;  // tag "block"
+        auto* col = b->collider();
+        if (c.parent() != parent || !parent) {
+            parent = c.parent();
+            chain.clear();
+            for (const eng::Object* p = parent; p; p = p->parent()) chain.push_back(p->localScale());
+            if (parent) {
+                parentPos = parent->worldPosition();
+                parentScale = parent->worldScale();
+            }
+        }
+        eng::Vec2 scale = c.localScale();
+        for (const eng::Vec2& s : chain) scale = scale * s;
+        const eng::Vec2 pos = parent ? parentPos + c.localPosition() * parentScale : c.localPosition();
+        const float factor = col ? col->sizeFactor : 1.f;
+        const eng::Vec2 cellHalf{std::fabs(c.size().x * scale.x) * factor / 2,
+                                 std::fabs(c.size().y * scale.y) * factor / 2};
+        if (!box.overlaps(boxAt(pos, cellHalf))) continue;
         inside.push_back(c.id());
         if (std::find(inside_.begin(), inside_.end(), c.id()) == inside_.end()) entered.push_back(b);
     }
