@@ -166,6 +166,10 @@ public:
     }
     void Update() override;
     static void seedCosmetic(unsigned seed);
+    // Off: Play starts nothing (no particle, no draw from the stream), for a world no one
+    // looks at, such as a replay checked on a server. On by default.
+    static void setShown(bool on);
+    static bool shown();
 
 private:
     std::vector<Particle> particles_;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <sstream>
 
 #include "app/Drive.hpp"
+#include "engine/components.hpp"
 #include "game/core/ShapeInfo.hpp"
 #include "game/daily/DailyVerify.hpp"
 #include "game/daily/DailyWorld.hpp"
@@ -97,7 +99,9 @@ std::vector<std::string> BoardKinds() {
 }
 
 // A daily game of `seed` played to its end in a world of its own, with its log.
-daily::Log PlayWorld(std::uint32_t seed, const std::string& day, const std::string& scratch) {
+// With `boards`, the board after each frame `at` it names is kept in it.
+daily::Log PlayWorld(std::uint32_t seed, const std::string& day, const std::string& scratch,
+                     std::map<long, std::vector<std::string>>* boards = nullptr) {
     daily::Log log;
     log.day = day;
     log.seed = seed;
@@ -109,6 +113,9 @@ daily::Log PlayWorld(std::uint32_t seed, const std::string& day, const std::stri
         eng::FrameInput in = p.Next();
         for (auto& e : daily::World::EventsOf(in, w.frame())) log.events.push_back(e);
         w.Tick(in);
+        if (boards && boards->count(w.frame()) && GamePlay::_gameplay)
+            for (Block* b : GamePlay::_gameplay->blockGrid)
+                (*boards)[w.frame()].push_back(b->isFilled ? b->kind() : std::string());
     }
     log.ended = w.over();
     log.endFrame = w.overFrame();
@@ -288,6 +295,36 @@ TEST_F(DailyVerifyTest, AGamesOwnLogPassesAndEveryAlteredOneIsRefusedWithItsReas
         EXPECT_FALSE(v.ok) << c.name;
         EXPECT_NE(v.error.find(c.why), std::string::npos) << c.name << ": " << v.error;
     }
+}
+
+// The server's check skips what only a watcher sees; the game it replays is the one that
+// was played, to the frame and the score, and on the way to them every cell of the board
+// is the played one, with or without what a watcher sees.
+TEST_F(DailyVerifyTest, TheCheckReplaysThePlayedGamesBoardsFrameAndScore) {
+    // The suite's game again, with its boards at a quarter, a half and three quarters of
+    // it and on its last frame before the end.
+    const std::uint32_t seed = daily::SeedOf(kSecret, kDay);
+    const long end = played->endFrame;
+    std::map<long, std::vector<std::string>> boards{{end / 4, {}}, {end / 2, {}}, {end * 3 / 4, {}}, {end - 1, {}}};
+    const daily::Log log = PlayWorld(seed, kDay, dir.path + "/w", &boards);
+    ASSERT_TRUE(log.ended);
+    ASSERT_EQ(log.endFrame, end);
+    daily::Verdict checked = daily::Verify(log, kDay, seed, {}, dir.path + "/v");
+    ASSERT_TRUE(checked.ok) << checked.error;
+    EXPECT_EQ(checked.score, log.score);
+    EXPECT_EQ(checked.frames, log.endFrame);
+    long squares = 0;
+    for (const auto& [frame, board] : boards) {
+        ASSERT_EQ(board.size(), 64u) << frame;
+        squares += 64 - std::count(board.begin(), board.end(), std::string());
+        for (bool watched : {false, true}) {
+            daily::Verdict v = daily::Replay(log, frame, dir.path + "/r", watched);
+            EXPECT_EQ(v.frames, frame);
+            EXPECT_EQ(v.board, board) << "frame " << frame << (watched ? ", watched" : ", unwatched");
+        }
+    }
+    EXPECT_GT(squares, 8) << "boards with squares on them";
+    EXPECT_TRUE(eng::ParticleEffect::shown()) << "the check leaves the particles on for the game";
 }
 
 // ---------------------------------------------------------------- the server -------

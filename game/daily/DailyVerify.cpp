@@ -4,7 +4,11 @@
 #include <time.h>
 
 #include <mutex>
+#include <optional>
 
+#include "engine/components.hpp"
+#include "game/core/Block.hpp"
+#include "game/core/GamePlay.hpp"
 #include "game/daily/DailyWorld.hpp"
 
 namespace daily {
@@ -20,8 +24,20 @@ double threadCpu() {
 
 // Plays the log in a new world until its game-over screen, the frame after the log's
 // end, `maxFrames` or the CPU bound.
-Verdict play(const Log& log, long maxFrames, double maxCpu, const std::string& scratch) {
+// No one watches a check: the particles of clears and blasts, which only the renderer
+// reads, are not made while it runs.
+struct NoParticles {
+    bool was = eng::ParticleEffect::shown();
+    NoParticles() { eng::ParticleEffect::setShown(false); }
+    ~NoParticles() { eng::ParticleEffect::setShown(was); }
+    NoParticles(const NoParticles&) = delete;
+    NoParticles& operator=(const NoParticles&) = delete;
+};
+
+Verdict play(const Log& log, long maxFrames, double maxCpu, const std::string& scratch, bool watched) {
     std::lock_guard<std::mutex> one(g_one);
+    std::optional<NoParticles> unseen;
+    if (!watched) unseen.emplace();
     Verdict v;
     const double start = threadCpu();
     World w;
@@ -45,6 +61,8 @@ Verdict play(const Log& log, long maxFrames, double maxCpu, const std::string& s
     }
     v.frames = w.frame();
     v.score = w.score();
+    if (GamePlay* gp = GamePlay::_gameplay)
+        for (Block* b : gp->blockGrid) v.board.push_back(b->isFilled ? b->kind() : std::string());
     v.cpuSeconds = threadCpu() - start;
     if (v.error.empty() && w.over() && next < log.events.size())
         v.error = "the log has input after its game ended (frame " + std::to_string(log.events[next].frame) + ")";
@@ -83,7 +101,7 @@ Verdict Verify(const Log& log, const std::string& day, std::uint32_t seed, const
         v.error = "the replay exceeds the bound of " + std::to_string(bounds.maxFrames) + " frames";
         return v;
     }
-    v = play(log, bounds.maxFrames, bounds.maxCpuSeconds, scratch);
+    v = play(log, bounds.maxFrames, bounds.maxCpuSeconds, scratch, /*watched=*/false);
     if (v.ok && v.score != log.score) {
         v.ok = false;
         v.error = "the replay scores " + std::to_string(v.score) + ", not the " + std::to_string(log.score) +
@@ -92,8 +110,8 @@ Verdict Verify(const Log& log, const std::string& day, std::uint32_t seed, const
     return v;
 }
 
-Verdict Replay(const Log& log, long maxFrames, const std::string& scratch) {
-    return play(log, maxFrames, 1e9, scratch);
+Verdict Replay(const Log& log, long maxFrames, const std::string& scratch, bool watched) {
+    return play(log, maxFrames, 1e9, scratch, watched);
 }
 
 }  // namespace daily

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "game/online/DailyRules.hpp"
 
@@ -24,6 +25,8 @@ struct Verdict {
     long score = 0;     // the replay's score (when it ran)
     long frames = 0;    // frames replayed
     double cpuSeconds = 0;
+    // The board the replay ends on: each cell's kind, row by row ("" for an empty cell).
+    std::vector<std::string> board;
 };
 
 // Checks `log` as a game of `day` whose seed is `seed`; `scratch` is a folder the replay
@@ -31,8 +34,9 @@ struct Verdict {
 Verdict Verify(const Log& log, const std::string& day, std::uint32_t seed, const Bounds& bounds,
                const std::string& scratch);
 
-// Replays `log` to its end (or `maxFrames`) and returns the world's score and frame; for
-// the client's own check of a finished game and for tests.
-Verdict Replay(const Log& log, long maxFrames, const std::string& scratch);
+// Replays `log` to its end (or `maxFrames`) and returns the world's score, frame and
+// board; for the client's own check of a finished game and for tests. Unwatched, it
+// skips what only a watcher sees, as the server's check does.
+Verdict Replay(const Log& log, long maxFrames, const std::string& scratch, bool watched = true);
 
 }  // namespace daily
