@@ -374,12 +374,35 @@ void TweenSystem::Add(TweenPtr t) {
     tweens_.push_back(std::move(t));
 }
 void TweenSystem::Remove(const TweenPtr& t) {
-    tweens_.erase(std::remove(tweens_.begin(), tweens_.end(), t), tweens_.end());
+    if (!inTick_) {
+        tweens_.erase(std::remove(tweens_.begin(), tweens_.end(), t), tweens_.end());
+        return;
+    }
+    for (auto& e : tweens_)
+        if (e && e == t) removed_.push_back(std::move(e));
+}
+
+void TweenSystem::Clear() {
+    if (!inTick_) {
+        tweens_.clear();
+        return;
+    }
+    for (auto& e : tweens_)
+        if (e) removed_.push_back(std::move(e));
+}
+
+size_t TweenSystem::count() const {
+    return static_cast<size_t>(
+        std::count_if(tweens_.begin(), tweens_.end(), [](const TweenPtr& t) { return t != nullptr; }));
 }
 
 void TweenSystem::Tick(Scene& s) {
-    auto running = tweens_;  // callbacks may add or kill tweens
-    for (auto& t : running) {
+    // Callbacks may add, kill or remove tweens: the ones held at the start are stepped
+    // (those added meanwhile wait for the next frame), and none is freed before the end.
+    ticking_.clear();
+    for (const auto& t : tweens_) ticking_.push_back(t.get());
+    inTick_ = true;
+    for (Tween* t : ticking_) {
         if (!t->active()) continue;
         // Mended: a tween made earlier in this frame took this frame's time as well and
         // ended one frame early (a cleared cell read as empty 29 frames after it emptied,
@@ -387,12 +410,15 @@ void TweenSystem::Tick(Scene& s) {
         if (t->addedFrame_ == s.frameCount()) continue;
         t->Advance(t->unscaled_ ? s.unscaledDeltaTime() : s.deltaTime());
     }
-    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& t) { return !t->active(); }), tweens_.end());
+    inTick_ = false;
+    tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](auto& t) { return !t || !t->active(); }),
+                  tweens_.end());
+    removed_.clear();
 }
 
 double TweenSystem::idleFor(const Scene&) const {
     for (const auto& t : tweens_)
-        if (t->active()) return 0;
+        if (t && t->active()) return 0;
     return std::numeric_limits<double>::infinity();
 }
 
@@ -400,7 +426,7 @@ int TweenSystem::Kill(ObjectId target, bool complete) {
     int n = 0;
     auto snapshot = tweens_;
     for (auto& t : snapshot)
-        if (t->target() == target && t->active()) {
+        if (t && t->target() == target && t->active()) {
             t->Kill(complete);
             ++n;
         }
@@ -408,7 +434,7 @@ int TweenSystem::Kill(ObjectId target, bool complete) {
 }
 bool TweenSystem::Has(ObjectId target) const {
     for (auto& t : tweens_)
-        if (t->target() == target && t->active()) return true;
+        if (t && t->target() == target && t->active()) return true;
     return false;
 }
 

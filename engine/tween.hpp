@@ -149,14 +149,20 @@ public:
     void Add(TweenPtr t);
     void Remove(const TweenPtr& t);  // a sequence takes over its children
     void Tick(Scene& s) override;
-    void Clear() override { tweens_.clear(); }
+    void Clear() override;
     double idleFor(const Scene&) const override;
     int Kill(ObjectId target, bool complete);
     bool Has(ObjectId target) const;
-    size_t count() const { return tweens_.size(); }
+    size_t count() const;
 
 private:
+    // While a tick runs, a tween taken out of the list leaves an empty entry and waits in
+    // `removed_` until the tick is over: the tick walks plain pointers to the tweens it
+    // started with, not shared copies of them.
     std::vector<TweenPtr> tweens_;
+    std::vector<Tween*> ticking_;
+    std::vector<TweenPtr> removed_;
+    bool inTick_ = false;
 };
 
 }  // namespace eng
