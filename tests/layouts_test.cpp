@@ -38,7 +38,7 @@ TEST(Layouts, TheGamesOwnLayoutsLoad) {
     ASSERT_TRUE(layout::LoadAll(std::string(SOURCE_DIR) + "/assets/screens", screens, error)) << error;
     for (const char* name : {"Paused", "Quit-Confirm-Game", "PopupSettings", "PopupRate", "GameOver", "PopupRive",
                              "LevelUp", "LevelCheckPoint", "LevelComplete", "PopupSkillShop", "PopupSkillFirstUse",
-                             "PopupSkillLocked", "PopupSkillReceived", "PopupSkillUsedUp"})
+                             "PopupSkillLocked", "PopupSkillReceived", "PopupSkillUsedUp", "PlayHUD", "PlayTimeBar"})
         EXPECT_TRUE(screens.count(name)) << name;
 }
 

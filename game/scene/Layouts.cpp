@@ -90,6 +90,9 @@ eng::Color colour(const json& v, const std::string& where) {
         {"levelText", Palette::kLevelText},
         {"hintText", Palette::kHintText},
         {"notice", Palette::kNotice},
+        {"bestCaption", Palette::kBestCaption},
+        {"starTint", Palette::kStarTint},
+        {"starText", Palette::kStarText},
     };
     if (v.is_string() && v.get<std::string>().rfind('#', 0) == 0) {
         // "#RRGGBB" or "#RRGGBBAA", as the code's rgb() makes it.

@@ -25,6 +25,7 @@
 #include "game/scene/GameOverScreens.hpp"
 #include "game/scene/Hooks.hpp"
 #include "game/scene/ItemArt.hpp"
+#include "game/scene/Layouts.hpp"
 #include "game/scene/LevelScreens.hpp"
 #include "game/scene/Palette.hpp"
 #include "game/scene/SceneData.hpp"
@@ -159,9 +160,14 @@ std::string praiseTag(const std::string& word) {
 Object* makePraise(Object* parent, const std::string& word, Color color) {
     Object* root = eng::Scene::current().Create(word, parent);
     root->setSize({900, 220});
-    Object* glow = ui::image(root, "Glow", "UI/glow", {760, 300}, {0, 0}, {color.r, color.g, color.b, 0.55f});
-    auto* t = ui::text(root, "Text", ui::tr("praise." + praiseTag(word)), 130, {900, 220}, {0, 0}, color);
-    t->outline = Palette::kTitleOutline;
+    Object* glow = ui::image(
+        root, {.name = "Glow", .sprite = "UI/glow", .size = {760, 300}, .color = {color.r, color.g, color.b, 0.55f}});
+    auto* t = ui::text(root, {.name = "Text",
+                              .tag = ui::tr("praise." + praiseTag(word)),
+                              .fontSize = 130,
+                              .size = {900, 220},
+                              .color = color,
+                              .outline = Palette::kTitleOutline});
     root->Add<SoundCombo>();
     // With reduced motion the word neither pops nor rises: it fades in and out in place.
     const bool still = AccessOptions::ReducedMotion();
@@ -201,25 +207,16 @@ struct StarCount : eng::Component {
 // right the clock with the seconds (live, or still while paused and after time is up),
 // which pulse red, faster and faster, in the last 15 seconds.
 Object* makeTimeBar(Object* hud) {
-    const Color kTime{0.35f, 0.85f, 1, 1};
-    Object* bar = eng::Scene::current().Create("TimeBar", hud);
-    bar->setLocalPosition({130, -88});
-    bar->setSize({600, 28});
-    Object* track = ui::image(bar, "sldTimeBack", "UI/white", {600, 28}, {0, 0}, {0.08f, 0.08f, 0.2f, 0.9f});
-    track->Get<eng::Image>()->cornerRadius = 14;
-    Object* fillObj = ui::image(bar, "sldTimeFill", "UI/white", {592, 20}, {0, 0}, kTime);
-    auto* fill = fillObj->Get<eng::Image>();
+    layout::Build(SceneData::Layout("PlayTimeBar").objects, hud);
+    Object* bar = hud->Find("TimeBar");
+    auto* fill = bar->Find("sldTimeFill")->Get<eng::Image>();
     fill->fillMethod = eng::Image::Fill::Horizontal;
     auto* timer = bar->Add<Timer>();
     timer->imageProgress = fill;
 
-    Object* display = eng::Scene::current().Create("TimeDisplay", hud);
-    display->setLocalPosition({330, 60});
-    display->setSize({260, 90});
-    ui::image(display, "IconTime", "Sprites/Layer 113", {70, 70}, {-80, 0}, {1, 1, 1, 1});
-    ui::text(display, "TimeCaption", ui::tr("play.time"), 32, {200, 50}, {20, 55}, {0.7f, 0.85f, 1, 1});
-    auto* live = ui::text(display, "txtTime", "", 64, {160, 90}, {40, 0}, {1, 1, 1, 1});
-    auto* still = ui::text(display, "txtTimeGameover", "", 64, {160, 90}, {40, 0}, {1, 1, 1, 1});
+    Object* display = hud->Find("TimeDisplay");
+    auto* live = &layout::TextIn(display, "txtTime");
+    auto* still = &layout::TextIn(display, "txtTimeGameover");
     auto* shown = display->Add<SaveTimeMode>();
     shown->timerTextViewGold = live;
     shown->timerTextViewGoldGameover = still;
@@ -258,24 +255,26 @@ Object* makePlayScreen(Object* parent) {
     Object* hud = eng::Scene::current().Create("HUD", screen);
     hud->setLocalPosition({0, 700});
     auto* sm = hud->Add<ScoreManager>();
-    sm->txtScore = ui::text(hud, "txtScore", "0", 120, {700, 150}, {0, -10});
-    Object* bestIcon = ui::image(hud, "BestIcon", "UI/crown", {64, 64}, {-440, 60}, {1, 1, 1, 1});
-    sm->highScore = ui::text(hud, "highScore", "", 48, {260, 70}, {-250, 60}, Palette::kBestText);
-    sm->highScore->align = eng::Text::Align::Left;
-    sm->txtlevel = ui::text(hud, "txtlevel", "", 48, {200, 70}, {330, 60}, Palette::kLevelText);
-    sm->_txtdkLevlv = ui::text(hud, "txtTarget", "", 40, {300, 60}, {330, 10}, Palette::kCaption);
+    // Its labels are a layout with both modes' captions; the one this mode does not show
+    // goes.
+    layout::Build(SceneData::Layout("PlayHUD").objects, hud);
+    sm->txtScore = &layout::TextIn(hud, "txtScore");
+    Object* bestIcon = hud->Find("BestIcon");
+    sm->highScore = &layout::TextIn(hud, "highScore");
+    sm->txtlevel = &layout::TextIn(hud, "txtlevel");
+    sm->_txtdkLevlv = &layout::TextIn(hud, "txtTarget");
+    Object* unused = &layout::TextIn(hud, mode == GameMode::CLASSIC ? "BestCaption" : "LevelCaption").object();
+    unused->SetActive(false);
+    eng::Scene::current().Destroy(unused);
     if (mode == GameMode::CLASSIC) {
         sm->highScore->object().SetActive(false);
         bestIcon->SetActive(false);
-        ui::text(hud, "LevelCaption", ui::tr("play.level"), 32, {200, 50}, {330, 110}, Palette::kLevelCaption);
     } else {
         sm->txtlevel->object().SetActive(false);
-        ui::text(hud, "BestCaption", ui::tr("play.best"), 32, {200, 50}, {-350, 115}, Palette::kBestCaption);
     }
     // The player's stars: where a collected star flies to, with the count beside it.
-    Object* starCounter = ui::image(hud, "StarCounter", "UI/star", {70, 70}, {-440, -80}, Palette::kStarTint);
-    auto* starText = ui::text(hud, "txtStar", "", 44, {200, 60}, {-300, -80}, Palette::kStarText);
-    starText->align = eng::Text::Align::Left;
+    Object* starCounter = hud->Find("StarCounter");
+    auto* starText = &layout::TextIn(hud, "txtStar");
     starText->object().Add<StarCount>()->label = starText;
 
     // The play controller and the board generator share one object; the tray sits
@@ -321,7 +320,9 @@ Object* makePlayScreen(Object* parent) {
     // The floating "+N".
     Object* plus = eng::Scene::current().Create("ScoreAnim", mainScene().effects);
     plus->setSize({300, 100});
-    sm->txtAnimatedText = ui::text(plus, "txtAnimatedText", "", 64, {300, 100}, {0, 90}, Palette::kPlusText);
+    sm->txtAnimatedText = ui::text(
+        plus,
+        {.name = "txtAnimatedText", .fontSize = 64, .size = {300, 100}, .pos = {0, 90}, .color = Palette::kPlusText});
     sm->scoreAnimator = plus;
     plus->SetActive(false);
     // The "+N" belongs to this play screen: it goes when the screen goes.
@@ -391,13 +392,13 @@ void RegisterTemplates() {
     eng::res::RegisterTemplate("Prefabs/UIScreens/Fantastic",
                                [](Object* p) { return makePraise(p, "Fantastic", Palette::kFantastic); });
     eng::res::RegisterTemplate("Prefabs/StarFly", [](Object* p) {
-        Object* o = ui::image(p, "StarFly", "UI/star", {80, 80}, {0, 0}, Palette::kStarFly);
-        return o;
+        return ui::image(p, {.name = "StarFly", .sprite = "UI/star", .size = {80, 80}, .color = Palette::kStarFly});
     });
     // The time token of a collected clock: the clock's face on a glow.
     eng::res::RegisterTemplate("Prefabs/TimeFly", [](Object* p) {
-        Object* o = ui::image(p, "TimeFly", "UI/glow", {120, 120}, {0, 0}, {1, 0.8f, 0.3f, 0.7f});
-        ui::image(o, "Clock", "Sprites/Layer 113", {90, 90}, {0, 0});
+        Object* o =
+            ui::image(p, {.name = "TimeFly", .sprite = "UI/glow", .size = {120, 120}, .color = {1, 0.8f, 0.3f, 0.7f}});
+        ui::image(o, {.name = "Clock", .sprite = "Sprites/Layer 113", .size = {90, 90}});
         return o;
     });
     eng::res::RegisterTemplate("Prefabs/UIScreens/GamePlay", makePlayScreen);
