@@ -15,9 +15,10 @@ endif()
 # thread returns to it, and each costs the page's start a copy of the program. So the
 # pool holds the two long-lived threads (the advert scheduler and the sound maker) and
 # WEB_TASK_WORKERS that run all work handed off for a while (the start-up art,
-# engine/web/WebTasks.cpp); a thread past the pool fails at once rather than waiting for
-# a worker that cannot start (PTHREAD_POOL_SIZE_STRICT=2).
-set(WEB_TASK_WORKERS 3 CACHE STRING "workers that paint the start-up art side by side")
+# engine/web/WebTasks.cpp; with none, the default, that work runs on the main thread when
+# its result is needed); a thread past the pool fails at once rather than waiting for a
+# worker that cannot start (PTHREAD_POOL_SIZE_STRICT=2).
+set(WEB_TASK_WORKERS 0 CACHE STRING "workers that paint the start-up art side by side (0: the main thread)")
 math(EXPR WEB_THREAD_POOL "${WEB_TASK_WORKERS} + 2")
 add_compile_options(-pthread -Wall -Wextra -Wno-deprecated-experimental-coroutine)
 include_directories(BEFORE SYSTEM ${WEB_DEPS}/include)

@@ -17,7 +17,8 @@
 #
 # BLOCKPUZZLE_JOBS=N caps the parallel compiles. BLOCKPUZZLE_BROWSER names the browser
 # (default: chromium-headless-shell, then chromium, on PATH). BLOCKPUZZLE_WEB_WORKERS=N
-# sets the page's workers for the start-up art (default 3; 0 paints on the main thread).
+# sets the page's workers for the start-up art (default 0: painted on the main thread,
+# which started the first frame sooner here than 3 workers did).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -139,7 +140,7 @@ build_game() {
   fi
   emcmake cmake -S "$root" -B "$root/build/web-cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DWEB_DEPS="$deps/prefix" -DBLOCKPUZZLE_WERROR="${BLOCKPUZZLE_WERROR:-OFF}" \
-    -DWEB_TASK_WORKERS="${BLOCKPUZZLE_WEB_WORKERS:-3}" >/dev/null
+    -DWEB_TASK_WORKERS="${BLOCKPUZZLE_WEB_WORKERS:-0}" >/dev/null
   ninja -C "$root/build/web-cmake" -j "$jobs" blockpuzzle
   mkdir -p "$out"
   local f

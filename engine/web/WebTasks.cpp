@@ -1,7 +1,7 @@
-// The browser's tasks run on a few Web Workers kept for them (BLOCKPUZZLE_TASK_WORKERS,
-// within the page's thread pool, cmake/Web.cmake), started on the first piece of work.
-// Starting a worker costs the page a copy of the program, before the first frame: a few
-// paint the start-up art side by side for less than many would.
+// The browser's tasks run on the few Web Workers kept for them (BLOCKPUZZLE_TASK_WORKERS,
+// within the page's thread pool, cmake/Web.cmake), started on the first piece of work,
+// or with none (the build's default) on the thread that asks for the result, when it
+// asks. Starting a worker costs the page a copy of the program before the first frame.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -11,7 +11,7 @@
 #include "engine/tasks.hpp"
 
 #ifndef BLOCKPUZZLE_TASK_WORKERS
-#define BLOCKPUZZLE_TASK_WORKERS 3
+#define BLOCKPUZZLE_TASK_WORKERS 0
 #endif
 
 namespace eng::tasks {
