@@ -1,5 +1,8 @@
 #include "app/Bot.hpp"
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -175,13 +178,13 @@ bool Bot::handleScreens(eng::FrameInput& in) {
         if (!settled("paused", 20)) return true;
         // Mostly back to the game; now and then start the game again, or go home and
         // pick the mode anew.
-        // The planning bot, which stands for a good player in the level figures, always
-        // goes back to its game.
+        // The planning and person bots, which stand for players in the level figures,
+        // always go back to their game.
         const int k = pauses_++;
-        const char* choice = skill_ == BotSkill::Plan ? "BtnPauseClose"
-                             : k % 7 == 6             ? "BtnPauseHome"
-                             : k % 5 == 4             ? "BtnPauseReset"
-                                                      : "BtnPauseClose";
+        const char* choice = skill_ != BotSkill::Greedy ? "BtnPauseClose"
+                             : k % 7 == 6               ? "BtnPauseHome"
+                             : k % 5 == 4               ? "BtnPauseReset"
+                                                        : "BtnPauseClose";
         if (eng::Object* b = shown(top, choice)) tap(in, b);
         return true;
     }
@@ -327,6 +330,7 @@ bool Bot::play(eng::FrameInput& in) {
     // The planning bot falls back on the greedy rule only if the board it read and the
     // game disagree on a drop.
     if (skill_ == BotSkill::Plan && !losing_ && planDrop(in)) return true;
+    if (skill_ == BotSkill::Person && !losing_ && personDrop(in)) return true;
 
     // Every placement of every touchable shape; the bot prefers the ones that clear the
     // most lines, as a player would, and picks among equals at random.
@@ -396,24 +400,23 @@ bool Bot::play(eng::FrameInput& in) {
     return true;
 }
 
-bool Bot::planDrop(eng::FrameInput& in) {
+namespace {
+// The board as a player reads it once it has settled: the lines of the last drop gone and
+// its rockets landed; in Blast mode also the bombs counted down. False while it has not
+// (or when the board is not one the planner holds).
+bool readBoard(botplan::Board& board) {
     GamePlay* gp = GamePlay::_gameplay;
-    BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
     GameBoardGenerator* gen = GameBoardGenerator::_gameboard;
-    if (!gen) return true;
+    if (!gp || !gen) return false;
     const int rows = gen->TotalRows, cols = gen->TotalColumns;
     if (rows < 1 || cols < 1 || rows > botplan::kMaxSide || cols > botplan::kMaxSide ||
         rows * cols != static_cast<int>(gp->blockGrid.size()))
-        return true;
-    // A player looks at the board once it has settled: the lines of the last drop gone
-    // and its rockets landed; in Blast mode also the bombs counted down.
-    const GameMode mode = GameController::gameMode;
-    const bool itemStepDue = gp->IsInvoking("UpdateBlockCount");
-    if (itemStepDue && mode == GameMode::BLAST) return true;
-    botplan::Board board(rows, cols);
+        return false;
+    if (gp->IsInvoking("UpdateBlockCount") && GameController::gameMode == GameMode::BLAST) return false;
+    board = botplan::Board(rows, cols);
     for (Block* b : gp->blockGrid) {
         for (eng::Object* r : {b->_clearRocketgo.get(), b->_clearRocketgo2.get()})
-            if (r && r->activeSelf()) return true;
+            if (r && r->activeSelf()) return false;
         if (!b->isFilled) continue;
         const eng::SpritePtr s = b->blockImage ? b->blockImage->sprite() : nullptr;
         botplan::Cell kind = botplan::Cell::Plain;
@@ -424,18 +427,17 @@ bool Bot::planDrop(eng::FrameInput& in) {
         else if (b->hasClock()) kind = botplan::Cell::Clock;
         board.Set(b->rowID, b->columnID, kind, b->bombCounter);
     }
-    bool asForecast = expecting_;
-    if (expecting_ && board.filled != expect_.filled) {
-        if (itemStepDue) return true;
-        asForecast = false;  // the forecast missed (a rocket's reach): the board as it is
-    }
-    expecting_ = false;
-    // In Blast mode a new shape comes after every drop: always a fresh look.
-    if (!asForecast || mode == GameMode::BLAST) rest_.clear();
-    // The tray's touchable shapes, their squares from the first square.
-    std::vector<botplan::Shape> shapes(sp->ShapeContainers.size());
-    std::vector<const botplan::Shape*> tray(shapes.size(), nullptr);
-    for (size_t i = 0; i < sp->ShapeContainers.size(); ++i) {
+    return true;
+}
+
+// The tray's touchable shapes, their squares from the first square: tray[i] is the shape
+// in container i, or null.
+void readTray(std::vector<botplan::Shape>& shapes, std::vector<const botplan::Shape*>& tray) {
+    BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
+    const size_t n = sp ? sp->ShapeContainers.size() : 0;
+    shapes.assign(n, {});
+    tray.assign(n, nullptr);
+    for (size_t i = 0; i < n; ++i) {
         ShapeInfo* s = BlockShapeSpawner::ShapeIn(sp->ShapeContainers[i]);
         if (!s || !s->firstBlock.block) continue;
         auto* img = s->object().Get<eng::Image>();
@@ -444,6 +446,27 @@ bool Bot::planDrop(eng::FrameInput& in) {
             shapes[i].squares.push_back({q.rowID - s->firstBlock.rowID, q.columnID - s->firstBlock.columnID});
         tray[i] = &shapes[i];
     }
+}
+}  // namespace
+
+bool Bot::planDrop(eng::FrameInput& in) {
+    GamePlay* gp = GamePlay::_gameplay;
+    BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
+    const GameMode mode = GameController::gameMode;
+    const bool itemStepDue = gp->IsInvoking("UpdateBlockCount");
+    botplan::Board board;
+    if (!readBoard(board)) return true;
+    bool asForecast = expecting_;
+    if (expecting_ && board.filled != expect_.filled) {
+        if (itemStepDue) return true;
+        asForecast = false;  // the forecast missed (a rocket's reach): the board as it is
+    }
+    expecting_ = false;
+    // In Blast mode a new shape comes after every drop: always a fresh look.
+    if (!asForecast || mode == GameMode::BLAST) rest_.clear();
+    std::vector<botplan::Shape> shapes;
+    std::vector<const botplan::Shape*> tray;
+    readTray(shapes, tray);
     botplan::Goal goal{mode == GameMode::BLAST, mode == GameMode::TIMED};
     botplan::Result plan;
     // The next step of the plan made for this tray, when its shape is still there.
@@ -488,5 +511,140 @@ bool Bot::planDrop(eng::FrameInput& in) {
     int points = 0, lines = 0, clocks = 0;
     expecting_ =
         botplan::Apply(expect_, *tray[static_cast<size_t>(first.slot)], first.row, first.column, points, lines, clocks);
+    dropPoints_ += points;
+    ++pointedDrops_;
+    return true;
+}
+
+namespace {
+// The person bot, set against the figures of people playing by hand: about 0.4 drops a
+// second of game time, fewer points a drop than the planning bot, and games lost to a
+// shape left with no room (it looks one shape ahead, not through the whole tray).
+constexpr double kThinkBase = 0.9;     // seconds at the least between being able to drop and the drop
+constexpr double kThinkSpread = 0.5;   // the rest: the sum of two exponentials of this mean each
+constexpr double kThinkNewTray = 0.8;  // more when three new shapes have just come
+constexpr double kThinkTight = 0.5;    // more when the board is over half full
+constexpr double kThinkMost = 8.0;     // no pause is longer
+constexpr double kTemper = 1.5;        // how far from the best place a choice strays (board value units)
+constexpr double kCareless = 0.015;    // the share of drops made anywhere they fit
+// The board's value per point scored: a person looks to a tidy board more than to the
+// points (the planner counts 0.35).
+constexpr double kPointWeight = 0.1;
+constexpr double kClockWeight = 6.0;      // a cleared clock in Time mode
+constexpr double kUnplacedCost = 1000.0;  // a shape left with no place: the game ends
+}  // namespace
+
+double Bot::personUniform() { return static_cast<double>(personRng_() >> 8) * (1.0 / 16777216.0); }
+
+long Bot::thinkTime(bool newTray, bool tight) {
+    double s = kThinkBase - kThinkSpread * (std::log(1.0 - personUniform()) + std::log(1.0 - personUniform()));
+    if (newTray) s += kThinkNewTray;
+    if (tight) s += kThinkTight;
+    return std::lround(std::min(s, kThinkMost) * 60.0);
+}
+
+bool Bot::personDrop(eng::FrameInput& in) {
+    GamePlay* gp = GamePlay::_gameplay;
+    BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
+    botplan::Board board;
+    if (!readBoard(board)) return true;
+    std::vector<botplan::Shape> shapes;
+    std::vector<const botplan::Shape*> tray;
+    readTray(shapes, tray);
+    int inTray = 0;
+    for (const botplan::Shape* t : tray) inTray += t != nullptr;
+    int filled = 0;
+    for (int r = 0; r < board.rows; ++r) filled += std::popcount(board.filled[static_cast<size_t>(r)]);
+    // The pause starts when a drop becomes possible and runs on the game's clock.
+    if (thinkLeft_ < 0) {
+        thinkLeft_ = thinkTime(inTray > lastTrayCount_, filled * 2 > board.rows * board.columns);
+        lastTrayCount_ = inTray;
+    }
+    if (thinkLeft_ > 0) {
+        --thinkLeft_;
+        return true;
+    }
+    thinkLeft_ = -1;
+    lastTrayCount_ = inTray;
+
+    // Every place of every shape, valued by the board it leaves once one more shape of
+    // the tray has gone to its best place after it (the third is not looked at); a place
+    // after which no other shape fits costs as much as the game.
+    const GameMode mode = GameController::gameMode;
+    const botplan::Goal goal{mode == GameMode::BLAST, mode == GameMode::TIMED};
+    struct Choice {
+        botplan::Placement at;
+        double value;
+        int points;
+    };
+    std::vector<Choice> choices;
+    int mostLines = 0;
+    double best = -std::numeric_limits<double>::infinity();
+    auto gain = [&](int points, int clocks) {
+        return kPointWeight * points + (goal.clocks ? kClockWeight * clocks : 0.0);
+    };
+    for (size_t i = 0; i < tray.size(); ++i) {
+        if (!tray[i]) continue;
+        for (int r = 0; r < board.rows; ++r)
+            for (int c = 0; c < board.columns; ++c) {
+                botplan::Board after = board;
+                int points = 0, lines = 0, clocks = 0;
+                if (!botplan::Apply(after, *tray[i], r, c, points, lines, clocks)) continue;
+                mostLines = std::max(mostLines, lines);
+                bool another = false, fits = false;
+                double v = -std::numeric_limits<double>::infinity();
+                for (size_t j = 0; j < tray.size(); ++j) {
+                    if (j == i || !tray[j]) continue;
+                    another = true;
+                    for (int r2 = 0; r2 < board.rows; ++r2)
+                        for (int c2 = 0; c2 < board.columns; ++c2) {
+                            botplan::Board next = after;
+                            int p2 = 0, l2 = 0, k2 = 0;
+                            if (!botplan::Apply(next, *tray[j], r2, c2, p2, l2, k2)) continue;
+                            fits = true;
+                            v = std::max(v, gain(points + p2, clocks + k2) + botplan::Fitness(next, goal, 2));
+                        }
+                }
+                if (!another || !fits)
+                    v = gain(points, clocks) + botplan::Fitness(after, goal, 1) - (another ? kUnplacedCost : 0.0);
+                choices.push_back({{static_cast<int>(i), r, c}, v, points});
+                best = std::max(best, v);
+            }
+    }
+    if (useSkill(in, mostLines)) return true;
+    if (choices.empty()) {
+        if (++idleFrames_ > 3600) {
+            idleFrames_ = 0;
+            std::fprintf(stderr, "bot: no move and no end of game for 60 s of game time\n");
+        }
+        return true;
+    }
+    idleFrames_ = 0;
+    // Now and then a drop anywhere it fits; otherwise a place drawn by its value, the
+    // best the likeliest.
+    size_t k = 0;
+    const double u = personUniform();
+    if (u < kCareless) {
+        k = std::min(choices.size() - 1, static_cast<size_t>(personUniform() * static_cast<double>(choices.size())));
+    } else {
+        double total = 0;
+        for (Choice& ch : choices) total += ch.value = std::exp((ch.value - best) / kTemper);
+        double x = personUniform() * total;
+        for (k = 0; k + 1 < choices.size() && x >= choices[k].value; ++k) x -= choices[k].value;
+    }
+    const botplan::Placement at = choices[k].at;
+    ShapeInfo* s = BlockShapeSpawner::ShapeIn(sp->ShapeContainers[static_cast<size_t>(at.slot)]);
+    Block* cell = gp->cellAt(at.row, at.column);
+    if (!s || !cell || !gp->CheckShapeCanPlace(cell, s)) {
+        std::fprintf(stderr, "bot: chosen drop %d %d %d does not fit\n", at.slot, at.row, at.column);
+        return false;
+    }
+    std::string err;
+    auto ev = drive::DropEvents(at.slot, at.row, at.column, err);
+    if (ev.empty()) return false;
+    for (auto& e : ev) in.pointer.push_back(e);
+    ++drops_;
+    dropPoints_ += choices[k].points;
+    ++pointedDrops_;
     return true;
 }

@@ -7,8 +7,12 @@
 // When the board gets tight it uses a skill (rotate, exchange or bomb, and in Time mode
 // the time skill when the clock runs low), buying charges with stars when it has them
 // and by a rewarded video otherwise.
-// Two skills: the greedy bot takes the drop that clears the most lines now; the planning
-// bot (BotPlan.hpp) looks through the whole tray before each drop, as a good player does.
+// Three skills: the greedy bot takes the drop that clears the most lines now; the planning
+// bot (BotPlan.hpp) looks through the whole tray before each drop, as a good player does;
+// the person bot plays as a person does: it looks one shape ahead (each place of a shape
+// with the best place of one other shape after it, never the whole tray), now and then
+// takes a worse place than it could or drops carelessly, and takes its time between drops
+// on the game's clock, so that a level's game time is a person's.
 #pragma once
 #include <cstdint>
 #include <random>
@@ -17,14 +21,14 @@
 #include "app/BotPlan.hpp"
 #include "engine/scene.hpp"
 
-enum class BotSkill { Greedy, Plan };
+enum class BotSkill { Greedy, Plan, Person };
 
 class Bot {
 public:
     // Without `pickFirstMode` the bot leaves the selection screen to the player until
     // its first game has started.
     Bot(std::uint32_t seed, int games, bool pickFirstMode = true, BotSkill skill = BotSkill::Greedy)
-        : rng_(seed), target_(games), pickMode_(pickFirstMode), skill_(skill) {}
+        : rng_(seed), personRng_(seed ^ 0x5eed9e75u), target_(games), pickMode_(pickFirstMode), skill_(skill) {}
     // Fills this frame's input; returns false once the games are played.
     bool Next(eng::FrameInput& in);
     int games() const { return games_; }
@@ -41,6 +45,10 @@ public:
     void setGameSecondsLimit(long seconds) { gameFramesLimit_ = seconds * 60; }
     long gameSecondsLimit() const { return gameFramesLimit_ / 60; }
     int gamesCut() const { return gamesCut_; }
+    // The planning and person bots: the mean points of their drops (the squares, the lines'
+    // bonus and the barriers' points each drop makes, as they read the board); 0 for the
+    // greedy bot.
+    double pointsPerDrop() const { return pointedDrops_ ? double(dropPoints_) / double(pointedDrops_) : 0; }
 
 private:
     bool handleScreens(eng::FrameInput& in);
@@ -52,11 +60,22 @@ private:
     // The planning bot's turn: true when it dropped or waits this frame, false when its
     // plan does not fit the game's board (the greedy rule then plays).
     bool planDrop(eng::FrameInput& in);
+    // The person bot's turn: it thinks for a while (game time), then weighs every place of
+    // every tray shape by the board it would leave with one more shape placed after it,
+    // and picks one, not always the best.
+    // True when it dropped or waits this frame.
+    bool personDrop(eng::FrameInput& in);
+    // The person's pause before its next drop, in frames (see Bot.cpp).
+    long thinkTime(bool newTray, bool tight);
+    // A uniform number in [0, 1) from the person's own generator: the same on every
+    // standard library, so that a seed replays.
+    double personUniform();
     // True once the same screen has been up for `frames` frames (taps wait for popups
     // to finish opening).
     bool settled(const std::string& what, int frames);
 
     std::mt19937 rng_;
+    std::mt19937 personRng_;  // the person bot's choices and pauses, apart from the rest
     int target_;
     int games_ = 0;
     long drops_ = 0;
@@ -90,4 +109,8 @@ private:
     long gameFrames_ = 0;       // frames of this game so far (from its play screen's start)
     bool losing_ = false;       // this game went past the bound: played to its end
     int gamesCut_ = 0;
+    long thinkLeft_ = -1;  // the person bot: frames left before its drop; -1: not yet thinking
+    int lastTrayCount_ = -1;
+    long long dropPoints_ = 0;  // pointsPerDrop
+    long pointedDrops_ = 0;     // the person bot: touchable tray shapes at its last look
 };

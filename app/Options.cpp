@@ -38,7 +38,8 @@ const char* UsageText() {
            "  --screenshot FILE   write a PNG of the last frame at exit\n"
            "  --bot GAMES         play GAMES whole games by itself (headless), then report\n"
            "  --watch             with --bot: play in a window; pick the first mode by hand\n"
-           "  --bot-skill S       with --bot: greedy (the default) or plan (looks through the whole tray)\n"
+           "  --bot-skill S       with --bot: greedy (the default), plan (looks through the whole tray)\n"
+           "                      or person (one shape at a time, a person's pace and mistakes)\n"
            "  --bot-game-seconds N  with --bot: past N seconds of game time a game is played to its end\n"
            "  --print-prefs       print every key of the preference store and exit\n"
            "  --stats             at exit print frames ticked and drawn, CPU time, peak memory\n"
@@ -142,13 +143,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
             }
             o.botGames = static_cast<int>(n);
         } else if (a == "--bot-skill") {
-            const char* v = value("greedy or plan");
+            const char* v = value("greedy, plan or person");
             if (!v) return std::nullopt;
             std::string k = v;
+            o.botPerson = k == "person";
             if (k == "greedy") o.botPlans = false;
             else if (k == "plan") o.botPlans = true;
-            else {
-                error = "--bot-skill: expected greedy or plan, got " + k;
+            else if (k != "person") {
+                error = "--bot-skill: expected greedy, plan or person, got " + k;
                 return std::nullopt;
             }
             skillGiven = true;

@@ -22,6 +22,7 @@ struct Options {
     std::optional<GameMode> mode;
     int botGames = 0;
     bool botPlans = false;    // --bot-skill plan: the planning bot in place of the greedy one
+    bool botPerson = false;   // --bot-skill person: the person bot in place of the greedy one
     bool watch = false;       // with --bot: play in a window, the first mode picked by hand
     long botGameSeconds = 0;  // --bot-game-seconds: each bot game bounded in game time; 0 = none
     int width = 540, height = 960;

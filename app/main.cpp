@@ -401,6 +401,11 @@ void printBotSummary(const Bot& bot, double secs) {
     std::printf("skills used: %d\nskills bought with stars: %d\nskill videos: %d\n", bot.skillsUsed(),
                 bot.skillsBought(), bot.skillVideos());
     if (bot.gameSecondsLimit() > 0) std::printf("games played to their end past the bound: %d\n", bot.gamesCut());
+    if (bot.pointsPerDrop() > 0) std::printf("points a drop: %.2f\n", bot.pointsPerDrop());
+    if (const eng::Scene* sc = eng::Scene::currentOrNull()) {
+        const double t = sc->unscaledTime();
+        std::printf("game time: %.1f s\ndrops per game second: %.2f\n", t, t > 0 ? bot.drops() / t : 0.0);
+    }
 }
 
 // The end of a run: the state dump, the game's shutdown, the trace file and the store.
@@ -482,7 +487,9 @@ int main(int argc, char** argv) {
     }
     if (r.o.botGames > 0) {
         r.bot = std::make_unique<Bot>(r.o.seed.value_or(1), r.o.botGames, /*pickFirstMode=*/!r.o.watch || r.o.mode,
-                                      r.o.botPlans ? BotSkill::Plan : BotSkill::Greedy);
+                                      r.o.botPerson  ? BotSkill::Person
+                                      : r.o.botPlans ? BotSkill::Plan
+                                                     : BotSkill::Greedy);
         r.bot->setGameSecondsLimit(r.o.botGameSeconds);
     }
     const auto wallStart = std::chrono::steady_clock::now();

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/BotPlan.hpp"
 #include "game/core/LevelTable.hpp"
@@ -236,5 +239,64 @@ TEST(PlanningBot, PlaysEveryModeThroughThePointer) {
     EXPECT_EQ(alone.code, 2);
     const auto wrong = RunCommand(std::string(GAME_BINARY) + " --bot 1 --bot-skill clever 2>&1");
     EXPECT_EQ(wrong.code, 2);
-    EXPECT_NE(wrong.out.find("--bot-skill: expected greedy or plan, got clever"), std::string::npos) << wrong.out;
+    EXPECT_NE(wrong.out.find("--bot-skill: expected greedy, plan or person, got clever"), std::string::npos)
+        << wrong.out;
+}
+
+namespace {
+// A Level run of the bot on a fresh profile: its summary, and its drops' times (seconds
+// of game time) from the trace.
+struct BotRun {
+    CommandResult result;
+    std::vector<double> drops;
+    double pointsADrop = 0;
+};
+BotRun RunLevelBot(const std::string& skill, int seed, int frames, const std::string& name) {
+    const std::string base = ::testing::TempDir() + "person-bot-" + name;
+    std::filesystem::remove_all(base);
+    BotRun r;
+    r.result = RunCommand(std::string(GAME_BINARY) + " --bot 1 --mode level --bot-skill " + skill + " --seed " +
+                          std::to_string(seed) + " --frames " + std::to_string(frames) + " --data-dir " + base +
+                          " --trace " + base + ".trace 2>&1");
+    std::ifstream trace(base + ".trace");
+    for (std::string line; std::getline(trace, line);) {
+        std::istringstream words(line);
+        double t = 0;
+        std::string event;
+        if (words >> t >> event && event == "drop") r.drops.push_back(t);
+    }
+    const auto at = r.result.out.find("points a drop: ");
+    if (at != std::string::npos) r.pointsADrop = std::stod(r.result.out.substr(at + 15));
+    return r;
+}
+}  // namespace
+
+// The person bot plays at a person's pace on the game's clock: never two drops closer than
+// its shortest pause (0.9 s), about 0.4 drops a second over a run with its pause screen,
+// its trip to the background and its level passes; its choices and pauses come from the
+// seed, so a seed replays the same drops at the same times and another seed plays other
+// ones; it makes fewer points a drop than the planning bot.
+TEST(PersonBot, PlaysLevelModeAtAPersonsPaceAndReplaysBySeed) {
+    const BotRun a = RunLevelBot("person", 5, 15000, "a");
+    ASSERT_EQ(a.result.code, 0) << a.result.out.substr(0, 2000);
+    EXPECT_EQ(a.result.out.find("bot:"), std::string::npos) << "a stall or a chosen drop the game refused\n"
+                                                            << a.result.out;
+    ASSERT_GE(a.drops.size(), 40u) << a.result.out;
+    for (size_t i = 1; i < a.drops.size(); ++i)
+        EXPECT_GE(a.drops[i] - a.drops[i - 1], 0.9 - 0.002) << "drop " << i << " at " << a.drops[i];
+    const double seconds = a.drops.back() - a.drops.front();
+    const double rate = static_cast<double>(a.drops.size() - 1) / seconds;
+    EXPECT_GT(rate, 0.3) << seconds;
+    EXPECT_LT(rate, 0.5) << seconds;
+
+    const BotRun again = RunLevelBot("person", 5, 15000, "again");
+    EXPECT_EQ(again.drops, a.drops) << "the same seed, the same drops at the same times";
+    EXPECT_EQ(again.pointsADrop, a.pointsADrop);
+    const BotRun other = RunLevelBot("person", 6, 15000, "other");
+    EXPECT_NE(other.drops, a.drops);
+
+    const BotRun plan = RunLevelBot("plan", 5, 4000, "plan");
+    ASSERT_GT(plan.pointsADrop, 0) << plan.result.out;
+    ASSERT_GT(a.pointsADrop, 0) << a.result.out;
+    EXPECT_LT(a.pointsADrop, plan.pointsADrop);
 }
