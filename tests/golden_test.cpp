@@ -56,7 +56,7 @@ void PrintTo(const Replay& r, std::ostream* os) { *os << r.name << " (" << r.arg
 // Each mode plays whole games through revives, game overs, interstitials and replays;
 // Level mode's also through level passes and the next level's play screen.
 const Replay kReplays[] = {
-    {"Level", "--bot 12 --seed 11 --mode level", "eb1c4351d04c4801"},
+    {"Level", "--bot 12 --seed 11 --mode level", "53058b3b327be64b"},
     {"Time", "--bot 12 --seed 11 --mode time", "036d981a6cfa9f15"},
     {"Blast", "--bot 12 --seed 11 --mode blast", "c7830737099d100d"},
 };

@@ -147,7 +147,7 @@ TEST_F(LevelTest, StartMovesUpToTheCheckPointAndRecordsACheckPointLevelWhenItSta
 
 // How the target is reached decides when the level-complete popup shows: at once, or
 // 1.5 s after the pass when the latest clear on this play screen had two lines or more.
-// Level 1 (target 280, no barriers), check point 1.
+// Level 1 (target 260, no barriers), check point 1.
 TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
     enum Way { OneLine, TwoLines, SquaresAfterATwoLineClear, SquaresAlone };
     struct Case {
@@ -157,10 +157,10 @@ TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
         int delayFrames;
     };
     const Case cases[] = {
-        {"a one-line clear", OneLine, 270, 0},
-        {"a two-line clear", TwoLines, 260, 90},
-        {"placed squares after a two-line clear", SquaresAfterATwoLineClear, 250, 90},
-        {"placed squares alone", SquaresAlone, 278, 0},
+        {"a one-line clear", OneLine, 250, 0},
+        {"a two-line clear", TwoLines, 240, 90},
+        {"placed squares after a two-line clear", SquaresAfterATwoLineClear, 230, 90},
+        {"placed squares alone", SquaresAlone, 258, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,12 +188,12 @@ TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
                 SetTray({Single, 0, 0});
                 FillRowExcept(0, {0});
                 FillColumnExcept(0, {0});
-                ASSERT_TRUE(Drop(0, 0, 0));  // 25 + 1: 276, below the target
+                ASSERT_TRUE(Drop(0, 0, 0));  // 25 + 1: 256, below the target
                 Seconds(1.0);                // the clear, the refill and its move check
-                ASSERT_EQ(profile()._Coin, 276);
+                ASSERT_EQ(profile()._Coin, 256);
                 ASSERT_EQ(profile()._txtlevel, 1);
                 SetTray({Square2, 0, 0});
-                ASSERT_TRUE(Drop(0, 4, 4));  // 4 squares: 280
+                ASSERT_TRUE(Drop(0, 4, 4));  // 4 squares: 260
                 break;
             case SquaresAlone:
                 SetTray({DominoH, 0, 0});
@@ -207,10 +207,10 @@ TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
         EXPECT_EQ(profile()._CheckTutlevelMode, 1);
         // The bar is full and stands at most 0.1 above the target.
         SLDScoreClassic& bar = *SLDScoreClassic::_SLDScoreClassic;
-        EXPECT_EQ(bar.MaxScoreCounter, 280);
+        EXPECT_EQ(bar.MaxScoreCounter, 260);
         EXPECT_FLOAT_EQ(bar.sldScoreBar->value(), 1.f);
-        EXPECT_GT(bar.ScoreRemaining, 280.f);
-        EXPECT_NEAR(bar.ScoreRemaining, 280.1f, 1e-3);
+        EXPECT_GT(bar.ScoreRemaining, 260.f);
+        EXPECT_NEAR(bar.ScoreRemaining, 260.1f, 1e-3);
 
         const int toPopup = FramesUntil([&] { return completeShown(); }, 120);
         EXPECT_EQ(toPopup, c.delayFrames);
@@ -239,13 +239,14 @@ TEST_F(LevelTest, PassShowsTheCompletePopupAtOnceOrAfterOneAndAHalfSeconds) {
 // The level-complete popup says the score the score label says, in the same format,
 // also when the drop's last points come in after the popup has shown.
 TEST_F(LevelTest, TheCompletePopupShowsTheScoreAsTheScoreLabelDoes) {
-    StartAt({{"_levelt", 12}, {"checkpoint", 10}});  // the table is read with the game
-    const int target = LevelTable::current().target(12);
+    // A level whose target has thousands to group: the last of the table.
+    StartAt({{"_levelt", 120}, {"checkpoint", 100}});  // the table is read with the game
+    const int target = LevelTable::current().target(120);
     ASSERT_GE(target, 1000);
     app->Shutdown();
     app.reset();
     TearDownDir();
-    StartAt({{"_levelt", 12}, {"checkpoint", 10}, {"_Coin", target - 5}});
+    StartAt({{"_levelt", 120}, {"checkpoint", 100}, {"_Coin", target - 5}});
     Seconds(1.6);
     SetTray({Single, 0, 0});
     FillRowExcept(0, {7});
@@ -264,7 +265,7 @@ TEST_F(LevelTest, TraceWritesTheStartAndThePassOfALevel) {
     const std::string path = dir.path + "/trace.txt";
     std::string err;
     ASSERT_TRUE(eng::trace::Open(path, err)) << err;
-    StartAt({{"_levelt", 1}, {"checkpoint", 1}, {"_Coin", 278}});
+    StartAt({{"_levelt", 1}, {"checkpoint", 1}, {"_Coin", 258}});
     Seconds(1.6);
     SetTray({DominoH, 0, 0});
     ASSERT_TRUE(Drop(0, 4, 4));
@@ -285,14 +286,14 @@ TEST_F(LevelTest, TraceWritesTheStartAndThePassOfALevel) {
 // A pass on a board where the refilled tray fits nowhere is not a lost game: the move
 // check sees the next level's target but the level is being passed.
 TEST_F(LevelTest, PassOnABoardWithNoMoveLeftIsNotAGameOver) {
-    StartAt({{"_levelt", 1}, {"checkpoint", 1}, {"_Coin", 279}, {"_ViewWhatvideoRive", 10}});
+    StartAt({{"_levelt", 1}, {"checkpoint", 1}, {"_Coin", 259}, {"_ViewWhatvideoRive", 10}});
     Seconds(1.6);
     // Every other cell filled, no line complete: a single square fits, nothing bigger.
     for (int r = 0; r < 8; ++r)
         for (int col = 0; col < 8; ++col)
             if ((r + col) % 2 == 1) Fill(r, col);
     SetTray({Single, DominoH, DominoV});
-    ASSERT_TRUE(Drop(0, 0, 0));  // 1 point: 280
+    ASSERT_TRUE(Drop(0, 0, 0));  // 1 point: 260
     Seconds(1.0);
     EXPECT_EQ(profile()._txtlevel, 2);
     EXPECT_FALSE(gp()._endgame);
