@@ -20,6 +20,7 @@
 #include "engine/res.hpp"
 #include "engine/sdl/Renderer.hpp"
 #include "engine/synth.hpp"
+#include "engine/textlayout.hpp"
 #include "engine/trace.hpp"
 #include "engine/tween.hpp"
 #include "game/core/mode/GameMode.hpp"
@@ -134,6 +135,8 @@ bool GameApp::buildScene(bool startMode, std::string& error) {
 
     // Before the profile loads, which applies the options.
     AccessOptions::reducedMotionByFlag = o.reducedMotion;
+    // The buttons make room for their labels (large text) by the font's own measures.
+    if (!eng::GetTextMetrics()) eng::SetTextMetrics(eng::sdl::Renderer::FontMetrics());
     static bool slicesSet = false;  // the art is drawn once a process
     if (RegisterGameArtOnce() || !slicesSet) {
         for (auto& s : ArtNineSlices()) eng::sdl::Renderer::SetDefaultNineSlice(s.path, s.border);

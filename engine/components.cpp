@@ -67,6 +67,14 @@ void Text::setTag(const std::string& tag, std::vector<std::string> args) {
     generation_ = strings::Generation();
     scene().markDirty();
 }
+float Text::wantedSize() const {
+    const float step = sizeScale > 0 ? sizeScale : 1.f;
+    const float size = static_cast<float>(fontSize);
+    if (size <= kLargeFrom) return size * step;
+    // Past the body text's size the growth falls off, to none at kLargeTo.
+    const float part = std::max(0.f, (kLargeTo - size) / (kLargeTo - kLargeFrom));
+    return size + (step - 1) * kLargeFrom * part;
+}
 void Text::setColor(Color c) {
     if (c == color_) return;
     color_ = c;

@@ -57,9 +57,17 @@ public:
     Color color() const { return color_; }
     void setColor(Color c);
     int fontSize = 48;
-    // Every text is drawn this much larger (the game's large-text option). A label that
-    // would then outgrow its box is drawn smaller, down to the size it takes unscaled.
+    // Every text is drawn this much larger (the game's large-text option), up to the body
+    // text's size (kLargeFrom); a larger text grows less, and one of kLargeTo or more not
+    // at all (as the phones' own larger text scales large type less: titles are large
+    // already).
     static inline float sizeScale = 1.f;
+    static constexpr int kLargeFrom = 48, kLargeTo = 100;
+    float wantedSize() const;  // fontSize with the step
+    // Lines the text may be broken onto (at spaces) where its box is tall enough for
+    // them and one line would not fit; 1: one line, drawn smaller to fit instead
+    // (engine/textlayout.hpp).
+    int maxLines = 1;
     bool bold = true;
     enum class Align { Left, Center, Right } align = Align::Center;
     Color outline{0, 0, 0, 0};  // drawn as a soft shadow when its alpha is above 0

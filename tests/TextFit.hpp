@@ -2,9 +2,10 @@
 // the game's own font at its size, and is a problem when it would be drawn much smaller
 // than its size to fit its box (the renderer shrinks a text wider than its box), when it
 // is taller than its box allows, or when what it draws overlaps another shown text or
-// an icon beside it. For any screen, popup and language: open it, call Problems(root).
-// Limits: one line per text (the game's labels have no line breaks of their own unless
-// written with "\n"); icons are the images named "Icon" or "Glyph".
+// an icon beside it. Texts are laid out as the renderer lays them out
+// (engine/textlayout.hpp: at the large-text size when that option is on, broken onto
+// lines where the label may wrap). For any screen, popup and language: open it, call
+// Problems(root). Limits: icons are the images named "Icon".
 #pragma once
 #include <SDL2/SDL_ttf.h>
 
@@ -17,6 +18,7 @@
 #include "engine/components.hpp"
 #include "engine/scene.hpp"
 #include "engine/sdl/Renderer.hpp"
+#include "engine/textlayout.hpp"
 
 namespace textfit {
 
@@ -27,8 +29,9 @@ struct Drawn {
     std::string path;  // the object's path from the root, for the message
     std::string text;
     float x0, y0, x1, y1;  // what it draws, in layout units
-    float scale;           // drawn size over its font size
+    float scale;           // drawn size over its wanted size (the font size, with large text a step up)
     float size;            // the size it is drawn at, in layout units
+    std::string how;       // its size and box, for the message
 };
 
 class Fonts {
@@ -45,20 +48,16 @@ public:
         if (bold_) TTF_CloseFont(bold_);
     }
     bool ok() const { return regular_ && bold_; }
-    // Width and height of one line of `s` at `size` layout units (the widest line).
-    void measure(const std::string& s, bool bold, int size, float& w, float& h) const {
-        TTF_Font* f = bold ? bold_ : regular_;
-        w = 0;
-        int lines = 0;
-        std::istringstream in(s);
-        std::string line;
-        while (std::getline(in, line)) {
-            int lw = 0, lh = 0;
-            if (!line.empty()) TTF_SizeUTF8(f, line.c_str(), &lw, &lh);
-            w = std::max(w, lw * size / 100.f);
-            ++lines;
-        }
-        h = std::max(1, lines) * TTF_FontLineSkip(f) * size / 100.f;
+    // The font's measures at size 100, for the layout of a label's lines.
+    eng::TextMetrics metrics() const {
+        eng::TextMetrics m;
+        m.width = [this](const std::string& line, bool bold) {
+            int w = 0, h = 0;
+            if (!line.empty()) TTF_SizeUTF8(bold ? bold_ : regular_, line.c_str(), &w, &h);
+            return static_cast<float>(w);
+        };
+        m.lineSkip = [this](bool bold) { return static_cast<float>(TTF_FontLineSkip(bold ? bold_ : regular_)); };
+        return m;
     }
 
 private:
@@ -84,20 +83,20 @@ inline std::vector<Drawn> Layout(const Fonts& fonts, eng::Object* root) {
         if (!t || t->text().empty() || t->color().a <= 0.05f) continue;
         const eng::Vec2 ws = o->worldScale();
         if (std::fabs(ws.x) < 0.5f) continue;  // shrunk away in an animation
-        float w = 0, h = 0;
-        fonts.measure(t->text(), t->bold, t->fontSize, w, h);
-        w *= std::fabs(ws.x);
-        h *= std::fabs(ws.y);
+        const eng::TextLines laid = eng::LayOutText(*t, t->text(), o->size(), fonts.metrics());
+        const float w = laid.width * std::fabs(ws.x), h = laid.height * std::fabs(ws.y);
         const float boxW = std::fabs(o->size().x * ws.x);
-        float k = 1;
-        if (boxW > 0 && w > boxW) k = boxW / w;
         const eng::Vec2 c = o->worldPosition();
-        float x0 = c.x - w * k / 2, x1 = c.x + w * k / 2;
-        if (t->align == eng::Text::Align::Left) x0 = c.x - boxW / 2, x1 = x0 + w * k;
-        if (t->align == eng::Text::Align::Right) x1 = c.x + boxW / 2, x0 = x1 - w * k;
+        float x0 = c.x - w / 2, x1 = c.x + w / 2;
+        if (t->align == eng::Text::Align::Left) x0 = c.x - boxW / 2, x1 = x0 + w;
+        if (t->align == eng::Text::Align::Right) x1 = c.x + boxW / 2, x0 = x1 - w;
         // The glyphs' ink is about 0.7 of the line height: that much must not overlap.
-        const float ink = h * k * 0.35f;
-        out.push_back({pathOf(o, root), t->text(), x0, c.y - ink, x1, c.y + ink, k, t->fontSize * k * std::fabs(ws.y)});
+        const float skip = h / std::max<size_t>(1, laid.lines.size());
+        const float ink = h / 2 - skip * 0.15f;
+        std::ostringstream how;
+        how << "size " << laid.wanted << " in a " << o->size().x << "x" << o->size().y << " box";
+        out.push_back({pathOf(o, root), laid.joined(), x0, c.y - ink, x1, c.y + ink,
+                       laid.wanted > 0 ? laid.size / laid.wanted : 1.f, laid.size * std::fabs(ws.y), how.str()});
     }
     return out;
 }
@@ -112,7 +111,7 @@ inline std::vector<std::string> Problems(eng::Object* root) {
     for (const Drawn& d : texts)
         if (d.scale < kLeastScale)
             out.push_back(d.path + " \"" + d.text + "\" is drawn at " + std::to_string(int(d.scale * 100)) +
-                          "% of its size to fit its box");
+                          "% of its size to fit its box (" + d.how + ")");
     auto overlap = [](float a0, float a1, float b0, float b1) { return std::min(a1, b1) - std::max(a0, b0); };
     for (size_t i = 0; i < texts.size(); ++i)
         for (size_t j = i + 1; j < texts.size(); ++j) {

@@ -1,7 +1,8 @@
 // The options for players who need them and the statistics: the settings screen's rows
 // writing the profile and the state dump, reduced motion keeping every timing of play
 // (whole bot games give the same trace with and without it), a move turned into a fade
-// of the same length, large text growing where its label has room and never out of it,
+// of the same length, large text growing where its label has room and never out of it
+// (breaking onto lines, buttons widening into free room),
 // and the statistics of whole games against their own trace, a best never lowered.
 #include <gtest/gtest.h>
 
@@ -15,9 +16,11 @@
 
 #include "engine/sdl/Renderer.hpp"
 #include "engine/sdl/SdlWindow.hpp"
+#include "engine/textlayout.hpp"
 #include "engine/tween.hpp"
 #include "EngineFixture.hpp"
 #include "game/scene/Art.hpp"
+#include "game/scene/Widgets.hpp"
 #include "GameFixture.hpp"
 #include "RunCommand.hpp"
 
@@ -166,25 +169,30 @@ TEST_F(MoveAsFade, EndsWhenTheMoveWouldAndNeverStandsBetween) {
 }
 
 // A label of large text: a quarter larger where its box has room, no larger than its box
-// where it has none (and never smaller than the text at its own size).
+// where it has none (and never smaller than the text at its own size); a title's size
+// grows less, one of 100 or more not at all; a label that may wrap breaks onto the lines
+// its box is tall enough for instead of shrinking.
 TEST(LargeText, GrowsWhereItsLabelHasRoomAndStaysInsideItsBox) {
     eng::Scene scene;
     eng::Scene::setCurrent(&scene);
     eng::sdl::OffscreenCanvas canvas{1080, 1920};
     ASSERT_TRUE(canvas.ok());
     if (!canvas.renderer().fontAvailable()) GTEST_SKIP() << "no font";
-    auto label = [&](const char* name, eng::Vec2 pos, eng::Vec2 size) {
+    auto label = [&](const char* name, eng::Vec2 pos, eng::Vec2 size, int fontSize, const char* text = "HHHH") {
         eng::Object* o = scene.Create(name);
         o->setLocalPosition(pos);
         o->setSize(size);
         auto* t = o->Add<eng::Text>();
-        t->setText("HHHH");
-        t->fontSize = 80;
-        return o;
+        t->setText(text);
+        t->fontSize = fontSize;
+        return t;
     };
-    label("roomy", {0, 500}, {1000, 300});
-    label("tight", {0, -500}, {200, 60});
-    // The rows with ink, top to bottom, of a band of the canvas.
+    label("roomy", {0, 700}, {1000, 240}, 40);
+    label("title", {0, 350}, {1000, 240}, 100);
+    label("tight", {0, -100}, {110, 40}, 40);
+    // Two words, each too wide for one line together: broken where it may wrap.
+    label("wraps", {0, -600}, {450, 200}, 40, "HHHHHH HHHHHH")->maxLines = 0;
+    // The rows with ink, top to bottom, and the columns, of a band of the canvas.
     auto inkRows = [&](int y0, int y1) {
         int first = -1, last = -1;
         for (int y = y0; y < y1; ++y)
@@ -194,7 +202,7 @@ TEST(LargeText, GrowsWhereItsLabelHasRoomAndStaysInsideItsBox) {
                     last = y;
                     break;
                 }
-        return std::pair<int, int>{first, last};
+        return last - first;
     };
     auto inkColumns = [&](int y0, int y1) {
         int first = -1, last = -1;
@@ -207,22 +215,79 @@ TEST(LargeText, GrowsWhereItsLabelHasRoomAndStaysInsideItsBox) {
                 }
         return std::pair<int, int>{first, last};
     };
-    canvas.Draw(scene);
-    auto [r0, r1] = inkRows(200, 700);
-    auto [t0, t1] = inkColumns(1300, 1620);
+    struct Ink {
+        int roomy, title, wraps;
+        std::pair<int, int> tight, wrapsWide;
+    };
+    auto measure = [&] {
+        scene.markDirty();
+        canvas.Draw(scene);
+        return Ink{inkRows(130, 370), inkRows(490, 730), inkRows(1390, 1690), inkColumns(1020, 1100),
+                   inkColumns(1390, 1690)};
+    };
+    const Ink plain = measure();
     eng::Text::sizeScale = 1.25f;
-    scene.markDirty();
-    canvas.Draw(scene);
-    auto [R0, R1] = inkRows(200, 700);
-    auto [T0, T1] = inkColumns(1300, 1620);
+    const Ink large = measure();
     eng::Text::sizeScale = 1.f;
     eng::Scene::setCurrent(nullptr);
-    ASSERT_GT(r1, r0);
-    EXPECT_NEAR(static_cast<double>(R1 - R0) / (r1 - r0), 1.25, 0.06);
-    // The tight label (200 wide, at x 440 to 640) keeps its width.
-    EXPECT_GE(T0, 438);
-    EXPECT_LE(T1, 642);
-    EXPECT_NEAR(T1 - T0, t1 - t0, 3);
+    ASSERT_GT(plain.roomy, 0);
+    EXPECT_NEAR(static_cast<double>(large.roomy) / plain.roomy, 1.25, 0.06);
+    EXPECT_NEAR(static_cast<double>(large.title) / plain.title, 1.0, 0.03);
+    // The tight label (110 wide, at x 485 to 595) keeps to its width.
+    EXPECT_GE(large.tight.first, 483);
+    EXPECT_LE(large.tight.second, 597);
+    EXPECT_NEAR(large.tight.second - large.tight.first, plain.tight.second - plain.tight.first, 3);
+    // Plain, the two words fit on one line; large, they take two lines in the box's width.
+    EXPECT_LT(plain.wraps, 60);
+    EXPECT_GT(large.wraps, 90);
+    EXPECT_GE(large.wrapsWide.first, 313);
+    EXPECT_LE(large.wrapsWide.second, 767);
+}
+
+// Buttons make room for their larger labels: wider by what the label lacks, with the
+// icon kept at the left end and a chip at the right end; a column of buttons of one width
+// widens as one; a neighbour in the row and the parent's edge bound it; plain text, and
+// large text given back, leave every button at its own size.
+TEST(LargeText, ButtonsWidenIntoTheFreeRoomOfTheirRow) {
+    eng::Scene scene;
+    eng::Scene::setCurrent(&scene);
+    if (!eng::GetTextMetrics()) eng::SetTextMetrics(eng::sdl::Renderer::FontMetrics());
+    if (!eng::GetTextMetrics()) GTEST_SKIP() << "no font";
+    eng::Object* panel = ui::image(nullptr, "Panel", "", {1000, 1600}, {0, 0}, eng::kWhite);
+    auto button = [&](const char* name, const char* text, eng::Vec2 size, eng::Vec2 pos) {
+        eng::Button* b = ui::button(panel, name, text, size, pos, eng::kWhite);
+        return b->gameObject();
+    };
+    // A long label over a short one, in one column; a chip at the long one's right end.
+    eng::Object* longOne = button("Long", "WWWWWWWWWWWW", {500, 100}, {0, 500});
+    eng::Object* chip = ui::image(longOne, "Chip", "", {80, 60}, {200, 0}, eng::kWhite);
+    eng::Object* shortOne = button("Short", "OK", {500, 100}, {0, 350});
+    const float ownLabel = longOne->Find("Label")->size().x;
+    // A row of two: the left one's label too long, its neighbour 40 units away.
+    eng::Object* left = button("Left", "WWWWWWWWWW", {300, 100}, {-170, 0});
+    eng::Object* right = button("Right", "OK", {300, 100}, {170, 0});
+    auto frame = [&] {
+        for (eng::Object* o : {longOne, shortOne, left, right}) o->Get<ui::TextRoom>()->Fit();
+    };
+    frame();
+    for (eng::Object* o : {longOne, shortOne, left, right}) EXPECT_EQ(o->size(), o->Get<ui::TextRoom>()->ownSize());
+    eng::Text::sizeScale = 1.25f;
+    frame();
+    const float wide = longOne->size().x;
+    EXPECT_GT(wide, 560);
+    EXPECT_LE(wide, 1000 * (1 - 2 * ui::TextRoom::kMargin) + 0.5f);  // the panel's margins
+    EXPECT_FLOAT_EQ(shortOne->size().x, wide);
+    EXPECT_FLOAT_EQ(longOne->size().y, 100);
+    EXPECT_FLOAT_EQ(chip->localPosition().x, 200 + (wide - 500) / 2);
+    EXPECT_FLOAT_EQ(longOne->Find("Label")->size().x, ownLabel + (wide - 500));
+    // The row: the left one takes up to half the room between them, less half a gap.
+    EXPECT_FLOAT_EQ(left->size().x, 300 + 40 - ui::TextRoom::kGap);
+    EXPECT_FLOAT_EQ(right->size().x, 300);
+    eng::Text::sizeScale = 1.f;
+    frame();
+    eng::Scene::setCurrent(nullptr);
+    for (eng::Object* o : {longOne, shortOne, left, right}) EXPECT_EQ(o->size(), o->Get<ui::TextRoom>()->ownSize());
+    EXPECT_FLOAT_EQ(chip->localPosition().x, 200);
 }
 
 // Statistics of whole bot games against their own trace: games, lines, the most at

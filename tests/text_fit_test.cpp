@@ -1,6 +1,7 @@
 // Every label of the shell's screens and popups, and of each mode's play screen, fits
-// its box in every shipped language: drawn at no less than 80% of its size, clear of the
-// texts and icons beside it (tests/TextFit.hpp measures them in the game's font).
+// its box in every shipped language: drawn at no less than 80% of its size (with large
+// text, of its larger size), clear of the texts and icons beside it (tests/TextFit.hpp lays them out as the renderer
+// does, in the game's font).
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,20 +31,22 @@ public:
     using GameFixture::Seconds;
     using GameFixture::Tap;
 
-    void Launch(const std::string& language, int level = 0) {
+    void Launch(const std::string& language, int level = 0, bool largeText = false) {
         {
             eng::PrefStore pre(dir.path + "/prefs.sqlite");
             pre.SetString("_language", language);
             if (level > 0) pre.SetInt("_levelt", level);
+            if (largeText) pre.SetInt("_largeText", 1);
             pre.Save();
         }
         ReturningPlayer();
         LaunchOnSelection();
         Seconds(1.5);
     }
+    void CheckEveryScreen(bool largeText);
 };
 
-TEST_F(TextFit, EveryLabelOfTheShellAndThePlayScreensFitsInEveryLanguage) {
+void TextFit::CheckEveryScreen(bool largeText) {
     auto tap = [](const char* button) {
         return [button](GameFixture& f) {
             ASSERT_TRUE(static_cast<TextFit&>(f).Tap(button)) << button;
@@ -131,7 +134,8 @@ TEST_F(TextFit, EveryLabelOfTheShellAndThePlayScreensFitsInEveryLanguage) {
             if (app) app->Shutdown();
             app.reset();
             for (auto& e : std::filesystem::directory_iterator(dir.path)) std::filesystem::remove_all(e.path());
-            Launch(language, c.level);
+            Launch(language, c.level, largeText);
+            ASSERT_FLOAT_EQ(eng::Text::sizeScale, largeText ? 1.25f : 1.f);
             c.open(*this);
             if (HasFatalFailure()) return;
             eng::Object* root = eng::Scene::current().Find(c.root);
@@ -139,7 +143,12 @@ TEST_F(TextFit, EveryLabelOfTheShellAndThePlayScreensFitsInEveryLanguage) {
             for (const std::string& p : textfit::Problems(root)) ADD_FAILURE() << p;
         }
     }
+    if (app) app->Shutdown();
+    app.reset();
+    eng::Text::sizeScale = 1;
 }
+
+TEST_F(TextFit, EveryLabelOfTheShellAndThePlayScreensFitsInEveryLanguage) { CheckEveryScreen(false); }
 
 // The lines of the help screens are one role: every one of them, in every help, is drawn
 // at one size in each language (none shrunk on its own to fit its box).

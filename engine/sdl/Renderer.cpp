@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 #include "engine/files.hpp"
 #include "engine/log.hpp"
@@ -832,31 +833,25 @@ void Renderer::addText(const Object& o, const Text& txt) {
     if (txt.text().empty() || c.a <= 0.002f || fontPath_.empty() || !ttfUp_) return;
     const Vec2 ws = o.worldScale();
     const float sy = std::fabs(ws.y), sx = std::fabs(ws.x);
-    const float scale = Text::sizeScale > 0 ? Text::sizeScale : 1.f;
-    float target = txt.fontSize * vp_.scale * sy * scale;
+    const TextLines& laid = textLines(txt, txt.text(), o.size());
+    if (laid.lines.empty()) return;
+    const bool broken =
+        laid.lines.size() > 1 + static_cast<size_t>(std::count(txt.text().begin(), txt.text().end(), '\n'));
+    // Unbroken lines are drawn at the wanted size and scaled to the laid-out one (as a
+    // long translation always was); broken ones at the laid-out size.
+    const float target = (broken ? laid.size : laid.wanted) * vp_.scale * sy;
     if (target < 1 || sx < 1e-4f) return;
-    if (scale > 1) {
-        // Larger text stays inside its box, or inside what it takes at its own size.
-        const TextSurface* t0 =
-            textSurface(txt.text(), quantizeTextSize(target), txt.bold, static_cast<int>(txt.align));
-        const float rw = std::fabs(o.size().x * ws.x) * vp_.scale, rh = std::fabs(o.size().y * ws.y) * vp_.scale;
-        if (t0) {
-            const float k0 = target / quantizeTextSize(target);
-            const float w = t0->surface->w * k0 * (sx / sy), h = t0->surface->h * k0;
-            float fit = 1;
-            if (rw > 0) fit = std::min(fit, std::max(rw, w / scale) / w);
-            if (rh > 0) fit = std::min(fit, std::max(rh, h / scale) / h);
-            target = std::max(target * fit, target / scale);
-        }
-    }
+    const std::string& shown = broken ? laid.joined() : txt.text();
     const int px = quantizeTextSize(target);
-    const TextSurface* t = textSurface(txt.text(), px, txt.bold, static_cast<int>(txt.align));
+    const TextSurface* t = textSurface(shown, px, txt.bold, static_cast<int>(txt.align));
     if (!t) return;
-    const float k = target / px;
+    float k = target / px;
+    // (At the plain size an unbroken line only ever shrinks to its label's width, below.)
+    if (!broken && laid.wanted > txt.fontSize) k *= laid.size / laid.wanted;
     float tw = t->surface->w * k * (sx / sy), th = t->surface->h * k;
     const Vec2 centre = CanvasToPixel(o.worldPosition());
     const float rw = std::fabs(o.size().x * ws.x) * vp_.scale;
-    // A text wider than its label (a longer translation) is drawn smaller to fit.
+    // What the font draws a little wider than it measured stays inside the label.
     if (rw > 0 && tw > rw) {
         th *= rw / tw;
         tw = rw;
@@ -1055,6 +1050,44 @@ _TTF_Font* Renderer::font(bool bold) {
         }
     }
     return f;
+}
+
+TextMetrics Renderer::FontMetrics() {
+    static TTF_Font* fonts[2] = {nullptr, nullptr};
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        // An initialisation of its own, never ended: a renderer's TTF_Quit leaves these open.
+        if (TTF_Init() == 0)
+            for (int bold = 0; bold < 2; ++bold) fonts[bold] = TTF_OpenFont(FontFile(bold).c_str(), 100);
+    }
+    TextMetrics m;
+    if (!fonts[0] || !fonts[1]) return m;
+    m.width = [](const std::string& line, bool bold) {
+        int w = 0, h = 0;
+        if (!line.empty()) TTF_SizeUTF8(fonts[bold ? 1 : 0], line.c_str(), &w, &h);
+        return static_cast<float>(w);
+    };
+    m.lineSkip = [](bool bold) { return static_cast<float>(TTF_FontLineSkip(fonts[bold ? 1 : 0])); };
+    return m;
+}
+
+bool Renderer::LinesKey::operator<(const LinesKey& o) const {
+    return std::tie(fontSize, wanted, w, h, maxLines, bold, text) <
+           std::tie(o.fontSize, o.wanted, o.w, o.h, o.maxLines, o.bold, o.text);
+}
+
+const TextLines& Renderer::textLines(const Text& t, const std::string& s, Vec2 box) {
+    LinesKey key{s, t.wantedSize(), box.x, box.y, t.fontSize, t.maxLines, t.bold};
+    auto it = lines_.find(key);
+    if (it != lines_.end()) return it->second;
+    if (lines_.size() > 1024) lines_.clear();
+    static const TextMetrics m = FontMetrics();
+    if (!m.width) {
+        static const TextLines none;
+        return none;
+    }
+    return lines_.emplace(std::move(key), LayOutText(t, s, box, m)).first->second;
 }
 
 const Renderer::TextSurface* Renderer::textSurface(const std::string& s, int px, bool bold, int align) {

@@ -5,7 +5,8 @@
 // and particle bursts. A parent's alpha does not fade its children.
 // Limits: rotation is the object's own (parents' rotations are not combined); rounded
 // plain panels ignore rotation; radial fill starts at the top, runs clockwise and
-// ignores rotation; text wraps only at "\n" and is centred vertically in its rect.
+// ignores rotation; text is laid out by engine/textlayout.hpp (broken at spaces where
+// its label may wrap) and centred vertically in its rect.
 // Works on a window renderer and on a software renderer over an SDL_Surface (no video
 // subsystem needed). Depends on SDL2, SDL2_ttf, SDL2_image, fontconfig.
 #pragma once
@@ -21,6 +22,7 @@
 
 #include "engine/components.hpp"
 #include "engine/scene.hpp"
+#include "engine/textlayout.hpp"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -42,6 +44,9 @@ public:
     // The font files the text is drawn with, found by fontconfig ("DejaVu Sans"; the bold
     // face falls back to the regular one); empty when there is none.
     static const std::string& FontFile(bool bold);
+    // The measures of the game's font (engine/textlayout.hpp), from fonts opened once a
+    // process; empty functions when the font cannot be opened.
+    static TextMetrics FontMetrics();
 
     // Draws the scene; the caller presents. On a target that keeps its pixels from one
     // frame to the next (keepsPixels) only the rectangles that changed since the last
@@ -184,6 +189,8 @@ private:
     SDL_Texture* panelAt(int w, int h, int radius, std::uint32_t tint);
     SDL_Texture* particleAt(int size);
     const TextSurface* textSurface(const std::string& s, int px, bool bold, int align);
+    // The lines of a label in its box (engine/textlayout.hpp), kept by what they depend on.
+    const TextLines& textLines(const Text& t, const std::string& s, Vec2 box);
     _TTF_Font* font(bool bold);
     void purge();
 
@@ -192,6 +199,14 @@ private:
     int canvas_[4] = {0, 0, 0, 0};  // the canvas on the target: x0, y0, x1, y1
     std::unordered_map<std::uint64_t, int> slices_;
     std::map<TextKey, TextSurface> text_;
+    struct LinesKey {
+        std::string text;
+        float wanted, w, h;
+        int fontSize, maxLines;
+        bool bold;
+        bool operator<(const LinesKey& o) const;
+    };
+    std::map<LinesKey, TextLines> lines_;
     std::list<TextKey> textLru_;  // most recent first
     std::unordered_map<SizedKey, Sized, SizedHash> sized_;
     size_t sizedBytes_ = 0;

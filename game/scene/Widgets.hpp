@@ -76,4 +76,32 @@ struct ButtonDef {
     std::string icon{};  // a sprite at the label's left (in the middle without a label)
 };
 eng::Button* button(eng::Object* parent, const ButtonDef& def);
+
+// A box that makes room for its label's one line of large text: it widens, about its
+// centre, by what the text at its larger size lacks, into the free room of its row (up to
+// halfway to a neighbour that widens too, up to a neighbour that does not, a small gap
+// from either) and of its parent (a margin from its edge); with plain text, or when the
+// text fits, it keeps its own size. A column of such boxes of one width widens as one.
+// Its label (the child "Label") widens with it; what sits left or right of its middle (an
+// icon, a state chip) keeps to its end. The button widgets add one;
+// the font's measures come from engine/textlayout.hpp (none: it keeps its size).
+class TextRoom : public eng::Component {
+public:
+    TextRoom() : eng::Component(true) {}
+    void OnEnable() override { Fit(); }
+    void Update() override { Fit(); }
+    double idleFor() const override { return 1e9; }  // it acts only on a frame run anyway
+    void Fit();
+    // Its own size (the one it was given; taken again when its code sets another).
+    eng::Vec2 ownSize() const { return own_; }
+    static constexpr float kGap = 16;        // layout units
+    static constexpr float kMargin = 0.08f;  // of its parent's width (a popup's frame)
+
+private:
+    float room() const;  // the widest it may be
+    eng::Vec2 own_{-1, -1}, ownLabel_{0, 0};
+    std::vector<float> ownChildren_;  // their own x
+    eng::Vec2 applied_{-1, -1};
+    std::string fitKey_;  // what the last fit was made for
+};
 }  // namespace ui
