@@ -244,10 +244,10 @@ TEST(LargeText, GrowsWhereItsLabelHasRoomAndStaysInsideItsBox) {
     EXPECT_LE(large.wrapsWide.second, 767);
 }
 
-// Buttons make room for their larger labels: wider by what the label lacks, with the
-// icon kept at the left end and a chip at the right end; a column of buttons of one width
-// widens as one; a neighbour in the row and the parent's edge bound it; plain text, and
-// large text given back, leave every button at its own size.
+// Buttons make room for their larger labels: wider by what the label lacks, a chip kept
+// at the right end; a column of buttons of one width widens as one; a row takes the room
+// at its ends and what a short label spares, keeping its gap and the panel's margins;
+// plain text, and large text given back, leave every button at its own size and place.
 TEST(LargeText, ButtonsWidenIntoTheFreeRoomOfTheirRow) {
     eng::Scene scene;
     eng::Scene::setCurrent(&scene);
@@ -264,7 +264,7 @@ TEST(LargeText, ButtonsWidenIntoTheFreeRoomOfTheirRow) {
     eng::Object* shortOne = button("Short", "OK", {500, 100}, {0, 350});
     const float ownLabel = longOne->Find("Label")->size().x;
     // A row of two: the left one's label too long, its neighbour 40 units away.
-    eng::Object* left = button("Left", "WWWWWWWWWW", {300, 100}, {-170, 0});
+    eng::Object* left = button("Left", "WWWWWWWWWW", {300, 100}, {-170, 0});  // labels of size 42
     eng::Object* right = button("Right", "OK", {300, 100}, {170, 0});
     auto frame = [&] {
         for (eng::Object* o : {longOne, shortOne, left, right}) o->Get<ui::TextRoom>()->Fit();
@@ -280,14 +280,26 @@ TEST(LargeText, ButtonsWidenIntoTheFreeRoomOfTheirRow) {
     EXPECT_FLOAT_EQ(longOne->size().y, 100);
     EXPECT_FLOAT_EQ(chip->localPosition().x, 200 + (wide - 500) / 2);
     EXPECT_FLOAT_EQ(longOne->Find("Label")->size().x, ownLabel + (wide - 500));
-    // The row: the left one takes up to half the room between them, less half a gap.
-    EXPECT_FLOAT_EQ(left->size().x, 300 + 40 - ui::TextRoom::kGap);
-    EXPECT_FLOAT_EQ(right->size().x, 300);
+    // The row: the left one takes the room at both ends, then what the right one's label
+    // spares; the gap between them stays, and both keep inside the panel's margins.
+    const eng::TextMetrics& m = *eng::GetTextMetrics();
+    auto needs = [&](const char* text) { return m.width(text, true) / 100.f * 42 * 1.25f; };
+    auto edges = [](eng::Object* o) {
+        return std::pair<float, float>{o->localPosition().x - o->size().x / 2, o->localPosition().x + o->size().x / 2};
+    };
+    EXPECT_NEAR(edges(right).first - edges(left).second, 40, 0.01);
+    EXPECT_NEAR(edges(left).first, -1000 * (0.5f - ui::TextRoom::kMargin), 0.01);
+    EXPECT_NEAR(edges(right).second, 1000 * (0.5f - ui::TextRoom::kMargin), 0.01);
+    EXPECT_GE(left->Find("Label")->size().x, needs("WWWWWWWWWW") - 0.01);
+    EXPECT_LT(right->size().x, 300);
+    EXPECT_GE(right->Find("Label")->size().x, needs("OK"));
+    EXPECT_FLOAT_EQ(left->localPosition().y, 0);
     eng::Text::sizeScale = 1.f;
     frame();
     eng::Scene::setCurrent(nullptr);
     for (eng::Object* o : {longOne, shortOne, left, right}) EXPECT_EQ(o->size(), o->Get<ui::TextRoom>()->ownSize());
     EXPECT_FLOAT_EQ(chip->localPosition().x, 200);
+    EXPECT_FLOAT_EQ(left->localPosition().x, -170);
 }
 
 // Statistics of whole bot games against their own trace: games, lines, the most at

@@ -39,6 +39,7 @@ eng::Text* text(Object* parent, const std::string& name, const std::string& valu
     t->setColor(color);
     t->outline = Palette::kTextShadow;
     t->maxLines = 0;  // as many lines as its box holds, where one would not fit
+    o->Add<TextRoom>();
     return t;
 }
 eng::Button* button(Object* parent, const std::string& name, const std::string& label, Vec2 size, Vec2 pos,
@@ -102,28 +103,39 @@ eng::Button* button(Object* parent, const ButtonDef& d) {
 }
 
 namespace {
-// The width the label of `o` needs beyond its box at its wanted size, on one line (0: it
-// fits, or the text is plain, or nothing measures it).
-float lacks(const Object& o, float ownLabelWidth) {
-    const Object* labelObj = o.Find("Label");
-    const eng::Text* label = labelObj ? labelObj->Get<eng::Text>() : nullptr;
+// The label a box makes room for: its child "Label", or its own text.
+eng::Text* labelOf(const Object& o) {
+    for (const auto& c : o.children())
+        if (c->name() == "Label")
+            if (auto* t = c->Get<eng::Text>()) return t;
+    return o.Get<eng::Text>();
+}
+// What the label of `o` lacks (> 0) or has to spare (< 0) in a box `width` wide at its
+// larger size, on one line; 0 with plain text, a text of several lines, a label that
+// wraps in a box tall enough for two lines, or nothing to measure it.
+float room(const Object& o, float width, float height) {
+    const eng::Text* label = labelOf(o);
     const eng::TextMetrics* m = eng::GetTextMetrics();
-    if (!label || !m || labelObj->parent() != &o) return 0;
+    if (!label || !m) return 0;
     const float wanted = label->wantedSize();
     const std::string& shown = label->text();
-    if (wanted <= label->fontSize || shown.find('\n') != std::string::npos) return 0;
-    return std::max(0.f, m->width(shown, label->bold) / 100.f * wanted - ownLabelWidth);
+    if (wanted <= label->fontSize || shown.empty() || shown.find('\n') != std::string::npos) return 0;
+    if (label->maxLines != 1 && height >= 2 * m->lineSkip(label->bold) / 100.f * wanted) return 0;
+    return m->width(shown, label->bold) / 100.f * wanted - width;
 }
 }  // namespace
 
 void TextRoom::Fit() {
     Object& o = object();
-    Object* labelObj = o.Find("Label");
-    eng::Text* label = labelObj ? labelObj->Get<eng::Text>() : nullptr;
-    if (!label || labelObj->parent() != &o) return;
-    if (o.size() != applied_) {
-        // First fit, or its code gave it a new size: that is its own now.
+    eng::Text* label = labelOf(o);
+    if (!label) return;
+    Object* labelObj = label->gameObject();
+    // A button's label is sized by the button's own room.
+    if (labelObj == &o && o.name() == "Label" && o.parent() && o.parent()->Get<TextRoom>()) return;
+    if (o.size() != applied_ || o.localPosition() != appliedAt_) {
+        // First fit, or its code gave it a new size or place: those are its own now.
         own_ = o.size();
+        ownAt_ = o.localPosition();
         ownLabel_ = labelObj->size();
         ownChildren_.clear();
         for (const auto& c : o.children()) ownChildren_.push_back(c->localPosition().x);
@@ -134,62 +146,89 @@ void TextRoom::Fit() {
         ownChildren_.push_back(o.children()[i]->localPosition().x);
         fitKey_.clear();
     }
-    // A column of buttons of one width (its siblings of the same width over and under
-    // it) keeps one width: the room the longest label among them lacks.
-    float more = lacks(o, ownLabel_.x);
-    std::string key = label->text();
-    const Vec2 at = o.localPosition();
-    if (const Object* parent = o.parent())
+    const bool large = label->wantedSize() > label->fontSize;
+    if (!large && fitKey_ == "plain") return;
+    // The row: it and the boxes beside it that make room too, left to right; its column:
+    // the boxes of its width over and under it.
+    struct Member {
+        const Object* o;
+        Vec2 size, at;
+        float labelW, need;  // need: > 0 lacks, < 0 spares
+    };
+    std::vector<Member> row;
+    auto own = [](const Object& x, const TextRoom* r) {
+        const bool taken = r && r->own_.x >= 0;
+        const eng::Text* l = labelOf(x);
+        return Member{&x, taken ? r->own_ : x.size(), taken ? r->ownAt_ : x.localPosition(),
+                      taken ? r->ownLabel_.x : (l ? l->gameObject()->size().x : 0), 0};
+    };
+    Member self = own(o, this);
+    self.need = room(o, self.labelW, ownLabel_.y);
+    std::string key = large ? label->text() + "\n" + std::to_string(label->wantedSize()) : "plain";
+    const Object* parent = o.parent();
+    if (large && parent)
         for (const auto& child : parent->children()) {
-            const Object* s = child.get();
-            const auto* peer = s->Get<TextRoom>();
-            if (s == &o || !peer || !s->activeSelf() || std::fabs(peer->own_.x - own_.x) > 1 ||
-                std::fabs(s->localPosition().x - at.x) > 1)
-                continue;
-            more = std::max(more, lacks(*s, peer->ownLabel_.x));
-            if (const Object* l = s->Find("Label"))
-                if (const auto* t = l->Get<eng::Text>()) key += "\n" + t->text();
+            const Object* sib = child.get();
+            const auto* peer = sib->Get<TextRoom>();
+            if (sib == &o || !peer || !sib->activeSelf() || !labelOf(*sib)) continue;
+            Member m = own(*sib, peer);
+            m.need = room(*sib, m.labelW, m.size.y);
+            key += "\n" + labelOf(*sib)->text();
+            if (std::fabs(m.size.x - self.size.x) <= 1 && std::fabs(m.at.x - self.at.x) <= 1)
+                self.need = std::max(self.need, m.need);  // the column
+            else if (std::fabs(m.at.y - self.at.y) < (m.size.y + self.size.y) / 2 &&
+                     std::fabs(m.at.x - self.at.x) >= (m.size.x + self.size.x) / 2)
+                row.push_back(m);
         }
-    key += "\n" + std::to_string(label->wantedSize());
     if (key == fitKey_) return;
     fitKey_ = key;
-    const float width = more > 0 ? std::max(own_.x, std::min(own_.x + more, room())) : own_.x;
-    more = width - own_.x;
+    row.push_back(self);
+    std::sort(row.begin(), row.end(), [](const Member& a, const Member& b) { return a.at.x < b.at.x; });
+    float lacking = 0, spare = 0;
+    for (const Member& m : row) (m.need > 0 ? lacking : spare) += std::fabs(m.need);
+    float width = self.size.x, x = self.at.x;
+    if (lacking > 0) {
+        // The free room at the row's ends: to its parent's margin, to a box beside it
+        // that does not make room (a background under it sets no limit).
+        const float left = row.front().at.x - row.front().size.x / 2, right = row.back().at.x + row.back().size.x / 2;
+        const float edge = (parent && parent->size().x > 0 ? parent->size().x : 1080) * (0.5f - kMargin);
+        float toLeft = std::max(0.f, left + edge), toRight = std::max(0.f, edge - right);
+        if (parent)
+            for (const auto& child : parent->children()) {
+                const Object* sib = child.get();
+                if (!sib->activeSelf() || sib->Get<TextRoom>() || sib->size().x <= 0 ||
+                    (!sib->Get<eng::Image>() && !sib->Get<eng::Text>()))
+                    continue;
+                const Vec2 at = sib->localPosition(), size = sib->size();
+                if (std::fabs(at.y - self.at.y) >= (size.y + self.size.y) / 2) continue;  // another row
+                // One whose middle is past an end (an icon at a label's side) bounds it.
+                if (at.x < left) toLeft = std::min(toLeft, std::max(0.f, left - at.x - size.x / 2 - kGap));
+                if (at.x > right) toRight = std::min(toRight, std::max(0.f, at.x - size.x / 2 - right - kGap));
+            }
+        // What the lacking ones get: the ends' room first, then what the others spare.
+        const float ends = toLeft + toRight, given = std::min(lacking, ends + spare);
+        const float fromEnds = std::min(given, ends), fromSpare = given - fromEnds;
+        float at = left - (ends > 0 ? fromEnds * toLeft / ends : 0);
+        for (size_t i = 0; i < row.size(); ++i) {
+            const Member& m = row[i];
+            const float w =
+                m.size.x + (m.need > 0 ? m.need * given / lacking : (spare > 0 ? m.need * fromSpare / spare : 0));
+            if (m.o == &o) width = w, x = at + w / 2;
+            if (i + 1 < row.size()) at += w + (row[i + 1].at.x - row[i + 1].size.x / 2) - (m.at.x + m.size.x / 2);
+        }
+    }
+    const float more = width - own_.x;
     o.setSize({width, own_.y});
+    o.setLocalPosition({x, ownAt_.y});
     // The label widens with it; what sits at either side of it keeps to its end.
     size_t i = 0;
     for (const auto& c : o.children()) {
         if (i >= ownChildren_.size()) break;
-        const float x = ownChildren_[i++];
+        const float cx = ownChildren_[i++];
         if (c.get() == labelObj) labelObj->setSize({ownLabel_.x + more, ownLabel_.y});
-        else if (std::fabs(x) > 1) c->setLocalPosition({x + (x < 0 ? -more / 2 : more / 2), c->localPosition().y});
+        else if (std::fabs(cx) > 1) c->setLocalPosition({cx + (cx < 0 ? -more / 2 : more / 2), c->localPosition().y});
     }
     applied_ = o.size();
-}
-
-float TextRoom::room() const {
-    const Object& o = object();
-    const Vec2 at = o.localPosition();
-    const float half = own_.x / 2, halfH = own_.y / 2;
-    // Its parent's edge (the canvas's for a parent without a size).
-    const Object* parent = o.parent();
-    const float parentWidth = parent && parent->size().x > 0 ? parent->size().x : 1080;
-    float most = parentWidth * (0.5f - kMargin) - std::fabs(at.x);
-    if (!parent) return std::max(own_.x, 2 * most);
-    // The neighbours of its row: a shown sibling beside it (one under or over it is a
-    // background or a decoration, and sets no limit).
-    for (const auto& child : parent->children()) {
-        const Object* s = child.get();
-        if (s == &o || !s->activeSelf()) continue;
-        const auto* room = s->Get<TextRoom>();
-        const Vec2 sSize = room && room->own_.x >= 0 ? room->own_ : s->size();
-        if (sSize.x <= 0 || sSize.y <= 0 || (!s->Get<eng::Image>() && !s->Get<eng::Text>())) continue;
-        const Vec2 sAt = s->localPosition();
-        if (std::fabs(sAt.y - at.y) >= halfH + sSize.y / 2) continue;  // another row
-        const float free = std::fabs(sAt.x - at.x) - half - sSize.x / 2;
-        if (free < 0) continue;  // overlaps it
-        most = std::min(most, half + (room ? free / 2 - kGap / 2 : free - kGap));
-    }
-    return std::max(own_.x, 2 * most);
+    appliedAt_ = o.localPosition();
 }
 }  // namespace ui

@@ -77,13 +77,15 @@ struct ButtonDef {
 };
 eng::Button* button(eng::Object* parent, const ButtonDef& def);
 
-// A box that makes room for its label's one line of large text: it widens, about its
-// centre, by what the text at its larger size lacks, into the free room of its row (up to
-// halfway to a neighbour that widens too, up to a neighbour that does not, a small gap
-// from either) and of its parent (a margin from its edge); with plain text, or when the
-// text fits, it keeps its own size. A column of such boxes of one width widens as one.
-// Its label (the child "Label") widens with it; what sits left or right of its middle (an
-// icon, a state chip) keeps to its end. The button widgets add one;
+// A box that makes room for its label's one line of large text (its child "Label", or its
+// own text): a row of such boxes (side by side in one parent) takes what its lacking
+// labels need from the free room at its ends (to its parent's margin, a small gap from a
+// box beside it that does not make room) and then from what the others' labels spare,
+// each keeping the gaps between them; a column of boxes of one width widens as one. With
+// plain text, or when every label fits, each keeps its own size and place. Its label
+// widens with it; what sits left or right of its middle (an icon, a state chip) keeps to
+// its end. A label that may wrap, in a box tall enough for two lines, needs no room. The
+// widgets add one to every label and button;
 // the font's measures come from engine/textlayout.hpp (none: it keeps its size).
 class TextRoom : public eng::Component {
 public:
@@ -98,10 +100,9 @@ public:
     static constexpr float kMargin = 0.08f;  // of its parent's width (a popup's frame)
 
 private:
-    float room() const;  // the widest it may be
-    eng::Vec2 own_{-1, -1}, ownLabel_{0, 0};
+    eng::Vec2 own_{-1, -1}, ownAt_{0, 0}, ownLabel_{0, 0};
     std::vector<float> ownChildren_;  // their own x
-    eng::Vec2 applied_{-1, -1};
+    eng::Vec2 applied_{-1, -1}, appliedAt_{0, 0};
     std::string fitKey_;  // what the last fit was made for
 };
 }  // namespace ui
