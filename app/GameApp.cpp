@@ -75,6 +75,8 @@ bool GameApp::Init(const Options& o, std::string& error) {
     // Sounds made once are kept here for the next start (made only when a device plays
     // them: a headless run writes nothing).
     eng::synth::SetCacheFolder(dir + "/sounds");
+    // So are the pictures the first screens show (written when a start painted them).
+    eng::res::UsePictureCache(dir + "/pictures.cache");
     prefs_ = std::make_unique<eng::PrefStore>(dir + "/prefs.sqlite");
     eng::PrefStore::setCurrent(prefs_.get());
     // --set-prefs: in the store and on disk before anything reads the profile.
@@ -223,6 +225,7 @@ void GameApp::Shutdown() {
         scene_->SendApplicationQuit();
     }
     if (prefs_) prefs_->Save();
+    eng::res::SavePictureCache();
 }
 
 // ------------------------------------------------------------ the day's game -------

@@ -27,6 +27,7 @@
 #include "engine/audio.hpp"
 #include "engine/files.hpp"
 #include "engine/host.hpp"
+#include "engine/res.hpp"
 #include "engine/sdl/DesktopHost.hpp"
 #include "engine/sdl/MixerAudio.hpp"
 #include "engine/sdl/SdlWindow.hpp"
@@ -117,6 +118,9 @@ void printStats(const Stats& s) {
 #endif
     const eng::synth::CacheCounts sounds = eng::synth::Counts();
     std::printf("sounds made: %d\nsounds read from the cache: %d\n", sounds.made, sounds.loaded);
+    const eng::res::PictureCounts pictures = eng::res::PictureCacheCounts();
+    std::printf("pictures painted: %d\npictures read from the cache: %d\npicture cache: %s\n", pictures.painted,
+                pictures.read, pictures.fault.c_str());
     if (s.firstFrameMs < 0) return;  // nothing was presented (headless)
     long after = s.ticked - s.tickedAtFirst;
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.wallAtFirst).count();

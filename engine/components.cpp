@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/strings.hpp"
 
@@ -156,6 +157,13 @@ void Animator::Update() {
     float t = t_;
     if (st->length > 0) t = st->loop ? std::fmod(t_, st->length) : std::min(t_, st->length);
     st->clip(object(), t);
+}
+
+double Animator::idleFor() const {
+    const State* st = current_;
+    if (!st || !st->clip || (!st->loop && st->length > 0 && t_ >= st->length))
+        return std::numeric_limits<double>::infinity();
+    return 0;
 }
 
 void ParticleEffect::seedCosmetic(unsigned seed) { cosmetic().seed(seed); }

@@ -135,6 +135,11 @@ public:
     float speed = 1;
     static int StringToHash(const std::string& s);
     void Update() override;
+    // A state of some length that does not loop holds its last pose once its length is
+    // over (its clip is called with the same time every frame): nothing is due until
+    // another Play. A state of no length is told the time since it started, for as long
+    // as it plays, and is never over.
+    double idleFor() const override;
 
 private:
     struct State {

@@ -1,6 +1,7 @@
 #include "engine/net.hpp"
 
 #include <curl/curl.h>
+#include <limits>
 
 #include <algorithm>
 #include <chrono>
@@ -109,6 +110,8 @@ void Http::Cancel(int id) {
             return;
         }
 }
+
+double Http::idleFor(const Scene&) const { return transfers_.empty() ? std::numeric_limits<double>::infinity() : 0.0; }
 
 std::size_t Http::inFlight() const { return transfers_.size(); }
 

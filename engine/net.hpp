@@ -55,6 +55,8 @@ public:
     double frameWait() const { return frameWait_; }
     // FrameSystem: one poll per scene frame.
     void Tick(Scene&) override { Poll(frameWait_); }
+    // Nothing to poll for until a request is sent; one in flight is polled every frame.
+    double idleFor(const Scene&) const override;
     // Drops every request (the scene is going).
     void Clear() override;
 

@@ -113,4 +113,24 @@ std::vector<std::pair<std::string, SpritePtr>> PaintSprites(const std::vector<Jo
     return out;
 }
 
+void RegisterDeferred(const std::vector<Job>& jobs) {
+    for (const Job& j : jobs) {
+        auto job = std::make_shared<const Job>(j);
+        if (!res::PeekSprite(j.path))
+            res::RegisterDeferredSprite(j.path, j.w, j.h, [job] {
+                Canvas cv(job->w, job->h);
+                job->draw(cv);
+                return cv.pixels(job->dither);
+            });
+        for (size_t k = 0; k < j.over.size(); ++k)
+            if (!res::PeekSprite(j.over[k].first))
+                res::RegisterDeferredSprite(j.over[k].first, j.w, j.h, [job, k] {
+                    Canvas cv(job->w, job->h);
+                    job->draw(cv);
+                    job->over[k].second(cv);
+                    return cv.pixels(job->dither);
+                });
+    }
+}
+
 }  // namespace eng::paint

@@ -220,5 +220,9 @@ struct Job {
 // sprite of each picture, named after the last component of its path. The result is in
 // job order, each job's picture followed by the ones painted over it.
 std::vector<std::pair<std::string, SpritePtr>> PaintSprites(const std::vector<Job>& jobs);
+// Registers each picture of the jobs as a deferred sprite (res::RegisterDeferredSprite):
+// painted the first time it is loaded, on the painters' threads inside a batch. A path
+// whose sprite is made already keeps it.
+void RegisterDeferred(const std::vector<Job>& jobs);
 
 }  // namespace eng::paint

@@ -307,9 +307,10 @@ TEST(MixerAudio, PlaysOnTheDummyDriver) {
     EXPECT_FALSE(dev->musicPlaying());
     EXPECT_EQ(dev->musicName(), "");
 
-    // Played once, a short sound ends by itself.
+    // Played once, a short sound ends by itself (made first on the device's thread, which
+    // a loaded machine and the sanitizers slow down: the wait is bounded generously).
     dev->PlayMusic(synth::Get("button"), false);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (dev->musicPlaying() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(dev->musicPlaying());

@@ -1214,4 +1214,48 @@ TEST_F(EngineTime, IdleForIsTheWaitToTheNextFrameWithWork) {
     EXPECT_EQ(scene->idleFor(), 0);
 }
 
+// An animator is busy while its clip moves: a looping state always, a state of no
+// length (told the time since it started) always, one of some length that does not loop
+// until its length is over; then it holds its last pose (the clip still runs each frame,
+// with the same time) until another state is played.
+TEST_F(EngineTime, AnAnimatorRestsOnceAStateThatDoesNotLoopHasEnded) {
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    Object* o = scene->Create("o");
+    auto* a = o->Add<eng::Animator>();
+    std::vector<float> times;
+    a->AddState(
+        "Clock", [&](Object&, float t) { times.push_back(t); }, 0, false);
+    a->AddState(
+        "Hold", [&](Object&, float t) { times.push_back(t); }, 0.001f, false);
+    a->AddState(
+        "Pop", [&](Object& x, float t) { x.setLocalScale(1 + t); }, 0.24f, false);
+    a->AddState(
+        "Spin", [&](Object& x, float t) { x.rotation = t; }, 1, true);
+    a->Play("Clock");
+    Frames(3);
+    EXPECT_EQ(scene->idleFor(), 0) << "its time goes on";
+    EXPECT_EQ(times.size(), 4u);
+    EXPECT_GT(times.back(), times.front());
+
+    times.clear();
+    a->Play("Hold");
+    Frames(3);
+    EXPECT_EQ(times, (std::vector<float>{0, 0.001f, 0.001f, 0.001f})) << "held: the same pose every frame";
+    EXPECT_EQ(scene->idleFor(), kNever);
+
+    a->Play("Pop");
+    EXPECT_EQ(scene->idleFor(), 0);
+    Frames(14);  // 14/60 s < 0.24 s
+    EXPECT_EQ(scene->idleFor(), 0);
+    Frames(1);
+    EXPECT_EQ(scene->idleFor(), kNever) << "0.24 s are over";
+    EXPECT_FLOAT_EQ(o->localScale().x, 1.24f);
+    Frames(10);
+    EXPECT_FLOAT_EQ(o->localScale().x, 1.24f);
+
+    a->Play("Spin");
+    Frames(200);
+    EXPECT_EQ(scene->idleFor(), 0) << "a loop never ends";
+}
+
 }  // namespace

@@ -8,9 +8,12 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/components.hpp"
 #include "engine/host.hpp"
@@ -769,4 +772,48 @@ TEST_F(WindowTest, PresentDrawsTheSceneAndSkipsUnchangedFrames) {
     o->setLocalPosition({10, 0});
     EXPECT_TRUE(win->PresentIfChanged(scene));
     EXPECT_TRUE(win->SavePNG(testing::TempDir() + "render_test_window.png"));
+}
+
+// Pictures loaded in a batch are painted when a drawing shows them, each once, and the
+// ones nobody draws yet wait (hidden popups, screens not opened): a drawing hands over
+// the pixels of what it shows and leaves the others outstanding; FinishPainting or the
+// next load out of a batch hands over the rest.
+TEST_F(RenderTest, ABatchPaintsWhatTheDrawingShowsAndTheRestLater) {
+    struct Counted {
+        std::shared_ptr<std::atomic<int>> calls = std::make_shared<std::atomic<int>>(0);
+        std::uint32_t colour;
+    };
+    const Counted shown{.colour = 0xFFFF0000u}, hidden{.colour = 0xFF00FF00u}, idle{.colour = 0xFF0000FFu};
+    auto reg = [](const std::string& path, const Counted& c) {
+        res::RegisterDeferredSprite(path, 8, 8, [c] {
+            ++*c.calls;
+            return std::vector<std::uint32_t>(64, c.colour);
+        });
+    };
+    reg("Test/shown", shown);
+    reg("Test/hidden", hidden);
+    reg("Test/unused", idle);
+    SpritePtr a, b;
+    {
+        res::PaintBatch batch;
+        a = image("Test/shown", {0, 0}, {400, 400})->Get<Image>()->sprite();
+        Object* popup = image("Test/hidden", {0, 0}, {200, 200});
+        popup->SetActive(false);
+        b = popup->Get<Image>()->sprite();
+        EXPECT_TRUE(a->pixels.empty() && b->pixels.empty()) << "a batch paints nothing while it is open";
+    }
+    ASSERT_TRUE(res::PaintingOutstanding());
+    canvas.Draw(scene);
+    EXPECT_EQ(a->pixels.size(), 64u) << "the drawing waited for the picture it shows";
+    EXPECT_TRUE(closeTo(canvas.pixel(270, 480), {1, 0, 0, 1}));
+    EXPECT_TRUE(b->pixels.empty()) << "the hidden picture's pixels are not handed over by that drawing";
+    EXPECT_TRUE(res::PaintingOutstanding());
+    res::FinishPainting();
+    EXPECT_EQ(b->pixels, std::vector<std::uint32_t>(64, 0xFF00FF00u));
+    EXPECT_FALSE(res::PaintingOutstanding());
+    EXPECT_EQ(shown.calls->load(), 1);
+    EXPECT_EQ(hidden.calls->load(), 1);
+    EXPECT_EQ(idle.calls->load(), 0) << "a picture never loaded is never painted";
+    canvas.Draw(scene);
+    EXPECT_EQ(shown.calls->load(), 1) << "painted once";
 }

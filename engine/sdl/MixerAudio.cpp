@@ -192,7 +192,12 @@ private:
                 if (v.pcm) add(v, sfxGain_ / 32768.f, sum_.data(), n);
         }
         auto* out = reinterpret_cast<std::int16_t*>(stream);
-        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int16_t>(std::lround(limit(sum_[i]) * 32767.f));
+        // Rounded half away from zero, as lround does, without its call per sample (in
+        // double, where adding the half is exact for every float of this range).
+        for (std::size_t i = 0; i < n; ++i) {
+            const double x = static_cast<double>(limit(sum_[i]) * 32767.f);
+            out[i] = static_cast<std::int16_t>(x >= 0 ? static_cast<int>(x + 0.5) : -static_cast<int>(0.5 - x));
+        }
     }
 
     mutable std::mutex m_;

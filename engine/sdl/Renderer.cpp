@@ -240,8 +240,26 @@ void Renderer::SetNineSlice(std::uint64_t uid, int border) {
 // tween over the play screen), those layers are drawn once into a cached layer, and a
 // rectangle drawn again starts from a copy of it instead of the clear colour.
 
+namespace {
+// The pictures still being painted (on workers, see res::PaintBatch) that this drawing
+// shows, painted now; the others go on being painted meanwhile.
+void collectShown(const Object& o, std::vector<const Sprite*>& out) {
+    if (!o.activeSelf() || o.destroyed()) return;
+    for (auto& c : o.components())
+        if (auto* img = dynamic_cast<const Image*>(c.get()))
+            if (img->sprite() && img->color().a > 0.002f) out.push_back(img->sprite().get());
+    for (auto& ch : o.children()) collectShown(*ch, out);
+}
+void awaitPictures(const Scene& scene) {
+    if (!res::PaintingOutstanding()) return;
+    std::vector<const Sprite*> shown;
+    for (auto& root : scene.roots()) collectShown(*root, shown);
+    res::AwaitPixels(shown);
+}
+}  // namespace
+
 void Renderer::Draw(const Scene& scene) {
-    res::FinishPainting();  // the pictures of the first screens, painted on workers
+    awaitPictures(scene);
     vp_ = viewport();
     build(scene);
     const bool newTarget = vp_.width != lastSize_[0] || vp_.height != lastSize_[1] ||

@@ -11,6 +11,7 @@
 
 #include "engine/keys.hpp"
 #include "engine/log.hpp"
+#include "engine/res.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -349,6 +350,12 @@ void SdlWindow::Present(Scene& scene) {
     last_ = &scene;
     drawnRevision_ = scene.revision();
     needsRepaint_ = false;
+    // The first picture is up: the pictures it did not need are painted from now on.
+    static bool painting = false;
+    if (!painting) {
+        painting = true;
+        res::PaintRestInBackground();
+    }
 }
 
 bool SdlWindow::PresentIfChanged(Scene& scene) {

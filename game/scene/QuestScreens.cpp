@@ -98,13 +98,12 @@ void drawHourglass(Canvas& cv) {
 }
 
 void registerQuestArt() {
-    static const std::vector<std::pair<std::string, eng::SpritePtr>> art = PaintSprites({
+    RegisterDeferred({
         {"Quest/check", 128, 128, drawCheck},
         {"Quest/video", 128, 128, drawVideo},
         {"Quest/scroll", 128, 128, drawScroll},
         {"Quest/hourglass", 128, 128, drawHourglass},
     });
-    for (auto& [path, s] : art) eng::res::RegisterSprite(path, s);
 }
 
 // ------------------------------------------------------------------ pieces -----------

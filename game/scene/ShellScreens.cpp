@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "engine/listview.hpp"
 #include "engine/prefs.hpp"
@@ -107,6 +108,9 @@ struct StarLabel : eng::Component {
         if (const GlobalVariables* gv = GlobalVariables::_globalVariables; gv && label)
             label->setText(std::to_string(gv->_Star));
     }
+    // The count changes only inside a frame, whose Update shows it: a screen at rest
+    // may sleep.
+    double idleFor() const override { return std::numeric_limits<double>::infinity(); }
 };
 
 Object* makeMainScreen(Object* parent) {

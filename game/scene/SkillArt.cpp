@@ -122,12 +122,11 @@ void drawFace(Canvas& cv) {
 }  // namespace
 
 void RegisterSkillArt() {
-    static const std::vector<std::pair<std::string, eng::SpritePtr>> sprites = PaintSprites({
+    RegisterDeferred({
         {"Skills/exchange", kIcon, kIcon, drawExchange},
         {"Skills/time", kIcon, kIcon, drawTime},
         {"Skills/rota", kIcon, kIcon, drawRota},
         {"Skills/lock", kIcon, kIcon, drawLock},
         {"Skills/face", 200, 112, drawFace},
     });
-    for (auto& [path, sprite] : sprites) eng::res::RegisterSprite(path, sprite);
 }

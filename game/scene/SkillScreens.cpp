@@ -46,11 +46,14 @@ const Vec2 kCanvas{eng::kCanvasWidth, eng::kCanvasHeight};
 // The play screen's skill popups, for the dump and the trace.
 std::vector<eng::Ref<Object>> g_playPopups;
 
+// A pose: a state over at once, which holds (see Animator::idleFor).
+constexpr float kPose = 1e-3f;
+
 // A quick pop of the icon ("Pressed") and its rest ("Idle").
 eng::Animator* pressAnimator(Object* o) {
     auto* a = o->Add<eng::Animator>();
     a->AddState(
-        "Idle", [](Object& x, float) { x.setLocalScale(1.f); }, 0, false);
+        "Idle", [](Object& x, float) { x.setLocalScale(1.f); }, kPose, false);
     a->AddState(
         "Pressed",
         [](Object& x, float t) {
@@ -74,12 +77,15 @@ eng::Animator* bombAnimator(Object* button, Object* glow, eng::Text* badge, Obje
     eng::Ref<eng::Text> label(badge);
     eng::Ref<Slskill> owner(bar);
     auto armed = std::make_shared<bool>(false);
-    a->AddState("Default", [g, w, label, owner, armed](Object&, float) {
-        if (g) g->SetActive(false);
-        if (w) w->SetActive(false);
-        if (*armed && owner) owner->SetLabel(plusSkill::bomb);
-        *armed = false;
-    });
+    a->AddState(
+        "Default",
+        [g, w, label, owner, armed](Object&, float) {
+            if (g) g->SetActive(false);
+            if (w) w->SetActive(false);
+            if (*armed && owner) owner->SetLabel(plusSkill::bomb);
+            *armed = false;
+        },
+        kPose, false);
     a->AddState("BorderAnimaton", [g, w, label, armed](Object&, float t) {
         *armed = true;
         if (g) {

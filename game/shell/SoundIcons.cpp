@@ -56,7 +56,7 @@ struct Layer {
     std::uint32_t rgb;
 };
 
-eng::SpritePtr paint(const std::string& name, const std::vector<Layer>& layers) {
+std::vector<std::uint32_t> paint(const std::vector<Layer>& layers) {
     std::vector<std::uint32_t> px(static_cast<size_t>(kSide * kSide), 0);
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) {
@@ -75,7 +75,7 @@ eng::SpritePtr paint(const std::string& name, const std::vector<Layer>& layers) 
             auto c8 = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
             px[static_cast<size_t>(y * kSide + x)] = c8(a) << 24 | c8(r) << 16 | c8(g) << 8 | c8(b);
         }
-    return eng::res::MakeSprite(name, kSide, kSide, std::move(px));
+    return px;
 }
 
 constexpr std::uint32_t kWhite = 0xFFFFFF, kRed = 0xF04848;
@@ -101,28 +101,30 @@ std::vector<Layer> struck(Shape icon, P a, P b) {
 
 void Register() {
     if (eng::res::HasSprite("UI/soundOn")) return;
-    eng::res::RegisterSprite("UI/soundOn", paint("soundOn", {{[](P p) {
-                                                                  float d = speaker(p);
-                                                                  d = std::min(d, arc(p, {68, 64}, 18, 4.5f, 50));
-                                                                  d = std::min(d, arc(p, {68, 64}, 34, 4.5f, 50));
-                                                                  return d;
-                                                              },
-                                                              kWhite}}));
-    eng::res::RegisterSprite(
-        "UI/soundOff",
-        paint("soundOff", {{[](P p) {
-                                float d = speaker(p);
-                                d = std::min(d, segment(p, {80, 48}, {108, 80}, 5));
-                                d = std::min(d, segment(p, {80, 80}, {108, 48}, 5));
-                                return d;
-                            },
-                            kWhite},
-                           {[](P p) {
-                                return std::min(segment(p, {80, 48}, {108, 80}, 5), segment(p, {80, 80}, {108, 48}, 5));
-                            },
-                            kRed}}));
-    eng::res::RegisterSprite("UI/musicOn", paint("musicOn", {{notes, kWhite}}));
-    eng::res::RegisterSprite("UI/musicOff", paint("musicOff", struck(notes, {18, 18}, {110, 110})));
+    // Painted the first time a screen shows them, on the painters' threads.
+    auto add = [](const std::string& path, std::vector<Layer> layers) {
+        eng::res::RegisterDeferredSprite(path, kSide, kSide, [layers = std::move(layers)] { return paint(layers); });
+    };
+    add("UI/soundOn", {{[](P p) {
+                            float d = speaker(p);
+                            d = std::min(d, arc(p, {68, 64}, 18, 4.5f, 50));
+                            d = std::min(d, arc(p, {68, 64}, 34, 4.5f, 50));
+                            return d;
+                        },
+                        kWhite}});
+    add("UI/soundOff", {{[](P p) {
+                             float d = speaker(p);
+                             d = std::min(d, segment(p, {80, 48}, {108, 80}, 5));
+                             d = std::min(d, segment(p, {80, 80}, {108, 48}, 5));
+                             return d;
+                         },
+                         kWhite},
+                        {[](P p) {
+                             return std::min(segment(p, {80, 48}, {108, 80}, 5), segment(p, {80, 80}, {108, 48}, 5));
+                         },
+                         kRed}});
+    add("UI/musicOn", {{notes, kWhite}});
+    add("UI/musicOff", struck(notes, {18, 18}, {110, 110}));
 }
 
 eng::Object* MakeToggleButton(eng::Object* parent, const std::string& name, eng::Vec2 pos, eng::Image*& icon,

@@ -1,7 +1,7 @@
 // The icons of the sound and music buttons, drawn in code: a speaker with sound waves or
 // with a cross, and a pair of notes, plain or struck through. Registered as the sprites
 // "UI/soundOn", "UI/soundOff", "UI/musicOn" and "UI/musicOff"; and the round button both toggles are built on.
-// Limits: drawn once a process on the main thread (128 by 128 pixels each).
+// Limits: 128 by 128 pixels each, painted when first shown (engine/res).
 // Depends on: engine/res.
 #pragma once
 #include <string>
