@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 
 #include "engine/host.hpp"
@@ -113,6 +114,7 @@ void Http::Cancel(int id) {
 }
 
 std::size_t Http::inFlight() const { return transfers_.size(); }
+double Http::idleFor(const Scene&) const { return transfers_.empty() ? std::numeric_limits<double>::infinity() : 0.0; }
 
 void Http::Clear() { transfers_.clear(); }
 
