@@ -2,11 +2,16 @@
 # The leaderboard server under load, whole processes on 127.0.0.1, and in the same run the
 # engines behind it driven directly at the same durability (a sync on every commit:
 # PostgreSQL with fsync and synchronous_commit on, Redis with appendfsync always).
-#   bash bench/server.sh [ROUNDS]
+#   bash bench/server.sh [PAIRS]
 # A store of PLAYERS made-up players (default 1000000), CLIENTS concurrent clients
 # (default 64) each on its own kept-open connection, REQUESTS requests an endpoint and
-# round (default 20000, at most SECONDS=20 s a round), ROUNDS rounds (default 1; the
-# median and the range over them). Measured:
+# round (default 20000, at most SECONDS=20 s a round), PAIRS pairs (default 3). Every
+# setup runs at once (idle between its rounds), and each ratio is taken from pairs of
+# rounds run back to back, the order swapped from one pair to the next, so that both
+# sides of a ratio see the same load of a shared machine: each ratio is printed as the
+# median over the pairs, its range, and the raw pairs with the load average (1 min) at
+# the start of each round. The table gives the median over every round of a row.
+# Measured:
 #   sqlite      the server with its embedded store, one process
 #   baseline    BASELINE_SERVER=path, another build of the server on the same store (for
 #               the ratio against an older server); skipped when not set
@@ -21,7 +26,7 @@
 # and are stopped at the end. SERVER=path measures another build of the server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-rounds=${1:-1}
+pairs=${1:-${PAIRS:-3}}
 players=${PLAYERS:-1000000}
 clients=${CLIENTS:-64}
 requests=${REQUESTS:-20000}
@@ -36,7 +41,8 @@ server=${SERVER:-$build/blockpuzzle-server}
 load=$build/server-load
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
-spid="" pgpid="" rpid=""
+spids=() pgpid="" rpid=""
+declare -A ports
 stop() {  # stop PID: TERM, then KILL after 20 s
   local p=$1 i
   [ -n "$p" ] || return 0
@@ -45,59 +51,56 @@ stop() {  # stop PID: TERM, then KILL after 20 s
   kill -KILL "$p" 2>/dev/null || true
 }
 cleanup() {
-  stop "$spid"; stop "$rpid"
+  local p
+  for p in "${spids[@]}"; do stop "$p"; done
+  stop "$rpid"
   [ -z "$pgpid" ] || { kill -INT "$pgpid" 2>/dev/null || true; stop "$pgpid"; }
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 (umask 077 && head -c 64 /dev/urandom | base64 -w 0 | tr -dc 'A-Za-z0-9' | cut -c 1-34 >"$tmp/token")
+since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
 
-# start_server LOG ARGS...: the server on a free port; sets spid and port.
+# start_server SETUP BINARY ARGS...: a server on a free port, kept running to the end;
+# its port in ports[SETUP].
 start_server() {
-  local log=$1 w
-  shift
+  local setup=$1 bin=$2 log=$tmp/$1.log w port="" t0
+  shift 2
+  t0=$(date +%s.%N)
   : >"$log"
-  "$server" --port 0 --token-file "$tmp/token" "$@" >"$log" 2>&1 &
-  spid=$!
-  port=""
+  "$bin" --port 0 --token-file "$tmp/token" "$@" >"$log" 2>&1 &
+  spids+=($!)
   for (( w = 0; w < 1200 && ${#port} == 0; ++w )); do
     port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$log")
-    [ -n "$port" ] || { kill -0 "$spid" 2>/dev/null || break; sleep 0.1; }
+    [ -n "$port" ] || { kill -0 "${spids[-1]}" 2>/dev/null || break; sleep 0.1; }
   done
   if [ -z "$port" ]; then echo "the server did not start:" >&2; cat "$log" >&2; exit 1; fi
+  ports[$setup]=$port
+  echo "$setup started in $(since "$t0") s ($(grep -m1 'store ' "$log" | sed 's/^blockpuzzle-server: //' || true))"
 }
-# measure NAME ENDPOINT...: ROUNDS rounds of each endpoint against the running server.
-measure() {
-  local name=$1 e r
-  shift
-  for (( r = 0; r < rounds; ++r )); do
-    for e in "$@"; do
-      "$load" run --port "$port" --token-file "$tmp/token" --endpoint "$e" --clients "$clients" \
-        --requests "$requests" --players "$players" --seconds "$seconds" | sed "s/^/$name /" >>"$tmp/runs" || true
-    done
-  done
+# run_round PAIR TAG SETUP ENDPOINT: one round; its line in runs, with the pair, the tag of
+# the ratio it serves (0: none) and the load average as it starts.
+run_round() {
+  local pair=$1 tag=$2 setup=$3 e=$4 la
+  la=$(cut -d' ' -f1 /proc/loadavg)
+  if [ "$setup" = engine ]; then
+    "$load" engine --store-file "$tmp/store" --ranks "$ranks" --endpoint "$e" --clients "$clients" \
+      --requests "$requests" --players "$players" --seconds "$seconds"
+  else
+    "$load" run --port "${ports[$setup]}" --token-file "$tmp/token" --endpoint "$e" --clients "$clients" \
+      --requests "$requests" --players "$players" --seconds "$seconds"
+  fi | sed "s/^/$setup /; s/\$/ pair $pair tag $tag load $la/" >>"$tmp/runs" || true
 }
 endpoints=(login_update top_survival time)
 
-echo "$players players, $clients clients, up to $requests requests and $seconds s an endpoint and round, $rounds round(s)"
-# --- SQLite, one process (and the baseline build on a copy of the same store)
+echo "$players players, $clients clients, up to $requests requests and $seconds s a round, $pairs pair(s)"
+# --- SQLite (and the baseline build on a copy of the same store)
 mkdir -p "$tmp/sqlite"
 t0=$(date +%s.%N)
 "$load" seed "$tmp/sqlite" "$players"
-echo "sqlite seeded in $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
-if [ -n "${BASELINE_SERVER:-}" ]; then
-  cp -r "$tmp/sqlite" "$tmp/baseline"
-  server_was=$server server=$BASELINE_SERVER
-  start_server "$tmp/baseline.log" --data-dir "$tmp/baseline"
-  measure baseline "${endpoints[@]}"
-  stop "$spid"; spid=""; server=$server_was
-  rm -rf "$tmp/baseline"
-fi
-start_server "$tmp/sqlite.log" --data-dir "$tmp/sqlite"
-measure sqlite "${endpoints[@]}"
-stop "$spid"; spid=""
-rm -rf "$tmp/sqlite"
+echo "sqlite seeded in $(since "$t0") s"
+[ -z "${BASELINE_SERVER:-}" ] || cp -r "$tmp/sqlite" "$tmp/baseline"
 
 # --- a private PostgreSQL cluster and redis-server, durable
 pgbin=$(pg_config --bindir 2>/dev/null || true)
@@ -113,7 +116,7 @@ LC_ALL=C "${as_pg[@]}" "$pgbin/initdb" -D "$tmp/pg/data" -U lb --pwfile="$tmp/pg
   --locale=C >"$tmp/pg/initdb.log" 2>&1 || { cat "$tmp/pg/initdb.log" >&2; exit 1; }
 pgport=$(free_port)
 LC_ALL=C "${as_pg[@]}" "$pgbin/postgres" -D "$tmp/pg/data" -k "$tmp/pg" -h 127.0.0.1 -p "$pgport" \
-  -c max_connections=300 -c shared_buffers=512MB -c fsync=on -c synchronous_commit=on >"$tmp/pg/log" 2>&1 &
+  -c max_connections=500 -c shared_buffers=512MB -c fsync=on -c synchronous_commit=on >"$tmp/pg/log" 2>&1 &
 pgpid=$!
 for (( w = 0; w < 600; ++w )); do
   "$pgbin/pg_isready" -q -h 127.0.0.1 -p "$pgport" && break
@@ -134,52 +137,81 @@ t0=$(date +%s.%N)
 "$load" seed "$tmp/pgdata-unused" "$players" "$tmp/store"
 echo "postgresql seeded in $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
 
+
+[ -z "${BASELINE_SERVER:-}" ] || start_server baseline "$BASELINE_SERVER" --data-dir "$tmp/baseline"
+start_server sqlite "$server" --data-dir "$tmp/sqlite"
 for n in $workers_list; do
-  t0=$(date +%s.%N)
-  start_server "$tmp/pg$n.log" --store-file "$tmp/store" --ranks "$ranks" --workers "$n" --data-dir "$tmp/unused"
-  echo "pg+redis with $n worker(s) started in $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s" \
-    "($(grep -m1 'store ' "$tmp/pg$n.log" | sed 's/^blockpuzzle-server: //'))"
-  measure "pg+redis_$n" "${endpoints[@]}"
-  stop "$spid"; spid=""
+  start_server "pg+redis_$n" "$server" --store-file "$tmp/store" --ranks "$ranks" --workers "$n" --data-dir "$tmp/unused"
 done
 
-for (( r = 0; r < rounds; ++r )); do
-  for e in pg_submit pg_top redis_top redis_rank redis_submit; do
-    "$load" engine --store-file "$tmp/store" --ranks "$ranks" --endpoint "$e" --clients "$clients" \
-      --requests "$requests" --players "$players" --seconds "$seconds" | sed "s/^/engine /" >>"$tmp/runs" || true
+# The ratios: TITLE|SETUP ENDPOINT|SETUP ENDPOINT, the first over the second. A pair runs
+# both rounds back to back; the rounds of the table's other rows run after them.
+ratios=(
+  "submit, pg+redis 1 worker / PostgreSQL upsert (goal >= 0.5)|pg+redis_1 login_update|engine pg_submit"
+  "submit, pg+redis 4 workers / PostgreSQL upsert|pg+redis_4 login_update|engine pg_submit"
+  "top+rank, pg+redis 1 worker / Redis top 100 + rank (goal >= 0.5)|pg+redis_1 top_survival|engine redis_top"
+  "top+rank, pg+redis 4 workers / Redis top 100 + rank|pg+redis_4 top_survival|engine redis_top"
+  "top+rank, pg+redis 1 worker / PostgreSQL top 100 + row|pg+redis_1 top_survival|engine pg_top"
+  "4 workers / 1 worker, submit (goal >= 2.5)|pg+redis_4 login_update|pg+redis_1 login_update"
+  "4 workers / 1 worker, top+rank (goal >= 2.5)|pg+redis_4 top_survival|pg+redis_1 top_survival"
+  "4 workers / 1 worker, time|pg+redis_4 time|pg+redis_1 time"
+  "sqlite submit / baseline submit (goal >= 4)|sqlite login_update|baseline login_update"
+)
+others=("sqlite top_survival" "sqlite time" "engine redis_rank" "engine redis_submit")
+[ -z "${BASELINE_SERVER:-}" ] || others+=("baseline top_survival" "baseline time")
+for n in $workers_list; do
+  [ "$n" = 1 ] || [ "$n" = 4 ] || for e in "${endpoints[@]}"; do others+=("pg+redis_$n $e"); done
+done
+: >"$tmp/ratios"
+for (( t = 0; t < ${#ratios[@]}; ++t )); do echo "$((t + 1))|${ratios[t]}" >>"$tmp/ratios"; done
+has() { [ "${1%% *}" = engine ] || [ -n "${ports[${1%% *}]:-}" ]; }
+for (( p = 1; p <= pairs; ++p )); do
+  for (( t = 0; t < ${#ratios[@]}; ++t )); do
+    IFS='|' read -r _ a b <<<"${ratios[t]}"
+    has "$a" && has "$b" || continue
+    if (( p % 2 == 1 )); then first=$a second=$b; else first=$b second=$a; fi
+    run_round "$p" "$((t + 1))" $first
+    run_round "$p" "$((t + 1))" $second
   done
+  for o in "${others[@]}"; do has "$o" && run_round "$p" 0 $o; done
+  echo "pair $p of $pairs done (load $(cut -d' ' -f1-3 /proc/loadavg))"
 done
 
-awk '
+awk -v ratiofile="$tmp/ratios" '
+  BEGIN { FS = " " }
   { k = $1 " " $2; if (!(k in seen)) { seen[k] = 1; order[++n] = k }
-    rps[k] = rps[k] " " $6; p50[k] = p50[k] " " $8; p99[k] = p99[k] " " $10; failed[k] += $12 }
-  function med(list,   m, a, i, j, t) {
+    rps[k] = rps[k] " " $6; p50[k] = p50[k] " " $8; p99[k] = p99[k] " " $10; failed[k] += $12
+    if ($16 + 0 > 0) { id = $16 SUBSEP $14 SUBSEP k; prps[id] = $6; pp99[id] = $10; pload[id] = $18; pairs[$14] = 1 } }
+  function sorted(list, a,   m, i, j, t) {
     m = split(substr(list, 2), a, " ")
     for (i = 1; i <= m; ++i) for (j = i + 1; j <= m; ++j) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return a[int((m + 1) / 2)]
+    return m
   }
-  function range(list,   m, a, i, j, t) {
-    m = split(substr(list, 2), a, " ")
-    for (i = 1; i <= m; ++i) for (j = i + 1; j <= m; ++j) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
-    return m > 1 ? sprintf(" (%s-%s)", a[1], a[m]) : ""
+  function med(list,   a, m) { m = sorted(list, a); return a[int((m + 1) / 2)] }
+  function range(list,   a, m) { m = sorted(list, a); return m > 1 ? sprintf(" (%s-%s)", a[1], a[m]) : "" }
+  # ratio TITLE TAG A B P99: the median over the pairs of A / B, its range and the raw pairs.
+  function ratio(title, tag, a, b, p99,   q, ia, ib, va, vb, list, raw, m, s) {
+    list = ""; raw = ""
+    for (q = 1; q in pairs; ++q) {
+      ia = tag SUBSEP q SUBSEP a; ib = tag SUBSEP q SUBSEP b
+      if (!(ia in prps) || !(ib in prps)) continue
+      va = p99 ? pp99[ia] : prps[ia]; vb = p99 ? pp99[ib] : prps[ib]
+      if (vb + 0 <= 0) continue
+      list = list " " sprintf("%.2f", va / vb)
+      raw = raw sprintf("  %s/%s (load %s/%s)", va, vb, pload[ia], pload[ib])
+    }
+    if (list == "") return
+    printf "  %-62s %s%s\n      raw%s%s\n", title, med(list), range(list), p99 ? " ms" : "", raw
   }
-  function r(k) { return med(rps[k]) + 0 }
-  function ratio(name, a, b) { if (r(a) > 0 && r(b) > 0) printf "  %-58s %6.2f  (%s / %s)\n", name, r(a) / r(b), r(a), r(b) }
   END {
     printf "\n%-14s %-14s %-20s %-18s %-18s %s\n", "setup", "endpoint", "requests/s", "p50 ms", "p99 ms", "failed"
     for (i = 1; i <= n; ++i) { k = order[i]; split(k, f, " ")
       printf "%-14s %-14s %-20s %-18s %-18s %d\n", f[1], f[2], med(rps[k]) range(rps[k]), med(p50[k]), med(p99[k]), failed[k] }
-    print "\nratios (requests/s, same run):"
-    ratio("submit, pg+redis 1 worker / PostgreSQL upsert (goal >= 0.5)", "pg+redis_1 login_update", "engine pg_submit")
-    ratio("submit, pg+redis 4 workers / PostgreSQL upsert", "pg+redis_4 login_update", "engine pg_submit")
-    ratio("top+rank, pg+redis 1 worker / Redis top 100 + rank (goal >= 0.5)", "pg+redis_1 top_survival", "engine redis_top")
-    ratio("top+rank, pg+redis 4 workers / Redis top 100 + rank", "pg+redis_4 top_survival", "engine redis_top")
-    ratio("top+rank, pg+redis 1 worker / PostgreSQL top 100 + row", "pg+redis_1 top_survival", "engine pg_top")
-    ratio("4 workers / 1 worker, submit (goal >= 2.5)", "pg+redis_4 login_update", "pg+redis_1 login_update")
-    ratio("4 workers / 1 worker, top+rank (goal >= 2.5)", "pg+redis_4 top_survival", "pg+redis_1 top_survival")
-    ratio("4 workers / 1 worker, time", "pg+redis_4 time", "pg+redis_1 time")
-    ratio("sqlite submit / baseline submit (goal >= 4)", "sqlite login_update", "baseline login_update")
-    k1 = "pg+redis_1 top_survival"; k2 = "engine redis_top"
-    if ((k1 in seen) && (k2 in seen) && med(p99[k2]) > 0)
-      printf "  %-58s %6.2f  (%s / %s ms)\n", "p99 top+rank, 1 worker / Redis top 100 + rank (goal <= 2)", med(p99[k1]) / med(p99[k2]), med(p99[k1]), med(p99[k2])
+    print "\nratios (requests/s; median over the pairs of back-to-back rounds, range, raw pairs with the load average):"
+    while ((getline line < ratiofile) > 0) {
+      split(line, r, "|")
+      ratio(r[2], r[1], r[3], r[4], 0)
+      if (r[3] == "pg+redis_1 top_survival" && r[4] == "engine redis_top")
+        ratio("p99 top+rank, 1 worker / Redis top 100 + rank (goal <= 2)", r[1], r[3], r[4], 1)
+    }
   }' "$tmp/runs"
