@@ -20,6 +20,27 @@ public:
     virtual bool Build(Store& store, std::string& error) = 0;
     // The rows of a commit, as the store now has them.
     virtual void Update(const std::vector<Player>& stored) = 0;
+
+    // A write of the ranks sent ahead of its commit, so that the ranks make it durable
+    // while the store commits.
+    class Ahead {
+    public:
+        virtual ~Ahead() = default;
+        // True once the write is durable in the ranks.
+        virtual bool Wait() = 0;
+        // The commit is over (and anything it failed put right with Correct): readers may
+        // keep what they read from the store again.
+        virtual void Release() = 0;
+    };
+    // The scores of a batch of known players (ids > 0) not yet committed, sent without
+    // waiting: each best raised to the submitted one, never lowered. Until Release, no
+    // reader keeps a top list at the version this moves to. Null when these ranks are
+    // only written after a commit (in memory: no round trip to save) or cannot be reached.
+    virtual std::unique_ptr<Ahead> Send(const std::vector<Player>&) { return nullptr; }
+    // After an Ahead whose commit failed or stored a record under another id: each of
+    // `ids` set to the bests the store has now (lowered if need be), or taken out when the
+    // store has no such player or cannot tell (a rank read puts it back from the store).
+    virtual void Correct(const std::vector<long long>&, Store&) {}
     // 1 + the players ahead of `p` (a row read from the store) by `member`: a higher
     // score, or the same and a lower id. None when it cannot be told.
     // With `version` (when given): the ranks' version as of this read, -1 when unknown.

@@ -4,10 +4,15 @@
 // key "lb:ready" is set once a build from the store is complete; a server that finds it
 // missing (Redis restarted empty, or a write that could not reach it) builds the sets
 // again from the store, and a player read from the store whose set entry is missing or
-// behind is put right before its rank is read.
+// behind is put right before its rank is read. A submit's scores are sent ahead of its
+// commit, so that Redis syncs while the store commits: until the commit is over, an entry
+// of "lb:pending" (scored by when it lapses, in case its process dies) tells every reader
+// to keep no top list, since the version has moved on before the store has the rows.
 #include <hiredis.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -18,9 +23,11 @@
 namespace lbserver {
 namespace {
 
-constexpr int kConns = 16;
+constexpr int kConns = 32;  // a committer holds one through its commit, beside the readers
 constexpr const char* kReady = "lb:ready";
 constexpr const char* kVersion = "lb:version";
+constexpr const char* kPending = "lb:pending";
+constexpr long long kPendingMs = 30000;  // a commit in flight longer than this is taken as over
 const char* kKeys[4] = {"lb:rank:best_score_survival", "lb:rank:best_score_bomb", "", "lb:rank:level_level_mode"};
 constexpr int kRanked[3] = {kSurvival, kBomb, kLevel};
 
@@ -43,6 +50,18 @@ struct Conn {
         if (c) redisFree(c);
     }
 };
+
+long long nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+// Sends what was appended without waiting for a reply.
+bool flush(redisContext* c) {
+    int done = 0;
+    while (!done)
+        if (redisBufferWrite(c, &done) != REDIS_OK) return false;
+    return true;
+}
 
 class Redis : public Ranks {
 public:
@@ -103,10 +122,14 @@ public:
         auto k = conns_.Take();
         std::string error;
         if (!connected(*k, error)) return -1;
-        Reply v;
-        v.r = static_cast<redisReply*>(redisCommand(k->c, "GET %s", kVersion));
-        if (!v.r) drop(*k);
-        return versionOf(v);
+        redisAppendCommand(k->c, "GET %s", kVersion);
+        appendPending(*k);
+        Reply v, pending;
+        if (!get(*k, v) || !get(*k, pending)) {
+            drop(*k);
+            return -1;
+        }
+        return settled(pending) ? versionOf(v) : -1;
     }
     std::optional<long long> Position(int member, const Player& p, Store& store, long long* version) override {
         if (version) *version = -1;
@@ -130,13 +153,14 @@ public:
             redisAppendCommand(k->c, "EXISTS %s", kReady);
             redisAppendCommand(k->c, "ZSCORE %s %s", kKeys[member], m.c_str());
             redisAppendCommand(k->c, "ZRANK %s %s", kKeys[member], m.c_str());
-            Reply seen, ready, score, rank;
-            if (!get(*k, seen) || !get(*k, ready) || !get(*k, score) || !get(*k, rank) ||
+            appendPending(*k);
+            Reply seen, ready, score, rank, pending;
+            if (!get(*k, seen) || !get(*k, ready) || !get(*k, score) || !get(*k, rank) || !get(*k, pending) ||
                 ready.r->type != REDIS_REPLY_INTEGER) {
                 drop(*k);
                 continue;
             }
-            if (version) *version = versionOf(seen);
+            if (version) *version = settled(pending) ? versionOf(seen) : -1;
             if (ready.r->integer == 0) {
                 std::lock_guard<std::mutex> g(buildMu_);
                 Reply still;  // another thread may have built them meanwhile
@@ -175,7 +199,102 @@ public:
         return std::nullopt;
     }
 
+    std::unique_ptr<Ahead> Send(const std::vector<Player>& submitted) override {
+        auto a = std::make_unique<Sent>(this, conns_.Take());
+        std::string error;
+        Conn& k = *a->lease;
+        if (!connected(k, error)) {
+            drop(k);
+            dirty_ = true;
+            return nullptr;
+        }
+        a->token = std::to_string(getpid()) + ":" + std::to_string(++sent_);
+        const long long now = nowMs();
+        redisAppendCommand(k.c, "ZREMRANGEBYSCORE %s -inf %lld", kPending, now);
+        redisAppendCommand(k.c, "ZADD %s %lld %s", kPending, now + kPendingMs, a->token.c_str());
+        for (const Player& p : submitted) {
+            std::string m = memberOf(p.id);
+            for (int mem : kRanked) redisAppendCommand(k.c, "ZADD %s LT %lld %s", kKeys[mem], -p.s[mem], m.c_str());
+        }
+        redisAppendCommand(k.c, "INCR %s", kVersion);  // last: a reader of the new version sees the entry
+        a->replies = 3 + submitted.size() * 3;
+        if (!flush(k.c)) {
+            drop(k);
+            dirty_ = true;
+            return nullptr;
+        }
+        return a;
+    }
+    void Correct(const std::vector<long long>& ids, Store& store) override {
+        auto k = conns_.Take();
+        std::string error;
+        if (!connected(*k, error)) {
+            dirty_ = true;
+            return;
+        }
+        for (long long id : ids) {
+            std::string m = memberOf(id);
+            std::optional<Player> p = store.Get(id);
+            for (int mem : kRanked) {
+                if (p) redisAppendCommand(k->c, "ZADD %s %lld %s", kKeys[mem], -p->s[mem], m.c_str());
+                else redisAppendCommand(k->c, "ZREM %s %s", kKeys[mem], m.c_str());
+            }
+        }
+        redisAppendCommand(k->c, "INCR %s", kVersion);
+        bool ok = true;
+        for (std::size_t i = 0; i < ids.size() * 3 + 1; ++i) {
+            Reply r;
+            if (!get(*k, r)) ok = false;
+            if (!r.r) break;
+        }
+        if (!ok) {
+            drop(*k);
+            dirty_ = true;
+        }
+    }
+
 private:
+    struct Sent : Ahead {
+        Sent(Redis* o, Pool<Conn>::Lease l) : owner(o), lease(std::move(l)) {}
+        ~Sent() override {
+            if (released && ok) {
+                Reply r;
+                if (!get(*lease, r)) drop(*lease);
+            }
+        }
+        bool Wait() override {
+            for (std::size_t i = 0; i < replies && ok; ++i) {
+                Reply r;
+                if (!get(*lease, r)) ok = false;
+            }
+            if (!ok) {
+                drop(*lease);
+                owner->dirty_ = true;
+            }
+            return ok;
+        }
+        void Release() override {
+            released = true;
+            std::string error;
+            if (!ok && !owner->connected(*lease, error)) return;
+            ok = true;
+            redisAppendCommand(lease->c, "ZREM %s %s", kPending, token.c_str());
+            if (!flush(lease->c)) {
+                ok = false;
+                drop(*lease);
+            }
+        }
+        Redis* owner;
+        Pool<Conn>::Lease lease;
+        std::string token;
+        std::size_t replies = 0;
+        bool ok = true, released = false;
+    };
+    static void appendPending(Conn& k) { redisAppendCommand(k.c, "ZCOUNT %s %lld +inf", kPending, nowMs()); }
+    // No commit in flight that was sent ahead.
+    static bool settled(const Reply& pending) {
+        return pending.r && pending.r->type == REDIS_REPLY_INTEGER && pending.r->integer == 0;
+    }
     bool connected(Conn& k, std::string& error) {
         if (k.c && !k.c->err) return true;
         drop(k);
@@ -269,6 +388,7 @@ private:
     Pool<Conn> conns_;
     std::mutex buildMu_;
     std::atomic<bool> dirty_{false};
+    std::atomic<unsigned long long> sent_{0};
 };
 
 }  // namespace

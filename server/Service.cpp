@@ -148,11 +148,16 @@ void GroupCommit::loop() {
             queue_.pop_front();
         }
         g.unlock();
-        commit(batch);
+        auto ahead = commit(batch);
         g.lock();
         for (Slot* s : batch) {
             s->done = true;
             s->cv.notify_one();
+        }
+        if (ahead) {  // its last reply is read after the writers are woken
+            g.unlock();
+            ahead.reset();
+            g.lock();
         }
     }
 }
@@ -160,24 +165,41 @@ void GroupCommit::loop() {
 // The batch in one transaction, its known players in the order of their ids (so that
 // batches in flight at once lock rows in one order and never wait on each other in a
 // circle); when that fails, each record alone, so that one record the store refuses
-// cannot fail the others.
-void GroupCommit::commit(std::vector<Slot*>& batch) {
+// cannot fail the others. The known players' scores go to the ranks at the same time as
+// the commit (where the ranks take that), and the writers are woken once both are
+// durable; a record the store did not keep as sent is then put right in the ranks from
+// the store, and new players go to the ranks after the commit, with the ids it gave them.
+std::unique_ptr<Ranks::Ahead> GroupCommit::commit(std::vector<Slot*>& batch) {
     std::stable_sort(batch.begin(), batch.end(), [](const Slot* a, const Slot* b) { return a->in.id < b->in.id; });
-    std::vector<Player> in, out;
+    std::vector<Player> in, out, known;
     in.reserve(batch.size());
-    for (Slot* s : batch) in.push_back(s->in);
-    if (store_.Commit(in, out) && out.size() == in.size()) {
-        ranks_.Update(out);
-        for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->out = out[i];
-        return;
-    }
     for (Slot* s : batch) {
-        std::vector<Player> one{s->in}, stored;
-        if (store_.Commit(one, stored) && stored.size() == 1) {
-            ranks_.Update(stored);
-            s->out = stored[0];
+        in.push_back(s->in);
+        if (s->in.id > 0) known.push_back(s->in);
+    }
+    std::unique_ptr<Ranks::Ahead> ahead = known.empty() ? nullptr : ranks_.Send(known);
+    if (store_.Commit(in, out) && out.size() == in.size()) {
+        for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->out = out[i];
+    } else {
+        for (Slot* s : batch) {
+            std::vector<Player> one{s->in}, stored;
+            if (store_.Commit(one, stored) && stored.size() == 1) s->out = stored[0];
         }
     }
+    std::vector<Player> after;
+    std::vector<long long> wrong;
+    for (Slot* s : batch) {
+        const bool sent = ahead && s->in.id > 0;
+        if (sent && (!s->out || s->out->id != s->in.id)) wrong.push_back(s->in.id);
+        if (s->out && (!sent || s->out->id != s->in.id)) after.push_back(*s->out);
+    }
+    if (ahead) {
+        ahead->Wait();  // a write that did not reach the ranks has them built again
+        if (!wrong.empty()) ranks_.Correct(wrong, store_);
+        ahead->Release();
+    }
+    if (!after.empty()) ranks_.Update(after);
+    return ahead;
 }
 
 Service::Service(Store& store, Ranks& ranks, std::string token, std::function<long long()> now)

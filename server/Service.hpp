@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -55,7 +56,7 @@ private:
         std::condition_variable cv;  // its writer alone is woken
     };
     void loop();
-    void commit(std::vector<Slot*>& batch);
+    std::unique_ptr<Ranks::Ahead> commit(std::vector<Slot*>& batch);
     Store& store_;
     Ranks& ranks_;
     std::mutex mu_;

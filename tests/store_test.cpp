@@ -12,6 +12,7 @@
 
 #include "server/Daily.hpp"
 #include "server/Ranks.hpp"
+#include "server/Service.hpp"
 #include "server/Store.hpp"
 #include "StoreServices.hpp"
 
@@ -256,6 +257,84 @@ TEST_P(RanksConformance, VersionMovesOnWithEveryCommit) {
 
 INSTANTIATE_TEST_SUITE_P(Ranks, RanksConformance, ::testing::Values("memory", "redis"),
                          [](const auto& info) { return info.param; });
+
+// A store whose commits can be made to fail, around a real one.
+class FailingStore : public Store {
+public:
+    explicit FailingStore(Store& s) : s_(s) {}
+    bool fail = false;
+    std::string Describe() const override { return s_.Describe(); }
+    std::optional<Player> Get(long long id) override { return s_.Get(id); }
+    bool Top(int member, int n, std::vector<Player>& out) override { return s_.Top(member, n, out); }
+    bool Commit(const std::vector<Player>& batch, std::vector<Player>& stored) override {
+        return !fail && s_.Commit(batch, stored);
+    }
+    bool ForEach(const std::function<void(const Player&)>& each) override { return s_.ForEach(each); }
+    bool Seed(int count, unsigned seed, std::string& error) override { return s_.Seed(count, seed, error); }
+
+private:
+    Store& s_;
+};
+
+// Redis is written while the store commits: a best the store did not keep (its commit
+// failed, or the id was unknown and the player stored under a new one) is put right from
+// the store before the writer is answered, and the ranks agree with the store after each.
+TEST(GroupCommitRanks, RedisNeverKeepsABestTheStoreLacks) {
+    TempDir data;
+    std::string error;
+    auto real = lbserver::OpenSqliteStore(data.path, error);
+    ASSERT_TRUE(real) << error;
+    testservices::PrivateRedis redis;
+    ASSERT_TRUE(redis.ok()) << redis.error;
+    auto ranks = lbserver::RedisRanks(redis.address(), error);
+    ASSERT_TRUE(ranks) << error;
+    std::vector<Player> out;
+    ASSERT_TRUE(real->Commit({P(-1, "Ann", 10, 3, 0, 4), P(-1, "Bob", 20, 2, 0, 5), P(-1, "Cy", 15, 1, 0, 1)}, out));
+    ASSERT_TRUE(ranks->Build(*real, error)) << error;
+    FailingStore store(*real);
+    auto expectRanks = [&](const std::string& what) {
+        std::vector<Player> all;
+        ASSERT_TRUE(real->ForEach([&](const Player& p) { all.push_back(p); }));
+        for (int member : {lbserver::kSurvival, lbserver::kBomb, lbserver::kLevel})
+            for (const Player& me : all) {
+                long long ahead = 0;
+                for (const Player& o : all)
+                    if (o.s[member] > me.s[member] || (o.s[member] == me.s[member] && o.id < me.id)) ++ahead;
+                EXPECT_EQ(ranks->Position(member, me, store), ahead + 1)
+                    << what << ": member " << member << " id " << me.id;
+            }
+    };
+    struct Case {
+        const char* what;
+        bool fail;
+        Player in;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"commit failed: Ann's 30 is not kept", true, P(1, "Ann", 30, 9, 0, 9), false},
+        {"commit failed, lower than stored", true, P(2, "Bob", 1, 1, 0, 1), false},
+        {"committed: Ann raised", false, P(1, "Ann", 25, 0, 0, 6), true},
+        {"unknown id: stored as a new player", false, P(77, "Dee", 40, 8, 0, 8), true},
+    };
+    for (const Case& c : cases) {
+        lbserver::GroupCommit commits(store, *ranks);
+        store.fail = c.fail;
+        auto got = commits.Write(c.in);
+        store.fail = false;
+        EXPECT_EQ(got.has_value(), c.stored) << c.what;
+        expectRanks(c.what);
+    }
+    EXPECT_EQ(real->Get(1)->s[0], 25);
+    EXPECT_EQ(redis.Cli("ZSCORE lb:rank:best_score_survival 0000000000000000077"), "")
+        << "no member for the unknown id";
+    // Once the commits are over, readers keep top lists again: the version can be told.
+    long long version = -1;
+    for (int i = 0; i < 100 && version < 0; ++i) {
+        version = ranks->Version(store);
+        if (version < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_GE(version, 0);
+}
 
 // Server processes that start at the same moment on one fresh database each set its tables
 // up (the players' and the daily games'): every one of them opens, none fails on a table
