@@ -2,7 +2,7 @@
 # Builds the Release benchmarks and runs them, then the whole-process checks: the bot's
 # drops per second, the CPU share of a static board in a window under Xvfb, and the
 # leaderboard server under load with 1000000 players, against the engines behind it
-# (bench/server.sh; SERVER_ROUNDS, default 1, 0 skips it).
+# (bench/server.sh; SERVER_ROUNDS pairs of rounds, default 3, 0 skips it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -18,7 +18,7 @@ for mode in level time blast; do
 done
 echo "--- 10 s of the static board in a window under Xvfb"
 xvfb-run -a -s "-screen 0 1280x1024x24" ./build/release/blockpuzzle --mode level --frames 600 --data-dir "$tmp/win" --stats
-rounds=${SERVER_ROUNDS:-1}
+rounds=${SERVER_ROUNDS:-3}
 if (( rounds > 0 )); then
   echo "--- the leaderboard server under load on 127.0.0.1"
   SERVER_BENCH_BUILT=1 bash bench/server.sh "$rounds"
