@@ -2,6 +2,7 @@
 // bot's figures tuned: targets for levels 1 to 120, rising, with their check points.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -212,7 +213,10 @@ TEST(ShippedLevelTable, CoversLevelsOneTo120RisingWithCheckPoints) {
 // it clears keep the countdown going): the drops come without a stall, the game never
 // refuses one, and in Level mode the levels pass.
 TEST(PlanningBot, PlaysEveryModeThroughThePointer) {
-    const std::string base = ::testing::TempDir() + "plan-bot-";
+    // A folder of this run's own: runs of the suite side by side must not share profiles.
+    std::string tmpl = ::testing::TempDir() + "plan-bot-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string base = tmpl + "/";
     auto run = [&](const std::string& args, const std::string& name) {
         std::filesystem::remove_all(base + name);  // a fresh profile on every run
         return RunCommand(std::string(GAME_BINARY) + " --bot-skill plan --seed 5 " + args + " --data-dir " + base +
@@ -241,6 +245,7 @@ TEST(PlanningBot, PlaysEveryModeThroughThePointer) {
     EXPECT_EQ(wrong.code, 2);
     EXPECT_NE(wrong.out.find("--bot-skill: expected greedy, plan or person, got clever"), std::string::npos)
         << wrong.out;
+    std::filesystem::remove_all(tmpl);
 }
 
 namespace {
