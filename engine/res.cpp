@@ -104,7 +104,9 @@ public:
 private:
     // Where threads are a fixed pool (the browser's Web Workers), the work goes to the
     // pool of engine/tasks, one piece a picture, and this thread paints what it waits for.
+    // With no workers in the pool the picture stays queued here until it is awaited.
     void submit(const std::shared_ptr<Job>& j) {
+        if (tasks::Workers() == 0) return;
         tasks::Submit([this, j] {
             std::unique_lock<std::mutex> lock(m_);
             auto it = std::find(rest_.begin(), rest_.end(), j);

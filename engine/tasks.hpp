@@ -17,7 +17,10 @@ namespace eng::tasks {
 bool Pooled();
 // On one of Submit's workers (or a build with none): work started here is deferred.
 bool OnWorker();
-// Queues a piece of work for the workers (Pooled builds only).
+// How many workers Submit's queue has (Pooled builds; 0 elsewhere).
+int Workers();
+// Queues a piece of work for the workers (Pooled builds with at least one worker: with
+// none nothing would ever take it, so callers do the work when they need its result).
 void Submit(std::function<void()> job);
 
 template <class F>

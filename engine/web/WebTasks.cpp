@@ -57,6 +57,7 @@ Pool& pool() {
 bool Pooled() { return true; }
 // With no workers every piece runs when its result is asked for, on the thread that asks.
 bool OnWorker() { return BLOCKPUZZLE_TASK_WORKERS == 0 || t_worker; }
+int Workers() { return BLOCKPUZZLE_TASK_WORKERS; }
 
 void Submit(std::function<void()> job) {
     Pool& p = pool();
