@@ -1,17 +1,13 @@
 // The picture cache's file: header, entries, checksum; the build's key from its
 // executable's build id. Depends on: engine/picturecache.hpp, engine/soundcache (the
-// checksum), engine/files, POSIX, the dynamic linker's program headers.
+// checksum), engine/files (its bounded reader), the dynamic linker's program headers.
 #include "engine/picturecache.hpp"
 
-#include <fcntl.h>
 #if !defined(__EMSCRIPTEN__)
 #include <link.h>
 #endif
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <bit>
-#include <cerrno>
 #include <cstring>
 
 #include "engine/files.hpp"
@@ -36,13 +32,6 @@ std::uint64_t get64(const unsigned char* p) {
 }
 void put32(std::string& s, std::uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
 void put64(std::string& s, std::uint64_t v) { s.append(reinterpret_cast<const char*>(&v), 8); }
-
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 #if !defined(__EMSCRIPTEN__)
 // The main program's GNU build id note, hashed.
@@ -99,21 +88,14 @@ std::uint64_t KeyOfThisBuild() {
 
 Fault ReadFile(const std::string& path, std::uint64_t key, Pictures& out) {
     out.clear();
-    Fd f{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
-    if (f.fd < 0) return errno == ENOENT || errno == ENOTDIR ? Fault::Missing : Fault::Unreadable;
-    struct stat st {};
-    if (::fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode)) return Fault::Unreadable;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    if (size > kMaxBytes) return Fault::Unreadable;
-    if (size < kHeaderBytes + 8) return Fault::Short;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        ssize_t n = ::read(f.fd, bytes.data() + got, bytes.size() - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return Fault::Unreadable;
-        got += static_cast<std::size_t>(n);
+    std::string bytes, why;
+    switch (files::ReadFileBounded(path, static_cast<std::size_t>(kMaxBytes), bytes, why)) {
+        case files::ReadFault::None: break;
+        case files::ReadFault::Missing: return Fault::Missing;
+        case files::ReadFault::Refused: return Fault::Unreadable;
     }
+    const auto size = static_cast<std::uint64_t>(bytes.size());
+    if (size < kHeaderBytes + 8) return Fault::Short;
     const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
     if (std::memcmp(h, kMagic, 8) != 0 || get32(h + 8) != kFileVersion) return Fault::BadHeader;
     if (get64(h + 16) != key) return Fault::WrongKey;
