@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "game/online/Identity.hpp"
 #include "game/persist/GameOver.hpp"
 #include "GameFixture.hpp"
+#include "RunCommand.hpp"
 #include "ServerProcess.hpp"
 
 using nlohmann::json;
@@ -361,4 +363,57 @@ TEST_F(OnlineTest, NetOffFailsRequestsAtOnceAndTheTraceHidesTheToken) {
     EXPECT_NE(ss.str().find(" http GET " + url + " 0\n"), std::string::npos) << ss.str();
     EXPECT_NE(ss.str().find(" http GET " + url + " 200\n"), std::string::npos) << ss.str();
     EXPECT_EQ(ss.str().find(kToken), std::string::npos) << "the token never shows";
+}
+
+// libcurl is opened at the first request, not at start: the executable does not need it
+// to start, and a start that cannot open it plays on, each request failing with the
+// reason, said once. With the library the same run reaches the server.
+TEST(LibcurlAtFirstRequest, TheGameStartsWithoutItAndARequestFailsWithTheReason) {
+    const CommandResult deps = RunCommand(std::string("LD_TRACE_LOADED_OBJECTS=1 ") + GAME_BINARY + " 2>&1");
+    EXPECT_EQ(deps.out.find("libcurl"), std::string::npos) << deps.out;
+    EXPECT_NE(deps.out.find("libSDL2"), std::string::npos) << "the list of libraries: " << deps.out;
+
+    ServerProcess s;
+    ASSERT_GT(s.port, 0);
+    struct Case {
+        const char* library;  // BLOCKPUZZLE_LIBCURL, or null for the packaged one
+        const char* said;     // the line on stderr, or null for none
+        const char* code;     // the request's code in the trace
+    } cases[] = {
+        {nullptr, nullptr, "200"},
+        {"libcurl-not-here.so.4",
+         "http: cannot load libcurl (libcurl-not-here.so.4: cannot open shared object file: No such file or "
+         "directory); every request fails",
+         "0"},
+        {"libsqlite3.so.0",
+         "http: cannot use libcurl from libsqlite3.so.0 (it has no curl_global_init); every request fails", "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library ? c.library : "the packaged library");
+        TempDir d;
+        const std::string prefsFile = d.path + "/prefs.txt", script = d.path + "/run.txt", trace = d.path + "/trace";
+        std::ofstream(prefsFile) << "u_id\tint\t1\n";
+        std::ofstream(script) << "wait 0.5\ntap BtnRanks\nwait 2\n";
+        const CommandResult r = RunCommand(
+            (c.library ? std::string("BLOCKPUZZLE_LIBCURL=") + c.library + " " : std::string()) + GAME_BINARY +
+            " --headless --data-dir " + d.path + " --set-prefs " + prefsFile + " --script " + script + " --trace " +
+            trace + " --token " + kToken + " --leaderboard-base " + s.base() + " --time-base " + s.base() + " 2>&1");
+        EXPECT_EQ(r.code, 0) << r.out;
+        if (c.said) {
+            const auto at = r.out.find(c.said);
+            EXPECT_NE(at, std::string::npos) << r.out;
+            EXPECT_EQ(r.out.find(c.said, at + 1), std::string::npos) << "said once: " << r.out;
+        } else {
+            EXPECT_EQ(r.out.find("libcurl"), std::string::npos) << r.out;
+        }
+        std::ifstream f(trace);
+        std::stringstream text;
+        text << f.rdbuf();
+        const std::string top =
+            " http GET " + s.base() + "/index.php/Velmont/brindle_get_top/level_level_mode/100/1/<token> ";
+        const auto at = text.str().find(top);
+        ASSERT_NE(at, std::string::npos) << text.str();
+        EXPECT_EQ(text.str().substr(at + top.size(), std::strlen(c.code) + 1), std::string(c.code) + "\n")
+            << text.str();
+    }
 }
