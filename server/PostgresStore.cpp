@@ -36,7 +36,11 @@ const char* kSchema =
     " score_level_mode BIGINT NOT NULL, level_level_mode BIGINT NOT NULL);"
     "CREATE INDEX IF NOT EXISTS by_survival ON players(best_score_survival DESC, id);"
     "CREATE INDEX IF NOT EXISTS by_bomb ON players(best_score_bomb DESC, id);"
-    "CREATE INDEX IF NOT EXISTS by_level ON players(level_level_mode DESC, id);";
+    "CREATE INDEX IF NOT EXISTS by_level ON players(level_level_mode DESC, id);"
+    "CREATE TABLE IF NOT EXISTS ranks_stamp(id INT PRIMARY KEY CHECK (id = 1), store TEXT NOT NULL,"
+    " epoch BIGINT NOT NULL);"
+    "INSERT INTO ranks_stamp VALUES (1, md5(random()::text || clock_timestamp()::text), 0)"
+    " ON CONFLICT (id) DO NOTHING;";
 
 // The known player raised, or a new one when the id is not known: one statement.
 const std::string kUpsert =
@@ -57,7 +61,9 @@ std::vector<PgStatement> statements() {
             {"top_survival", sel + "ORDER BY best_score_survival DESC, id LIMIT $1", 1},
             {"top_bomb", sel + "ORDER BY best_score_bomb DESC, id LIMIT $1", 1},
             {"top_level", sel + "ORDER BY level_level_mode DESC, id LIMIT $1", 1},
-            {"page", sel + "WHERE id > $1 ORDER BY id LIMIT 10000", 1}};
+            {"page", sel + "WHERE id > $1 ORDER BY id LIMIT 10000", 1},
+            {"stamp", "SELECT store || ':' || epoch FROM ranks_stamp WHERE id = 1", 0},
+            {"move_stamp", "UPDATE ranks_stamp SET epoch = epoch + 1 WHERE id = 1 RETURNING store || ':' || epoch", 0}};
 }
 
 class PostgresStore : public Store {
@@ -84,14 +90,23 @@ public:
     std::string Describe() const override { return describe_; }
 
     std::optional<Player> Get(long long id) override {
+        std::optional<Player> p;
+        Find(id, p);
+        return p;
+    }
+    bool Find(long long id, std::optional<Player>& out) override {
+        out.reset();
         auto c = readers_.Take();
-        if (!alive(*c)) return std::nullopt;
+        if (!alive(*c)) return false;
         std::string v = std::to_string(id);
         const char* vals[] = {v.c_str()};
         Result r(PQexecPrepared(c->c, "get", 1, vals, nullptr, nullptr, 0));
-        if (!r.ok() || r.rows() != 1) return std::nullopt;
-        return rowOf(r, 0);
+        if (r.status() != PGRES_TUPLES_OK) return false;
+        if (r.rows() == 1) out = rowOf(r, 0);
+        return true;
     }
+    std::string RanksStamp() override { return stampBy(readers_, "stamp"); }
+    std::string MoveRanksStamp() override { return stampBy(writers_, "move_stamp"); }
     bool Top(int member, int n, std::vector<Player>& out) override {
         const char* name = member == kSurvival ? "top_survival"
                            : member == kBomb   ? "top_bomb"
@@ -216,6 +231,7 @@ public:
         }
         if (PQputCopyEnd(c, nullptr) != 1 || !Result(PQgetResult(c)).ok()) return fail("copy end");
         while (PGresult* extra = PQgetResult(c)) PQclear(extra);
+        if (!Result(PQexec(c, "UPDATE ranks_stamp SET epoch = epoch + 1 WHERE id = 1")).ok()) return fail("stamp");
         if (!Result(PQexec(c, "COMMIT")).ok()) return fail("commit");
         Result(PQexec(c, "ANALYZE players"));
         return true;
@@ -223,6 +239,12 @@ public:
 
 private:
     bool alive(Conn& k) const { return PgAlive(k, statements_); }
+    std::string stampBy(Pool<Conn>& pool, const char* statement) {
+        auto c = pool.Take();
+        if (!alive(*c)) return "";
+        Result r(PQexecPrepared(c->c, statement, 0, nullptr, nullptr, nullptr, 0));
+        return r.status() == PGRES_TUPLES_OK && r.rows() == 1 ? r.text(0, 0) : "";
+    }
     std::string address_, describe_;
     const std::vector<PgStatement> statements_ = statements();
     Pool<Conn> writers_, readers_;

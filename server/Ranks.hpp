@@ -16,8 +16,13 @@ class Ranks {
 public:
     virtual ~Ranks() = default;
     virtual std::string Describe() const = 0;
-    // Everything again from the store.
+    // Made to hold what the store holds: built from it (in memory: always; shared ranks:
+    // unless they hold a complete build at the store's RanksStamp, as after a restart of
+    // the server with Redis current).
     virtual bool Build(Store& store, std::string& error) = 0;
+    // What the last Build did, for the start's log line ("built from the store (N players)
+    // in S s", "current with the store"); empty when it says nothing.
+    virtual std::string Built() { return {}; }
     // The rows of a commit, as the store now has them.
     virtual void Update(const std::vector<Player>& stored) = 0;
 
@@ -41,6 +46,10 @@ public:
     // `ids` set to the bests the store has now (lowered if need be), or taken out when the
     // store has no such player or cannot tell (a rank read puts it back from the store).
     virtual void Correct(const std::vector<long long>&, Store&) {}
+    // A write that did not reach the ranks (they were away, or refused it) is marked, in
+    // the store's stamp and in the ranks, as soon as each can be written: every server
+    // then builds them again. Cheap when there is nothing to mark.
+    virtual void Mend(Store&) {}
     // 1 + the players ahead of `p` (a row read from the store) by `member`: a higher
     // score, or the same and a lower id. None when it cannot be told.
     // With `version` (when given): the ranks' version as of this read, -1 when unknown.

@@ -70,7 +70,10 @@ bool serve(const Config& c, int fd, const std::function<void(const std::string&)
         requestThreads(), limits);
     g_http = &http;
     if (g_stopping) http.Stop();
-    if (ready) ready("store " + store->Describe() + ", ranks " + ranks->Describe());
+    std::string built = ranks->Built();
+    if (ready)
+        ready("store " + store->Describe() + ", ranks " + ranks->Describe() +
+              (built.empty() ? "" : " (" + built + ")"));
     bool ok = http.Serve(fd, error);
     g_http = nullptr;
     return ok;
@@ -110,8 +113,9 @@ bool runWorkers(const Config& c, std::function<void(int)> listening, std::string
         if (!store) return false;
         auto ranks = openRanks(c.ranks, error);
         if (!ranks || !ranks->Build(*store, error)) return false;
-        line = "store " + store->Describe() + ", ranks " + ranks->Describe() + ", " + std::to_string(c.workers) +
-               " workers";
+        std::string built = ranks->Built();
+        line = "store " + store->Describe() + ", ranks " + ranks->Describe() +
+               (built.empty() ? "" : " (" + built + ")") + ", " + std::to_string(c.workers) + " workers";
     }
     int port = c.port;
     if (port != 0) {

@@ -199,6 +199,7 @@ std::unique_ptr<Ranks::Ahead> GroupCommit::commit(std::vector<Slot*>& batch) {
         ahead->Release();
     }
     if (!after.empty()) ranks_.Update(after);
+    ranks_.Mend(store_);  // a write above that did not reach the ranks is marked at once
     return ahead;
 }
 

@@ -90,7 +90,10 @@ public:
             " score_level_mode INTEGER NOT NULL, level_level_mode INTEGER NOT NULL);"
             "CREATE INDEX IF NOT EXISTS by_survival ON players(best_score_survival DESC, id);"
             "CREATE INDEX IF NOT EXISTS by_bomb ON players(best_score_bomb DESC, id);"
-            "CREATE INDEX IF NOT EXISTS by_level ON players(level_level_mode DESC, id);";
+            "CREATE INDEX IF NOT EXISTS by_level ON players(level_level_mode DESC, id);"
+            "CREATE TABLE IF NOT EXISTS ranks_stamp(id INTEGER PRIMARY KEY CHECK (id = 1), store TEXT NOT NULL,"
+            " epoch INTEGER NOT NULL);"
+            "INSERT OR IGNORE INTO ranks_stamp VALUES(1, lower(hex(randomblob(16))), 0);";
         char* msg = nullptr;
         if (sqlite3_exec(writer_->db, schema, nullptr, nullptr, &msg) != SQLITE_OK) {
             error = "cannot set up " + path_ + ": " + (msg ? msg : "?");
@@ -108,8 +111,29 @@ public:
     std::string Describe() const override { return "sqlite " + path_; }
 
     std::optional<Player> Get(long long id) override {
+        std::optional<Player> p;
+        Find(id, p);
+        return p;
+    }
+    bool Find(long long id, std::optional<Player>& out) override {
         auto c = readers_.Take();
-        return get(c->db, id);
+        out.reset();
+        Stmt st(c->db, std::string("SELECT ") + kCols + " FROM players WHERE id=?1");
+        st.bind(1, id);
+        int rc = st.step();
+        if (rc == SQLITE_ROW) out = st.row();
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+    std::string RanksStamp() override {
+        auto c = readers_.Take();
+        Stmt st(c->db, "SELECT store || ':' || epoch FROM ranks_stamp WHERE id = 1");
+        return st.step() == SQLITE_ROW ? st.text(0) : "";
+    }
+    std::string MoveRanksStamp() override {
+        std::lock_guard<std::mutex> g(writeMu_);
+        Stmt st(writer_->db, "UPDATE ranks_stamp SET epoch = epoch + 1 WHERE id = 1 RETURNING store || ':' || epoch");
+        std::string stamp = st.step() == SQLITE_ROW ? st.text(0) : "";
+        return st.step() == SQLITE_DONE ? stamp : "";
     }
     bool Top(int member, int n, std::vector<Player>& out) override {
         if (member != kSurvival && member != kBomb && member != kLevel) return false;
@@ -218,6 +242,7 @@ public:
                 st.reset();
             }
         }
+        ok = ok && exec(db, "UPDATE ranks_stamp SET epoch = epoch + 1 WHERE id = 1");
         if (!ok || !exec(db, "COMMIT")) {
             error = std::string("cannot seed: ") + sqlite3_errmsg(db);
             exec(db, "ROLLBACK");
@@ -227,12 +252,6 @@ public:
     }
 
 private:
-    static std::optional<Player> get(sqlite3* db, long long id) {
-        Stmt st(db, std::string("SELECT ") + kCols + " FROM players WHERE id=?1");
-        st.bind(1, id);
-        if (st.step() != SQLITE_ROW) return std::nullopt;
-        return st.row();
-    }
     std::string path_;
     std::mutex writeMu_;
     std::unique_ptr<Conn> writer_;

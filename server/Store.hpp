@@ -29,6 +29,12 @@ public:
     virtual std::string Describe() const = 0;
 
     virtual std::optional<Player> Get(long long id) = 0;
+    // As Get, and false when the store cannot be read (so `out` empty means no such
+    // player only when this returns true).
+    virtual bool Find(long long id, std::optional<Player>& out) {
+        out = Get(id);
+        return true;
+    }
     // The top `n` by `member` (a ranked one: survival, bomb, level), ties by id. False
     // when the store cannot be read.
     virtual bool Top(int member, int n, std::vector<Player>& out) = 0;
@@ -44,8 +50,17 @@ public:
     // True when another writer (a second server, a tool) has committed since the last
     // call, for stores that can tell; the ranks kept in memory are built again then.
     virtual bool ChangedElsewhere() { return false; }
+    // What ranks built from this store must have been built at, "ID:EPOCH": the store's
+    // own id, made with its table, and how many times ranks were found to have missed a
+    // write of it (MoveRanksStamp). Shared ranks keep the stamp of their last complete
+    // build and are built again only when it differs. Empty when it cannot be read.
+    virtual std::string RanksStamp() { return ""; }
+    // A write did not reach the ranks: the stamp moves on, so that every server (and every
+    // later start) takes the ranks built before as behind. The new stamp; empty when the
+    // store cannot be written.
+    virtual std::string MoveRanksStamp() { return ""; }
     // `count` made-up players (names "Player N", scores drawn from `seed`), one
-    // transaction, for benchmarks and load tests.
+    // transaction, for benchmarks and load tests; the ranks' stamp moves on with it.
     virtual bool Seed(int count, unsigned seed, std::string& error) = 0;
 };
 

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <functional>
 #include <memory>
 #include <random>
+#include <thread>
 
 #include "server/Daily.hpp"
 #include "server/Ranks.hpp"
@@ -161,6 +165,49 @@ TEST_P(StoreConformance, SeedAddsAfterTheLastPlayer) {
     EXPECT_GT(late[0].id, all.back().id);
 }
 
+// The stamp shared ranks are built at: the store's own (kept across opens, another store's
+// differs), moved on only by a mark or a seed, never by a commit; a player looked up is
+// told apart from a store that cannot say.
+TEST_P(StoreConformance, RanksStampIsTheStoresOwnAndMovesOnlyWhenMarked) {
+    const std::string first = store->RanksStamp();
+    ASSERT_FALSE(first.empty());
+    const std::string id = first.substr(0, first.rfind(':'));
+    Commit({P(-1, "Ann", 1, 2, 3, 4)});
+    EXPECT_EQ(store->RanksStamp(), first) << "a commit reaches the ranks itself";
+    const std::string moved = store->MoveRanksStamp();
+    EXPECT_EQ(moved.substr(0, moved.rfind(':')), id);
+    EXPECT_NE(moved, first);
+    EXPECT_EQ(store->RanksStamp(), moved);
+    store.reset();
+    store = Open();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->RanksStamp(), moved) << "kept across opens";
+    std::string error;
+    ASSERT_TRUE(store->Seed(3, 1, error)) << error;
+    EXPECT_NE(store->RanksStamp(), moved) << "a seed writes players the ranks never saw";
+    TempDir other;
+    auto another = lbserver::OpenSqliteStore(other.path, error);
+    ASSERT_TRUE(another) << error;
+    const std::string theirs = another->RanksStamp();
+    EXPECT_NE(theirs.substr(0, theirs.rfind(':')), id);
+
+    std::optional<Player> found;
+    EXPECT_TRUE(store->Find(1, found));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->uname, "Ann");
+    EXPECT_TRUE(store->Find(424242, found));
+    EXPECT_FALSE(found);
+    if (pg) {
+        testservices::Halt(pg->pid, SIGINT);  // the store goes away
+        pg->pid = -1;
+        found = P(9, "x", 0, 0, 0, 0);
+        EXPECT_FALSE(store->Find(1, found)) << "a store that cannot be read cannot tell";
+        EXPECT_FALSE(found);
+        EXPECT_EQ(store->RanksStamp(), "");
+        EXPECT_EQ(store->MoveRanksStamp(), "");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreConformance, ::testing::Values("sqlite", "postgresql"),
                          [](const auto& info) { return info.param; });
 
@@ -258,18 +305,26 @@ TEST_P(RanksConformance, VersionMovesOnWithEveryCommit) {
 INSTANTIATE_TEST_SUITE_P(Ranks, RanksConformance, ::testing::Values("memory", "redis"),
                          [](const auto& info) { return info.param; });
 
-// A store whose commits can be made to fail, around a real one.
+// A store whose commits can be made to fail, or that can be taken away altogether, around
+// a real one.
 class FailingStore : public Store {
 public:
     explicit FailingStore(Store& s) : s_(s) {}
     bool fail = false;
+    bool down = false;  // nothing can be read or written
     std::string Describe() const override { return s_.Describe(); }
-    std::optional<Player> Get(long long id) override { return s_.Get(id); }
-    bool Top(int member, int n, std::vector<Player>& out) override { return s_.Top(member, n, out); }
-    bool Commit(const std::vector<Player>& batch, std::vector<Player>& stored) override {
-        return !fail && s_.Commit(batch, stored);
+    std::optional<Player> Get(long long id) override { return down ? std::nullopt : s_.Get(id); }
+    bool Find(long long id, std::optional<Player>& out) override {
+        out.reset();
+        return !down && s_.Find(id, out);
     }
-    bool ForEach(const std::function<void(const Player&)>& each) override { return s_.ForEach(each); }
+    bool Top(int member, int n, std::vector<Player>& out) override { return !down && s_.Top(member, n, out); }
+    bool Commit(const std::vector<Player>& batch, std::vector<Player>& stored) override {
+        return !fail && !down && s_.Commit(batch, stored);
+    }
+    bool ForEach(const std::function<void(const Player&)>& each) override { return !down && s_.ForEach(each); }
+    std::string RanksStamp() override { return down ? "" : s_.RanksStamp(); }
+    std::string MoveRanksStamp() override { return down ? "" : s_.MoveRanksStamp(); }
     bool Seed(int count, unsigned seed, std::string& error) override { return s_.Seed(count, seed, error); }
 
 private:
@@ -334,6 +389,185 @@ TEST(GroupCommitRanks, RedisNeverKeepsABestTheStoreLacks) {
         if (version < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_GE(version, 0);
+}
+
+// Each player's rank in each list, as counted from `real`, read through `ranks` with
+// `store`; the players in `first` are read before the others.
+void ExpectRanksMatch(Store& real, lbserver::Ranks& ranks, Store& store, const std::string& what,
+                      const std::vector<long long>& first = {}) {
+    std::vector<Player> all;
+    ASSERT_TRUE(real.ForEach([&](const Player& p) { all.push_back(p); }));
+    std::stable_partition(all.begin(), all.end(),
+                          [&](const Player& p) { return std::find(first.begin(), first.end(), p.id) != first.end(); });
+    for (int member : {lbserver::kSurvival, lbserver::kBomb, lbserver::kLevel})
+        for (const Player& me : all) {
+            long long ahead = 0;
+            for (const Player& o : all)
+                if (o.s[member] > me.s[member] || (o.s[member] == me.s[member] && o.id < me.id)) ++ahead;
+            EXPECT_EQ(ranks.Position(member, me, store), ahead + 1) << what << ": member " << member << " id " << me.id;
+        }
+}
+
+// A correction that finds the store away cannot set the player from it: the player is
+// taken out of the sets and the sets are marked to be built again, so that no other
+// player's rank is off for want of it once the store is back (read first, before the
+// player itself would put its own entry back).
+TEST(GroupCommitRanks, AStoreAwayDuringACorrectionHasTheRanksBuiltAgain) {
+    TempDir data;
+    std::string error;
+    auto real = lbserver::OpenSqliteStore(data.path, error);
+    ASSERT_TRUE(real) << error;
+    testservices::PrivateRedis redis;
+    ASSERT_TRUE(redis.ok()) << redis.error;
+    auto ranks = lbserver::RedisRanks(redis.address(), error);
+    ASSERT_TRUE(ranks) << error;
+    std::vector<Player> out;
+    ASSERT_TRUE(real->Commit({P(-1, "Ann", 10, 3, 0, 4), P(-1, "Bob", 20, 2, 0, 5), P(-1, "Cy", 15, 1, 0, 1)}, out));
+    ASSERT_TRUE(ranks->Build(*real, error)) << error;
+    FailingStore store(*real);
+    {
+        lbserver::GroupCommit commits(store, *ranks);
+        store.down = true;  // the commit fails, and so does the correction's read
+        EXPECT_FALSE(commits.Write(P(3, "Cy", 30, 9, 0, 9)));
+    }
+    EXPECT_EQ(redis.Cli("ZSCORE lb:rank:best_score_survival 0000000000000000003"), "") << "no best the store lacks";
+    EXPECT_EQ(redis.Cli("EXISTS lb:ready"), "0") << "marked to be built again";
+    auto me = real->Get(1);
+    ASSERT_TRUE(me);
+    EXPECT_FALSE(ranks->Position(lbserver::kSurvival, *me, store)) << "no rank while the store cannot rebuild them";
+    store.down = false;
+    ExpectRanksMatch(*real, *ranks, store, "the store back", {1, 2});
+}
+
+// Shared ranks are built from the store only when they do not hold a complete build at
+// the store's stamp: a server starting on a Redis that is current writes nothing to it.
+TEST(RedisRanksBuild, OnlyWhenRedisIsEmptyOrBehindTheStore) {
+    TempDir data, elsewhere;
+    std::string error;
+    auto store = lbserver::OpenSqliteStore(data.path, error);
+    ASSERT_TRUE(store) << error;
+    auto other = lbserver::OpenSqliteStore(elsewhere.path, error);
+    ASSERT_TRUE(other) << error;
+    std::vector<Player> out;
+    ASSERT_TRUE(store->Commit({P(-1, "Ann", 10, 3, 0, 4), P(-1, "Bob", 20, 2, 0, 5), P(-1, "Cy", 15, 1, 0, 1)}, out));
+    ASSERT_TRUE(other->Commit({P(-1, "Zed", 5, 5, 5, 5), P(-1, "Yo", 6, 6, 6, 6)}, out));
+    testservices::PrivateRedis redis;
+    ASSERT_TRUE(redis.ok()) << redis.error;
+    auto start = [&](Store& s) {  // a server process starting
+        auto ranks = lbserver::RedisRanks(redis.address(), error);
+        EXPECT_TRUE(ranks && ranks->Build(s, error)) << error;
+        return ranks ? ranks->Built() : std::string("none");
+    };
+    const std::string built3 = "built from the store (3 players)";
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        std::string expected;  // the start of Built()
+    };
+    const Case cases[] = {
+        {"an empty Redis", [] {}, built3},
+        {"Redis current: a restart", [] {}, "current with the store"},
+        {"Redis restarted empty", [&] { redis.Cli("FLUSHALL"); }, built3},
+        {"a write that missed Redis, marked in the store", [&] { store->MoveRanksStamp(); }, built3},
+        {"the mark in Redis", [&] { redis.Cli("DEL lb:ready"); }, built3},
+        {"Redis holding an older build", [&] { redis.Cli("SET lb:ready 1"); }, built3},
+        {"current again", [] {}, "current with the store"},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        const std::string version = redis.Cli("GET lb:version");
+        const std::string got = start(*store);
+        EXPECT_EQ(got.substr(0, c.expected.size()), c.expected) << c.what << ": " << got;
+        if (c.expected == "current with the store") {
+            EXPECT_EQ(redis.Cli("GET lb:version"), version) << c.what;
+        }
+        EXPECT_EQ(redis.Cli("GET lb:ready"), store->RanksStamp()) << c.what;
+        EXPECT_EQ(redis.Cli("ZCARD lb:rank:best_score_survival"), "3") << c.what;
+    }
+    // Redis built from another store: its sets are emptied first, so only this one's
+    // players rank.
+    EXPECT_EQ(start(*other).substr(0, 32), "built from the store (2 players)");
+    EXPECT_EQ(redis.Cli("ZCARD lb:rank:best_score_survival"), "2");
+    auto ranks = lbserver::RedisRanks(redis.address(), error);
+    ExpectRanksMatch(*other, *ranks, *other, "another store");
+}
+
+// A write that Redis refused is marked in the store's stamp as well as in Redis: a server
+// started later (or running, within a second) builds the sets again even when the mark in
+// Redis was lost.
+TEST(RedisRanksBuild, AMissedWriteMovesTheStoresStampAndEveryServerBuildsAgain) {
+    TempDir data;
+    std::string error;
+    auto store = lbserver::OpenSqliteStore(data.path, error);
+    ASSERT_TRUE(store) << error;
+    std::vector<Player> out;
+    ASSERT_TRUE(store->Commit({P(-1, "Ann", 10, 3, 0, 4), P(-1, "Bob", 20, 2, 0, 5)}, out));
+    testservices::PrivateRedis redis;
+    ASSERT_TRUE(redis.ok()) << redis.error;
+    auto writer = lbserver::RedisRanks(redis.address(), error);
+    auto reader = lbserver::RedisRanks(redis.address(), error);  // another server process
+    ASSERT_TRUE(writer && reader) << error;
+    ASSERT_TRUE(writer->Build(*store, error)) << error;
+    ASSERT_TRUE(reader->Build(*store, error)) << error;
+    const std::string stamp = store->RanksStamp();
+    {
+        lbserver::GroupCommit commits(*store, *writer);
+        EXPECT_EQ(redis.Cli("ACL SETUSER default -zadd"), "OK");
+        auto got = commits.Write(P(1, "Ann", 30, 3, 0, 4));  // stored, never in Redis
+        EXPECT_EQ(redis.Cli("ACL SETUSER default +zadd"), "OK");
+        ASSERT_TRUE(got);
+        EXPECT_EQ(got->s[0], 30);
+    }
+    EXPECT_NE(store->RanksStamp(), stamp);
+    EXPECT_EQ(redis.Cli("EXISTS lb:ready"), "0");
+    // The mark in Redis lost (an old copy of its data, say): the store's stamp still tells.
+    redis.Cli("SET lb:ready " + stamp);
+    auto later = lbserver::RedisRanks(redis.address(), error);
+    ASSERT_TRUE(later && later->Build(*store, error)) << error;
+    EXPECT_EQ(later->Built().substr(0, 20), "built from the store");
+    EXPECT_EQ(redis.Cli("GET lb:ready"), store->RanksStamp());
+    ExpectRanksMatch(*store, *reader, *store, "the running reader");
+    // A running server notices a stamp moved by another that could not reach Redis.
+    const std::string moved = store->MoveRanksStamp();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    auto me = store->Get(2);
+    ASSERT_TRUE(me);
+    EXPECT_EQ(reader->Position(lbserver::kSurvival, *me, *store), 2);
+    EXPECT_EQ(redis.Cli("GET lb:ready"), moved) << "built again at the moved stamp";
+}
+
+// An entry of lb:pending keeps readers from keeping top lists until it is taken out or
+// lapses, by Redis's own clock (a process's clock is never compared with another's).
+TEST(RedisRanksBuild, APendingCommitLapsesByRedissClock) {
+    TempDir data;
+    std::string error;
+    auto store = lbserver::OpenSqliteStore(data.path, error);
+    ASSERT_TRUE(store) << error;
+    testservices::PrivateRedis redis;
+    ASSERT_TRUE(redis.ok()) << redis.error;
+    auto ranks = lbserver::RedisRanks(redis.address(), error);
+    ASSERT_TRUE(ranks && ranks->Build(*store, error)) << error;
+    ASSERT_GE(ranks->Version(*store), 0);
+    auto redisMs = [&] {
+        std::string t = redis.Cli("TIME");  // seconds and microseconds, a line each
+        auto nl = t.find('\n');
+        return std::stoll(t.substr(0, nl)) * 1000 + std::stoll(t.substr(nl + 1)) / 1000;
+    };
+    auto versionWithin = [&](int ms) {
+        long long v = -1;
+        for (int waited = 0; waited <= ms && v < 0; waited += 50) {
+            v = ranks->Version(*store);
+            if (v < 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return v;
+    };
+    redis.Cli("ZADD lb:pending " + std::to_string(redisMs() + 60000) + " live");
+    EXPECT_LT(versionWithin(1500), 0) << "a commit in flight";
+    redis.Cli("ZREM lb:pending live");
+    EXPECT_GE(versionWithin(0), 0);
+    redis.Cli("ZADD lb:pending " + std::to_string(redisMs() - 1) + " lapsed");  // its process died
+    EXPECT_GE(versionWithin(3000), 0) << "a lapsed entry is taken out";
+    EXPECT_EQ(redis.Cli("ZCARD lb:pending"), "0");
 }
 
 // Server processes that start at the same moment on one fresh database each set its tables
