@@ -10,7 +10,9 @@
 # rounds run back to back, the order swapped from one pair to the next, so that both
 # sides of a ratio see the same load of a shared machine: each ratio is printed as the
 # median over the pairs, its range, and the raw pairs with the load average (1 min) at
-# the start of each round. The table gives the median over every round of a row.
+# the start of each round. The table gives the median over every round of a row, and a
+# second table the cores each part kept busy in its rounds (the server's processes,
+# PostgreSQL's, Redis's, the load tool's) with the machine's busy share.
 # Measured:
 #   sqlite      the server with its embedded store, one process
 #   baseline    BASELINE_SERVER=path, another build of the server on the same store (for
@@ -42,7 +44,7 @@ load=$build/server-load
 tmp=$(mktemp -d)
 chmod 755 "$tmp"
 spids=() pgpid="" rpid=""
-declare -A ports
+declare -A ports spid
 stop() {  # stop PID: TERM, then KILL after 20 s
   local p=$1 i
   [ -n "$p" ] || return 0
@@ -71,6 +73,7 @@ start_server() {
   : >"$log"
   "$bin" --port 0 --token-file "$tmp/token" "$@" >"$log" 2>&1 &
   spids+=($!)
+  spid[$setup]=$!
   for (( w = 0; w < 1200 && ${#port} == 0; ++w )); do
     port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9][0-9]*\)$/\1/p' "$log")
     [ -n "$port" ] || { kill -0 "${spids[-1]}" 2>/dev/null || break; sleep 0.1; }
@@ -81,16 +84,48 @@ start_server() {
 }
 # run_round PAIR TAG SETUP ENDPOINT: one round; its line in runs, with the pair, the tag of
 # the ratio it serves (0: none) and the load average as it starts.
+# Each round also gives the cores it kept busy (CPU seconds over its wall time): the
+# server's processes, PostgreSQL's, Redis's, the load tool's, and the whole machine's
+# share of busy time, to tell which of them bounds a rate.
+hz=$(getconf CLK_TCK)
+# cpu_ticks SERVER_PID: the CPU ticks so far of that process and all below it (those that
+# ended too, as their parents have them), of PostgreSQL's processes, of Redis's; then the
+# machine's busy and idle ticks.
+cpu_ticks() {
+  cat /proc/[0-9]*/stat 2>/dev/null | awk -v s="${1:-0}" -v p="${pgpid:-0}" -v r="${rpid:-0}" '
+    { line = $0; sub(/^.*\) /, "", line); split(line, a, " "); parent[$1] = a[2]; t[$1] = a[12] + a[13] + a[14] + a[15] }
+    function under(pid, root,   d) { for (d = 0; d < 16 && pid > 1; ++d) { if (pid == root) return 1; pid = parent[pid] }
+      return 0 }
+    END { for (q in t) { if (under(q, s)) sv += t[q]; if (under(q, p)) pg += t[q]; if (under(q, r)) rd += t[q] }
+      printf "%d %d %d", sv, pg, rd }'
+  awk '/^cpu / { printf " %d %d\n", $2 + $3 + $4 + $7 + $8 + $9, $5 + $6 }' /proc/stat
+}
 run_round() {
-  local pair=$1 tag=$2 setup=$3 e=$4 la
+  local pair=$1 tag=$2 setup=$3 e=$4 la before after t0 t1 line lt
   la=$(cut -d' ' -f1 /proc/loadavg)
-  if [ "$setup" = engine ]; then
-    "$load" engine --store-file "$tmp/store" --ranks "$ranks" --endpoint "$e" --clients "$clients" \
-      --requests "$requests" --players "$players" --seconds "$seconds"
-  else
-    "$load" run --port "${ports[$setup]}" --token-file "$tmp/token" --endpoint "$e" --clients "$clients" \
-      --requests "$requests" --players "$players" --seconds "$seconds"
-  fi | sed "s/^/$setup /; s/\$/ pair $pair tag $tag load $la/" >>"$tmp/runs" || true
+  before=$(cpu_ticks "${spid[$setup]:-0}")
+  t0=$(date +%s.%N)
+  {
+    TIMEFORMAT='%U %S'
+    time {
+      if [ "$setup" = engine ]; then
+        "$load" engine --store-file "$tmp/store" --ranks "$ranks" --endpoint "$e" --clients "$clients" \
+          --requests "$requests" --players "$players" --seconds "$seconds" >"$tmp/round" || true
+      else
+        "$load" run --port "${ports[$setup]}" --token-file "$tmp/token" --endpoint "$e" --clients "$clients" \
+          --requests "$requests" --players "$players" --seconds "$seconds" >"$tmp/round" || true
+      fi
+    }
+  } 2>"$tmp/round-time"
+  t1=$(date +%s.%N)
+  after=$(cpu_ticks "${spid[$setup]:-0}")
+  lt=$(tail -1 "$tmp/round-time")
+  line=$(awk -v b="$before" -v a="$after" -v lt="$lt" -v w0="$t0" -v w1="$t1" -v hz="$hz" 'BEGIN {
+    split(b, x, " "); split(a, y, " "); split(lt, l, " "); w = w1 - w0; if (w <= 0) w = 1
+    busy = y[4] - x[4]; idle = y[5] - x[5]
+    printf "cores server %.2f pg %.2f redis %.2f load %.2f busy %.0f", (y[1] - x[1]) / hz / w, (y[2] - x[2]) / hz / w,
+      (y[3] - x[3]) / hz / w, (l[1] + l[2]) / w, (busy + idle > 0 ? 100 * busy / (busy + idle) : 0) }')
+  sed "s/^/$setup /; s/\$/ pair $pair tag $tag load $la $line/" "$tmp/round" >>"$tmp/runs" || true
 }
 endpoints=(login_update top_survival time)
 
@@ -181,6 +216,8 @@ awk -v ratiofile="$tmp/ratios" '
   BEGIN { FS = " " }
   { k = $1 " " $2; if (!(k in seen)) { seen[k] = 1; order[++n] = k }
     rps[k] = rps[k] " " $6; p50[k] = p50[k] " " $8; p99[k] = p99[k] " " $10; failed[k] += $12
+    if ($19 == "cores") { csv[k] = csv[k] " " $21; cpg[k] = cpg[k] " " $23; crd[k] = crd[k] " " $25
+      cld[k] = cld[k] " " $27; cbusy[k] = cbusy[k] " " $29 }
     if ($16 + 0 > 0) { id = $16 SUBSEP $14 SUBSEP k; prps[id] = $6; pp99[id] = $10; pload[id] = $18; pairs[$14] = 1 } }
   function sorted(list, a,   m, i, j, t) {
     m = split(substr(list, 2), a, " ")
@@ -207,6 +244,11 @@ awk -v ratiofile="$tmp/ratios" '
     printf "\n%-14s %-14s %-20s %-18s %-18s %s\n", "setup", "endpoint", "requests/s", "p50 ms", "p99 ms", "failed"
     for (i = 1; i <= n; ++i) { k = order[i]; split(k, f, " ")
       printf "%-14s %-14s %-20s %-18s %-18s %d\n", f[1], f[2], med(rps[k]) range(rps[k]), med(p50[k]), med(p99[k]), failed[k] }
+    printf "\ncores kept busy in a round (CPU seconds over its wall time; median over the rounds) and the machine busy %%:\n"
+    printf "%-14s %-14s %-8s %-8s %-8s %-10s %s\n", "setup", "endpoint", "server", "pg", "redis", "load tool", "machine"
+    for (i = 1; i <= n; ++i) { k = order[i]; split(k, f, " ")
+      if (k in csv) printf "%-14s %-14s %-8s %-8s %-8s %-10s %s%%\n", f[1], f[2], med(csv[k]), med(cpg[k]), med(crd[k]),
+        med(cld[k]), med(cbusy[k]) }
     print "\nratios (requests/s; median over the pairs of back-to-back rounds, range, raw pairs with the load average):"
     while ((getline line < ratiofile) > 0) {
       split(line, r, "|")
