@@ -33,6 +33,9 @@ struct Job {
     bool taken = false;             // under the painter's mutex
     std::atomic<bool> done{false};  // set under it, once; read without it by the main thread
 };
+// Jobs finished so far: the end of a batch looks for finished ones only when it moved.
+std::atomic<std::uint64_t> g_jobsFinished{0};
+std::uint64_t g_jobsSeen = 0;  // main thread: the count at the last look
 // The painters: a few worker threads over a queue. Jobs asked for by a drawing go
 // first; the others wait while `held` (before the window's first picture is shown, so
 // that the first present shares the processor with nothing it does not draw).
@@ -128,6 +131,7 @@ private:
         j.result = std::move(px);
         j.paint = nullptr;
         j.done = true;
+        ++g_jobsFinished;
         done_.notify_all();
     }
     // Takes the front of `q` and paints it, the lock let go meanwhile.
@@ -171,12 +175,13 @@ std::vector<std::shared_ptr<Job>>& queued() {
     static std::vector<std::shared_ptr<Job>> q;
     return q;
 }
-std::map<std::string, Slot>& sprites() {
-    static std::map<std::string, Slot> m;
+// By path; looked up many times for every board and screen built, never walked in order.
+std::unordered_map<std::string, Slot>& sprites() {
+    static std::unordered_map<std::string, Slot> m;
     return m;
 }
-std::map<std::string, TemplateFn>& templates() {
-    static std::map<std::string, TemplateFn> m;
+std::unordered_map<std::string, TemplateFn>& templates() {
+    static std::unordered_map<std::string, TemplateFn> m;
     return m;
 }
 std::atomic<std::uint64_t> g_uid{1};
@@ -263,8 +268,12 @@ PaintBatch::~PaintBatch() {
     painter().add(std::move(queued()));
     queued().clear();
     // Pictures painted meanwhile are handed over now, so that a run that never draws
-    // keeps no finished work waiting.
+    // keeps no finished work waiting. (A run that never draws has its pictures
+    // outstanding for good: they are looked through only when some job has finished.)
     if (outstanding().empty()) return;
+    const std::uint64_t finished = g_jobsFinished.load();
+    if (finished == g_jobsSeen) return;
+    g_jobsSeen = finished;
     std::vector<std::shared_ptr<Job>> ready;
     for (const auto& [sprite, job] : outstanding())
         if (job->done) ready.push_back(job);  // `done` is only ever set to true

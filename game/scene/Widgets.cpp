@@ -125,13 +125,37 @@ float room(const Object& o, float width, float height) {
 }
 }  // namespace
 
+bool TextRoom::settled() const {
+    const Object& o = object();
+    switch (quiet_) {
+        case Quiet::NoLabel: return o.children().empty() && o.components().size() == quietComponents_;
+        case Quiet::ButtonLabel: return o.children().empty() && o.parent() == quietParent_ && o.name() == "Label";
+        case Quiet::No: break;
+    }
+    return eng::Text::sizeScale <= 1.f && fitKey_ == "plain" && o.size() == applied_ &&
+           o.localPosition() == appliedAt_ && ownChildren_.size() == o.children().size();
+}
+
 void TextRoom::Fit() {
     Object& o = object();
+    quiet_ = Quiet::No;
     eng::Text* label = labelOf(o);
-    if (!label) return;
+    if (!label) {
+        if (o.children().empty()) {
+            quiet_ = Quiet::NoLabel;
+            quietComponents_ = o.components().size();
+        }
+        return;
+    }
     Object* labelObj = label->gameObject();
     // A button's label is sized by the button's own room.
-    if (labelObj == &o && o.name() == "Label" && o.parent() && o.parent()->Get<TextRoom>()) return;
+    if (labelObj == &o && o.name() == "Label" && o.parent() && o.parent()->Get<TextRoom>()) {
+        if (o.children().empty()) {
+            quiet_ = Quiet::ButtonLabel;
+            quietParent_ = o.parent();
+        }
+        return;
+    }
     if (o.size() != applied_ || o.localPosition() != appliedAt_) {
         // First fit, or its code gave it a new size or place: those are its own now.
         own_ = o.size();

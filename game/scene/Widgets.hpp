@@ -91,7 +91,9 @@ class TextRoom : public eng::Component {
 public:
     TextRoom() : eng::Component(true) {}
     void OnEnable() override { Fit(); }
-    void Update() override { Fit(); }
+    void Update() override {
+        if (!settled()) Fit();
+    }
     double idleFor() const override { return 1e9; }  // it acts only on a frame run anyway
     void Fit();
     // Its own size (the one it was given; taken again when its code sets another).
@@ -100,6 +102,14 @@ public:
     static constexpr float kMargin = 0.08f;  // of its parent's width (a popup's frame)
 
 private:
+    // A fit now would change nothing: its last fit was for plain text, no large text is
+    // asked for, and its size, place and children are as that fit left them; or it has
+    // neither children nor a label; or it is a button's label (no children, under the
+    // same parent), which its button sizes.
+    bool settled() const;
+    enum class Quiet { No, NoLabel, ButtonLabel } quiet_ = Quiet::No;
+    std::size_t quietComponents_ = 0;           // NoLabel: its components then
+    const eng::Object* quietParent_ = nullptr;  // ButtonLabel: its parent then
     eng::Vec2 own_{-1, -1}, ownAt_{0, 0}, ownLabel_{0, 0};
     std::vector<float> ownChildren_;  // their own x
     eng::Vec2 applied_{-1, -1}, appliedAt_{0, 0};
