@@ -755,6 +755,25 @@ TEST_F(WindowTest, SharingPutsTheTextOnTheClipboard) {
     host::setActions({});
 }
 
+// A window whose first drawing left a picture out presents again on its own, once.
+TEST_F(WindowTest, AFirstPresentThatLeftPicturesOutIsFollowedByOneWithThem) {
+    res::RegisterDeferredSprite("Test/windowIcon", 8, 8, [] { return std::vector<std::uint32_t>(64, 0xFF0000FFu); });
+    win->renderer().quickFirstDrawing = true;
+    SpritePtr icon;
+    {
+        res::PaintBatch batch;
+        Object* o = scene.Create("icon");
+        o->setSize({100, 100});
+        o->Add<Image>()->setSprite(res::LoadSprite("Test/windowIcon"));
+        icon = o->Get<Image>()->sprite();
+    }
+    EXPECT_TRUE(win->PresentIfChanged(scene));
+    EXPECT_TRUE(icon->pixels.empty());
+    EXPECT_TRUE(win->PresentIfChanged(scene)) << "the scene did not change, but the icon was left out";
+    EXPECT_EQ(icon->pixels.size(), 64u);
+    EXPECT_FALSE(win->PresentIfChanged(scene));
+}
+
 TEST_F(WindowTest, PresentDrawsTheSceneAndSkipsUnchangedFrames) {
     if (!res::HasSprite("UI/hand")) RegisterGameArt();
     Object* o = scene.Create("sq");
@@ -816,4 +835,43 @@ TEST_F(RenderTest, ABatchPaintsWhatTheDrawingShowsAndTheRestLater) {
     EXPECT_EQ(idle.calls->load(), 0) << "a picture never loaded is never painted";
     canvas.Draw(scene);
     EXPECT_EQ(shown.calls->load(), 1) << "painted once";
+}
+
+// A page's first drawing (quickFirstDrawing) waits only for the pictures drawn over a
+// sixteenth of the canvas or more: a small one not painted yet is left out of it and
+// reported as left, and the next drawing paints and shows it. Drawings after the first
+// wait for every picture they show again, small ones included.
+TEST_F(RenderTest, AQuickFirstDrawingLeavesTheSmallPicturesToTheNextOne) {
+    auto reg = [](const std::string& path, std::uint32_t colour) {
+        res::RegisterDeferredSprite(path, 8, 8, [colour] { return std::vector<std::uint32_t>(64, colour); });
+    };
+    reg("Test/backdrop", 0xFFFF0000u);
+    reg("Test/icon", 0xFF0000FFu);
+    reg("Test/laterIcon", 0xFF00FF00u);
+    canvas.renderer().quickFirstDrawing = true;
+    SpritePtr big, small;
+    {
+        res::PaintBatch batch;
+        big = image("Test/backdrop", {0, 400}, {600, 600})->Get<Image>()->sprite();  // 0.17 of the canvas
+        small = image("Test/icon", {0, -500}, {100, 100})->Get<Image>()->sprite();   // 0.005
+    }
+    canvas.Draw(scene);
+    EXPECT_EQ(big->pixels.size(), 64u);
+    EXPECT_TRUE(closeTo(canvas.pixel(270, 280), {1, 0, 0, 1}));
+    EXPECT_TRUE(small->pixels.empty()) << "the small picture is left to the next drawing";
+    EXPECT_FALSE(closeTo(canvas.pixel(270, 730), {0, 0, 1, 1}));
+    EXPECT_TRUE(canvas.renderer().picturesLeft());
+    canvas.Draw(scene);
+    EXPECT_EQ(small->pixels.size(), 64u);
+    EXPECT_TRUE(closeTo(canvas.pixel(270, 730), {0, 0, 1, 1})) << "the next drawing shows it";
+    EXPECT_FALSE(canvas.renderer().picturesLeft());
+    SpritePtr later;
+    {
+        res::PaintBatch batch;
+        later = image("Test/laterIcon", {300, -500}, {100, 100})->Get<Image>()->sprite();
+    }
+    canvas.Draw(scene);
+    EXPECT_EQ(later->pixels.size(), 64u);
+    EXPECT_TRUE(closeTo(canvas.pixel(420, 730), {0, 1, 0, 1}));
+    EXPECT_FALSE(canvas.renderer().picturesLeft());
 }

@@ -163,10 +163,10 @@ void frame() {
     afterTicks();
     const bool drew = g->window->PresentIfChanged(g->app.scene());
     if (drew) bp_drawn(static_cast<double>(g->window->drawCalls()));
-    // The sound device opens once the first frame is on the screen: making the page's
-    // audio context takes a good part of a first frame's time, and nothing sounds before
-    // the player's first touch anyway (the music starts a second after the start).
-    if (drew && !g->audio) {
+    // The sound device opens once the first whole frame is on the screen: making the
+    // page's audio context takes a good part of a first frame's time, and nothing sounds
+    // before the player's first touch anyway (the music starts a second after the start).
+    if (drew && !g->audio && !g->window->renderer().picturesLeft()) {
         g->audio = eng::sdl::OpenMixerAudio();
         eng::Audio::setCurrent(g->audio.get());
     }
@@ -314,11 +314,16 @@ int main() {
     }
     // The canvas in device pixels from the start (SDL makes it the page's CSS size).
     blockpuzzle_resize(o.width, o.height);
+    // The first frame shows the screen before its small pictures (icons, badges) are
+    // painted: the next one, a frame later, paints and shows them.
+    g->window->renderer().quickFirstDrawing = true;
     eng::web::InstallWebHostActions();
     g->flushed = g->app.prefs().flushCount();
     bp_sync();  // what Init wrote (a fresh profile, the settings)
     g->next = emscripten_get_now();
     bp_ready();
     emscripten_set_main_loop(frame, 0, 0);
+    // The first frame now, not at the browser's next frame callback.
+    frame();
     return 0;
 }

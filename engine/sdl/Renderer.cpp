@@ -243,23 +243,36 @@ void Renderer::SetNineSlice(std::uint64_t uid, int border) {
 namespace {
 // The pictures still being painted (on workers, see res::PaintBatch) that this drawing
 // shows, painted now; the others go on being painted meanwhile.
-void collectShown(const Object& o, std::vector<const Sprite*>& out) {
+// With `largeOnly`, only those drawn over a sixteenth of the canvas or more.
+void collectShown(const Object& o, std::vector<const Sprite*>& out, bool largeOnly) {
     if (!o.activeSelf() || o.destroyed()) return;
     for (auto& c : o.components())
         if (auto* img = dynamic_cast<const Image*>(c.get()))
-            if (img->sprite() && img->color().a > 0.002f) out.push_back(img->sprite().get());
-    for (auto& ch : o.children()) collectShown(*ch, out);
+            if (img->sprite() && img->color().a > 0.002f) {
+                const Vec2 ws = o.worldScale();
+                const float area = std::fabs(o.size().x * ws.x * o.size().y * ws.y);
+                if (!largeOnly || area * 16 >= kCanvasWidth * kCanvasHeight) out.push_back(img->sprite().get());
+            }
+    for (auto& ch : o.children()) collectShown(*ch, out, largeOnly);
 }
-void awaitPictures(const Scene& scene) {
-    if (!res::PaintingOutstanding()) return;
+// True when some picture shown is still left to paint after it.
+bool awaitPictures(const Scene& scene, bool largeOnly) {
+    if (!res::PaintingOutstanding()) return false;
     std::vector<const Sprite*> shown;
-    for (auto& root : scene.roots()) collectShown(*root, shown);
+    for (auto& root : scene.roots()) collectShown(*root, shown, largeOnly);
     res::AwaitPixels(shown);
+    if (!largeOnly || !res::PaintingOutstanding()) return false;
+    shown.clear();
+    for (auto& root : scene.roots()) collectShown(*root, shown, false);
+    return std::any_of(shown.begin(), shown.end(), [](const Sprite* sp) {
+        return sp->pixels.size() < static_cast<size_t>(sp->width) * static_cast<size_t>(sp->height);
+    });
 }
 }  // namespace
 
 void Renderer::Draw(const Scene& scene) {
-    awaitPictures(scene);
+    picturesLeft_ = awaitPictures(scene, quickFirstDrawing && !everDrawn_);
+    everDrawn_ = true;
     vp_ = viewport();
     build(scene);
     const bool newTarget = vp_.width != lastSize_[0] || vp_.height != lastSize_[1] ||

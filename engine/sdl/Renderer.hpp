@@ -58,6 +58,14 @@ public:
     // The target keeps what was drawn (a memory surface, a window surface): Draw may
     // draw only what changed. Off by default.
     bool keepsPixels = false;
+    // The first drawing waits only for the pictures that cover a good part of the canvas
+    // (a sixteenth or more: the backdrop, the button plates); the smaller ones not
+    // painted yet (icons, badges) are left out of it and drawn by the next drawing,
+    // which paints them first. For a page, whose first frame waits for every picture it
+    // shows on one thread. Off by default: every drawing shows every picture.
+    bool quickFirstDrawing = false;
+    // The last drawing left out pictures still to be painted: the next one draws them.
+    bool picturesLeft() const { return picturesLeft_; }
     // The pixels the target draws into, when they can be reached (a software renderer's
     // surface, 32 bits a pixel). Then, on a target that keeps its pixels, what lies
     // beneath a changing part (a popup growing over the play screen, say) is kept, once
@@ -227,6 +235,8 @@ private:
     size_t layerItems_ = 0;
     size_t lastUnchanged_ = 0;  // the unchanged prefix of the drawing before
     bool drawnOnce_ = false;
+    bool picturesLeft_ = false;  // the last drawing left out pictures not painted yet
+    bool everDrawn_ = false;     // a drawing was made (DrawAll included)
     int lastSize_[2] = {0, 0};
     std::uint32_t lastColours_[2] = {0, 0};  // clear and letterbox colours of the last drawing
     std::string fontPath_, boldPath_;

@@ -359,7 +359,9 @@ void SdlWindow::Present(Scene& scene) {
 }
 
 bool SdlWindow::PresentIfChanged(Scene& scene) {
-    if (!needsRepaint_ && scene.revision() == drawnRevision_) return false;
+    // A drawing that left out pictures still being painted is followed by one with them.
+    const bool left = draw_ && draw_->picturesLeft();
+    if (!needsRepaint_ && !left && scene.revision() == drawnRevision_) return false;
     Present(scene);
     return true;
 }
