@@ -489,23 +489,29 @@ bool GameApp::beginReplay(const std::string& text, std::string& error) {
 void GameApp::buildReplayBar() {
     eng::Object* canvas = world_->scene().Find("Canvas");
     if (!canvas) return;
-    eng::Object* bar =
-        ui::image(canvas, "ReplayBar", "UI/button", {1080, 150}, {0, 885}, eng::Color{0.05f, 0.05f, 0.15f, 0.92f});
-    ui::image(bar, "ReplayTrack", "UI/button", {600, 24}, {-150, -45}, eng::Color{1, 1, 1, 0.25f});
-    eng::Object* fill =
-        ui::image(bar, "ReplayProgress", "UI/button", {600, 24}, {-150, -45}, eng::Color{1, 0.8f, 0.2f, 1});
+    // Its images take no touches: the player's input never reaches the game.
+    eng::Object* bar = ui::image(canvas, {.name = "ReplayBar",
+                                          .sprite = "UI/button",
+                                          .size = {1080, 150},
+                                          .pos = {0, 885},
+                                          .color = {0.05f, 0.05f, 0.15f, 0.92f}});
+    const eng::Vec2 track{600, 24}, trackAt{-150, -45};
+    ui::image(bar,
+              {.name = "ReplayTrack", .sprite = "UI/button", .size = track, .pos = trackAt, .color = {1, 1, 1, 0.25f}});
+    eng::Object* fill = ui::image(
+        bar,
+        {.name = "ReplayProgress", .sprite = "UI/button", .size = track, .pos = trackAt, .color = {1, 0.8f, 0.2f, 1}});
     if (auto* img = fill->Get<eng::Image>()) {
         img->fillMethod = eng::Image::Fill::Horizontal;
         img->setFillAmount(0);
-        img->raycastTarget = false;
     }
-    for (const char* n : {"ReplayBar", "ReplayTrack"})
-        if (eng::Object* o = n == std::string("ReplayBar") ? bar : bar->Find(n))
-            if (auto* img = o->Get<eng::Image>()) img->raycastTarget = false;
-    ui::text(bar, "ReplayScore", std::string(), 40, {600, 60}, {-150, 20}, eng::Color{1, 1, 1, 1});
-    ui::text(bar, "BtnReplayPause", std::string("II"), 56, {130, 120}, {250, 0}, eng::Color{1, 1, 1, 1});
-    ui::text(bar, "BtnReplaySpeed", std::string("1x"), 56, {130, 120}, {380, 0}, eng::Color{1, 0.8f, 0.2f, 1});
-    ui::text(bar, "BtnReplayClose", std::string("X"), 56, {130, 120}, {490, 0}, eng::Color{1, 1, 1, 1});
+    const eng::Color gold{1, 0.8f, 0.2f, 1};
+    ui::text(bar, {.name = "ReplayScore", .fontSize = 40, .size = {600, 60}, .pos = {-150, 20}});
+    ui::text(bar, {.name = "BtnReplayPause", .value = "II", .fontSize = 56, .size = {130, 120}, .pos = {250, 0}});
+    ui::text(
+        bar,
+        {.name = "BtnReplaySpeed", .value = "1x", .fontSize = 56, .size = {130, 120}, .pos = {380, 0}, .color = gold});
+    ui::text(bar, {.name = "BtnReplayClose", .value = "X", .fontSize = 56, .size = {130, 120}, .pos = {490, 0}});
     replayBar_ = bar;
     showReplayBar();
 }

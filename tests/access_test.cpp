@@ -253,14 +253,14 @@ TEST(LargeText, ButtonsWidenIntoTheFreeRoomOfTheirRow) {
     eng::Scene::setCurrent(&scene);
     if (!eng::GetTextMetrics()) eng::SetTextMetrics(eng::sdl::Renderer::FontMetrics());
     if (!eng::GetTextMetrics()) GTEST_SKIP() << "no font";
-    eng::Object* panel = ui::image(nullptr, "Panel", "", {1000, 1600}, {0, 0}, eng::kWhite);
+    eng::Object* panel = ui::image(nullptr, {.name = "Panel", .size = {1000, 1600}});
     auto button = [&](const char* name, const char* text, eng::Vec2 size, eng::Vec2 pos) {
-        eng::Button* b = ui::button(panel, name, text, size, pos, eng::kWhite);
+        eng::Button* b = ui::button(panel, {.name = name, .value = text, .size = size, .pos = pos});
         return b->gameObject();
     };
     // A long label over a short one, in one column; a chip at the long one's right end.
     eng::Object* longOne = button("Long", "WWWWWWWWWWWW", {500, 100}, {0, 500});
-    eng::Object* chip = ui::image(longOne, "Chip", "", {80, 60}, {200, 0}, eng::kWhite);
+    eng::Object* chip = ui::image(longOne, {.name = "Chip", .size = {80, 60}, .pos = {200, 0}});
     eng::Object* shortOne = button("Short", "OK", {500, 100}, {0, 350});
     const float ownLabel = longOne->Find("Label")->size().x;
     // A row of two: the left one's label too long, its neighbour 40 units away.

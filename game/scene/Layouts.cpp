@@ -238,10 +238,14 @@ void build(const Node& n, eng::Object* parent) {
     eng::Object* made = nullptr;
     switch (n.kind) {
         case Node::Kind::Image: {
-            made = ui::image(parent, n.name, n.sprite, n.size, n.pos, n.color);
+            made = ui::image(parent, {.name = n.name,
+                                      .sprite = n.sprite,
+                                      .size = n.size,
+                                      .pos = n.pos,
+                                      .color = n.color,
+                                      .touch = n.touch || n.tap,
+                                      .radius = n.radius});
             auto* img = made->Get<eng::Image>();
-            if (n.touch || n.tap) img->raycastTarget = true;
-            if (n.radius >= 0) img->cornerRadius = n.radius;
             if (n.fill >= 0) {
                 img->fillMethod = eng::Image::Fill::Horizontal;
                 img->setFillAmount(n.fill);
@@ -249,16 +253,26 @@ void build(const Node& n, eng::Object* parent) {
             break;
         }
         case Node::Kind::Text: {
-            eng::Text* t = n.text.tag.empty() ? ui::text(parent, n.name, n.value, n.fontSize, n.size, n.pos, n.color)
-                                              : ui::text(parent, n.name, n.text, n.fontSize, n.size, n.pos, n.color);
-            if (n.align != eng::Text::Align::Center) t->align = n.align;
+            eng::Text* t = ui::text(parent, {.name = n.name,
+                                             .tag = n.text,
+                                             .value = n.value,
+                                             .fontSize = n.fontSize,
+                                             .size = n.size,
+                                             .pos = n.pos,
+                                             .color = n.color,
+                                             .align = n.align});
             if (n.hasOutline) t->outline = n.outline;
             made = t->gameObject();
             break;
         }
         case Node::Kind::Button: {
-            made = (n.hasValue ? ui::button(parent, n.name, n.value, n.size, n.pos, n.color)
-                               : ui::iconButton(parent, n.name, n.text, n.size, n.pos, n.color, n.icon))
+            made = ui::button(parent, {.name = n.name,
+                                       .label = n.text,
+                                       .value = n.value,
+                                       .size = n.size,
+                                       .pos = n.pos,
+                                       .color = n.color,
+                                       .icon = n.hasValue ? std::string() : n.icon})
                        ->gameObject();
             Object* l = made->Find("Label");
             if (l && n.label.moved) l->setLocalPosition(n.label.pos);

@@ -31,8 +31,10 @@ MainScene& BuildMainScene() {
     m = {};
     m.canvas = sc.Create("Canvas");
     m.canvas->setSize(canvas);
-    ui::image(m.canvas.get(), "Background", "UI/background", canvas, {0, 0},
-              ui::sprite("UI/background") ? eng::kWhite : Palette::kBackdrop);
+    ui::image(m.canvas.get(), {.name = "Background",
+                               .sprite = "UI/background",
+                               .size = canvas,
+                               .color = ui::sprite("UI/background") ? eng::kWhite : Palette::kBackdrop});
     m.screens = sc.Create("Screens", m.canvas.get());
     m.screens->setSize(canvas);
     m.effects = sc.Create("Effects", m.screens.get());
@@ -64,9 +66,7 @@ MainScene& BuildMainScene() {
 
     // The keyboard's focus ring, over everything the game draws.
     // (Nameless: it is no object to tap.)
-    eng::Object* ring = ui::image(nullptr, "", "UI/focus", {100, 100}, {0, 0}, {1, 1, 1, 0});
-    ring->Get<eng::Image>()->raycastTarget = false;
-    ring->Add<FocusRing>();
+    ui::image(nullptr, {.sprite = "UI/focus", .color = {1, 1, 1, 0}})->Add<FocusRing>();
 
     stack->SpawnUIScreen("MainScreen", true);
     return m;

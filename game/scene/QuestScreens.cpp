@@ -132,8 +132,7 @@ BlockQuest* shapePicture(Object* parent, const std::string& name, int position, 
     const std::string sprite = "Sprites/" + std::to_string(colour);
     for (auto [r, c] : cells) {
         Vec2 at{(static_cast<float>(c) - (cols - 1) / 2.f) * pitch, ((rows - 1) / 2.f - static_cast<float>(r)) * pitch};
-        Object* sq = ui::image(holder, "Square", sprite, {side, side}, at);
-        sq->Get<eng::Image>()->raycastTarget = false;
+        Object* sq = ui::image(holder, {.name = "Square", .sprite = sprite, .size = {side, side}, .pos = at});
         bq->_blockQ.emplace_back(sq->Get<eng::Image>());
     }
     bq->Tint(kGrayTint);

@@ -73,17 +73,31 @@ Object* root(Object* parent, const std::string& name) {
 }
 
 Object* shade(Object* parent, const std::string& name) {
-    Object* s = ui::image(parent, name, "", kCanvas, {0, 0}, Palette::kShade);
-    s->Get<eng::Image>()->raycastTarget = true;  // touches stop here
-    return s;
+    // Touches stop here.
+    return ui::image(parent, {.name = name, .size = kCanvas, .color = Palette::kShade, .touch = true});
 }
 
 Object* panel(Object* parent, const std::string& name, Vec2 size, Vec2 pos) {
-    Object* p = ui::image(parent, name, "UI/panel", size, pos, ui::sprite("UI/panel") ? eng::kWhite : kPanel);
-    p->Get<eng::Image>()->cornerRadius = 48;
-    p->Get<eng::Image>()->raycastTarget = true;
+    Object* p = ui::image(parent, {.name = name,
+                                   .sprite = "UI/panel",
+                                   .size = size,
+                                   .pos = pos,
+                                   .color = ui::sprite("UI/panel") ? eng::kWhite : kPanel,
+                                   .touch = true,
+                                   .radius = 48});
     popupfx::AddPanelAnimator(p);
     return p;
+}
+
+// A popup's title across the top of its panel.
+void popupTitle(Object* panel, const ui::Tr& title) {
+    const Vec2 size = panel->size();
+    ui::text(panel, {.name = "Title",
+                     .tag = title,
+                     .fontSize = 84,
+                     .size = {size.x - 80, 120},
+                     .pos = {0, size.y / 2 - 100},
+                     .color = Palette::kGold});
 }
 
 // A popup screen: dark layer, panel and the popup animation that pops the panel in.
@@ -96,7 +110,7 @@ Object* popupPanel(Object* screen, Vec2 size, Vec2 pos, const ui::Tr& title) {
     pa->BlackLayFadeAnimator = fade;
     pa->WindowContent = p;
     pa->Configure();
-    if (!title.tag.empty()) ui::text(p, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, Palette::kGold);
+    if (!title.tag.empty()) popupTitle(p, title);
     return p;
 }
 
@@ -342,8 +356,7 @@ Object* popupRoot(Object* layer, const std::string& name, Vec2 size, const ui::T
     Object* sh = shade(s, name + "-Shade");
     s->Add<FadeOnShow>()->fade = popupfx::AddFadeAnimator(sh, kShade);
     panelOut = panel(s, name + "-Panel", size, pos);
-    if (!title.tag.empty())
-        ui::text(panelOut, "Title", title, 84, {size.x - 80, 120}, {0, size.y / 2 - 100}, Palette::kGold);
+    if (!title.tag.empty()) popupTitle(panelOut, title);
     return s;
 }
 

@@ -47,31 +47,36 @@ Object* makeCell(Object* parent) {
     const auto& bc = SceneData::current().board;
     const float S = static_cast<float>(bc.cellSide);
     const float pitch = static_cast<float>(bc.cellSide + bc.blockSpace);
-    Object* cell = ui::image(parent, "Block", "UI/cell", {S, S}, {0, 0});
+    Object* cell = ui::image(parent, {.name = "Block", .sprite = "UI/cell", .size = {S, S}});
     cell->layer = "block";
     cell->tag = "block";
     auto* col = cell->Add<eng::BoxCollider2D>();
     col->sizeFactor = 1.0f;
     auto* block = cell->Add<Block>();
     // The main image is the first child.
-    Object* main = ui::image(cell, "Image", "", {S, S}, {0, 0}, eng::kClear);
+    Object* main = ui::image(cell, {.name = "Image", .size = {S, S}, .color = eng::kClear});
     Object* fuse = eng::Scene::current().Create("parSparkFire", main);
     itemart::BuildFuse(fuse, S);
     fuse->SetActive(false);
     // The clock overlay, over the main image.
-    Object* overlay = ui::image(cell, "imgEndTime", "", {S, S}, {0, 0});
+    Object* overlay = ui::image(cell, {.name = "imgEndTime", .size = {S, S}});
     overlay->SetActive(false);
     block->_imgEndTime = overlay->Get<eng::Image>();
-    Object* brk = ui::image(cell, "ImageBreak", "", {S, S}, {0, 0});
+    Object* brk = ui::image(cell, {.name = "ImageBreak", .size = {S, S}});
     brk->SetActive(false);
     block->blockImageBreak = brk->Get<eng::Image>();
     // The bomb's counter sits on the bomb's body, below and left of the middle.
-    block->txtCounter = ui::text(cell, "txtCounter", "", 46, {S, S}, {-S * 0.03f, -S * 0.07f});
-    block->txtCounter->outline = {0.05f, 0.02f, 0.1f, 0.9f};
+    block->txtCounter = ui::text(cell, {.name = "txtCounter",
+                                        .fontSize = 46,
+                                        .size = {S, S},
+                                        .pos = {-S * 0.03f, -S * 0.07f},
+                                        .outline = Color{0.05f, 0.02f, 0.1f, 0.9f}});
     block->txtCounter->object().SetActive(false);
     // The clock's seconds on a badge in the lower right corner.
-    Object* clockLabel =
-        ui::image(cell, "txtCounterclock", "Items/badge", {S * 0.5f, S * 0.5f}, {S * 0.27f, -S * 0.27f});
+    Object* clockLabel = ui::image(cell, {.name = "txtCounterclock",
+                                          .sprite = "Items/badge",
+                                          .size = {S * 0.5f, S * 0.5f},
+                                          .pos = {S * 0.27f, -S * 0.27f}});
     auto* secs = clockLabel->Add<eng::Text>();  // drawn over the badge
     secs->fontSize = 30;
     secs->setColor({1, 0.93f, 0.6f, 1});
@@ -129,9 +134,11 @@ Object* makeShape(Object* parent, const ShapeDef& d) {
         maxC = std::max(maxC, c);
     }
     float w = (maxC + 1) * kSquarePitch, h = (maxR + 1) * kSquarePitch;
-    Object* root = ui::image(parent, "Shape-" + std::to_string(d.id), "",
-                             {std::max(w + 60, 250.f), std::max(h + 60, 250.f)}, {0, 0}, eng::kClear);
-    root->Get<eng::Image>()->raycastTarget = true;  // the shape's touch area
+    // Its clear image is the shape's touch area.
+    Object* root = ui::image(parent, {.name = "Shape-" + std::to_string(d.id),
+                                      .size = {std::max(w + 60, 250.f), std::max(h + 60, 250.f)},
+                                      .color = eng::kClear,
+                                      .touch = true});
     auto* info = root->Add<ShapeInfo>();
     info->ShapeID = d.id;
     info->_checkStar = d.checkStar;
@@ -143,8 +150,10 @@ Object* makeShape(Object* parent, const ShapeDef& d) {
     for (auto [r, c] : d.cells) {
         float x = (static_cast<float>(c) - maxC / 2.f) * kSquarePitch;
         float y = (maxR / 2.f - static_cast<float>(r)) * kSquarePitch;
-        ui::image(root, "Block-" + std::to_string(r) + "-" + std::to_string(c), "Sprites/1", {kSquare, kSquare},
-                  {x, y});
+        ui::image(root, {.name = "Block-" + std::to_string(r) + "-" + std::to_string(c),
+                         .sprite = "Sprites/1",
+                         .size = {kSquare, kSquare},
+                         .pos = {x, y}});
     }
     return root;
 }
@@ -374,9 +383,7 @@ void RegisterTemplates() {
         const auto& bc = SceneData::current().board;
         float side = (bc.columns * (bc.cellSide + bc.blockSpace) + 70) / 0.87f;
         float tall = (bc.rows * (bc.cellSide + bc.blockSpace) + 70) / 0.87f;
-        Object* o = ui::image(parent, "BoardPanel", "UI/board", {side, tall}, {0, 0}, {1, 1, 1, 1});
-        o->Get<eng::Image>()->cornerRadius = 40;
-        return o;
+        return ui::image(parent, {.name = "BoardPanel", .sprite = "UI/board", .size = {side, tall}, .radius = 40});
     });
     for (const auto& d : SceneData::current().shapes) {
         ShapeDef def = d;

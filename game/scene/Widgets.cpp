@@ -17,8 +17,10 @@ namespace ui {
 eng::SpritePtr sprite(const std::string& path) {
     return eng::res::HasSprite(path) ? eng::res::LoadSprite(path) : nullptr;
 }
+namespace {
+// The forms the setups below are made of.
 Object* image(Object* parent, const std::string& name, const std::string& spritePath, Vec2 size, Vec2 pos,
-              Color color) {
+              Color color = eng::kWhite) {
     Object* o = eng::Scene::current().Create(name, parent);
     o->setSize(size);
     o->setLocalPosition(pos);
@@ -29,7 +31,7 @@ Object* image(Object* parent, const std::string& name, const std::string& sprite
     return o;
 }
 eng::Text* text(Object* parent, const std::string& name, const std::string& value, int fontSize, Vec2 size, Vec2 pos,
-                Color color) {
+                Color color = eng::kWhite) {
     Object* o = eng::Scene::current().Create(name, parent);
     o->setSize(size);
     o->setLocalPosition(pos);
@@ -52,7 +54,7 @@ eng::Button* button(Object* parent, const std::string& name, const std::string& 
     return o->Add<eng::Button>();
 }
 eng::Text* text(Object* parent, const std::string& name, const Tr& value, int fontSize, Vec2 size, Vec2 pos,
-                Color color) {
+                Color color = eng::kWhite) {
     eng::Text* t = text(parent, name, std::string(), fontSize, size, pos, color);
     t->setTag(value.tag, value.args);
     return t;
@@ -84,6 +86,8 @@ eng::Button* iconButton(Object* parent, const std::string& name, const Tr& label
     }
     return b;
 }
+}  // namespace
+
 Object* image(Object* parent, const ImageDef& d) {
     Object* o = image(parent, d.name, d.sprite, d.size, d.pos, d.color);
     auto* img = o->Get<eng::Image>();
@@ -99,6 +103,7 @@ eng::Text* text(Object* parent, const TextDef& d) {
     return t;
 }
 eng::Button* button(Object* parent, const ButtonDef& d) {
+    if (d.label.tag.empty() && !d.value.empty()) return button(parent, d.name, d.value, d.size, d.pos, d.color);
     return iconButton(parent, d.name, d.label, d.size, d.pos, d.color, d.icon);
 }
 

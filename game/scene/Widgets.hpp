@@ -7,7 +7,8 @@
 //   ui::image(card, {.name = "Star", .sprite = "UI/star", .size = {64, 64}, .pos = {-320, 140}, .color = kGold});
 //   ui::text(card, {.name = "Title", .tag = ui::tr("level.complete"), .fontSize = 80, .size = {820, 120}});
 //   ui::button(p, {.name = "BtnOk", .label = ui::tr("skill.ok"), .size = {400, 130}, .color = kGreen});
-// The positional forms below remain for the screens not yet written this way.
+// Every widget made in code and every object of a layout file (game/scene/Layouts.hpp)
+// goes through these three.
 #pragma once
 #include <optional>
 #include <string>
@@ -17,12 +18,6 @@
 
 namespace ui {
 eng::SpritePtr sprite(const std::string& path);  // null when the art has no such sprite
-eng::Object* image(eng::Object* parent, const std::string& name, const std::string& spritePath, eng::Vec2 size,
-                   eng::Vec2 pos, eng::Color color = eng::kWhite);
-eng::Text* text(eng::Object* parent, const std::string& name, const std::string& value, int fontSize, eng::Vec2 size,
-                eng::Vec2 pos, eng::Color color = eng::kWhite);
-eng::Button* button(eng::Object* parent, const std::string& name, const std::string& label, eng::Vec2 size,
-                    eng::Vec2 pos, eng::Color color);
 
 // A text the player reads: a tag of assets/lang/*.json and the values of its {0}, {1}...
 struct Tr {
@@ -30,16 +25,6 @@ struct Tr {
     std::vector<std::string> args;
 };
 inline Tr tr(std::string tag, std::vector<std::string> args = {}) { return {std::move(tag), std::move(args)}; }
-// A label or a button whose text is looked up by tag in the current language.
-eng::Text* text(eng::Object* parent, const std::string& name, const Tr& value, int fontSize, eng::Vec2 size,
-                eng::Vec2 pos, eng::Color color = eng::kWhite);
-eng::Button* button(eng::Object* parent, const std::string& name, const Tr& label, eng::Vec2 size, eng::Vec2 pos,
-                    eng::Color color);
-// A button with its label (none when the tag is empty) and, when the art has it, an icon
-// at its left (in its middle without a label).
-eng::Button* iconButton(eng::Object* parent, const std::string& name, const Tr& label, eng::Vec2 size, eng::Vec2 pos,
-                        eng::Color color, const std::string& icon = "");
-
 // An image: a sprite (none: a plain rectangle of its colour) tinted by `color`.
 struct ImageDef {
     std::string name{};
@@ -66,10 +51,12 @@ struct TextDef {
 };
 eng::Text* text(eng::Object* parent, const TextDef& def);
 
-// A round button with its label (none when the label's tag is empty) and its icon.
+// A round button with its label (none when the label's tag and value are empty) and,
+// when the art has it, its icon at the label's left (in its middle without a label).
 struct ButtonDef {
     std::string name{};
     Tr label{};
+    std::string value{};  // with no tag: a label shown as it is, across the whole button, with no icon
     eng::Vec2 size{100, 100};
     eng::Vec2 pos{0, 0};
     eng::Color color = eng::kWhite;
