@@ -128,6 +128,40 @@ TEST(Layouts, GroupsTapsHiddenObjectsAndLabelsAreBuiltAsWritten) {
     EXPECT_EQ(label.gameObject()->localPosition().x, 28.f);
 }
 
+// A burst is made as the file sets it and bursts at once when it says "play"; one object
+// of a file is built alone, under the parent the code gives it.
+TEST(Layouts, ABurstIsMadeAsWrittenAndOneObjectIsBuiltAlone) {
+    TempDir dir;
+    std::ofstream(dir.path + "/fx.json") << R"({"screen": "Fx", "objects": [
+      {"name": "Other", "kind": "image", "sprite": "", "size": [10, 10]},
+      {"name": "Blast", "kind": "group", "size": [900, 900], "children": [
+        {"name": "Now", "kind": "particles", "color": [1, 0.5, 0, 1], "count": 40, "speed": 700, "lifetime": 0.9,
+         "dot": 34, "play": true},
+        {"name": "Later", "kind": "particles"}]}]})";
+    std::map<std::string, layout::Screen> screens;
+    std::string error;
+    ASSERT_TRUE(layout::LoadAll(dir.path, screens, error)) << error;
+    eng::Scene scene;
+    eng::Object* root = scene.Create("Root", nullptr);
+    eng::Object* blast = layout::Build(layout::NodeOf(screens.at("Fx"), "Blast"), root);
+    ASSERT_NE(blast, nullptr);
+    EXPECT_EQ(blast->parent(), root);
+    EXPECT_EQ(root->Find("Other"), nullptr);
+    EXPECT_EQ(blast->size(), (eng::Vec2{900, 900}));
+    auto* now = layout::ObjectIn(blast, "Now").Get<eng::ParticleEffect>();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->count, 40);
+    EXPECT_EQ(now->speed, 700.f);
+    EXPECT_EQ(now->lifetime, 0.9f);
+    EXPECT_EQ(now->size, 34.f);
+    EXPECT_EQ(now->color.g, 0.5f);
+    EXPECT_EQ(now->particles().size(), 40u);
+    auto* later = layout::ObjectIn(blast, "Later").Get<eng::ParticleEffect>();
+    ASSERT_NE(later, nullptr);
+    EXPECT_FALSE(later->isPlaying());                      // the code plays it
+    EXPECT_EQ(later->count, eng::ParticleEffect().count);  // a burst made in code's defaults
+}
+
 TEST_P(BadLayout, StopsTheLoadWithThePathAndThePlace) {
     const BadCase& c = GetParam();
     TempDir dir;
@@ -147,7 +181,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"unknown key", R"({"screen": "X", "objects": [], "colour": 1})", "the file: unknown key \"colour\""},
         BadCase{"no name", R"({"screen": "X", "objects": [{"kind": "image", "size": [1, 1]}]})", "objects[0]: no name"},
         BadCase{"bad kind", R"({"screen": "X", "objects": [{"name": "A", "kind": "slider", "size": [1, 1]}]})",
-                "objects[0] (A) kind: \"slider\" is not group, image, text or button"},
+                "objects[0] (A) kind: \"slider\" is not group, image, text, button or particles"},
+        BadCase{"a burst of negative dots",
+                R"({"screen": "X", "objects": [{"name": "P", "kind": "particles", "count": -1}]})",
+                "objects[0] (P) count: -1 is out of range"},
+        BadCase{"a burst's key on an image",
+                R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [1, 1], "dot": 4}]})",
+                "objects[0] (A): unknown key \"dot\""},
         BadCase{"size not a pair", R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [1]}]})",
                 "objects[0] (A) size: not a [width, height] pair"},
         BadCase{"negative size", R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [-5, 1]}]})",

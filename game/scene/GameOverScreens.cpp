@@ -1,9 +1,10 @@
 // The end-of-game screens: the game-over screen (title, reason, score, best score, the
 // new-record panel with its glow, Replay, Home, Rate, the leaderboard, Settings, Share)
 // and the revive popup are drawn from their layouts (assets/screens/game-over.json,
-// revive-popup.json); this file gives them their behaviour. Built in code: the explosion
-// of a bomb blast and the play screen's banner and pause / quit buttons. Layout units of
-// the 1080x1920 canvas, origin at the centre, y up.
+// revive-popup.json); this file gives them their behaviour. The explosion of a bomb
+// blast (play-effects.json) and the play screen's banner and pause / quit buttons
+// (play-controls.json) are layouts too. Layout units of the 1080x1920 canvas,
+// origin at the centre, y up.
 // Depends on the layouts and the ui helpers (game/scene/Widgets.hpp), GameOver,
 // GamePlayUI, PopupRive, OutOfMoves and the art's "UI/..." sprites.
 #include "game/scene/GameOverScreens.hpp"
@@ -27,18 +28,6 @@ using eng::Object;
 using eng::Vec2;
 
 namespace {
-
-using Palette::kBlue;
-using Palette::kGold;
-
-// A pill button whose label is an icon when the art has one.
-eng::Button* iconButton(Object* parent, const std::string& name, const std::string& icon, Vec2 size, Vec2 pos,
-                        Color color) {
-    eng::Button* b = ui::button(parent, {.name = name, .size = size, .pos = pos, .color = color});
-    if (ui::sprite(icon))
-        ui::image(b->gameObject(), {.name = "Icon", .sprite = icon, .size = {size.y * 0.6f, size.y * 0.6f}});
-    return b;
-}
 
 // "Open": the panel grows in; "Close": it shrinks away.
 eng::Animator* openClose(Object* root, Object* content) {
@@ -102,19 +91,9 @@ Object* makeGameOver(Object* parent) {
     return root;
 }
 
+// The bursts of a bomb blast (assets/screens/play-effects.json), gone when they are over.
 Object* makeExplosion(Object* parent) {
-    Object* o = eng::Scene::current().Create("ExplosionBombBlash", parent);
-    o->setSize({900, 900});
-    for (int k = 0; k < 3; ++k) {
-        Object* burst = eng::Scene::current().Create("Burst" + std::to_string(k), o);
-        auto* fx = burst->Add<eng::ParticleEffect>();
-        fx->color = Palette::kExplosion[static_cast<size_t>(k)];
-        fx->count = 40;
-        fx->speed = 700.f + 250.f * static_cast<float>(k);
-        fx->lifetime = 0.9f;
-        fx->size = 34;
-        fx->Play();
-    }
+    Object* o = layout::Build(layout::NodeOf(SceneData::Layout("PlayEffects"), "ExplosionBombBlash"), parent);
     eng::Scene::current().Destroy(o, 1.5f);
     return o;
 }
@@ -131,26 +110,18 @@ GamePlayUI* AddGamePlayUI(Object* screen, Object* hud) {
     auto* ui = screen->Add<GamePlayUI>();
     eng::Ref<GamePlayUI> self(ui);
 
-    // Pause and quit in the heads-up bar.
-    iconButton(hud, "btnPause", "UI/pause", {120, 120}, {440, 195}, kBlue)->AddListener([self] {
+    // Pause and quit in the heads-up bar, and the banner across the board (built hidden).
+    const layout::Screen& controls = SceneData::Layout("PlayControls");
+    Object* pause = layout::Build(layout::NodeOf(controls, "btnPause"), hud);
+    pause->Get<eng::Button>()->AddListener([self] {
         if (self) self->OnPauseButtonPressed();
     });
-    iconButton(hud, "btnQuit", "UI/home", {120, 120}, {-440, 195}, kBlue)->AddListener([self] {
+    Object* quit = layout::Build(layout::NodeOf(controls, "btnQuit"), hud);
+    quit->Get<eng::Button>()->AddListener([self] {
         if (self) self->OnQuitButtonPressed();
     });
-
-    // The banner across the board.
-    Object* alert = ui::image(screen, {.name = "AlertWindow",
-                                       .sprite = "UI/panel",
-                                       .size = {1080, 240},
-                                       .pos = {0, 160},
-                                       .color = Palette::kAlertPanel});
-    ui->txtAlertText = ui::text(alert, {.name = "txtAlertText",
-                                        .fontSize = 110,
-                                        .size = {1040, 200},
-                                        .color = kGold,
-                                        .outline = Palette::kRecordOutline});
-    alert->SetActive(false);
+    Object* alert = layout::Build(layout::NodeOf(controls, "AlertWindow"), screen);
+    ui->txtAlertText = &layout::TextIn(alert, "txtAlertText");
     ui->alertWindow = alert;
 
     // The revive offer, hidden until the end of a game.

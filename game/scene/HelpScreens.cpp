@@ -8,6 +8,7 @@
 #include "engine/res.hpp"
 #include "game/scene/Art.hpp"
 #include "game/scene/Layouts.hpp"
+#include "game/scene/PopupFrame.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/scene/ShellScreens.hpp"
 #include "game/scene/Templates.hpp"
@@ -60,8 +61,8 @@ Object* makeHelpClassic(Object* parent) {
 // A help of a mode: its panel and objects from the layout, its close button.
 Object* makeHelpPanel(Object* parent, const std::string& name, const char* close) {
     const layout::Screen& l = SceneData::Layout(name);
-    Object* s = root(parent, name);
-    Object* p = PopupScreenPanel(s, l.panel.size, l.panel.pos, ui::tr(l.panel.title));
+    Object* p = nullptr;
+    Object* s = ui::popupFrame(parent, ui::popupFrameOf(l), p);
     auto* h = s->Add<HelpPopup>();
     layout::Build(l.objects, p);
     layout::ButtonIn(p, close).AddListener([h] { h->OnCloseButtonPressed(); });

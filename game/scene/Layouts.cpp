@@ -24,6 +24,7 @@ namespace {
 
 constexpr float kMaxSpan = 8000;  // sizes and positions, in layout units
 constexpr int kMaxFont = 400;
+constexpr int kMaxDots = 1000;  // a burst's dots
 
 [[noreturn]] void fault(const std::string& where, const std::string& what) {
     throw std::runtime_error(where + ": " + what);
@@ -93,6 +94,11 @@ eng::Color colour(const json& v, const std::string& where) {
         {"bestCaption", Palette::kBestCaption},
         {"starTint", Palette::kStarTint},
         {"starText", Palette::kStarText},
+        {"alertPanel", Palette::kAlertPanel},
+        {"nice", Palette::kNice},
+        {"awesome", Palette::kAwesome},
+        {"amazing", Palette::kAmazing},
+        {"fantastic", Palette::kFantastic},
     };
     if (v.is_string() && v.get<std::string>().rfind('#', 0) == 0) {
         // "#RRGGBB" or "#RRGGBBAA", as the code's rgb() makes it.
@@ -147,12 +153,15 @@ Node node(const json& o, const std::string& where, int depth) {
         keys.insert({"tag", "args", "value", "color", "icon", "label"});
     } else if (kind == "group") {
         n.kind = Node::Kind::Group;
+    } else if (kind == "particles") {
+        n.kind = Node::Kind::Particles;
+        keys.insert({"color", "count", "speed", "lifetime", "dot", "play"});
     } else {
-        fault(at + " kind", "\"" + kind + "\" is not group, image, text or button");
+        fault(at + " kind", "\"" + kind + "\" is not group, image, text, button or particles");
     }
     onlyKeys(o, at, keys);
     if (o.contains("size")) n.size = pair(o.at("size"), at + " size", "[width, height]", 0, kMaxSpan);
-    else if (n.kind == Node::Kind::Group) n.sized = false;
+    else if (n.kind == Node::Kind::Group || n.kind == Node::Kind::Particles) n.sized = false;
     else fault(at, "no size");
     if (o.contains("pos")) n.pos = pair(o.at("pos"), at + " pos", "[x, y]", -kMaxSpan, kMaxSpan);
     if (o.contains("active")) n.active = flag(o.at("active"), at + " active");
@@ -163,6 +172,11 @@ Node node(const json& o, const std::string& where, int depth) {
     if (o.contains("radius")) n.radius = number(o.at("radius"), at + " radius", 0, kMaxSpan);
     if (o.contains("tap")) n.tap = flag(o.at("tap"), at + " tap");
     if (o.contains("fill")) n.fill = number(o.at("fill"), at + " fill", 0, 1);
+    if (o.contains("count")) n.count = static_cast<int>(number(o.at("count"), at + " count", 0, kMaxDots));
+    if (o.contains("speed")) n.speed = number(o.at("speed"), at + " speed", 0, kMaxSpan);
+    if (o.contains("lifetime")) n.lifetime = number(o.at("lifetime"), at + " lifetime", 0, 60);
+    if (o.contains("dot")) n.dot = number(o.at("dot"), at + " dot", 0, kMaxSpan);
+    if (o.contains("play")) n.play = flag(o.at("play"), at + " play");
     if (o.contains("outline")) {
         n.hasOutline = true;
         n.outline = colour(o.at("outline"), at + " outline");
@@ -234,7 +248,7 @@ Screen screen(const json& j) {
     return s;
 }
 
-void build(const Node& n, eng::Object* parent) {
+eng::Object* build(const Node& n, eng::Object* parent) {
     eng::Object* made = nullptr;
     switch (n.kind) {
         case Node::Kind::Image: {
@@ -286,6 +300,19 @@ void build(const Node& n, eng::Object* parent) {
             if (n.sized) made->setSize(n.size);
             made->setLocalPosition(n.pos);
             break;
+        case Node::Kind::Particles: {
+            made = eng::Scene::current().Create(n.name, parent);
+            if (n.sized) made->setSize(n.size);
+            made->setLocalPosition(n.pos);
+            auto* fx = made->Add<eng::ParticleEffect>();
+            fx->color = n.color;
+            fx->count = n.count;
+            fx->speed = n.speed;
+            fx->lifetime = n.lifetime;
+            fx->size = n.dot;
+            if (n.play) fx->Play();
+            break;
+        }
     }
     if (n.scale != 1) made->setLocalScale(n.scale);
     for (const Node& c : n.children) build(c, made);
@@ -293,6 +320,7 @@ void build(const Node& n, eng::Object* parent) {
     // hidden once it is whole.
     if (n.tap) made->Add<eng::Button>();
     if (!n.active) made->SetActive(false);
+    return made;
 }
 
 }  // namespace
@@ -348,6 +376,8 @@ const Node& NodeOf(const Screen& screen, const std::string& name) {
 void Build(const std::vector<Node>& nodes, eng::Object* parent) {
     for (const Node& n : nodes) build(n, parent);
 }
+
+eng::Object* Build(const Node& node, eng::Object* parent) { return build(node, parent); }
 
 namespace {
 template <class T>

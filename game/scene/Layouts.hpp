@@ -8,7 +8,7 @@
 //   "panel" (optional): the popup frame the objects sit in: "size" [w, h], "pos" [x, y],
 //     "title" (a text tag; optional).
 //   "objects": in drawing order, each {"name": ..., "kind": "group" | "image" | "text" |
-//     "button", ...} with "size" [w, h] and "pos" [x, y] (its centre, from its parent's
+//     "button" | "particles", ...} with "size" [w, h] and "pos" [x, y] (its centre, from its parent's
 //     centre, in layout units), and by kind:
 //     image:  "sprite" (a sprite path, "" for none), "color", "touch" (takes touches),
 //             "radius" (corner radius), "tap" (a button: takes touches and is found by
@@ -21,6 +21,9 @@
 //             "icon" (a sprite path, optional), "label" (moves or resizes the made label:
 //             "pos", "size", "fontSize", "align")
 //     group:  nothing drawn, only a place for its children ("size" optional)
+//     particles: a burst of dots: "color", "count", "speed" (layout units a second),
+//             "lifetime" (seconds), "dot" (a dot's size), "play" (bursts once made;
+//             otherwise the code plays it); "size" optional
 //     and for every kind "children": the objects drawn on it, in the same form; "active"
 //     (false: built hidden, the code shows it) and "scale".
 //   A colour is a palette name ("white", "gold", "green", "blue", "orange", "pink",
@@ -43,7 +46,7 @@ namespace layout {
 
 // One object of a layout; the defaults are those of a widget made in code.
 struct Node {
-    enum class Kind { Group, Image, Text, Button };
+    enum class Kind { Group, Image, Text, Button, Particles };
     Kind kind = Kind::Image;
     std::string name;
     eng::Vec2 size{100, 100};
@@ -74,6 +77,12 @@ struct Node {
         bool aligned = false;
         eng::Text::Align align = eng::Text::Align::Center;
     } label;
+    // particles: as a burst made in code
+    int count = 14;
+    float speed = 420;
+    float lifetime = 0.5f;
+    float dot = 18;
+    bool play = false;
     std::vector<Node> children;
 };
 
@@ -98,6 +107,8 @@ bool LoadAll(const std::string& dir, std::map<std::string, Screen>& out, std::st
 const Node& NodeOf(const Screen& screen, const std::string& name);
 // Builds `nodes` under `parent`, in order; the made objects are found by name.
 void Build(const std::vector<Node>& nodes, eng::Object* parent);
+// Builds one object (with its children) under `parent` and gives it.
+eng::Object* Build(const Node& node, eng::Object* parent);
 // The button / label of that name under `root` (made from a layout), or a stop with the
 // name.
 eng::Button& ButtonIn(eng::Object* root, const std::string& name);

@@ -1,11 +1,11 @@
 // Level mode's parts of the play screen: the level popup ("Level L" / "Target : T"), the
 // check-point ribbon and the level-complete popup are drawn from their layouts
 // (assets/screens/level-up.json, level-check-point.json, level-complete.json), and this
-// file gives them their behaviour; built in code: the veil over the board during the
-// level intro (the board's size) and the score bar under the board with its spark (its
-// fill follows the score). Layout units of the 1080x1920 canvas, origin at the centre, y
-// up; the board's centre is at (0, 160). Depends on the layouts, the ui helpers, the
-// level rules and the profile.
+// file gives them their behaviour; the veil over the board during the level intro and
+// the score bar under the board with its spark are drawn from play-level.json, the veil
+// sized to the board by the code and the bar's fill following the score. Layout units of the 1080x1920 canvas, origin
+// at the centre, y up; the board's centre is at (0, 160). Depends on the layouts, the ui helpers, the level rules and
+// the profile.
 #include "game/scene/LevelScreens.hpp"
 #include "engine/strings.hpp"
 #include "game/persist/profile/AccessOptions.hpp"
@@ -33,8 +33,6 @@ using eng::Vec2;
 namespace {
 
 const Color kGold{1, 0.85f, 0.3f, 1};
-constexpr float kBoardY = 160;
-constexpr float kBarWidth = 760, kBarHeight = 34, kBarY = -335;
 
 // Grows in each time it is shown, after `delay` seconds.
 struct PopIn : eng::Component {
@@ -122,56 +120,34 @@ Object* makeCompletePopup(Object* screen) {
     return root;
 }
 
-// The bar: a dark track, a fill that grows from the left with the value, the spark at
-// the fill's end and the target's star at the track's end.
+// The bar (assets/screens/play-level.json): a dark track, a fill that grows from the left
+// with the value, the spark at the fill's end and the target's star at the track's end.
+// The fill and the spark follow the value over the bar's width.
 Object* makeScoreBar(Object* screen) {
-    auto& sc = eng::Scene::current();
-    Object* root = sc.Create("SLDScoreClassic", screen);
-    root->SetActive(false);  // the play controller shows it in Level mode
-    root->setLocalPosition({0, kBarY});
-    root->setSize({kBarWidth, kBarHeight});
-    ui::image(root, {.name = "Track",
-                     .size = {kBarWidth + 12, kBarHeight + 12},
-                     .color = {0.06f, 0.05f, 0.16f, 0.9f},
-                     .radius = (kBarHeight + 12) / 2});
-    Object* fillObj = ui::image(root, {.name = "Fill",
-                                       .size = {kBarHeight, kBarHeight},
-                                       .pos = {-kBarWidth / 2 + kBarHeight / 2, 0},
-                                       .color = {0.45f, 0.9f, 0.5f, 1},
-                                       .radius = kBarHeight / 2});
-    auto* fillImg = fillObj->Get<eng::Image>();
+    Object* root = layout::Build(layout::NodeOf(SceneData::Layout("PlayLevel"), "SLDScoreClassic"), screen);
+    const float width = root->size().x, height = root->size().y;
+    auto* fillImg = &layout::ImageIn(root, "Fill");
     fillImg->fillMethod = eng::Image::Fill::Horizontal;
-    Object* shine = ui::image(fillObj, {.name = "Shine",
-                                        .size = {kBarHeight, kBarHeight * 0.35f},
-                                        .pos = {0, kBarHeight * 0.2f},
-                                        .color = {1, 1, 1, 0.28f},
-                                        .radius = kBarHeight * 0.17f});
-    Object* handle = sc.Create("Handle", root);
-    handle->setLocalPosition({-kBarWidth / 2, 0});
-    Object* spark = sc.Create("parSpark", handle);
-    auto* fx = spark->Add<eng::ParticleEffect>();
-    fx->color = {1, 0.95f, 0.6f, 1};
-    fx->count = 10;
-    fx->size = 12;
-    fx->speed = 220;
-    fx->lifetime = 0.45f;
-    ui::image(
-        root,
-        {.name = "TargetStar", .sprite = "UI/star", .size = {78, 78}, .pos = {kBarWidth / 2 + 20, 0}, .color = kGold});
+    const Color growing = fillImg->color();
+    Object* fillObj = fillImg->gameObject();
+    Object* shine = &layout::ObjectIn(fillObj, "Shine");
+    const float shineHeight = shine->size().y;
+    Object* handle = &layout::ObjectIn(root, "Handle");
+    auto* fx = layout::ObjectIn(handle, "parSpark").Get<eng::ParticleEffect>();
 
     auto* slider = root->Add<eng::Slider>();
     slider->fill = fillImg;
     eng::Ref<Object> f(fillObj), s(shine), h(handle);
-    slider->onValueChanged = [f, s, h](float v) {
+    slider->onValueChanged = [f, s, h, width, height, shineHeight, growing](float v) {
         if (!f) return;
         // The fill is a rounded bar: at least as wide as it is tall once it shows at all.
-        float w = v <= 0 ? 0.f : std::max(kBarHeight, kBarWidth * v);
-        f->setSize({w, kBarHeight});
-        f->setLocalPosition({-kBarWidth / 2 + w / 2, 0});
+        float w = v <= 0 ? 0.f : std::max(height, width * v);
+        f->setSize({w, height});
+        f->setLocalPosition({-width / 2 + w / 2, 0});
         // Gold once the target is reached.
-        if (auto* img = f->Get<eng::Image>()) img->setColor(v >= 1 ? kGold : Color{0.45f, 0.9f, 0.5f, 1});
-        if (s) s->setSize({std::max(0.f, w - kBarHeight * 0.6f), kBarHeight * 0.35f});
-        if (h) h->setLocalPosition({-kBarWidth / 2 + w, 0});
+        if (auto* img = f->Get<eng::Image>()) img->setColor(v >= 1 ? kGold : growing);
+        if (s) s->setSize({std::max(0.f, w - height * 0.6f), shineHeight});
+        if (h) h->setLocalPosition({-width / 2 + w, 0});
     };
     slider->onValueChanged(0);
     auto* bar = root->Add<SLDScoreClassic>();
@@ -190,17 +166,13 @@ LevelMode* AddLevelMode(Object* screen) {
 }
 
 void BuildLevelParts(Object* screen, LevelMode& lv, GamePlay& gp, GamePlayUI& gui) {
-    // The veil over the board for the length of the intro; touches go through it.
-    // It covers the cells of the board.
+    // The veil over the board for the length of the intro; touches go through it. Its
+    // look is the layout's; it covers the cells of the board, whatever their number.
     const auto& bc = SceneData::current().board;
     const float side = static_cast<float>(bc.columns * (bc.cellSide + bc.blockSpace) + 20);
     const float tall = static_cast<float>(bc.rows * (bc.cellSide + bc.blockSpace) + 20);
-    Object* veil = ui::image(screen, {.name = "NoMove",
-                                      .size = {side, tall},
-                                      .pos = {0, kBoardY},
-                                      .color = {0.04f, 0.03f, 0.12f, 0.4f},
-                                      .radius = 44});
-    veil->SetActive(false);
+    Object* veil = layout::Build(layout::NodeOf(SceneData::Layout("PlayLevel"), "NoMove"), screen);
+    veil->setSize({side, tall});
     lv._nomove = veil;
     lv._levelUpgo = makeLevelPopup(screen);
     lv._levelCheckPoint = makeCheckPointRibbon(screen);

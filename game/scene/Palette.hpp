@@ -105,7 +105,5 @@ inline constexpr std::array<Color, 6> kBurst{{{1, .35f, .35f, 1},
                                               {.35f, .9f, .4f, 1},
                                               {.3f, .62f, 1, 1},
                                               {.75f, .45f, 1, 1}}};
-// The three rings of the bomb's explosion.
-inline constexpr std::array<Color, 3> kExplosion{{{1, 0.55f, 0.15f, 1}, {1, 0.85f, 0.3f, 1}, {0.9f, 0.25f, 0.1f, 1}}};
 
 }  // namespace Palette

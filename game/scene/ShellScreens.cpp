@@ -26,6 +26,7 @@
 #include "game/scene/Layouts.hpp"
 #include "game/scene/LevelScreens.hpp"
 #include "game/scene/Palette.hpp"
+#include "game/scene/PopupFrame.hpp"
 #include "game/scene/QuestScreens.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/scene/SkillScreens.hpp"
@@ -55,63 +56,13 @@ eng::Ref<Object> g_notConnect;
 
 using Palette::kGreen;
 using Palette::kGrey;
-using Palette::kPanel;
-constexpr float kShade = Palette::kShade.a;
 const Vec2 kCanvas{eng::kCanvasWidth, eng::kCanvasHeight};
-
-// The dark layer of a shown popup fades in each time the popup is shown.
-struct FadeOnShow : eng::Component {
-    eng::Ref<eng::Animator> fade;
-    void OnEnable() override { popupfx::Play(fade, "FadeIn", true); }
-};
 
 Object* root(Object* parent, const std::string& name) {
     Object* o = eng::Scene::current().Create(name, parent);
     o->SetActive(false);
     o->setSize(kCanvas);
     return o;
-}
-
-Object* shade(Object* parent, const std::string& name) {
-    // Touches stop here.
-    return ui::image(parent, {.name = name, .size = kCanvas, .color = Palette::kShade, .touch = true});
-}
-
-Object* panel(Object* parent, const std::string& name, Vec2 size, Vec2 pos) {
-    Object* p = ui::image(parent, {.name = name,
-                                   .sprite = "UI/panel",
-                                   .size = size,
-                                   .pos = pos,
-                                   .color = ui::sprite("UI/panel") ? eng::kWhite : kPanel,
-                                   .touch = true,
-                                   .radius = 48});
-    popupfx::AddPanelAnimator(p);
-    return p;
-}
-
-// A popup's title across the top of its panel.
-void popupTitle(Object* panel, const ui::Tr& title) {
-    const Vec2 size = panel->size();
-    ui::text(panel, {.name = "Title",
-                     .tag = title,
-                     .fontSize = 84,
-                     .size = {size.x - 80, 120},
-                     .pos = {0, size.y / 2 - 100},
-                     .color = Palette::kGold});
-}
-
-// A popup screen: dark layer, panel and the popup animation that pops the panel in.
-Object* popupPanel(Object* screen, Vec2 size, Vec2 pos, const ui::Tr& title) {
-    Object* s = shade(screen, screen->name() + "-Shade");
-    auto* fade = popupfx::AddFadeAnimator(s, kShade);
-    Object* p = panel(screen, screen->name() + "-Panel", size, pos);
-    auto* pa = screen->Add<PopupAnimation>();
-    pa->BlackLayImage = s->Get<eng::Image>();
-    pa->BlackLayFadeAnimator = fade;
-    pa->WindowContent = p;
-    pa->Configure();
-    if (!title.tag.empty()) popupTitle(p, title);
-    return p;
 }
 
 // Keeps a label on the profile's star count.
@@ -205,9 +156,7 @@ Object* makeSelectMode(Object* parent) {
 // A screen of the stack drawn from its layout: the popup frame with the layout's panel,
 // then its objects on the panel.
 Object* popupScreenFromLayout(Object* parent, const layout::Screen& l, Object*& panelOut) {
-    Object* s = root(parent, l.name);
-    panelOut = popupPanel(s, l.panel.size, l.panel.pos, ui::tr(l.panel.title));
-    return s;
+    return ui::popupFrame(parent, ui::popupFrameOf(l), panelOut);
 }
 
 Object* makePaused(Object* parent) {
@@ -327,8 +276,10 @@ Object* makeSelectLanguage(Object* parent) {
     constexpr float kPitch = 150;
     const auto& langs = Localization::Languages();
     const float tall = l.panel.size.y + kPitch * static_cast<float>(langs.size());
-    Object* s = root(parent, l.name);
-    Object* p = popupPanel(s, {l.panel.size.x, tall}, l.panel.pos, ui::tr(l.panel.title));
+    ui::PopupFrameDef frame = ui::popupFrameOf(l);
+    frame.size.y = tall;
+    Object* p = nullptr;
+    Object* s = ui::popupFrame(parent, frame, p);
     auto* sel = s->Add<SelectLanguage>();
     layout::Node row = layout::NodeOf(l, "BtnLang");
     row.pos.y += tall / 2;
@@ -349,20 +300,12 @@ Object* makeSelectLanguage(Object* parent) {
     return s;
 }
 
-// The long-lived popups: a dark layer and a panel, shown and hidden in place.
-Object* popupRoot(Object* layer, const std::string& name, Vec2 size, const ui::Tr& title, Object*& panelOut,
-                  Vec2 pos = {0, 40}) {
-    Object* s = root(layer, name);
-    Object* sh = shade(s, name + "-Shade");
-    s->Add<FadeOnShow>()->fade = popupfx::AddFadeAnimator(sh, kShade);
-    panelOut = panel(s, name + "-Panel", size, pos);
-    if (!title.tag.empty()) popupTitle(panelOut, title);
-    return s;
-}
-
-// A popup of the popup layer drawn from its layout's panel.
+// A long-lived popup of the popup layer, shown and hidden in place, drawn from its
+// layout's panel.
 Object* popupRootFromLayout(Object* layer, const layout::Screen& l, Object*& panelOut) {
-    return popupRoot(layer, l.name, l.panel.size, ui::tr(l.panel.title), panelOut, l.panel.pos);
+    ui::PopupFrameDef frame = ui::popupFrameOf(l);
+    frame.shown = ui::PopupFrameDef::Shown::EachTimeShown;
+    return ui::popupFrame(layer, frame, panelOut);
 }
 
 Object* makeSettingsPopup(Object* layer) {
@@ -494,10 +437,6 @@ bool isPopupScreen(const std::string& n) {
            n.rfind("Help-", 0) == 0;
 }
 }  // namespace
-
-Object* PopupScreenPanel(Object* screen, Vec2 size, Vec2 pos, const ui::Tr& title) {
-    return popupPanel(screen, size, pos, title);
-}
 
 void RegisterShellScreens() {
     eng::res::RegisterTemplate("Prefabs/UIScreens/MainScreen", makeMainScreen);

@@ -12,8 +12,5 @@
 void RegisterShellScreens();
 // Builds the settings and rating popups (hidden) under `layer` and hands them to UIMain.
 void BuildShellPopups(eng::Object* layer);
-// A popup screen's dark layer and panel, popped in by its popup animation, with a title
-// at the top of the panel when one is given; returns the panel.
-eng::Object* PopupScreenPanel(eng::Object* screen, eng::Vec2 size, eng::Vec2 pos, const ui::Tr& title);
 // The names of the popups being shown, front first (for the state dump).
 std::vector<std::string> ShownPopups();

@@ -1,6 +1,6 @@
-// The skills bar, built in code, and the skill popups: the shop, the first-use, locked,
-// received and used-up popups are drawn from their layouts (assets/screens/skill-*.json)
-// in the frame of popupRootOn; this file gives them their behaviour.
+// The skills bar and the skill popups, drawn from their layouts (assets/screens/skills-bar.json;
+// the shop, the first-use, locked, received and used-up popups from skill-*.json, in the
+// frame of popupRootOn); this file gives them their behaviour.
 #include "game/scene/SkillScreens.hpp"
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "game/rules/CellItems.hpp"
 #include "game/scene/Layouts.hpp"
 #include "game/scene/Palette.hpp"
+#include "game/scene/PopupFrame.hpp"
 #include "game/scene/SceneData.hpp"
 #include "game/scene/Widgets.hpp"
 #include "game/shell/stack/PopupAnimation.hpp"
@@ -37,11 +38,8 @@ struct SkillScreenTexts {
 };
 const SkillScreenTexts kTexts;
 
+// The skills' icons, for the popups and the purchase effect (the bar's are its layout's).
 const char* const kIcons[4] = {"Skills/exchange", "Skills/time", "Skills/rota", "Sprites/Bomb"};
-const Color kFaces[4] = {{0.55f, 0.78f, 1, 1}, {0.6f, 0.95f, 0.7f, 1}, {1, 0.82f, 0.5f, 1}, {1, 0.6f, 0.6f, 1}};
-constexpr float kBarButtonX[3] = {-250, 0, 250};
-const Vec2 kButton{200, 112};
-const Vec2 kCanvas{eng::kCanvasWidth, eng::kCanvasHeight};
 
 // The play screen's skill popups, for the dump and the trace.
 std::vector<eng::Ref<Object>> g_playPopups;
@@ -133,27 +131,18 @@ struct FadeInOnShow : eng::Component {
 
 // The frame of a skill popup: the root, the dark layer and the panel with its title, as
 // the layout's panel gives them; the layout's objects are then built on the panel.
+// Their code plays the panel's animator; the title, a little smaller than other popups'
+// and outlined, is made with no tag too.
 Object* popupRootOn(Object* parent, const layout::Screen& l, Object*& panelOut) {
-    auto& sc = eng::Scene::current();
-    const std::string& name = l.name;
-    const Vec2 size = l.panel.size;
-    Object* root = sc.Create(name, parent);
-    root->setSize(kCanvas);
-    root->SetActive(false);
-    ui::image(root, {.name = name + "-Shade", .size = kCanvas, .color = Palette::kShade, .touch = true});
-    Object* p = ui::image(
-        root,
-        {.name = name + "-Panel", .sprite = "UI/panel", .size = size, .pos = l.panel.pos, .touch = true, .radius = 48});
-    popupfx::AddPanelAnimator(p);
-    ui::text(p, {.name = name + "-Title",
-                 .tag = ui::tr(l.panel.title),
-                 .fontSize = 80,
-                 .size = {size.x - 80, 110},
-                 .pos = {0, size.y / 2 - 90},
-                 .color = Palette::kGold,
-                 .outline = Palette::kTitleOutline});
-    panelOut = p;
-    return root;
+    ui::PopupFrameDef frame = ui::popupFrameOf(l);
+    frame.shown = ui::PopupFrameDef::Shown::ByCode;
+    frame.titleStyle = {.name = l.name + "-Title",
+                        .fontSize = 80,
+                        .height = 110,
+                        .below = 90,
+                        .outline = Palette::kTitleOutline,
+                        .always = true};
+    return ui::popupFrame(parent, frame, panelOut);
 }
 
 template <class C, class F>
@@ -263,8 +252,8 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
                         eng::Text* starLabel) {
     auto& sc = eng::Scene::current();
     const GameMode mode = GameController::gameMode;
-    Object* barObj = sc.Create("SkillsBar", bottom);
-    barObj->setSize({1080, 130});
+    const layout::Screen& l = SceneData::Layout("SkillsBar");
+    Object* barObj = layout::Build(layout::NodeOf(l, "SkillsBar"), bottom);
     auto* bar = barObj->Add<Slskill>();
 
     static const char* const kButtons[4] = {"BtnSkillExchange", "BtnSkillTime", "BtnSkillRota", "BtnSkillBomb"};
@@ -276,57 +265,30 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
                                          &bar->_iconSLskillbomb};
     Object* buttons[4] = {};
     for (int i = 0; i < 4; ++i) {
-        const float x = kBarButtonX[i == 0 ? 0 : i - 1];
-        Object* b = ui::image(barObj, {.name = kButtons[i],
-                                       .sprite = "Skills/face",
-                                       .size = kButton,
-                                       .pos = {x, 0},
-                                       .color = kFaces[i],
-                                       .touch = true});
-        bind(b->Add<eng::Button>(), bar, clicks[i]);
-        Object* icon = ui::image(
-            b, {.name = std::string(kButtons[i]) + "Icon", .sprite = kIcons[i], .size = {88, 88}, .pos = {-38, 2}});
-        *icons[i] = pressAnimator(icon);
-        Object* badge = ui::image(b, {.name = std::string(kButtons[i]) + "Badge",
-                                      .sprite = "UI/circle",
-                                      .size = {66, 66},
-                                      .pos = {56, 0},
-                                      .color = {0.12f, 0.13f, 0.36f, 1}});
-        *labels[i] = ui::text(badge, {.name = kLabels[i], .size = {66, 66}});
-        buttons[i] = b;
+        eng::Button& b = layout::ButtonIn(barObj, kButtons[i]);
+        bind(&b, bar, clicks[i]);
+        *icons[i] = pressAnimator(&layout::ObjectIn(b.gameObject(), std::string(kButtons[i]) + "Icon"));
+        *labels[i] = &layout::TextIn(b.gameObject(), kLabels[i]);
+        buttons[i] = b.gameObject();
     }
-    // The bomb's glow while it is armed.
-    Object* glow = ui::image(
-        buttons[3], {.name = "BombGlow", .sprite = "UI/glow", .size = {300, 200}, .color = {1, 0.55f, 0.2f, 0.85f}});
-    glow->SetActive(false);
-    glow->SetAsFirstSibling();
-    // The wash over the board while the bomb is armed: touches go through it to the cells.
+    // The bomb's glow while it is armed, and the wash over the board (the board's size):
+    // touches go through it to the cells.
+    Object* glow = &layout::ObjectIn(buttons[3], "BombGlow");
     Object* wash = nullptr;
     if (Object* board = gp.gameObject()) {
-        wash = ui::image(board, {.name = "BombArmedWash",
-                                 .sprite = "UI/white",
-                                 .size = board->size() + Vec2{20, 20},
-                                 .color = {1, 0.55f, 0.2f, 0.15f},
-                                 .radius = 40});
-        wash->SetActive(false);
+        wash = layout::Build(layout::NodeOf(l, "BombArmedWash"), board);
+        wash->setSize(board->size() + Vec2{20, 20});
     }
     bar->btnBombAnim = bombAnimator(buttons[3], glow, bar->_txtBomb.get(), wash, bar);
     // The exchange and bomb skills are locked until their level; a tap on the lock
     // explains how to unlock them.
-    auto lock = [&](Object* button, const char* name, void (Slskill::*fn)()) {
-        Object* l = ui::image(button, {.name = name,
-                                       .sprite = "UI/white",
-                                       .size = kButton - Vec2{10, 16},
-                                       .pos = {0, -2},
-                                       .color = {0.05f, 0.05f, 0.15f, 0.72f},
-                                       .touch = true,
-                                       .radius = 24});
-        ui::image(l, {.name = std::string(name) + "Icon", .sprite = "Skills/lock", .size = {80, 80}});
-        bind(l->Add<eng::Button>(), bar, fn);
-        return l;
+    auto lock = [&](const char* name, void (Slskill::*fn)()) {
+        eng::Button& b = layout::ButtonIn(barObj, name);
+        bind(&b, bar, fn);
+        return b.gameObject();
     };
-    bar->_clockSkilExchange = lock(buttons[0], "LockSkillExchange", &Slskill::ShowPopupNotUnlockSkillEXCHANE);
-    bar->_clockSkilBomb = lock(buttons[3], "LockSkillBomb", &Slskill::ShowPopupNotUnlockSkillBOMB);
+    bar->_clockSkilExchange = lock("LockSkillExchange", &Slskill::ShowPopupNotUnlockSkillEXCHANE);
+    bar->_clockSkilBomb = lock("LockSkillBomb", &Slskill::ShowPopupNotUnlockSkillBOMB);
     bar->_clockSkilTime = buttons[1];
     // Level and Blast mode offer the exchange, Time mode the time skill.
     gui._IconReplace = buttons[0];

@@ -1,6 +1,8 @@
-// Templates built in code: cells, shapes, the board panel, praise overlays and the play
-// screens (with the end-of-game parts of GamePlayUI). Depends on the art, the scene
-// data and the game's components.
+// The play screen's templates: the cells, the shapes and the board panel, made through
+// the widgets' setup structs and sized from the board's data; the praise words from their
+// layout (play-effects.json); and the play screens, whose parts are layouts (the heads-up
+// bar, the controls, the skills bar, Level mode's parts) put together here with their
+// components. Depends on the art, the scene data and the game's components.
 #include "game/scene/Templates.hpp"
 #include "game/persist/profile/AccessOptions.hpp"
 #include "game/shell/KeyboardPlay.hpp"
@@ -158,25 +160,13 @@ Object* makeShape(Object* parent, const ShapeDef& d) {
     return root;
 }
 
-// "Awesome" -> "awesome": the praise's tag, after "praise.".
-std::string praiseTag(const std::string& word) {
-    std::string t = word;
-    for (char& c : t)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return t;
-}
-
-Object* makePraise(Object* parent, const std::string& word, Color color) {
-    Object* root = eng::Scene::current().Create(word, parent);
-    root->setSize({900, 220});
-    Object* glow = ui::image(
-        root, {.name = "Glow", .sprite = "UI/glow", .size = {760, 300}, .color = {color.r, color.g, color.b, 0.55f}});
-    auto* t = ui::text(root, {.name = "Text",
-                              .tag = ui::tr("praise." + praiseTag(word)),
-                              .fontSize = 130,
-                              .size = {900, 220},
-                              .color = color,
-                              .outline = Palette::kTitleOutline});
+// A praise word, drawn from its layout (assets/screens/play-effects.json, one object per
+// word): it pops in, rises and fades.
+Object* makePraise(Object* parent, const std::string& word) {
+    Object* root = layout::Build(layout::NodeOf(SceneData::Layout("PlayEffects"), word), parent);
+    eng::Image* glow = &layout::ImageIn(root, "Glow");
+    eng::Text* t = &layout::TextIn(root, "Text");
+    const Color color = t->color();
     root->Add<SoundCombo>();
     // With reduced motion the word neither pops nor rises: it fades in and out in place.
     const bool still = AccessOptions::ReducedMotion();
@@ -188,7 +178,7 @@ Object* makePraise(Object* parent, const std::string& word, Color color) {
         eng::DOScale(root, 1.f, 0.35f)->SetEase(eng::Ease::OutBack);
     }
     eng::DOFade(t, 0.f, 0.6f)->SetDelay(1.3f);
-    eng::DOFade(glow->Get<eng::Image>(), 0.f, 0.6f)->SetDelay(1.2f);
+    eng::DOFade(glow, 0.f, 0.6f)->SetDelay(1.2f);
     if (!still) eng::DOLocalMove(t->gameObject(), {0, 60}, 1.9f)->SetEase(eng::Ease::OutSine);
     return root;
 }
@@ -390,14 +380,9 @@ void RegisterTemplates() {
         eng::res::RegisterTemplate("Prefabs/Shapes/" + std::to_string(d.id),
                                    [def](Object* p) { return makeShape(p, def); });
     }
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Nice",
-                               [](Object* p) { return makePraise(p, "Nice", Palette::kNice); });
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Awesome",
-                               [](Object* p) { return makePraise(p, "Awesome", Palette::kAwesome); });
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Amazing",
-                               [](Object* p) { return makePraise(p, "Amazing", Palette::kAmazing); });
-    eng::res::RegisterTemplate("Prefabs/UIScreens/Fantastic",
-                               [](Object* p) { return makePraise(p, "Fantastic", Palette::kFantastic); });
+    for (const char* word : {"Nice", "Awesome", "Amazing", "Fantastic"})
+        eng::res::RegisterTemplate(std::string("Prefabs/UIScreens/") + word,
+                                   [word](Object* p) { return makePraise(p, word); });
     eng::res::RegisterTemplate("Prefabs/StarFly", [](Object* p) {
         return ui::image(p, {.name = "StarFly", .sprite = "UI/star", .size = {80, 80}, .color = Palette::kStarFly});
     });
