@@ -315,6 +315,29 @@ void runHeadless(Run& r) {
     }
 }
 
+// What the first frame does not wait for, once it is on the screen: the window's icon
+// and the sound device (opening it probes the sound system, and nothing sounds before
+// the music starts a second in). The sounds are made when first played, on the sound
+// device's own thread. Anything the silent stand-in was asked to play meanwhile goes on
+// on the device.
+void afterFirstPresent(Run& r, eng::sdl::SdlWindow& window) {
+    r.audio = eng::sdl::OpenMixerAudio();
+    eng::SilentAudio& before = eng::Audio::builtinSilent();
+    eng::AudioDevice& dev = *r.audio;
+    dev.SetSfxMuted(before.sfxMuted());
+    dev.SetMusicMuted(before.musicMuted());
+    dev.SetSfxVolume(before.sfxVolume());
+    dev.SetMusicVolume(before.musicVolume());
+    if (!before.musicName().empty()) {
+        dev.PlayMusic(eng::synth::Get(before.musicName()), before.musicLooping());
+        if (before.musicPaused()) dev.PauseMusic();
+    }
+    eng::Audio::setCurrent(r.audio.get());
+    int side = 0;
+    const std::vector<std::uint8_t> icon = WindowIcon(side);
+    window.SetIcon(icon, side, side);
+}
+
 // In a window: 60 ticks a second on the wall clock, a frame drawn only when something
 // visible changed, and idle stretches slept through. False when no window could be opened.
 bool runWindow(Run& r) {
@@ -327,16 +350,7 @@ bool runWindow(Run& r) {
                      window.error().empty() ? "no display" : window.error().c_str());
         return false;
     }
-    {
-        int side = 0;
-        const std::vector<std::uint8_t> icon = WindowIcon(side);
-        window.SetIcon(icon, side, side);
-    }
     eng::sdl::InstallDesktopHostActions();
-    r.audio = eng::sdl::OpenMixerAudio();
-    // The sounds are made when first played, on the sound device's own thread, so
-    // the first frame waits for none of them.
-    eng::Audio::setCurrent(r.audio.get());
     using clock = std::chrono::steady_clock;
     const auto tick = std::chrono::microseconds(16667);
     auto next = clock::now();
@@ -361,6 +375,7 @@ bool runWindow(Run& r) {
         drew = window.PresentIfChanged(app.scene());
         if (drew) ++st.drawn;
         if (o.stats) st.frame(cpuNow() - cpu0, drew);
+        if (drew && !r.audio) afterFirstPresent(r, window);
         next += tick;
         auto now = clock::now();
         // Idle (nothing drawn, no update, tween, routine or advert event due for a

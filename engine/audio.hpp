@@ -1,7 +1,7 @@
 // Sound playback: one source for overlapping one-shot effects and one music source that
 // plays a single sound, looped or once. Sounds are PCM in memory (16-bit stereo, 44100 Hz),
 // made in code by engine/synth. The process has one current device, a silent one until
-// the app installs the SDL_mixer device (engine/sdl/MixerAudio.hpp).
+// the app installs the SDL device (engine/sdl/MixerAudio.hpp).
 // Limits: main thread only; no streaming, no per-sound volume, no fades.
 // Depends on: the standard library only.
 #pragma once

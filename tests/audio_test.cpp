@@ -285,7 +285,7 @@ private:
 TEST(MixerAudio, PlaysOnTheDummyDriver) {
     ScopedAudioDriver driver("dummy");
     auto dev = eng::sdl::OpenMixerAudio();
-    ASSERT_STREQ(dev->backendName(), "sdl_mixer");
+    ASSERT_STREQ(dev->backendName(), "sdl_audio");
 
     // A second device cannot share the mixer: it falls back to silence.
     auto second = eng::sdl::OpenMixerAudio();
@@ -332,7 +332,7 @@ TEST(MixerAudio, EveryEffectAtOnceOverTheMusicNeverClips) {
     {
         ScopedAudioDriver driver("disk");
         auto dev = eng::sdl::OpenMixerAudio();
-        ASSERT_STREQ(dev->backendName(), "sdl_mixer");
+        ASSERT_STREQ(dev->backendName(), "sdl_audio");
         dev->SetMusicVolume(1);
         dev->SetSfxVolume(1);
         dev->PlayMusic(synth::Get("musicGame"), true);
@@ -358,6 +358,55 @@ TEST(MixerAudio, EveryEffectAtOnceOverTheMusicNeverClips) {
     }
     EXPECT_EQ(atFullScale, 0);
     EXPECT_GT(peak, 32768 * 3 / 4) << "the overlap should be loud enough to reach the limiter";
+}
+
+// The music alone, below the limiter's knee, comes out sample for sample as its samples
+// times the volume, rounded half away from zero; effects at no volume add nothing to it.
+// Recorded through SDL's disk driver, where the music starts on a callback's boundary.
+TEST(MixerAudio, TheMusicAloneComesOutAsItsSamplesTimesTheVolume) {
+    const auto dir = std::filesystem::temp_directory_path() / ("mixexact-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "mix.raw").string();
+    const eng::Sound music = synth::Get("musicMenu");
+    const std::vector<std::int16_t>& pcm = music.samples();
+    ASSERT_GT(pcm.size(), 44100u * 2);
+    for (const auto& name : synth::EffectNames()) ASSERT_FALSE(synth::Get(name).samples().empty()) << name;
+    const float volume = 0.5f;
+    auto expected = [&](std::size_t i) {
+        const double x = static_cast<double>(pcm[i] * (volume / 32768.f) * 32767.f);
+        return static_cast<std::int16_t>(x >= 0 ? static_cast<int>(x + 0.5) : -static_cast<int>(0.5 - x));
+    };
+    int peak = 0;
+    for (std::int16_t x : pcm) peak = std::max(peak, std::abs(static_cast<int>(x)));
+    ASSERT_LT(peak * volume, 32768 * 0.75f) << "the music at this volume stays below the knee";
+    ::setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
+    {
+        ScopedAudioDriver driver("disk");
+        auto dev = eng::sdl::OpenMixerAudio();
+        ASSERT_STREQ(dev->backendName(), "sdl_audio");
+        dev->SetMusicVolume(volume);
+        dev->SetSfxVolume(0);
+        dev->PlayMusic(music, true);
+        for (const auto& name : synth::EffectNames()) dev->PlayOneShot(synth::Get(name));
+        for (int i = 0; i < 200 && std::filesystem::file_size(file) < 44100 * 4 * 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::unsetenv("SDL_DISKAUDIOFILE");
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    std::filesystem::remove_all(dir);
+    std::vector<std::int16_t> rec(bytes.size() / 2);
+    std::memcpy(rec.data(), bytes.data(), rec.size() * 2);
+    // Silence until the callback where the music started.
+    std::size_t start = 0;
+    while (start < rec.size() && rec[start] == 0) ++start;
+    start -= start % 2048;
+    ASSERT_GE(rec.size(), start + 44100 * 2) << "the disk driver wrote too little";
+    std::size_t differ = 0, first = 0;
+    for (std::size_t i = 0; i < 44100 * 2; ++i)
+        if (rec[start + i] != expected(i) && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0u) << "first at sample " << first << ": " << rec[start + first] << " against "
+                          << expected(first);
 }
 
 TEST(MixerAudio, FallsBackToSilenceWithoutADriver) {

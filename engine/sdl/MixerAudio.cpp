@@ -1,27 +1,29 @@
-// SDL_mixer sound device. Our PCM already has the device's format (the device is opened
-// with no format changes allowed, so SDL converts for the hardware if it must). The game
-// mixes its own voices in SDL_mixer's music hook: the music on one voice kept for it and
-// the one-shots on 15 more, each read straight from its sound's samples (a share of them
-// kept alive while it plays). The sum is taken in floating point and goes through a soft
-// limiter, so that overlapping effects over the music never clip: below three quarters of
-// full scale the mix passes unchanged, above it bends smoothly towards a ceiling just
-// under full scale.
+// The desktop's sound device, on SDL's audio. Our PCM already has the device's format (the
+// device is opened with no format changes allowed, so SDL converts for the hardware if it
+// must). The game mixes its own voices in the device's callback: the music on one voice
+// kept for it and the one-shots on 15 more, each read straight from its sound's samples (a
+// share of them kept alive while it plays). The sum is taken in floating point and goes
+// through a soft limiter, so that overlapping effects over the music never clip: below
+// three quarters of full scale the mix passes unchanged, above it bends smoothly towards a
+// ceiling just under full scale. A callback with nothing sounding writes silence without
+// mixing, and one whose sum stays below the knee skips the limiter's test per sample.
 // A sound whose samples are not made yet is made on the device's own thread and starts
 // once it is there (a few milliseconds late, the first time only), so that neither the
 // game's frames nor the audio thread wait for the synthesiser.
 // Limits: one open device per process; main thread only (the mixing runs on SDL's audio
 // thread under a lock of its own).
-// Depends on: SDL2, SDL2_mixer, engine/audio.hpp, engine/log.hpp.
+// Depends on: SDL2, engine/audio.hpp, engine/log.hpp.
 #include "engine/sdl/MixerAudio.hpp"
 
 #include <dlfcn.h>
 #include <SDL.h>
-#include <SDL_mixer.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -49,9 +51,7 @@ float limit(float x) {
 class MixerAudio final : public AudioDevice {
 public:
     MixerAudio() {
-        g_open = true;
         volumesChanged();
-        Mix_HookMusic(&MixerAudio::hook, this);
         maker_ = std::thread([this] { makeLoop(); });
     }
     ~MixerAudio() override {
@@ -61,10 +61,28 @@ public:
         }
         wake_.notify_all();
         if (maker_.joinable()) maker_.join();
-        Mix_HookMusic(nullptr, nullptr);  // returns once the audio thread has left the hook
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        g_open = false;
+        if (device_ != 0) {
+            SDL_CloseAudioDevice(device_);  // returns once the audio thread has left the callback
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            g_open = false;
+        }
+    }
+    // Opens the default device with this one's callback and starts it; false (with SDL's
+    // error) when it cannot be opened.
+    bool open() {
+        SDL_AudioSpec want{}, got{};
+        want.freq = Sound::kSampleRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = Sound::kChannels;
+        want.samples = 1024;
+        want.callback = &MixerAudio::hook;
+        want.userdata = this;
+        // No changes allowed: SDL converts to the hardware's format, ours stays exact.
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &got, 0);
+        if (device_ == 0) return false;
+        g_open = true;
+        SDL_PauseAudioDevice(device_, 0);
+        return true;
     }
 
     void PlayOneShot(const Sound& s) override {
@@ -113,7 +131,7 @@ public:
         return !paused_ && (music_.pcm != nullptr || musicPending_);
     }
     std::string musicName() const override { return name_; }
-    const char* backendName() const override { return "sdl_mixer"; }
+    const char* backendName() const override { return "sdl_audio"; }
 
 protected:
     void volumesChanged() override {
@@ -166,10 +184,11 @@ private:
         bool loop = false;
     };
 
-    // Adds `n` samples of the voice, times `gain`, into `sum`; frees it at its end.
+    // Adds `n` samples of the voice, times `gain`, into `sum` (or, with no `sum`, only
+    // moves it on); frees it at its end. The samples go in runs up to the sound's end.
     static void add(Voice& v, float gain, float* sum, std::size_t n) {
         const auto& pcm = *v.pcm;
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < n;) {
             if (v.pos >= pcm.size()) {
                 if (!v.loop) {
                     v = Voice{};
@@ -177,26 +196,54 @@ private:
                 }
                 v.pos = 0;
             }
-            sum[i] += pcm[v.pos++] * gain;
+            const std::size_t run = std::min(n - i, pcm.size() - v.pos);
+            if (sum) {
+                const std::int16_t* from = pcm.data() + v.pos;
+                float* to = sum + i;
+                for (std::size_t k = 0; k < run; ++k) to[k] += from[k] * gain;
+            }
+            v.pos += run;
+            i += run;
         }
+    }
+    // A sample of the sum as the device's: rounded half away from zero, as lround does,
+    // without its call per sample (in double, where adding the half is exact for every
+    // float of this range).
+    static std::int16_t toSample(float limited) {
+        const double x = static_cast<double>(limited * 32767.f);
+        return static_cast<std::int16_t>(static_cast<int>(x + (x >= 0 ? 0.5 : -0.5)));
     }
 
     static void hook(void* self, Uint8* stream, int len) { static_cast<MixerAudio*>(self)->mix(stream, len); }
     void mix(Uint8* stream, int len) {
         const std::size_t n = static_cast<std::size_t>(len) / sizeof(std::int16_t);
-        sum_.assign(n, 0.f);
+        auto* out = reinterpret_cast<std::int16_t*>(stream);
+        bool sounding = false;
         {
             std::lock_guard<std::mutex> lock(m_);
-            if (music_.pcm && !paused_) add(music_, musicGain_ / 32768.f, sum_.data(), n);
+            // A voice at no volume sounds nothing: it only moves on (a muted music keeps
+            // its place).
+            const bool music = music_.pcm && !paused_;
+            const float musicGain = musicGain_ / 32768.f, sfxGain = sfxGain_ / 32768.f;
+            sounding = music && musicGain != 0;
+            for (const Voice& v : effects_) sounding = sounding || (v.pcm && sfxGain != 0);
+            if (sounding) sum_.assign(n, 0.f);
+            float* sum = sounding ? sum_.data() : nullptr;
+            if (music) add(music_, musicGain, musicGain != 0 ? sum : nullptr, n);
             for (Voice& v : effects_)
-                if (v.pcm) add(v, sfxGain_ / 32768.f, sum_.data(), n);
+                if (v.pcm) add(v, sfxGain, sfxGain != 0 ? sum : nullptr, n);
         }
-        auto* out = reinterpret_cast<std::int16_t*>(stream);
-        // Rounded half away from zero, as lround does, without its call per sample (in
-        // double, where adding the half is exact for every float of this range).
-        for (std::size_t i = 0; i < n; ++i) {
-            const double x = static_cast<double>(limit(sum_[i]) * 32767.f);
-            out[i] = static_cast<std::int16_t>(x >= 0 ? static_cast<int>(x + 0.5) : -static_cast<int>(0.5 - x));
+        if (!sounding) {
+            std::memset(stream, 0, static_cast<std::size_t>(len));  // what a sum of nothing gives
+            return;
+        }
+        // Below the knee the limiter leaves every sample as it is.
+        float peak = 0;
+        for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(sum_[i]));
+        if (peak <= kKnee) {
+            for (std::size_t i = 0; i < n; ++i) out[i] = toSample(sum_[i]);
+        } else {
+            for (std::size_t i = 0; i < n; ++i) out[i] = toSample(limit(sum_[i]));
         }
     }
 
@@ -207,6 +254,7 @@ private:
     bool paused_ = false;
     std::string name_;
     std::vector<float> sum_;  // the audio thread's
+    SDL_AudioDeviceID device_ = 0;
     std::deque<Pending> pending_;
     std::uint64_t musicAsk_ = 0;
     bool musicPending_ = false;  // the music asked for is being made
@@ -251,14 +299,14 @@ std::unique_ptr<AudioDevice> OpenMixerAudio() {
     silenceAlsaMessages();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return silentBecause(std::string("no audio driver (") + SDL_GetError() + ")");
-    // No changes allowed: SDL converts to the hardware's format, ours stays exact.
-    if (Mix_OpenAudioDevice(Sound::kSampleRate, AUDIO_S16SYS, Sound::kChannels, 1024, nullptr, 0) != 0) {
-        std::string why = std::string("cannot open the sound device (") + Mix_GetError() + ")";
+    auto device = std::make_unique<MixerAudio>();
+    if (!device->open()) {
+        std::string why = std::string("cannot open the sound device (") + SDL_GetError() + ")";
+        device.reset();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return silentBecause(why);
     }
-    Mix_AllocateChannels(0);  // the game mixes its own voices (above)
-    return std::make_unique<MixerAudio>();
+    return device;
 }
 
 }  // namespace eng::sdl

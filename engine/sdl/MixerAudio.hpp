@@ -1,8 +1,8 @@
-// The sound device of the desktop build: SDL_mixer, 44100 Hz, 16-bit stereo. Effects play
+// The sound device of the desktop build: SDL audio, 44100 Hz, 16-bit stereo. Effects play
 // on a pool of voices, the music on one voice kept for it; the sum goes through a soft
 // limiter and never clips.
 // Limits: one open device per process; main thread only.
-// Depends on: engine/audio.hpp (the implementation on SDL2 and SDL2_mixer).
+// Depends on: engine/audio.hpp (the implementation on SDL2).
 #pragma once
 #include <memory>
 
