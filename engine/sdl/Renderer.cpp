@@ -7,12 +7,17 @@
 
 #include <fontconfig/fontconfig.h>
 #include <SDL2/SDL.h>
+#if defined(__EMSCRIPTEN__)
 #include <SDL2/SDL_image.h>
+#else
+#include <dlfcn.h>
+#endif
 #include <SDL2/SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <limits>
 #include <tuple>
 
@@ -27,25 +32,47 @@ namespace {
 
 Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.f, 1.f) * 255)); }
 
-// A private fontconfig configuration, released after the look-up, so that nothing of
-// fontconfig stays behind and the process-wide configuration is left alone.
-std::string matchFont(const char* pattern) {
-    std::string path;
+// The two faces' files, from a private fontconfig configuration made once for both and
+// released after the look-up, so that nothing of fontconfig stays behind and the
+// process-wide configuration is left alone. Reading the configuration takes some
+// milliseconds, so a start asks for it ahead (Renderer::LookUpFontsAhead), on a thread of
+// its own, while it reads its data.
+struct Faces {
+    std::string regular, bold;
+};
+Faces lookUpFaces() {
+    Faces faces;
     FcConfig* cfg = FcInitLoadConfigAndFonts();
-    if (!cfg) return path;
-    if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
-        FcConfigSubstitute(cfg, pat, FcMatchPattern);
-        FcDefaultSubstitute(pat);
-        FcResult res = FcResultNoMatch;
-        if (FcPattern* m = FcFontMatch(cfg, pat, &res)) {
-            FcChar8* file = nullptr;
-            if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file) path = reinterpret_cast<char*>(file);
-            FcPatternDestroy(m);
+    if (!cfg) return faces;
+    auto match = [cfg](const char* pattern) {
+        std::string path;
+        if (FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern))) {
+            FcConfigSubstitute(cfg, pat, FcMatchPattern);
+            FcDefaultSubstitute(pat);
+            FcResult res = FcResultNoMatch;
+            if (FcPattern* m = FcFontMatch(cfg, pat, &res)) {
+                FcChar8* file = nullptr;
+                if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file)
+                    path = reinterpret_cast<char*>(file);
+                FcPatternDestroy(m);
+            }
+            FcPatternDestroy(pat);
         }
-        FcPatternDestroy(pat);
-    }
+        return path;
+    };
+    faces.regular = match("DejaVu Sans");
+    faces.bold = match("DejaVu Sans:bold");
     FcConfigDestroy(cfg);
-    return path;
+    return faces;
+}
+const std::shared_future<Faces>& faces() {
+#if defined(__EMSCRIPTEN__)
+    // A page's threads come from a small pool the game's tasks share: looked up when asked.
+    static const std::shared_future<Faces> f = std::async(std::launch::deferred, lookUpFaces).share();
+#else
+    static const std::shared_future<Faces> f = std::async(std::launch::async, lookUpFaces).share();
+#endif
+    return f;
 }
 
 // Text is rendered at a few pixel sizes only (about 6% apart) and stretched to the exact
@@ -157,10 +184,11 @@ bool Renderer::TextKey::operator<(const TextKey& o) const {
 }
 
 const std::string& Renderer::FontFile(bool bold) {
-    static const std::string regular = matchFont("DejaVu Sans");
-    static const std::string boldFace = matchFont("DejaVu Sans:bold");
-    return bold && !boldFace.empty() ? boldFace : regular;
+    const Faces& f = faces().get();
+    return bold && !f.bold.empty() ? f.bold : f.regular;
 }
+
+void Renderer::LookUpFontsAhead() { (void)faces(); }
 
 Renderer::Renderer(SDL_Renderer* target) : r_(target) {
     if (TTF_Init() == 0) ttfUp_ = true;
@@ -1175,6 +1203,35 @@ bool Renderer::ReadPixels(std::vector<std::uint32_t>& out, int& w, int& h) {
     return true;
 }
 
+namespace {
+using SavePngFn = int (*)(SDL_Surface*, SDL_RWops*, int);
+// The PNG writer. On the desktop SDL_image, with the image libraries it brings, is opened
+// by the first picture saved rather than at start; null, with the reason, without it.
+SavePngFn pngWriter(std::string& why) {
+#if defined(__EMSCRIPTEN__)
+    (void)why;
+    return &IMG_SavePNG_RW;
+#else
+    static SavePngFn fn = nullptr;
+    static std::string error;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        const char* file = "libSDL2_image-2.0.so.0";
+        if (void* lib = dlopen(file, RTLD_NOW | RTLD_LOCAL)) {
+            fn = reinterpret_cast<SavePngFn>(dlsym(lib, "IMG_SavePNG_RW"));
+            if (!fn) error = std::string("cannot use SDL_image from ") + file + " (it has no IMG_SavePNG_RW)";
+        } else {
+            const char* e = dlerror();
+            error = std::string("cannot load SDL_image (") + (e ? e : file) + ")";
+        }
+    }
+    why = error;
+    return fn;
+#endif
+}
+}  // namespace
+
 bool Renderer::SavePNG(const std::string& file) {
     std::vector<std::uint32_t> px;
     int w = 0, h = 0;
@@ -1183,7 +1240,13 @@ bool Renderer::SavePNG(const std::string& file) {
     if (!s) return false;
     // The PNG is made in memory and written with every failure seen: the image library
     // does not notice a disk that refuses its bytes.
-    std::string png;
+    std::string png, why;
+    const SavePngFn savePng = pngWriter(why);
+    if (!savePng) {
+        log::Error("cannot write " + file + ": " + why);
+        SDL_FreeSurface(s);
+        return false;
+    }
     SDL_RWops* rw = SDL_AllocRW();
     bool ok = rw != nullptr;
     if (rw) {
@@ -1202,8 +1265,8 @@ bool Renderer::SavePNG(const std::string& file) {
             SDL_FreeRW(c);
             return 0;
         };
-        ok = IMG_SavePNG_RW(s, rw, /*freedst=*/1) == 0;
-        if (!ok) log::Error("cannot write " + file + ": " + IMG_GetError());
+        ok = savePng(s, rw, /*freedst=*/1) == 0;
+        if (!ok) log::Error("cannot write " + file + ": " + SDL_GetError());
     }
     SDL_FreeSurface(s);
     std::string err;

@@ -44,6 +44,8 @@ public:
     // The font files the text is drawn with, found by fontconfig ("DejaVu Sans"; the bold
     // face falls back to the regular one); empty when there is none.
     static const std::string& FontFile(bool bold);
+    // Starts looking the font files up on a thread of its own, for FontFile to take later.
+    static void LookUpFontsAhead();
     // The measures of the game's font (engine/textlayout.hpp), from fonts opened once a
     // process; empty functions when the font cannot be opened.
     static TextMetrics FontMetrics();
