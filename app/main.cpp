@@ -30,6 +30,7 @@
 #include "engine/res.hpp"
 #include "engine/sdl/DesktopHost.hpp"
 #include "engine/sdl/MixerAudio.hpp"
+#include "engine/sdl/Renderer.hpp"
 #include "engine/sdl/SdlWindow.hpp"
 #include "engine/synth.hpp"
 #include "engine/trace.hpp"
@@ -318,8 +319,8 @@ void runHeadless(Run& r) {
 // What the first frame does not wait for, once it is on the screen: the window's icon
 // and the sound device (opening it probes the sound system, and nothing sounds before
 // the music starts a second in). The sounds are made when first played, on the sound
-// device's own thread. Anything the silent stand-in was asked to play meanwhile goes on
-// on the device.
+// device's own thread. What the silent stand-in was asked to play meanwhile (the music, a
+// level's start sound) goes on on the device.
 void afterFirstPresent(Run& r, eng::sdl::SdlWindow& window) {
     r.audio = eng::sdl::OpenMixerAudio();
     eng::SilentAudio& before = eng::Audio::builtinSilent();
@@ -332,6 +333,10 @@ void afterFirstPresent(Run& r, eng::sdl::SdlWindow& window) {
         dev.PlayMusic(eng::synth::Get(before.musicName()), before.musicLooping());
         if (before.musicPaused()) dev.PauseMusic();
     }
+    // A sound of the first frame (a level's start) comes that frame late, not never.
+    for (const std::string& name : before.played())
+        if (eng::synth::Has(name)) dev.PlayOneShot(eng::synth::Get(name));
+    before.clear();
     eng::Audio::setCurrent(r.audio.get());
     int side = 0;
     const std::vector<std::uint8_t> icon = WindowIcon(side);
@@ -492,6 +497,8 @@ int main(int argc, char** argv) {
     }
     if (parsed->printPrefs) return finishStdout(printPrefs(*parsed));
     if (!prepareOptions(*parsed)) return 2;
+    // Read while the store and the scenes are: the text needs it first at the scenes' end.
+    eng::sdl::Renderer::LookUpFontsAhead();
 
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
