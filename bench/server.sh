@@ -19,6 +19,9 @@
 #               the ratio against an older server); skipped when not set
 #   pg+redis N  the server on a private PostgreSQL cluster and a private redis-server,
 #               with 1, 2 and 4 worker processes (WORKERS="1 2 4")
+#   cmp N       COMPARE_SERVER=path, another build of the server with a PostgreSQL
+#               store, on the same cluster and Redis with 1 and 4 workers, for the ratios
+#               of this build against it in pairs of the same run; skipped when not set
 #   engines     PostgreSQL and Redis driven directly (server-load engine): the store's
 #               upsert of a known player, its top 100 and a row; the sorted-set reads of a
 #               top 100 with a rank, the reads the server makes for a rank, and the ZADDs
@@ -175,6 +178,14 @@ echo "postgresql seeded in $(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { print
 
 [ -z "${BASELINE_SERVER:-}" ] || start_server baseline "$BASELINE_SERVER" --data-dir "$tmp/baseline"
 start_server sqlite "$server" --data-dir "$tmp/sqlite"
+# The other build first: one that sets lb:ready its own way has this build's servers,
+# started after it, build the sets now rather than during a round.
+if [ -n "${COMPARE_SERVER:-}" ]; then
+  for n in 1 4; do
+    start_server "cmp_$n" "$COMPARE_SERVER" --store-file "$tmp/store" --ranks "$ranks" --workers "$n" \
+      --data-dir "$tmp/unused"
+  done
+fi
 for n in $workers_list; do
   start_server "pg+redis_$n" "$server" --store-file "$tmp/store" --ranks "$ranks" --workers "$n" --data-dir "$tmp/unused"
 done
@@ -191,6 +202,13 @@ ratios=(
   "4 workers / 1 worker, top+rank (goal >= 2.5)|pg+redis_4 top_survival|pg+redis_1 top_survival"
   "4 workers / 1 worker, time|pg+redis_4 time|pg+redis_1 time"
   "sqlite submit / baseline submit (goal >= 4)|sqlite login_update|baseline login_update"
+  "this build / COMPARE_SERVER, 1 worker, submit|pg+redis_1 login_update|cmp_1 login_update"
+  "this build / COMPARE_SERVER, 1 worker, top+rank|pg+redis_1 top_survival|cmp_1 top_survival"
+  "this build / COMPARE_SERVER, 1 worker, time|pg+redis_1 time|cmp_1 time"
+  "this build / COMPARE_SERVER, 4 workers, submit|pg+redis_4 login_update|cmp_4 login_update"
+  "this build / COMPARE_SERVER, 4 workers, top+rank|pg+redis_4 top_survival|cmp_4 top_survival"
+  "COMPARE_SERVER's 4 workers / 1 worker, submit|cmp_4 login_update|cmp_1 login_update"
+  "COMPARE_SERVER's 4 workers / 1 worker, top+rank|cmp_4 top_survival|cmp_1 top_survival"
 )
 others=("sqlite top_survival" "sqlite time" "engine redis_rank" "engine redis_submit")
 [ -z "${BASELINE_SERVER:-}" ] || others+=("baseline top_survival" "baseline time")

@@ -220,11 +220,13 @@ struct HttpServer::Impl {
     int wake = -1;  // eventfd: a reply is ready, or stop
     std::atomic<bool> stopping{false};
 
+    struct Conn;
     struct Job {
         int fd;
         std::uint64_t id;
         Request req;
         bool keepAlive;
+        Conn* conn;  // the pool's alone until it is handed back
     };
     struct Done {
         int fd;
@@ -241,7 +243,10 @@ struct HttpServer::Impl {
     struct Conn {
         int fd = -1;
         std::uint64_t id = 0;
-        enum State { kReading, kHandling, kWriting, kDraining } state = kReading;
+        enum State { kReading, kHandling, kWriting, kDraining };
+        // Set by the loop, and by the pool when it hands a connection back to the loop's
+        // watch itself; the loop reads it from every event and sweep.
+        std::atomic<State> state{kReading};
         std::string in, out;
         std::size_t outAt = 0;
         bool started = false;  // a byte of the next request is here
@@ -288,6 +293,7 @@ struct HttpServer::Impl {
                     break;
                 }
             }
+            if (!failed && at == bytes.size() && rearm(job)) continue;
             bytes.erase(0, at);
             {
                 std::lock_guard<std::mutex> g(mu);
@@ -298,6 +304,31 @@ struct HttpServer::Impl {
         }
     }
 
+    // From the pool, once a reply went out whole on a connection kept open with nothing
+    // more read: the connection is watched again for its next request at once, without
+    // waking the loop to do it. The loop skips its events until the state says it is
+    // its own again (each is reported again, the watch being level-triggered), and never
+    // closes it before. False (the loop is told, as for any reply) otherwise.
+    bool rearm(Job& job) {
+        Conn& c = *job.conn;
+        if (!job.keepAlive || !c.in.empty()) return false;
+        c.out.clear();
+        c.outAt = 0;
+        ++c.served;
+        c.started = false;
+        c.deadline = nowMs() + limits.idleMs;
+        c.events = EPOLLIN | EPOLLRDHUP;
+        epoll_event ev{};
+        ev.events = c.events;
+        ev.data.fd = c.fd;
+        if (epoll_ctl(ep, EPOLL_CTL_ADD, c.fd, &ev) != 0) {
+            --c.served;
+            c.events = 0;
+            return false;
+        }
+        c.state = Conn::kReading;
+        return true;
+    }
     void watch(Conn& c, std::uint32_t events) {
         if (c.events == events) return;
         c.events = events;
@@ -363,7 +394,7 @@ struct HttpServer::Impl {
         c.events = 0;
         {
             std::lock_guard<std::mutex> g(mu);
-            jobs.push_back(Job{c.fd, c.id, std::move(p.req), c.keepAlive});
+            jobs.push_back(Job{c.fd, c.id, std::move(p.req), c.keepAlive, &c});
         }
         jobReady.notify_one();
     }

@@ -1,8 +1,9 @@
 // The server's HTTP/1.1 front: one event loop reads every connection without blocking and
 // hands whole requests to a pool of threads, so no thread ever waits on a client; the
 // thread that answered sends the reply as far as the socket takes it at once (never
-// waiting), and the loop sends the rest. Each
-// connection is held to bounds: the request head (line and headers) in size and number of
+// waiting), and the loop sends the rest; a reply that went out whole hands its connection
+// straight back to the loop's watch, without waking the loop. Each connection is held to
+// bounds: the request head (line and headers) in size and number of
 // header lines, the body in size, the time from a request's first byte to its last, the
 // time a kept-open connection may sit idle, the time a reply may take to be read. A
 // client that trickles, stalls or floods is answered with an error or closed, and holds

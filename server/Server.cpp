@@ -47,7 +47,11 @@ bool serve(const Config& c, int fd, const std::function<void(const std::string&)
     auto ranks = openRanks(c.ranks, error);
     if (!ranks) return false;
     if (c.workers <= 1 && !ranks->Build(*store, error)) return false;
-    Service service(*store, *ranks, c.token, c.now);
+    // The workers share the store's batches in flight: each takes its part of them (at
+    // least two, one gathered while one syncs), so that the batches stay as large as one
+    // process's would be, rather than many small ones each waiting for its own sync.
+    const int committers = c.workers > 1 ? std::max(2, store->Writers() / c.workers) : 0;
+    Service service(*store, *ranks, c.token, c.now, committers);
     // The daily game's endpoints, its checked games in the same store; each worker checks
     // in a scratch folder of its own.
     Daily daily;

@@ -112,10 +112,12 @@ bool SameSecret(const std::string& a, const std::string& b) {
     return diff == 0;
 }
 
-// As many committers as the store takes writes at once: while one batch waits for its
-// sync, the next is gathered and sent.
-GroupCommit::GroupCommit(Store& store, Ranks& ranks) : store_(store), ranks_(ranks) {
-    for (int i = 0; i < std::max(1, store.Writers()); ++i) threads_.emplace_back([this] { loop(); });
+// As many committers as the store takes writes at once (or fewer, when asked): while one
+// batch waits for its sync, the next is gathered and sent.
+GroupCommit::GroupCommit(Store& store, Ranks& ranks, int committers) : store_(store), ranks_(ranks) {
+    const int writers = std::max(1, store.Writers());
+    const int n = committers > 0 ? std::min(committers, writers) : writers;
+    for (int i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
 }
 
 GroupCommit::~GroupCommit() {
@@ -203,8 +205,12 @@ std::unique_ptr<Ranks::Ahead> GroupCommit::commit(std::vector<Slot*>& batch) {
     return ahead;
 }
 
-Service::Service(Store& store, Ranks& ranks, std::string token, std::function<long long()> now)
-    : store_(store), ranks_(ranks), token_(std::move(token)), now_(std::move(now)), commits_(store, ranks) {}
+Service::Service(Store& store, Ranks& ranks, std::string token, std::function<long long()> now, int committers)
+    : store_(store),
+      ranks_(ranks),
+      token_(std::move(token)),
+      now_(std::move(now)),
+      commits_(store, ranks, committers) {}
 
 Response Service::Handle(const Request& req) {
     auto seg = PathSegments(req.path);

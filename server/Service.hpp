@@ -43,7 +43,8 @@ bool SameSecret(const std::string& a, const std::string& b);
 
 class GroupCommit {
 public:
-    GroupCommit(Store& store, Ranks& ranks);
+    // `committers`: batches in flight at once, at most the store's Writers() (0: that many).
+    GroupCommit(Store& store, Ranks& ranks, int committers = 0);
     ~GroupCommit();
     // The row as stored, once durable; none when the store failed.
     std::optional<Player> Write(const Player& p);
@@ -68,7 +69,7 @@ private:
 
 class Service {
 public:
-    Service(Store& store, Ranks& ranks, std::string token, std::function<long long()> now = {});
+    Service(Store& store, Ranks& ranks, std::string token, std::function<long long()> now = {}, int committers = 0);
     Response Handle(const Request& req);
 
 private:
