@@ -31,15 +31,18 @@
 #include "game/shell/stack/StackManager.hpp"
 #include "game/shell/UIMain.hpp"
 
-void WireHooks() {
-    // --- the profile's accessibility options: the looks they change
+namespace {
+// The profile's accessibility options: the looks they change
+void wireAccessOptions() {
     AccessOptions::onChanged = [] {
         SetCellPatterns(AccessOptions::patterns);
         eng::Text::sizeScale = AccessOptions::largeText ? AccessOptions::kLargeTextScale : 1.f;
         if (eng::Scene* sc = eng::Scene::currentOrNull()) sc->markDirty();
     };
+}
 
-    // --- the screen stack: the back key by the top screen's name
+// The screen stack: the back key by the top screen's name
+void wireScreenStack() {
     StackManager::closeShownPopup = [] { return UIMain::_UImain && UIMain::_UImain->CloseShownPopup(); };
     StackManager::backOnSelectMode = [](eng::Object& screen) {
         auto* s = screen.Get<SelectMode>();
@@ -61,8 +64,10 @@ void WireHooks() {
         if (g) g->OnHomeButtonPressed();
         return g != nullptr;
     };
+}
 
-    // --- the ad service: what a reward or the banner does on the play screen
+// The ad service: what a reward or the banner does on the play screen
+void wireAds() {
     AdmobController::releaseHeldShape = [] {
         if (GamePlay* gp = GamePlay::_gameplay) {
             eng::PointerEventData e;
@@ -85,8 +90,10 @@ void WireHooks() {
         if (Timer* t = Timer::_time) t->AddSeconds(seconds);
         else Timer::AddStoredSeconds(seconds);
     };
+}
 
-    // --- the play core: the rules and the end of a game
+// The play core: the rules and the end of a game
+void wirePlayCore() {
     GamePlay::onAddScore = [](int points, bool animate) {
         if (ScoreManager* sm = ScoreManager::_scoremanager) sm->AddScore(points, animate);
     };
@@ -111,7 +118,10 @@ void WireHooks() {
     LevelMode::resetNextLevel = [] { SavedGame::ResetNextLevel(); };
     // 0.5 s after each drop's step: bombs count down, items go on by the schedule.
     GamePlay::onItemStep = [](GamePlay& gp) { rules::UpdateBlockCount(gp); };
-    // --- the rules of play: the barriers of a new board, the lines, the items of a clear
+}
+
+// The rules of play: the barriers of a new board, the lines, the items of a clear
+void wireRules() {
     GamePlay::onNewBoard = [](GamePlay& gp) { return rules::SetOnGamePlay(gp); };
     GamePlay::onPreviewLines = [](GamePlay& gp) { rules::onCheckBreakingBlock(gp); };
     GamePlay::onClocksFrozen = [](GamePlay& gp, bool frozen) { rules::SetClocksFrozen(gp, frozen); };
@@ -131,8 +141,10 @@ void WireHooks() {
     GamePlay::onSkillsReset = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ResetSkillCounters();
     };
+}
 
-    // --- the skills bar: its counts, effects and the per-game uses kept by UIMain
+// The skills bar: its counts, effects and the per-game uses kept by UIMain
+void wireSkillsBar() {
     GamePlay::onStarsChanged = [](int) {
         if (Slskill* bar = Slskill::_skill) bar->SetStarLabel();
     };
@@ -169,9 +181,11 @@ void WireHooks() {
     AdmobController::showGrantedSkill = [](plusSkill kind) {
         if (Slskill* bar = Slskill::_skill) bar->OnSkillGranted(kind);
     };
+}
 
-    // --- the start of a game: a mode's first game opens on its prepared board with the
-    // first-play help; the first Time and Blast game also shows the mode's help screen.
+// The start of a game: a mode's first game opens on its prepared board with the
+// first-play help; the first Time and Blast game also shows the mode's help screen.
+void wireGameStart() {
     GameBoardGenerator::onStartGame = [](GameBoardGenerator& gen) {
         if (StartTutorialBoard(gen)) return;
         SavedGame::Resume(gen);
@@ -179,22 +193,29 @@ void WireHooks() {
     GameBoardGenerator::onLeaveApp = [](GameBoardGenerator& gen) { SavedGame::OnLeaveApp(gen); };
     GamePlay::onHelp = [](GamePlay& gp) { help::CheckForHelp(gp); };
     GamePlay::onHelpClosed = [](GamePlay& gp) { help::OnHelpPopupClosed(gp); };
+}
 
-    // --- the end of a game: the selection screen's popups
+// The end of a game: the selection screen's popups
+void wireGameEnd() {
     GameOver::showRate = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ShowRate();
     };
     GameOver::showSettings = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ShowSettings(true);
     };
-    // --- the leaderboard: a new Time or Blast best, a passed level
+}
+
+// The leaderboard: a new Time or Blast best, a passed level
+void wireLeaderboard() {
     GameOver::postNewBest = [](const char* key, int score) { online::PostNewBest(key, score); };
     LevelMode::postLevelResult = [](int level, int score) { online::PostLevelResult(level, score); };
     GameOver::showRanks = [] {
         if (UIMain* ui = UIMain::_UImain) ui->ShowRanks();
     };
+}
 
-    // --- the quests: the tray's reward shapes, the server's clock, the quest videos
+// The quests: the tray's reward shapes, the server's clock, the quest videos
+void wireQuests() {
     BlockShapeSpawner::questTimer = [](int i) {
         TimeQuest* tq = TimeQuest::_instance;
         return tq ? tq->timer(i) : 0.f;
@@ -212,6 +233,22 @@ void WireHooks() {
     QuestUI::setQuitHome = [](bool on) {
         if (SelectMode* s = SelectMode::_instance) s->_checkQuitHome = on;
     };
+}
+
+}  // namespace
+
+// Every hook of the game, unit by unit.
+void WireHooks() {
+    wireAccessOptions();
+    wireScreenStack();
+    wireAds();
+    wirePlayCore();
+    wireRules();
+    wireSkillsBar();
+    wireGameStart();
+    wireGameEnd();
+    wireLeaderboard();
+    wireQuests();
 }
 
 namespace {
