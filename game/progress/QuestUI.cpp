@@ -198,15 +198,21 @@ bool QuestUI::successShown() const { return _ShowpoupQuestSucess && _ShowpoupQue
 // its timer started, its watch button hidden and the success popup. Quests 1 and 2 are
 // completed by one video, 3 by three, 4 and 5 by five.
 void QuestUI::GrantVideoQuest(int k) {
+    // Per video quest: its counter's adder and the video's step, and its reward timer.
+    struct VideoQuest {
+        void (GlobalVariables::*add)(std::int32_t);
+        std::int32_t step;
+        void (TimeQuest::*resetTimer)();
+    };
+    static const VideoQuest kVideoQuests[5] = {{&GlobalVariables::Add__Q1, 10, &TimeQuest::ResetTimer},
+                                               {&GlobalVariables::Add__Q2, 1, &TimeQuest::ResetTimer2},
+                                               {&GlobalVariables::Add__Q3, 1, &TimeQuest::ResetTimer3},
+                                               {&GlobalVariables::Add__Q4, 1, &TimeQuest::ResetTimer4},
+                                               {&GlobalVariables::Add__Q5, 1, &TimeQuest::ResetTimer5}};
     GlobalVariables* gv = profile();
     if (!gv || k < 1 || k > 5) return;
-    switch (k) {
-        case 1: gv->Add__Q1(10); break;
-        case 2: gv->Add__Q2(1); break;
-        case 3: gv->Add__Q3(1); break;
-        case 4: gv->Add__Q4(1); break;
-        default: gv->Add__Q5(1); break;
-    }
+    const VideoQuest& vq = kVideoQuests[k - 1];
+    (gv->*vq.add)(vq.step);
     QuestUI* q = _questUi;
     if (q && k >= 3) q->ShowCounter(k);
     eng::trace::Event("quest", std::to_string(k) + " video " + std::to_string(counter(k)));
@@ -217,15 +223,7 @@ void QuestUI::GrantVideoQuest(int k) {
         show(q->doneMark(k), true);
         if (BlockQuest* b = q->picture(k)) b->Tint(kWhiteTint);
     }
-    if (TimeQuest* tq = TimeQuest::_instance) {
-        switch (k) {
-            case 1: tq->ResetTimer(); break;
-            case 2: tq->ResetTimer2(); break;
-            case 3: tq->ResetTimer3(); break;
-            case 4: tq->ResetTimer4(); break;
-            default: tq->ResetTimer5(); break;
-        }
-    }
+    if (TimeQuest* tq = TimeQuest::_instance) (tq->*vq.resetTimer)();
     if (q) {
         show(q->watchButton(k), false);
         if (eng::Object* p = q->_ShowpoupQuestSucess) {

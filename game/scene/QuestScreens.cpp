@@ -212,15 +212,10 @@ Object* BuildQuestPopup(Object* layer) {
             q->_txttimeQuest[at] = &layout::TextIn(row, "TimeQuest" + n);
             eng::Button& watch = layout::ButtonIn(row, "BtnQuestVideo" + n);
             q->_watchVideo[at] = watch.gameObject();
-            watch.AddListener([q, k] {
-                switch (k) {
-                    case 1: q->ShowVideoQ1(); break;
-                    case 2: q->ShowVideoQ2(); break;
-                    case 3: q->ShowVideoQ3(); break;
-                    case 4: q->ShowVideoQ4(); break;
-                    default: q->ShowVideoQ5(); break;
-                }
-            });
+            static void (QuestUI::*const kShowVideo[5])() = {&QuestUI::ShowVideoQ1, &QuestUI::ShowVideoQ2,
+                                                             &QuestUI::ShowVideoQ3, &QuestUI::ShowVideoQ4,
+                                                             &QuestUI::ShowVideoQ5};
+            watch.AddListener([q, show = kShowVideo[k - 1]] { (q->*show)(); });
         }
     }
     if (tq) {
