@@ -1,10 +1,14 @@
 #include "app/Options.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <utility>
 
 #include "engine/files.hpp"
 #include "game/online/HttpController.hpp"
@@ -52,184 +56,177 @@ const char* UsageText() {
            "  --help              this text\n";
 }
 
+namespace {
+
+// The flags that take no value, and those that name a file.
+const std::pair<const char*, bool Options::*> kSwitches[] = {{"--headless", &Options::headless},
+                                                             {"--reduced-motion", &Options::reducedMotion},
+                                                             {"--print-prefs", &Options::printPrefs},
+                                                             {"--stats", &Options::stats},
+                                                             {"--watch", &Options::watch},
+                                                             {"--help", &Options::help},
+                                                             {"-h", &Options::help}};
+const std::pair<const char*, std::string Options::*> kFiles[] = {{"--screenshot", &Options::screenshot},
+                                                                 {"--script", &Options::script},
+                                                                 {"--dump-state", &Options::dumpState},
+                                                                 {"--trace", &Options::trace},
+                                                                 {"--set-prefs", &Options::setPrefs}};
+
+// The flags that take a whole number: what the value is, its bounds, the fault's words and
+// where it goes.
+struct Count {
+    const char* flag;
+    const char* what;
+    long long lo, hi;
+    const char* fault;
+    void (*set)(Options&, long long);
+};
+const Count kCounts[] = {
+    {"--frames", "a number of frames", 0, std::numeric_limits<long>::max(), "not a frame count",
+     [](Options& o, long long n) { o.frames = static_cast<long>(n); }},
+    {"--now", "epoch seconds", 0, 253402300799LL, "not a time in epoch seconds",
+     [](Options& o, long long n) { o.now = n; }},
+    {"--seed", "a number", 0, 4294967295LL, "not a seed",
+     [](Options& o, long long n) { o.seed = static_cast<std::uint32_t>(n); }},
+    {"--bot", "a number of games", 1, 1000000, "not a number of games",
+     [](Options& o, long long n) { o.botGames = static_cast<int>(n); }},
+    {"--bot-game-seconds", "seconds", 1, 1000000000L, "not a number of seconds",
+     [](Options& o, long long n) { o.botGameSeconds = static_cast<long>(n); }},
+};
+
+// --size: digits, an x, digits, within the bounds of a window; no blanks or signs, which
+// the number reader would let by.
+bool readSize(const char* v, Options& o) {
+    int w = 0, h = 0, used = 0;
+    char x = 0;
+    const char* sep = std::strchr(v, 'x');
+    if (!std::isdigit(static_cast<unsigned char>(v[0])) || !sep || !std::isdigit(static_cast<unsigned char>(sep[1])) ||
+        std::sscanf(v, "%d%c%d%n", &w, &x, &h, &used) != 3 || x != 'x' || v[used] != '\0' || w < 90 || h < 160 ||
+        w > 8000 || h > 8000)
+        return false;
+    o.width = w;
+    o.height = h;
+    return true;
+}
+
+// --token-file: a regular file only, of at most a settings file's size (a pipe or a
+// device is refused before it is read), holding a valid token on its first line.
+bool readTokenFile(const char* v, Options& o, std::string& error) {
+    std::string token, why;
+    if (eng::files::ReadFileBounded(v, OnlineSettings::kMaxSettingsFile, token, why) != eng::files::ReadFault::None) {
+        error = "--token-file: cannot read " + std::string(v) + ": " + why;
+        return false;
+    }
+    token = token.substr(0, token.find('\n'));
+    if (!token.empty() && token.back() == '\r') token.pop_back();
+    OnlineSettings probe;
+    probe.token = token;
+    why.clear();
+    if (token.empty() || !probe.Check(why)) {
+        error = "--token-file: " + std::string(v) + ": " + (why.empty() ? "no token on the first line" : why);
+        return false;
+    }
+    o.token = token;
+    return true;
+}
+
+// The flags whose value is checked in a way of their own; false with `error` on a bad
+// value, or (with `error` empty) for a flag that is none of them.
+bool readOther(const std::string& a, const char* v, Options& o, std::string& error) {
+    const std::string value = v;
+    if (a == "--data-dir") {
+        if (value.empty()) error = "--data-dir: empty folder name";
+        else o.dataDir = value;
+    } else if (a == "--mode") {
+        if (value == "level") o.mode = GameMode::CLASSIC;
+        else if (value == "time") o.mode = GameMode::TIMED;
+        else if (value == "blast") o.mode = GameMode::BLAST;
+        else error = "--mode: expected level, time or blast, got " + value;
+    } else if (a == "--bot-skill") {
+        o.botPerson = value == "person";
+        if (value == "greedy") o.botPlans = false;
+        else if (value == "plan") o.botPlans = true;
+        else if (value != "person") error = "--bot-skill: expected greedy, plan or person, got " + value;
+    } else if (a == "--size") {
+        if (!readSize(v, o)) error = "--size: expected WIDTHxHEIGHT, got " + value;
+    } else if (a == "--leaderboard-base" || a == "--time-base" || a == "--token") {
+        OnlineSettings probe;
+        (a == "--token" ? probe.token : a == "--time-base" ? probe.timeBase : probe.leaderboardBase) = value;
+        std::string why;
+        if (!probe.Check(why)) error = a + ": " + why;
+        else (a == "--token" ? o.token : a == "--time-base" ? o.timeBase : o.leaderboardBase) = value;
+    } else if (a == "--token-file") {
+        return readTokenFile(v, o, error);
+    }
+    return error.empty();
+}
+
+// What the value of a flag that takes one is, for "FLAG needs ..."; null for a flag that
+// takes none or that is unknown.
+const char* valueOf(const std::string& a) {
+    for (const auto& [flag, _] : kFiles)
+        if (a == flag) return "a file";
+    for (const Count& c : kCounts)
+        if (a == c.flag) return c.what;
+    static const std::pair<const char*, const char*> kOthers[] = {{"--data-dir", "a folder"},
+                                                                  {"--mode", "level, time or blast"},
+                                                                  {"--bot-skill", "greedy, plan or person"},
+                                                                  {"--size", "WIDTHxHEIGHT"},
+                                                                  {"--leaderboard-base", "an address"},
+                                                                  {"--time-base", "an address"},
+                                                                  {"--token", "a token"},
+                                                                  {"--token-file", "a file"}};
+    for (const auto& [flag, what] : kOthers)
+        if (a == flag) return what;
+    return nullptr;
+}
+
+}  // namespace
+
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     Options o;
     bool skillGiven = false, boundGiven = false;
     for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        // A flag's value: present, not empty, and not the next flag (a forgotten value
-        // must not turn "--headless" into a folder name).
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc || !*argv[i + 1] || std::strncmp(argv[i + 1], "--", 2) == 0) {
-                error = a + " needs " + what;
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        long long n = 0;
-        if (a == "--headless") o.headless = true;
-        else if (a == "--reduced-motion") o.reducedMotion = true;
-        else if (a == "--frames") {
-            const char* v = value("a number of frames");
-            if (!v) return std::nullopt;
-            if (!parseLong(v, n) || n < 0 || n > std::numeric_limits<long>::max()) {
-                error = "--frames: not a frame count: " + std::string(v);
-                return std::nullopt;
-            }
-            o.frames = n;
-        } else if (a == "--data-dir") {
-            const char* v = value("a folder");
-            if (!v) return std::nullopt;
-            if (!*v) {
-                error = "--data-dir: empty folder name";
-                return std::nullopt;
-            }
-            o.dataDir = v;
-        } else if (a == "--now") {
-            const char* v = value("epoch seconds");
-            if (!v) return std::nullopt;
-            if (!parseLong(v, n) || n < 0 || n > 253402300799LL) {
-                error = "--now: not a time in epoch seconds: " + std::string(v);
-                return std::nullopt;
-            }
-            o.now = n;
-        } else if (a == "--seed") {
-            const char* v = value("a number");
-            if (!v) return std::nullopt;
-            if (!parseLong(v, n) || n < 0 || n > 4294967295LL) {
-                error = "--seed: not a seed: " + std::string(v);
-                return std::nullopt;
-            }
-            o.seed = static_cast<std::uint32_t>(n);
-        } else if (a == "--screenshot") {
-            const char* v = value("a file");
-            if (!v) return std::nullopt;
-            o.screenshot = v;
-        } else if (a == "--print-prefs") o.printPrefs = true;
-        else if (a == "--stats") o.stats = true;
-        else if (a == "--script") {
-            const char* v = value("a file");
-            if (!v) return std::nullopt;
-            o.script = v;
-        } else if (a == "--dump-state") {
-            const char* v = value("a file");
-            if (!v) return std::nullopt;
-            o.dumpState = v;
-        } else if (a == "--trace") {
-            const char* v = value("a file");
-            if (!v) return std::nullopt;
-            o.trace = v;
-        } else if (a == "--set-prefs") {
-            const char* v = value("a file");
-            if (!v) return std::nullopt;
-            o.setPrefs = v;
-        } else if (a == "--mode") {
-            const char* v = value("level, time or blast");
-            if (!v) return std::nullopt;
-            std::string m = v;
-            if (m == "level") o.mode = GameMode::CLASSIC;
-            else if (m == "time") o.mode = GameMode::TIMED;
-            else if (m == "blast") o.mode = GameMode::BLAST;
-            else {
-                error = "--mode: expected level, time or blast, got " + m;
-                return std::nullopt;
-            }
-        } else if (a == "--bot") {
-            const char* v = value("a number of games");
-            if (!v) return std::nullopt;
-            if (!parseLong(v, n) || n < 1 || n > 1000000) {
-                error = "--bot: not a number of games: " + std::string(v);
-                return std::nullopt;
-            }
-            o.botGames = static_cast<int>(n);
-        } else if (a == "--bot-skill") {
-            const char* v = value("greedy, plan or person");
-            if (!v) return std::nullopt;
-            std::string k = v;
-            o.botPerson = k == "person";
-            if (k == "greedy") o.botPlans = false;
-            else if (k == "plan") o.botPlans = true;
-            else if (k != "person") {
-                error = "--bot-skill: expected greedy, plan or person, got " + k;
-                return std::nullopt;
-            }
-            skillGiven = true;
-        } else if (a == "--bot-game-seconds") {
-            const char* v = value("seconds");
-            if (!v) return std::nullopt;
-            if (!parseLong(v, n) || n < 1 || n > 1000000000L) {
-                error = "--bot-game-seconds: not a number of seconds: " + std::string(v);
-                return std::nullopt;
-            }
-            o.botGameSeconds = n;
-            boundGiven = true;
-        } else if (a == "--watch") {
-            o.watch = true;
-        } else if (a == "--size") {
-            const char* v = value("WIDTHxHEIGHT");
-            if (!v) return std::nullopt;
-            int w = 0, h = 0, used = 0;
-            char x = 0;
-            // Digits, an x, digits: no blanks or signs, which the number reader would let by.
-            const char* sep = std::strchr(v, 'x');
-            if (!std::isdigit(static_cast<unsigned char>(v[0])) || !sep ||
-                !std::isdigit(static_cast<unsigned char>(sep[1])) ||
-                std::sscanf(v, "%d%c%d%n", &w, &x, &h, &used) != 3 || x != 'x' || v[used] != '\0' || w < 90 ||
-                h < 160 || w > 8000 || h > 8000) {
-                error = "--size: expected WIDTHxHEIGHT, got " + std::string(v);
-                return std::nullopt;
-            }
-            o.width = w;
-            o.height = h;
-        } else if (a == "--leaderboard-base" || a == "--time-base" || a == "--token") {
-            const char* v = value(a == "--token" ? "a token" : "an address");
-            if (!v) return std::nullopt;
-            OnlineSettings probe;
-            (a == "--token" ? probe.token : a == "--time-base" ? probe.timeBase : probe.leaderboardBase) = v;
-            std::string why;
-            if (!probe.Check(why)) {
-                error = a + ": " + why;
-                return std::nullopt;
-            }
-            (a == "--token" ? o.token : a == "--time-base" ? o.timeBase : o.leaderboardBase) = std::string(v);
-        } else if (a == "--token-file") {
-            const char* v = value("a file");
-            if (!v) return std::nullopt;
-            // A regular file only, of at most a settings file's size: a pipe or a device
-            // is refused before it is read.
-            std::string token, why;
-            if (eng::files::ReadFileBounded(v, OnlineSettings::kMaxSettingsFile, token, why) !=
-                eng::files::ReadFault::None) {
-                error = "--token-file: cannot read " + std::string(v) + ": " + why;
-                return std::nullopt;
-            }
-            token = token.substr(0, token.find('\n'));
-            if (!token.empty() && token.back() == '\r') token.pop_back();
-            OnlineSettings probe;
-            probe.token = token;
-            why.clear();
-            if (token.empty() || !probe.Check(why)) {
-                error = "--token-file: " + std::string(v) + ": " + (why.empty() ? "no token on the first line" : why);
-                return std::nullopt;
-            }
-            o.token = token;
-        } else if (a == "--help" || a == "-h") o.help = true;
-        else {
+        const std::string a = argv[i];
+        if (auto s = std::find_if(std::begin(kSwitches), std::end(kSwitches), [&](auto& k) { return a == k.first; });
+            s != std::end(kSwitches)) {
+            o.*(s->second) = true;
+            continue;
+        }
+        const char* what = valueOf(a);
+        if (!what) {
             error = "unknown option: " + a + " (see --help)";
             return std::nullopt;
         }
+        // A flag's value: present, not empty, and not the next flag (a forgotten value
+        // must not turn "--headless" into a folder name).
+        if (i + 1 >= argc || !*argv[i + 1] || std::strncmp(argv[i + 1], "--", 2) == 0) {
+            error = a + " needs " + what;
+            return std::nullopt;
+        }
+        const char* v = argv[++i];
+        skillGiven = skillGiven || a == "--bot-skill";
+        boundGiven = boundGiven || a == "--bot-game-seconds";
+        if (auto f = std::find_if(std::begin(kFiles), std::end(kFiles), [&](auto& k) { return a == k.first; });
+            f != std::end(kFiles)) {
+            o.*(f->second) = v;
+        } else if (auto c = std::find_if(std::begin(kCounts), std::end(kCounts), [&](auto& k) { return a == k.flag; });
+                   c != std::end(kCounts)) {
+            long long n = 0;
+            if (!parseLong(v, n) || n < c->lo || n > c->hi) {
+                error = a + ": " + c->fault + ": " + std::string(v);
+                return std::nullopt;
+            }
+            c->set(o, n);
+        } else if (!readOther(a, v, o, error)) {
+            return std::nullopt;
+        }
     }
-    if (skillGiven && o.botGames == 0) {
-        error = "--bot-skill goes with --bot";
-        return std::nullopt;
-    }
-    if (boundGiven && o.botGames == 0) {
-        error = "--bot-game-seconds goes with --bot";
-        return std::nullopt;
-    }
-    if (o.watch && o.botGames == 0) {
-        error = "--watch goes with --bot";
-        return std::nullopt;
-    }
+    for (const auto& [given, flag] : {std::pair{skillGiven, "--bot-skill"}, std::pair{boundGiven, "--bot-game-seconds"},
+                                      std::pair{o.watch, "--watch"}})
+        if (given && o.botGames == 0) {
+            error = std::string(flag) + " goes with --bot";
+            return std::nullopt;
+        }
     return o;
 }
