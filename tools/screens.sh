@@ -52,7 +52,6 @@ SCREENS=(
   "PlayBlastBoard|returning||_levelt int 0|--bot 1 --mode blast --frames 290"
   "BombBlast|returning||_levelt int 0|--bot 6 --mode blast --frames 2030"
   "BombArmed|returning|wait 2;tap btn-classic;wait 3;tap BtnSkillBomb;wait 1|_levelt int 20,_skillbomb int 2,_Firstbomb int 1,_unlockSkill int 2,_unlockSkill2 int 1"
-  "QuitFromPlay|returning|wait 2;tap btn-classic;wait 3;tap btnQuit;wait 2"
 )
 
 returning=$'leveltut\tint\t1\ntimetut\tint\t1\nbombtut\tint\t1\nisHelpShown_TIMED\tint\t1\nisHelpShown_BLAST\tint\t1\n'
