@@ -2,9 +2,9 @@
 # The game in a browser. `bash tools/web.sh` builds the WebAssembly version into
 # build/web/ (index.html, the .js, the .wasm and the .data with the scene data, texts and
 # font) with Debian's emscripten. The C libraries it needs (SDL2, SDL2_ttf with FreeType,
-# SDL2_mixer without codecs, SQLite) are built once from Debian's source packages, fetched
-# through a private apt configuration (a deb-src entry for the release's main component,
-# beside the system's own sources, which stay untouched), and kept in build/web-deps/.
+# SDL2_mixer without codecs, SQLite) are built once per machine from Debian's source
+# packages by tools/web-libs.sh (`tools/install-deps.sh web` installs them; a user who
+# cannot write the machine's prefix gets them built once in build/web-deps/).
 #
 #   bash tools/web.sh          build
 #   bash tools/web.sh serve    build if needed, start the leaderboard server with
@@ -23,123 +23,22 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=${BLOCKPUZZLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
-deps=$root/build/web-deps
 out=$root/build/web
 # Debian's emscripten finds its optimiser's JavaScript modules (acorn) there; its cache is
 # the packaged one (EM_CACHE stays unset).
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 unset EM_CACHE
-# Every object is built for shared memory: the game's worker threads run as Web Workers.
-WEB_CFLAGS="-O2 -pthread"
 
-# --- the libraries, from Debian's source packages --------------------------------------
-fetch_sources() {
-  local src=$deps/src apt=$deps/apt
-  [ -f "$src/.fetched" ] && return 0
-  mkdir -p "$src" "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/sources" "$apt/prefs"
-  # The mirror the system already uses for its binary packages.
-  local uri="" suite
-  suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
-  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
-    uri=$(awk '/^URIs:/ && !/security/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
-  fi
-  if [ -z "$uri" ] && [ -f /etc/apt/sources.list ]; then
-    uri=$(awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; ++i) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list)
-  fi
-  if [ -z "$uri" ]; then
-    echo "web.sh: cannot find the Debian mirror in the apt sources" >&2
-    exit 1
-  fi
-  cat >"$apt/sources/web-src.sources" <<EOF
-Types: deb-src
-URIs: $uri
-Suites: $suite
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-  local opts=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt/sources"
-    -o "Dir::State=$apt" -o "Dir::State::Lists=$apt/lists" -o "Dir::State::status=/var/lib/dpkg/status"
-    -o "Dir::Cache=$apt/cache" -o "Dir::Etc::Preferences=/dev/null" -o "Dir::Etc::PreferencesParts=$apt/prefs"
-    -o "APT::Sandbox::User=root" -q)
-  apt-get "${opts[@]}" update >/dev/null
-  (cd "$src" && apt-get "${opts[@]}" source --download-only libsdl2 libsdl2-ttf libsdl2-mixer freetype sqlite3 >/dev/null)
-  touch "$src/.fetched"
-}
-
-# Unpacks a source package (Debian's patches applied) into build/web-deps/src/NAME.
-unpack() {
-  local name=$1 dsc
-  dsc=$(ls "$deps/src/${name}"_*.dsc | head -n 1)
-  rm -rf "$deps/src/$name"
-  dpkg-source --no-check -x "$dsc" "$deps/src/$name" >/dev/null
-}
-
-build_cmake_lib() {  # NAME STAMP CMAKE-ARGS...
-  local name=$1 stamp=$2
-  shift 2
-  [ -f "$deps/prefix/.$stamp" ] && return 0
-  echo "web.sh: building $name for the browser"
-  unpack "$name"
-  emcmake cmake -S "$deps/src/$name" -B "$deps/build/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$deps/prefix" -DCMAKE_PREFIX_PATH="$deps/prefix" \
-    -DCMAKE_FIND_ROOT_PATH="$deps/prefix" -DCMAKE_C_FLAGS="$WEB_CFLAGS" "$@" >"$deps/build/$name.log" 2>&1 ||
-    { tail -n 40 "$deps/build/$name.log" >&2; exit 1; }
-  ninja -C "$deps/build/$name" -j "$jobs" install >>"$deps/build/$name.log" 2>&1 ||
-    { tail -n 40 "$deps/build/$name.log" >&2; exit 1; }
-  touch "$deps/prefix/.$stamp"
-}
-
-build_sqlite() {
-  [ -f "$deps/prefix/.sqlite" ] && return 0
-  echo "web.sh: building sqlite3 for the browser"
-  unpack sqlite3
-  local b=$deps/build/sqlite3
-  mkdir -p "$b" "$deps/prefix/lib" "$deps/prefix/include"
-  # The amalgamation is made by the source tree's own tools (tclsh), then compiled alone.
-  (cd "$b" && "$deps/src/sqlite3/configure" --disable-tcl >"$b.log" 2>&1 && make sqlite3.c >>"$b.log" 2>&1) ||
-    { tail -n 40 "$b.log" >&2; exit 1; }
-  emcc $WEB_CFLAGS -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=1 -DSQLITE_ENABLE_FTS5=0 \
-    -c "$b/sqlite3.c" -o "$b/sqlite3.o"
-  emar rcs "$deps/prefix/lib/libsqlite3.a" "$b/sqlite3.o"
-  cp "$b/sqlite3.h" "$deps/prefix/include/"
-  touch "$deps/prefix/.sqlite"
-}
-
-build_sdl2() {
-  build_cmake_lib libsdl2 sdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=ON \
-    -DSDL_PTHREADS=ON -DSDL_ATOMIC=ON
-}
-build_freetype() {
-  build_cmake_lib freetype freetype -DBUILD_SHARED_LIBS=OFF -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
-    -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-}
-
+# The prefix of the libraries (tools/web-libs.sh): the machine's, or this tree's own.
 build_libs() {
-  mkdir -p "$deps/build" "$deps/prefix"
-  fetch_sources
-  # The configure steps run one check at a time: SDL's beside FreeType's and SQLite's.
-  build_sdl2 &
-  local sdl=$!
-  build_freetype
-  build_sqlite
-  wait "$sdl"
-  build_cmake_lib libsdl2-ttf sdl2-ttf -DBUILD_SHARED_LIBS=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF \
-    -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_INSTALL=ON
-  build_cmake_lib libsdl2-mixer sdl2-mixer -DBUILD_SHARED_LIBS=OFF -DSDL2MIXER_SAMPLES=OFF \
-    -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
-    -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=OFF -DSDL2MIXER_MP3=OFF \
-    -DSDL2MIXER_WAVE=ON -DSDL2MIXER_INSTALL=ON
+  deps=$(bash "$root/tools/web-libs.sh" prefix)
 }
 
 # --- the game -----------------------------------------------------------------------------
 build_game() {
   build_libs
-  # nlohmann-json is headers only: the system's copy serves the browser build too.
-  if [ ! -d "$deps/prefix/include/nlohmann" ]; then
-    cp -r /usr/include/nlohmann "$deps/prefix/include/nlohmann"
-  fi
   emcmake cmake -S "$root" -B "$root/build/web-cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DWEB_DEPS="$deps/prefix" -DBLOCKPUZZLE_WERROR="${BLOCKPUZZLE_WERROR:-OFF}" \
+    -DWEB_DEPS="$deps" -DBLOCKPUZZLE_WERROR="${BLOCKPUZZLE_WERROR:-OFF}" \
     -DWEB_TASK_WORKERS="${BLOCKPUZZLE_WEB_WORKERS:-0}" >/dev/null
   ninja -C "$root/build/web-cmake" -j "$jobs" blockpuzzle
   mkdir -p "$out"
@@ -158,7 +57,7 @@ build_game() {
 build_floor() {
   build_libs
   emcmake cmake -S "$root" -B "$root/build/web-cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DWEB_DEPS="$deps/prefix" >/dev/null
+    -DWEB_DEPS="$deps" >/dev/null
   ninja -C "$root/build/web-cmake" -j "$jobs" floor
   local f d=$root/build/web-floor
   mkdir -p "$d"
@@ -174,7 +73,7 @@ build_floor() {
 
 # Figures of the web version beside the floor page (tests/web/figures.mjs).
 figures() {
-  bash "$root/tools/install-deps.sh"
+  bash "$root/tools/install-deps.sh" web
   build_game
   build_floor
   cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -185,7 +84,7 @@ figures() {
 }
 
 build_server() {
-  bash "$root/tools/install-deps.sh"
+  bash "$root/tools/install-deps.sh" web
   cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   ninja -C "$root/build/release" -j "$jobs" blockpuzzle-server >/dev/null
 }
@@ -198,7 +97,7 @@ alive() {
 }
 
 serve() {
-  bash "$root/tools/install-deps.sh"
+  bash "$root/tools/install-deps.sh" web
   build_game
   build_server
   # The server's data and token as tools/play.sh keeps them: the game's data folder.
@@ -253,7 +152,7 @@ npm_deps() {
 # BLOCKPUZZLE_SERVER and BLOCKPUZZLE_GAME name the server and the desktop game to use
 # (tools/test.sh passes its sanitizer builds); otherwise Release builds are made.
 web_test() {
-  bash "$root/tools/install-deps.sh"
+  bash "$root/tools/install-deps.sh" web
   build_game
   local server=${BLOCKPUZZLE_SERVER:-} game=${BLOCKPUZZLE_GAME:-}
   if [ -z "$server" ] || [ -z "$game" ]; then
@@ -269,7 +168,7 @@ web_test() {
 
 [ "${BASH_SOURCE[0]}" != "$0" ] && return 0
 case "${1:-build}" in
-  build) bash "$root/tools/install-deps.sh"; build_game ;;
+  build) bash "$root/tools/install-deps.sh" web; build_game ;;
   serve) serve ;;
   test) web_test ;;
   floor) build_floor ;;
