@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <thread>
+#include <vector>
 
 struct CommandResult {
     int code = -1;
@@ -22,4 +24,14 @@ inline CommandResult RunCommand(const std::string& cmd) {
     int st = pclose(p);
     r.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
+}
+
+// Runs the commands side by side (each waits for its own process) and gives their
+// results in the same order: independent runs of the game take as long as the longest.
+inline std::vector<CommandResult> RunCommandsTogether(const std::vector<std::string>& cmds) {
+    std::vector<CommandResult> results(cmds.size());
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < cmds.size(); ++i) runs.emplace_back([&, i] { results[i] = RunCommand(cmds[i]); });
+    for (auto& t : runs) t.join();
+    return results;
 }

@@ -1,14 +1,16 @@
 # Registers the tests of a GoogleTest program with ctest a suite to a process: the tests
 # of one suite run in one process, which makes its start-up (the sanitizers, the game's
 # art) once for all of them. The long cases named in LONG run each in a process of their
-# own and start first; the entries of the other suites are ordered by their number of
-# tests. A last entry runs every test the scan of the sources below did not find, so
-# that none is left out. EXCLUDE: a gtest filter of tests registered elsewhere.
+# own and start first; a suite named in LONG_SUITES starts right after them; the entries
+# of the other suites are ordered by their number of tests. PROCESSORS pairs a long case
+# with the number of processes it runs side by side, which ctest counts against its -j.
+# A last entry runs every test the scan of the sources below did not find, so that none
+# is left out. EXCLUDE: a gtest filter of tests registered elsewhere.
 #
 #   add_suite_tests(TARGET unit_tests SOURCES a.cpp b.cpp EXCLUDE "X.*" LONG A.B C.D
-#                   TIMEOUT 900)
+#                   LONG_SUITES E PROCESSORS A.B 2 TIMEOUT 900)
 function(add_suite_tests)
-  cmake_parse_arguments(ARG "" "TARGET;EXCLUDE;TIMEOUT" "SOURCES;LONG" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;EXCLUDE;TIMEOUT" "SOURCES;LONG;LONG_SUITES;PROCESSORS" ${ARGN})
   set(suites)
   foreach(f ${ARG_SOURCES})
     # A new suite in a source is a new entry: the scan runs again when a source changes.
@@ -39,12 +41,29 @@ function(add_suite_tests)
     set(patterns "${s}.*:*/${s}.*:${s}/*:*/${s}/*")
     list(APPEND all ${patterns})
     add_test(NAME ${s} COMMAND $<TARGET_FILE:${ARG_TARGET}> "--gtest_filter=${patterns}-${negative}")
-    set_tests_properties(${s} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${count_${s}})
+    set(cost ${count_${s}})
+    if(s IN_LIST ARG_LONG_SUITES)
+      set(cost 5000)
+    endif()
+    set_tests_properties(${s} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${cost})
+  endforeach()
+  foreach(s ${ARG_LONG_SUITES})
+    if(NOT s IN_LIST suites)
+      message(FATAL_ERROR "add_suite_tests: LONG_SUITES names ${s}, which no source holds")
+    endif()
   endforeach()
   foreach(t ${ARG_LONG})
     add_test(NAME ${t} COMMAND $<TARGET_FILE:${ARG_TARGET}> "--gtest_filter=${t}")
     set_tests_properties(${t} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST 10000)
   endforeach()
+  set(pairs ${ARG_PROCESSORS})
+  while(pairs)
+    list(POP_FRONT pairs t n)
+    if(NOT t IN_LIST ARG_LONG)
+      message(FATAL_ERROR "add_suite_tests: PROCESSORS names ${t}, which is not in LONG")
+    endif()
+    set_tests_properties(${t} PROPERTIES PROCESSORS ${n})
+  endwhile()
   list(APPEND all ${others})
   string(REPLACE ";" ":" every "${all}")
   add_test(NAME unlisted_tests COMMAND $<TARGET_FILE:${ARG_TARGET}> "--gtest_filter=-${every}")

@@ -217,23 +217,25 @@ TEST(PlanningBot, PlaysEveryModeThroughThePointer) {
     std::string tmpl = ::testing::TempDir() + "plan-bot-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     const std::string base = tmpl + "/";
-    auto run = [&](const std::string& args, const std::string& name) {
-        std::filesystem::remove_all(base + name);  // a fresh profile on every run
-        return RunCommand(std::string(GAME_BINARY) + " --bot-skill plan --seed 5 " + args + " --data-dir " + base +
-                          name + " --trace " + base + name + ".trace 2>&1");
+    // A fresh profile for every run, each in a folder of its own: the three run side by side.
+    auto command = [&](const std::string& args, const std::string& name) {
+        std::filesystem::remove_all(base + name);
+        return std::string(GAME_BINARY) + " --bot-skill plan --seed 5 " + args + " --data-dir " + base + name +
+               " --trace " + base + name + ".trace 2>&1";
     };
     auto count = [&](const std::string& name, const std::string& event) {
         const auto r = RunCommand("grep -cE ' " + event + "( |$)' " + base + name + ".trace");
         return r.out.empty() ? 0 : std::stoi(r.out);
     };
-    const auto blast = run("--bot 2 --mode blast", "blast");
+    const auto runs = RunCommandsTogether({command("--bot 2 --mode blast", "blast"),
+                                           command("--bot 1 --mode time --frames 3000", "time"),
+                                           command("--bot 1 --mode level --frames 4000", "level")});
+    const auto &blast = runs[0], &time = runs[1], &level = runs[2];
     EXPECT_EQ(blast.code, 0) << blast.out.substr(0, 2000);
     EXPECT_NE(blast.out.find("games: 2"), std::string::npos) << blast.out.substr(0, 2000);
     EXPECT_GE(count("blast", "end BOMB_COUNTER_ZERO"), 2);
-    const auto time = run("--bot 1 --mode time --frames 3000", "time");
     EXPECT_EQ(time.code, 0) << time.out.substr(0, 2000);
     EXPECT_GE(count("time", "drop"), 60);
-    const auto level = run("--bot 1 --mode level --frames 4000", "level");
     EXPECT_EQ(level.code, 0) << level.out.substr(0, 2000);
     EXPECT_GE(count("level", "level pass"), 2) << "the first game's board and level 1 at least";
     for (const auto* r : {&blast, &time, &level})

@@ -470,20 +470,34 @@ TEST(EndToEnd, TwoHundredBotGamesThroughEveryScreenRunClean) {
     // goes through pause (resume, reset, home and the selection again), the revive video
     // watched or closed early, the refusal, the game-over screen with its settings popup
     // left by the back key, replay and home.
-    for (const char* mode : {"time", "blast"}) {
-        SCOPED_TRACE(mode);
-        Dir d;
-        Result r = run(std::string("--bot 100 --seed 9 --mode ") + mode + " --data-dir " + d.path);
-        ASSERT_EQ(r.code, 0) << r.out.substr(0, 4000);
+    // The two modes' runs are independent (a data folder each) and run side by side.
+    const char* modes[] = {"time", "blast"};
+    Dir dirs[2];
+    std::vector<std::string> cmds;
+    for (int i = 0; i < 2; ++i)
+        cmds.push_back(std::string(GAME_BINARY) + " --bot 100 --seed 9 --mode " + modes[i] + " --data-dir " +
+                       dirs[i].path + " 2>&1");
+    const auto results = RunCommandsTogether(cmds);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(modes[i]);
+        const Result& r = results[i];
+        EXPECT_EQ(r.code, 0) << r.out.substr(0, 4000);
         EXPECT_NE(r.out.find("games: 100"), std::string::npos) << r.out.substr(0, 2000);
     }
 }
 
 TEST(EndToEnd, TheSameSeedGivesTheBotTheSameGames) {
-    // Everything but the drops per second (wall clock) must match.
-    auto games = [](int seed) {
-        Dir d;
-        Result r = run("--bot 30 --seed " + std::to_string(seed) + " --data-dir " + d.path);
+    // Everything but the drops per second (wall clock) must match. The three runs have a
+    // data folder each and run side by side.
+    const int seeds[] = {4, 4, 5};
+    Dir dirs[3];
+    std::vector<std::string> cmds;
+    for (int i = 0; i < 3; ++i)
+        cmds.push_back(std::string(GAME_BINARY) + " --bot 30 --seed " + std::to_string(seeds[i]) + " --data-dir " +
+                       dirs[i].path + " 2>&1");
+    const auto results = RunCommandsTogether(cmds);
+    auto games = [&](int i) {
+        const Result& r = results[i];
         EXPECT_EQ(r.code, 0) << r.out.substr(0, 2000);
         std::istringstream in(r.out);
         std::string line, kept;
@@ -492,10 +506,10 @@ TEST(EndToEnd, TheSameSeedGivesTheBotTheSameGames) {
                 kept += line + "\n";
         return kept;
     };
-    const std::string first = games(4);
+    const std::string first = games(0);
     ASSERT_NE(first.find("games: 30"), std::string::npos) << first;
-    EXPECT_EQ(games(4), first);
-    EXPECT_NE(games(5), first) << "another seed, other games";
+    EXPECT_EQ(games(1), first);
+    EXPECT_NE(games(2), first) << "another seed, other games";
 }
 
 TEST(EndToEnd, EscapeFromRealXPausesTheGameAndAgainResumesIt) {
