@@ -18,23 +18,25 @@ bash tools/format.sh --check
 jobs=${BLOCKPUZZLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 start=$SECONDS
 
-# The web version's stage, a session of its own (stopped with this script): its build at a
-# lower priority from now on, then, once the desktop builds below are made, the browser
-# tests against them. The desktop runs beside the browser compare boards and pictures, not
-# the leak checker's view of a short run.
+# The web version's stage, in a process group of its own (timeout makes one; it is stopped
+# with this script): its build at a lower priority from now on, then, once the desktop
+# builds below are made, the browser tests against them. It stays in this session, where
+# the lower priority counts against the desktop's build and ctest (the scheduler weighs
+# priorities within a session's group). The desktop runs beside the browser compare boards
+# and pictures, not the leak checker's view of a short run.
 mkdir -p build/debug
 web_log=build/debug/web-test.log
 built=build/debug/.desktop-built
 rm -f "$built"
 ASAN_OPTIONS=detect_leaks=0 BLOCKPUZZLE_JOBS=$jobs BLOCKPUZZLE_GAME=$PWD/build/debug/blockpuzzle \
   BLOCKPUZZLE_SERVER=$PWD/build/debug/blockpuzzle-server WEB_BUILT_FLAG=$built \
-  setsid timeout 2400 bash -c 'nice -n 10 bash tools/web.sh build || exit 1
+  timeout 2400 bash -c 'nice -n 10 bash tools/web.sh build || exit 1
     echo "test.sh: the web build took $SECONDS s"
     while [ ! -e "$WEB_BUILT_FLAG" ]; do sleep 0.5; done
     bash tools/web.sh test || exit 1
     echo "test.sh: the web build and the browser tests took $SECONDS s"' >"$web_log" 2>&1 </dev/null &
 web_pid=$!
-trap 'kill -TERM -- "-$web_pid" 2>/dev/null || true' EXIT
+trap 'kill -TERM -- "-$web_pid" 2>/dev/null || kill -TERM "$web_pid" 2>/dev/null || true' EXIT
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLOCKPUZZLE_WERROR=ON >/dev/null
 ninja -C build/debug -j "$jobs"
