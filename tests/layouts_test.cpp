@@ -225,6 +225,18 @@ INSTANTIATE_TEST_SUITE_P(
                 R"({"screen": "X", "objects": [{"name": "A", "kind": "button", "size": [1, 1],
                     "label": {"colour": 1}}]})",
                 "objects[0] (A) label: unknown key \"colour\""},
+        BadCase{
+            "a label's place with large text on an image",
+            R"({"screen": "X", "objects": [{"name": "A", "kind": "image", "size": [1, 1], "large": {"label": {}}}]})",
+            "objects[0] (A) large: unknown key \"label\""},
+        BadCase{
+            "a spread on a button",
+            R"({"screen": "X", "objects": [{"name": "A", "kind": "button", "size": [1, 1], "large": {"spread": 8}}]})",
+            "objects[0] (A) large: unknown key \"spread\""},
+        BadCase{"lines out of range with large text",
+                R"({"screen": "X", "objects": [{"name": "A", "kind": "text", "size": [1, 1], "value": "",
+                    "large": {"lines": 0}}]})",
+                "objects[0] (A) large lines:"},
         BadCase{"a second layout of one screen", kGood, "the screen \"Box\" has another layout too"}));
 
 // The game itself: a broken layout stops the start (exit 1) with the file and the place.

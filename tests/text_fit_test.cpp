@@ -9,12 +9,18 @@
 #include <string>
 #include <vector>
 
+#include <httplib.h>
+
+#include "engine/host.hpp"
+#include "engine/net.hpp"
 #include "engine/prefs.hpp"
 #include "engine/sdl/SdlWindow.hpp"
+#include "game/online/Datas.hpp"
 #include "game/persist/GameOver.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/shell/stack/StackManager.hpp"
 #include "GameFixture.hpp"
+#include "ServerProcess.hpp"
 #include "TextFit.hpp"
 
 namespace {
@@ -24,6 +30,8 @@ struct ScreenCase {
     std::function<void(GameFixture&)> open;  // from the selection screen
     const char* root;                        // the object whose texts are checked
     int level = 0;                           // the player's level (Level mode), when it matters
+    bool ranks = false;                      // the leaderboard is a server of ours, holding players
+    bool largeOnly = false;                  // checked with large text only (its plain layout is as it was)
 };
 
 }  // namespace
@@ -35,7 +43,7 @@ public:
     using GameFixture::Seconds;
     using GameFixture::Tap;
 
-    void Launch(const std::string& language, int level = 0, bool largeText = false) {
+    void Launch(const std::string& language, int level = 0, bool largeText = false, bool ranks = false) {
         {
             eng::PrefStore pre(dir.path + "/prefs.sqlite");
             pre.SetString("_language", language);
@@ -44,36 +52,61 @@ public:
             pre.Save();
         }
         ReturningPlayer();
-        LaunchOnSelection();
+        if (!ranks) {
+            LaunchOnSelection();
+        } else {
+            startRanks();
+            if (HasFatalFailure()) return;
+            app = std::make_unique<GameApp>();
+            Options o;
+            o.headless = true;
+            o.dataDir = dir.path;
+            o.seed = 7;
+            o.leaderboardBase = o.timeBase = server->base();
+            o.token = testserver::kToken;
+            std::string err;
+            eng::host::Reset();
+            ASSERT_TRUE(app->Init(o, err)) << err;
+            Frames(1);
+        }
         Seconds(1.5);
     }
+    // Frames until no request is in flight (bounded).
+    void Settle() {
+        for (int n = 0; eng::net::Http::instance().inFlight() > 0 && n < 600; ++n) Frames(1);
+        Seconds(0.5);
+    }
     void CheckEveryScreen(bool largeText);
-};
 
-// Labels that large text cannot yet give their whole step: their rows have no room left
-// to take (the selection screen's daily buttons run to the screen's edges, the captions
-// of round buttons keep inside their pitch, an option's row and its chip fill the
-// panel, two buttons side by side, a title in its panel, a mode's long name beside its
-// icon). They are drawn at the largest size that fits, never smaller than without large
-// text and never out of their boxes or into another text (checked as for every label);
-// what they still lack is a layout that stacks them or breaks their row.
-static const std::vector<std::string> kTightWithLargeText = {
-    "BtnDaily/Label",
-    "BtnDailyRanks/Label",
-    "BtnQuest/Label",
-    "BtnShop/Plus/Glyph",
-    "PopupButtons/BtnRanks/Caption",
-    "PopupButtons/BtnRate/Caption",
-    "PopupButtons/BtnSettings/Caption",
-    "PopupButtons/BtnShare/Caption",
-    "PopupSkillReceived-Panel/PopupSkillReceived-Title",
-    "Quit-Confirm-Game-Panel/BtnQuit/Label",
-    "Settings-Panel/BtnOptionReducedMotion/Label",
-    "mainContent/btn-timed/Label",
+private:
+    // The server of the leaderboard's cases, started once, with players of long names and
+    // large scores in every list.
+    std::unique_ptr<testserver::ServerProcess> server;
+    void startRanks() {
+        if (server) return;
+        server = std::make_unique<testserver::ServerProcess>();
+        ASSERT_GT(server->port, 0) << "the server did not start";
+        httplib::Client c("127.0.0.1", server->port);
+        const struct {
+            const char* name;
+            int time, blast, levelScore, level;
+        } players[] = {{"Maximiliane Grossmann 12", 1234567, 987654, 99999, 120},
+                       {"Bo", 123456, 77, 5000, 3},
+                       {"Anna Lena", 5000, 4000, 90000, 48},
+                       {"Dmitri", 999, 888, 777, 2}};
+        for (const auto& p : players) {
+            Datas d{Datas::Blank{}};
+            d.uname = p.name;
+            d.best_score_survival = p.time;
+            d.best_score_bomb = p.blast;
+            d.score_level_mode = p.levelScore;
+            d.level_level_mode = p.level;
+            auto r = c.Post((std::string("/index.php/Velmont/brindle_login/") + testserver::kToken).c_str(), d.ToJson(),
+                            "application/json");
+            ASSERT_TRUE(r && r->status == 200);
+        }
+    }
 };
-static bool tightWithLargeText(const std::string& path) {
-    return std::find(kTightWithLargeText.begin(), kTightWithLargeText.end(), path) != kTightWithLargeText.end();
-}
 
 void TextFit::CheckEveryScreen(bool largeText) {
     auto tap = [](const char* button) {
@@ -148,6 +181,8 @@ void TextFit::CheckEveryScreen(bool largeText) {
                          ASSERT_TRUE(o->Find("Panel/NewRecord")->activeInHierarchy());
                      },
                      "GameOver"});
+    // The day's list, as it shows when the server does not answer.
+    cases.push_back({"the day's list", tap("BtnDailyRanks"), "DailyRanks"});
     for (int level : {10, 15})
         cases.push_back({"the skill unlocked",
                          [tap](GameFixture& f) {
@@ -159,23 +194,19 @@ void TextFit::CheckEveryScreen(bool largeText) {
                          "PopupSkillReceived", level});
     for (const char* language : {"en", "fr", "de", "es"}) {
         for (const ScreenCase& c : cases) {
+            if (!largeText && c.largeOnly) continue;
             SCOPED_TRACE(std::string(language) + ", " + c.name + (c.level ? ", level " + std::to_string(c.level) : ""));
             if (app) app->Shutdown();
             app.reset();
             for (auto& e : std::filesystem::directory_iterator(dir.path)) std::filesystem::remove_all(e.path());
-            Launch(language, c.level, largeText);
+            Launch(language, c.level, largeText, c.ranks);
+            if (HasFatalFailure()) return;
             ASSERT_FLOAT_EQ(eng::Text::sizeScale, largeText ? 1.25f : 1.f);
             c.open(*this);
             if (HasFatalFailure()) return;
             eng::Object* root = eng::Scene::current().Find(c.root);
             ASSERT_NE(root, nullptr) << c.root << " is not on view";
-            for (const std::string& p : textfit::Problems(root)) {
-                const size_t cut = p.find(" \"");
-                if (largeText && cut != std::string::npos && p.find("\" is drawn at ") != std::string::npos &&
-                    tightWithLargeText(p.substr(0, cut)))
-                    continue;
-                ADD_FAILURE() << p;
-            }
+            for (const std::string& p : textfit::Problems(root)) ADD_FAILURE() << p;
         }
     }
     if (app) app->Shutdown();
@@ -308,8 +339,7 @@ std::map<std::string, InkBox> inkOfLabels(eng::sdl::OffscreenCanvas& canvas, eng
 // The selection screen, the settings and a play screen in German, drawn with plain and
 // with large text: each label's ink (drawn alone over its screen) keeps inside its box's
 // width and clear of every other label's ink, none is smaller with large text, and three
-// in four grow by most of their step (a quarter for a small text, less for a large one;
-// the labels of kTightWithLargeText aside).
+// in four grow by most of their step (a quarter for a small text, less for a large one).
 // BLOCKPUZZLE_SHOTS=DIR keeps the large text's pictures.
 TEST_F(LargeTextFit, GermanScreensDrawTheirLabelsLargerInsideTheirBoxes) {
     eng::sdl::OffscreenCanvas canvas{1080, 1920};
@@ -353,12 +383,67 @@ TEST_F(LargeTextFit, GermanScreensDrawTheirLabelsLargerInsideTheirBoxes) {
             if (plain == ink[0].end()) continue;
             const float ratio = float(box.y1 - box.y0 + 1) / float(plain->second.y1 - plain->second.y0 + 1);
             EXPECT_GE(ratio, 0.95f) << path << " is smaller with large text";
-            if (tightWithLargeText(path)) continue;
             ++both;
             taller += ratio >= 1 + 0.6f * (box.step - 1);
         }
         EXPECT_GE(taller * 4, both * 3) << taller << " of " << both << " labels grow by most of their step";
     }
+    if (app) app->Shutdown();
+    app.reset();
+    eng::Text::sizeScale = 1;
+}
+
+namespace {
+// The screen's pixels above the advert's banner (which comes and goes with time).
+std::vector<std::uint32_t> pixelsOf(eng::sdl::OffscreenCanvas& canvas) {
+    canvas.DrawAll(eng::Scene::current());
+    const SDL_Surface* s = canvas.surface();
+    std::vector<std::uint32_t> out;
+    for (int y = 0; y < s->h - 160; ++y)
+        for (int x = 0; x < s->w; ++x) out.push_back(canvas.pixel(x, y));
+    return out;
+}
+}  // namespace
+
+// The option turned on from the options screen lays the screens out for large text (the
+// option rows grow for two lines, the selection screen's buttons stack), and turned off
+// again gives back every plain place: the options and the selection screen are drawn as
+// before, pixel for pixel.
+TEST_F(LargeTextFit, TurnedOnAndOffAgainTheScreensAreAsTheyWere) {
+    eng::sdl::OffscreenCanvas canvas{1080, 1920};
+    ASSERT_TRUE(canvas.ok());
+    if (!canvas.renderer().fontAvailable()) GTEST_SKIP() << "no font";
+    Launch("de");
+    const std::vector<std::uint32_t> selection = pixelsOf(canvas);
+    eng::Object* quest = eng::Scene::current().Find("SelectMode")->Find("BtnQuest");
+    eng::Object* daily = eng::Scene::current().Find("SelectMode")->Find("BtnDaily");
+    ASSERT_TRUE(quest && daily);
+    const eng::Vec2 questAt = quest->localPosition(), dailyAt = daily->localPosition();
+    EXPECT_EQ(questAt.y, dailyAt.y);  // one row
+    ASSERT_TRUE(Tap("BtnMore"));
+    Seconds(1.5);
+    const std::vector<std::uint32_t> options = pixelsOf(canvas);
+    eng::Object* row = eng::Scene::current().Find("Settings")->Find("BtnOptionReducedMotion");
+    ASSERT_NE(row, nullptr);
+    const eng::Vec2 rowSize = row->size();
+    ASSERT_TRUE(Tap("BtnOptionLargeText"));
+    Seconds(1);
+    ASSERT_FLOAT_EQ(eng::Text::sizeScale, 1.25f);
+    EXPECT_GT(row->size().y, rowSize.y);
+    EXPECT_EQ(row->Find("Label")->Get<eng::Text>()->maxLines, 2);
+    EXPECT_LT(daily->localPosition().y, quest->localPosition().y);  // stacked under the quests
+    EXPECT_NE(pixelsOf(canvas), options);
+    ASSERT_TRUE(Tap("BtnOptionLargeText"));
+    Seconds(1);
+    ASSERT_FLOAT_EQ(eng::Text::sizeScale, 1.f);
+    EXPECT_EQ(row->size(), rowSize);
+    EXPECT_EQ(row->Find("Label")->Get<eng::Text>()->maxLines, 1);
+    EXPECT_TRUE(pixelsOf(canvas) == options) << "the options screen differs from its plain look";
+    EXPECT_EQ(quest->localPosition(), questAt);
+    EXPECT_EQ(daily->localPosition(), dailyAt);
+    Back();
+    Seconds(1.5);
+    EXPECT_TRUE(pixelsOf(canvas) == selection) << "the selection screen differs from its plain look";
     if (app) app->Shutdown();
     app.reset();
     eng::Text::sizeScale = 1;

@@ -6,7 +6,9 @@
 # Each screen is reached from a fresh profile by a short script (taps by object name) or
 # by the bot playing a seeded game for a number of frames; the returning player's
 # profile skips the first games' boards and help screens, the first-play ones keep them.
-# compare exits 1 when any pair differs or is missing.
+# compare exits 1 when any pair differs or is missing. SCREENS_PREFS adds store keys to
+# every screen's profile, in the PREFS form below (for one language with large text:
+# SCREENS_PREFS="_language text de,_largeText int 1").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -107,6 +109,7 @@ shoot() {
     : >"$work/prefs.txt"
     [ "$profile" != returning ] || printf '%s' "$returning" >"$work/prefs.txt"
     [ -z "$prefs" ] || tr ',' '\n' <<<"$prefs" | sed 's/ /\t/g' >>"$work/prefs.txt"
+    [ -z "${SCREENS_PREFS:-}" ] || tr ',' '\n' <<<"$SCREENS_PREFS" | sed 's/ /\t/g' >>"$work/prefs.txt"
     local run=()
     if [ -n "$script" ]; then
       tr ';' '\n' <<<"$script" >"$work/script.txt"
@@ -130,5 +133,5 @@ shoot() {
 case "${1:-}" in
   shoot) shoot "$2" "$3" ;;
   compare) python3 tools/pngdiff.py "$2" "$3" ;;
-  *) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
+  *) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 2 ;;
 esac

@@ -174,7 +174,7 @@ void DailyClient::ShowRanks() {
             rows.clear();
             json j = code == 200 && body ? json::parse(*body, nullptr, false) : json();
             if (!j.is_object() || !j.contains("list") || !j["list"].is_array()) {
-                if (ranksList) ranksList->setText("The list cannot be shown: " + reasonOf(code, body));
+                if (ranksList) ranksList->setText("The list cannot be shown:\n" + reasonOf(code, body));
                 return;
             }
             std::string text;

@@ -131,6 +131,31 @@ void onlyKeys(const json& o, const std::string& where, const std::set<std::strin
         if (!allowed.count(k)) fault(where, "unknown key \"" + k + "\"");
 }
 
+// A "large" block: where an object goes with large text.
+Node::Large large(const json& l, const std::string& where, bool button, bool group) {
+    if (!l.is_object()) fault(where, "not an object");
+    std::set<std::string> keys = {"pos", "size", "lines"};
+    if (button) keys.insert("label");
+    if (group) keys.insert("spread");
+    onlyKeys(l, where, keys);
+    Node::Large g;
+    g.present = true;
+    if (l.contains("pos")) g.pos = pair(l.at("pos"), where + " pos", "[x, y]", -kMaxSpan, kMaxSpan);
+    if (l.contains("size")) g.size = pair(l.at("size"), where + " size", "[width, height]", 0, kMaxSpan);
+    if (l.contains("lines")) g.lines = static_cast<int>(number(l.at("lines"), where + " lines", 1, 8));
+    if (l.contains("spread")) g.spread = number(l.at("spread"), where + " spread", 0, kMaxSpan);
+    if (l.contains("label")) {
+        const json& b = l.at("label");
+        const std::string lat = where + " label";
+        if (!b.is_object()) fault(lat, "not an object");
+        onlyKeys(b, lat, {"pos", "size", "lines"});
+        if (b.contains("pos")) g.labelPos = pair(b.at("pos"), lat + " pos", "[x, y]", -kMaxSpan, kMaxSpan);
+        if (b.contains("size")) g.labelSize = pair(b.at("size"), lat + " size", "[width, height]", 0, kMaxSpan);
+        if (b.contains("lines")) g.labelLines = static_cast<int>(number(b.at("lines"), lat + " lines", 1, 8));
+    }
+    return g;
+}
+
 Node node(const json& o, const std::string& where, int depth) {
     if (!o.is_object()) fault(where, "not an object");
     if (depth > 16) fault(where, "nested too deep");
@@ -141,7 +166,7 @@ Node node(const json& o, const std::string& where, int depth) {
     const std::string at = where + " (" + n.name + ")";
     if (!o.contains("kind")) fault(at, "no kind");
     const std::string kind = text(o.at("kind"), at + " kind");
-    std::set<std::string> keys = {"name", "kind", "size", "pos", "children", "active", "scale"};
+    std::set<std::string> keys = {"name", "kind", "size", "pos", "children", "active", "scale", "large"};
     if (kind == "image") {
         n.kind = Node::Kind::Image;
         keys.insert({"sprite", "color", "touch", "radius", "tap", "fill"});
@@ -214,6 +239,8 @@ Node node(const json& o, const std::string& where, int depth) {
             n.label.align = alignment(l.at("align"), lat + " align");
         }
     }
+    if (o.contains("large"))
+        n.large = large(o.at("large"), at + " large", n.kind == Node::Kind::Button, n.kind == Node::Kind::Group);
     if (o.contains("children")) {
         const json& c = o.at("children");
         if (!c.is_array()) fault(at + " children", "not a list");
@@ -233,12 +260,18 @@ Screen screen(const json& j) {
     if (j.contains("panel")) {
         const json& p = j.at("panel");
         if (!p.is_object()) fault("panel", "not an object");
-        onlyKeys(p, "panel", {"size", "pos", "title"});
+        onlyKeys(p, "panel", {"size", "pos", "title", "large"});
         s.panel.present = true;
         if (!p.contains("size")) fault("panel", "no size");
         s.panel.size = pair(p.at("size"), "panel size", "[width, height]", 0, kMaxSpan);
         if (p.contains("pos")) s.panel.pos = pair(p.at("pos"), "panel pos", "[x, y]", -kMaxSpan, kMaxSpan);
         if (p.contains("title")) s.panel.title = text(p.at("title"), "panel title");
+        if (p.contains("large")) {
+            const json& l = p.at("large");
+            if (!l.is_object()) fault("panel large", "not an object");
+            onlyKeys(l, "panel large", {"title"});
+            if (l.contains("title")) s.panel.largeTitle = large(l.at("title"), "panel large title", false, false);
+        }
     }
     if (!j.contains("objects")) fault("the file", "no objects");
     const json& list = j.at("objects");
@@ -246,6 +279,23 @@ Screen screen(const json& j) {
     for (size_t i = 0; i < list.size(); ++i)
         s.objects.push_back(node(list[i], "objects[" + std::to_string(i) + "]", 0));
     return s;
+}
+
+void placeLarge(eng::Object* o, const Node::Large& l, float width = 1080) {
+    if (l.pos || l.size || l.lines || l.labelPos || l.labelSize || l.labelLines) {
+        auto* p = o->Add<ui::LargeTextPlace>();
+        p->pos = l.pos;
+        p->size = l.size;
+        p->lines = l.lines;
+        p->labelPos = l.labelPos;
+        p->labelSize = l.labelSize;
+        p->labelLines = l.labelLines;
+    }
+    if (l.spread >= 0) {
+        auto* row = o->Add<ui::CaptionRow>();
+        row->gap = l.spread;
+        row->width = width;
+    }
 }
 
 eng::Object* build(const Node& n, eng::Object* parent) {
@@ -316,6 +366,7 @@ eng::Object* build(const Node& n, eng::Object* parent) {
     }
     if (n.scale != 1) made->setLocalScale(n.scale);
     for (const Node& c : n.children) build(c, made);
+    if (n.large.present) placeLarge(made, n.large, n.sized ? n.size.x : 1080);
     // A tap's component after its children, as the code made them; a hidden object is
     // hidden once it is whole.
     if (n.tap) made->Add<eng::Button>();
@@ -378,6 +429,13 @@ void Build(const std::vector<Node>& nodes, eng::Object* parent) {
 }
 
 eng::Object* Build(const Node& node, eng::Object* parent) { return build(node, parent); }
+
+void PlaceTitle(eng::Object* panel, const Screen& screen) {
+    if (!panel || !screen.panel.largeTitle.present) return;
+    eng::Object* t = panel->Find("Title");
+    if (!t) t = panel->Find(screen.name + "-Title");
+    if (t) placeLarge(t, screen.panel.largeTitle);
+}
 
 namespace {
 template <class T>

@@ -6,7 +6,8 @@
 //
 // A file holds one object: {"screen": NAME, "panel": {...}, "objects": [...]}.
 //   "panel" (optional): the popup frame the objects sit in: "size" [w, h], "pos" [x, y],
-//     "title" (a text tag; optional).
+//     "title" (a text tag; optional), "large" ({"title": {"pos", "size", "lines"}}: the
+//     title's place with large text, set by PlaceTitle).
 //   "objects": in drawing order, each {"name": ..., "kind": "group" | "image" | "text" |
 //     "button" | "particles", ...} with "size" [w, h] and "pos" [x, y] (its centre, from its parent's
 //     centre, in layout units), and by kind:
@@ -25,7 +26,11 @@
 //             "lifetime" (seconds), "dot" (a dot's size), "play" (bursts once made;
 //             otherwise the code plays it); "size" optional
 //     and for every kind "children": the objects drawn on it, in the same form; "active"
-//     (false: built hidden, the code shows it) and "scale".
+//     (false: built hidden, the code shows it), "scale", and "large": its place with the
+//     large-text option on ("pos", "size", "lines" (a text: the lines it may be broken
+//     onto), "label" (a button: its label's "pos", "size", "lines"), "spread" (a group of
+//     round buttons with captions: spaced by their captions, this gap between them));
+//     with the option off the object is as without it.
 //   A colour is a palette name ("white", "gold", "green", "blue", "orange", "pink",
 //   "grey", "caption", "bodyText", "buttonCaption", "rateStarOff", "listBack", and the
 //   tones of the screens in game/scene/Palette.hpp by the same names without the "k"),
@@ -36,6 +41,7 @@
 // Depends on: the widgets (game/scene/Widgets.hpp), the palette.
 #pragma once
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,6 +89,13 @@ struct Node {
     float lifetime = 0.5f;
     float dot = 18;
     bool play = false;
+    // Its place with large text (ui::LargeTextPlace), when the layout gives one.
+    struct Large {
+        bool present = false;
+        std::optional<eng::Vec2> pos, size, labelPos, labelSize;
+        int lines = 0, labelLines = 0;
+        float spread = -1;  // a group: the gap of a ui::CaptionRow (negative: none)
+    } large;
     std::vector<Node> children;
 };
 
@@ -91,6 +104,7 @@ struct Panel {
     eng::Vec2 size{800, 800};
     eng::Vec2 pos{0, 40};
     std::string title;  // a text tag; empty for none
+    Node::Large largeTitle;
 };
 
 struct Screen {
@@ -109,6 +123,9 @@ const Node& NodeOf(const Screen& screen, const std::string& name);
 void Build(const std::vector<Node>& nodes, eng::Object* parent);
 // Builds one object (with its children) under `parent` and gives it.
 eng::Object* Build(const Node& node, eng::Object* parent);
+// Gives the title of a panel made from `screen` (its child "Title" or "<name>-Title") the
+// layout's place for large text, when it has one.
+void PlaceTitle(eng::Object* panel, const Screen& screen);
 // The button / label of that name under `root` (made from a layout), or a stop with the
 // name.
 eng::Button& ButtonIn(eng::Object* root, const std::string& name);

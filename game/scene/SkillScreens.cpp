@@ -227,6 +227,7 @@ Object* makeReceived(Object* screen) {
     auto* n = root->Add<NhanSkill>();
     n->_anim = p->Get<eng::Animator>();
     layout::Build(l.objects, p);
+    layout::PlaceTitle(p, l);
     n->_imgSkillNheader = p->Find("ReceivedPicture")->Get<eng::Image>();
     n->_imgSkillN = p->Find("ReceivedIcon")->Get<eng::Image>();
     n->_txtTmpIconEx = &layout::TextIn(p, "ReceivedCount");

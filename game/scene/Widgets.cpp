@@ -260,4 +260,139 @@ void TextRoom::Fit() {
     applied_ = o.size();
     appliedAt_ = o.localPosition();
 }
+
+namespace {
+Object* labelObjectOf(Object& o) {
+    for (const auto& c : o.children())
+        if (c->name() == "Label" && c->Get<eng::Text>()) return c.get();
+    return nullptr;
+}
+}  // namespace
+
+void TextRoom::Undo() {
+    Object& o = object();
+    if (own_.x < 0 || (o.size() == own_ && o.localPosition() == ownAt_)) return;
+    if (o.size() == applied_ && o.localPosition() == appliedAt_) {
+        eng::Text* label = labelOf(o);
+        o.setSize(own_);
+        o.setLocalPosition(ownAt_);
+        size_t i = 0;
+        for (const auto& c : o.children()) {
+            if (i >= ownChildren_.size()) break;
+            const float cx = ownChildren_[i++];
+            if (label && c.get() == label->gameObject()) c->setSize(ownLabel_);
+            else c->setLocalPosition({cx, c->localPosition().y});
+        }
+    }
+    applied_ = {-1, -1};
+    fitKey_.clear();
+}
+
+void LargeTextPlace::Apply() {
+    const int on = eng::Text::sizeScale > 1 ? 1 : 0;
+    if (on == on_) return;
+    Object& o = object();
+    // What it and its children were given, before any room was made for large text.
+    if (auto* room = o.Get<TextRoom>()) room->Undo();
+    for (const auto& c : o.children())
+        if (auto* room = c->Get<TextRoom>()) room->Undo();
+    Object* label = labelObjectOf(o);
+    eng::Text* text = o.Get<eng::Text>();
+    if (on_ < 0) {
+        plainPos_ = o.localPosition();
+        plainSize_ = o.size();
+        if (text) plainLines_ = text->maxLines;
+        if (label) {
+            plainLabelPos_ = label->localPosition();
+            plainLabelSize_ = label->size();
+            plainLabelLines_ = label->Get<eng::Text>()->maxLines;
+        }
+        plainChildren_.clear();
+        for (const auto& c : o.children()) plainChildren_.push_back(c->localPosition().x);
+        if (!on) {
+            on_ = on;
+            return;
+        }
+    }
+    on_ = on;
+    const Vec2 size = on && this->size ? *this->size : plainSize_;
+    o.setSize(size);
+    o.setLocalPosition(on && pos ? *pos : plainPos_);
+    if (text) text->maxLines = on && lines ? lines : plainLines_;
+    const float more = size.x - plainSize_.x;
+    size_t i = 0;
+    for (const auto& c : o.children()) {
+        if (i >= plainChildren_.size() || (!this->size || this->size->x == plainSize_.x)) break;
+        const float cx = plainChildren_[i++];
+        // The label; one with a place of its own, or that makes its own room.
+        if (c.get() == label || c->Get<LargeTextPlace>() || c->Get<TextRoom>()) continue;
+        if (std::fabs(cx) > 1) c->setLocalPosition({cx + (cx < 0 ? -more / 2 : more / 2), c->localPosition().y});
+    }
+    if (label) {
+        label->setLocalPosition(on && labelPos ? *labelPos : plainLabelPos_);
+        label->setSize(on && labelSize ? *labelSize
+                       : on            ? Vec2{plainLabelSize_.x + more, plainLabelSize_.y}
+                                       : plainLabelSize_);
+        label->Get<eng::Text>()->maxLines = on && labelLines ? labelLines : plainLabelLines_;
+    }
+    scene().markDirty();
+}
+
+void CaptionRow::Fit() {
+    Object& o = object();
+    struct Member {
+        Object* button;
+        Object* caption;
+    };
+    std::vector<Member> row;
+    for (const auto& c : o.children()) {
+        if (!c->activeSelf()) continue;
+        Object* cap = c->Find("Caption");
+        if (cap && cap->Get<eng::Text>()) row.push_back({c.get(), cap});
+    }
+    if (plainX_.size() != row.size()) {
+        // First fit: the places it was made with.
+        plainX_.clear();
+        plainCaptionW_.clear();
+        for (const Member& m : row) {
+            plainX_.push_back(m.button->localPosition().x);
+            plainCaptionW_.push_back(m.caption->size().x);
+        }
+        key_.clear();
+    }
+    const eng::TextMetrics* metrics = eng::GetTextMetrics();
+    const bool large = eng::Text::sizeScale > 1 && metrics;
+    std::string key = large ? "large" : "plain";
+    for (const Member& m : row) {
+        const eng::Text* t = m.caption->Get<eng::Text>();
+        if (large) key += "\n" + t->text() + " " + std::to_string(t->wantedSize());
+    }
+    if (key == key_) return;
+    const bool first = key_.empty();
+    key_ = key;
+    if (first && !large) return;  // as it was made
+    std::vector<float> widths;
+    float total = 0;
+    for (size_t i = 0; i < row.size(); ++i) {
+        float w = plainCaptionW_[i];
+        if (large) {
+            const eng::Text* t = row[i].caption->Get<eng::Text>();
+            w = std::max({row[i].button->size().x + gap, plainCaptionW_[i],
+                          metrics->width(t->text(), t->bold) / 100.f * t->wantedSize() + gap});
+        }
+        widths.push_back(w);
+        total += w;
+    }
+    const float room = width - 2 * gap;
+    const float squeeze = large && total > room ? room / total : 1;
+    float at = -total * squeeze / 2;
+    for (size_t i = 0; i < row.size(); ++i) {
+        Object* b = row[i].button;
+        const float w = widths[i] * squeeze;
+        b->setLocalPosition({large ? at + w / 2 : plainX_[i], b->localPosition().y});
+        row[i].caption->setSize({large ? w - gap / 2 : plainCaptionW_[i], row[i].caption->size().y});
+        at += w;
+    }
+    eng::Scene::current().markDirty();
+}
 }  // namespace ui

@@ -85,6 +85,9 @@ public:
     void Fit();
     // Its own size (the one it was given; taken again when its code sets another).
     eng::Vec2 ownSize() const { return own_; }
+    // Gives the box back its own size and place (its label's and its children's too),
+    // before its code sets another: what is set then is its own.
+    void Undo();
     static constexpr float kGap = 16;        // layout units
     static constexpr float kMargin = 0.08f;  // of its parent's width (a popup's frame)
 
@@ -101,5 +104,47 @@ private:
     std::vector<float> ownChildren_;  // their own x
     eng::Vec2 applied_{-1, -1}, appliedAt_{0, 0};
     std::string fitKey_;  // what the last fit was made for
+};
+
+// A place of its own for large text, given by its screen's layout: with the option on,
+// the object takes these (its centre, its size, the lines of its text; its label's
+// centre, size and lines); with it off, what it was made with. What sits left or right
+// of a button's middle (an icon, a chip) keeps to its end, as with TextRoom. Set before
+// the object is first enabled; the rest of the screen's layout is the code's.
+class LargeTextPlace : public eng::Component {
+public:
+    LargeTextPlace() : eng::Component(true) {}
+    std::optional<eng::Vec2> pos, size, labelPos, labelSize;
+    int lines = 0, labelLines = 0;  // 0: as made
+    void OnEnable() override { Apply(); }
+    void Update() override { Apply(); }
+    double idleFor() const override { return 1e9; }  // it acts only on a frame run anyway
+    void Apply();
+
+private:
+    int on_ = -1;  // the look it has: 0 plain, 1 large; -1 none yet
+    eng::Vec2 plainPos_, plainSize_, plainLabelPos_, plainLabelSize_;
+    int plainLines_ = 0, plainLabelLines_ = 0;
+    std::vector<float> plainChildren_;  // their own x
+};
+
+// A row of round buttons with captions under them (each child's text "Caption"), spaced
+// by its captions with large text: each button takes the width of its caption's one line
+// at its larger size (at least its own width and `gap` more), the row centred in its
+// place, squeezed evenly when that is wider than `width` less a gap at each end. With plain text, or nothing to measure
+// with, every button keeps its place.
+class CaptionRow : public eng::Component {
+public:
+    CaptionRow() : eng::Component(true) {}
+    float gap = 24;
+    float width = 1080;  // the room it has: its own width, or the canvas's
+    void OnEnable() override { Fit(); }
+    void Update() override { Fit(); }
+    double idleFor() const override { return 1e9; }
+    void Fit();
+
+private:
+    std::string key_;  // what the last fit was made for
+    std::vector<float> plainX_, plainCaptionW_;
 };
 }  // namespace ui
