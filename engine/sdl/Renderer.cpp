@@ -19,6 +19,8 @@
 #include <cstring>
 #include <future>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <tuple>
 
 #include "engine/files.hpp"
@@ -1099,10 +1101,39 @@ void Renderer::purge() {
     }
 }
 
+namespace {
+// Opens the font file at `size`. On a page each face reads the file from a copy in memory,
+// made once: FreeType reads a face's tables and then every glyph's outline in many small
+// reads, each of which would otherwise be a call into the page's file system (a good
+// part of the time a start spent in the font). The desktop reads the file itself.
+TTF_Font* openFont(const std::string& path, int size) {
+#if defined(__EMSCRIPTEN__)
+    static std::mutex m;
+    static auto* files = new std::map<std::string, std::string>;  // kept: open faces read it
+    const std::string* bytes = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m);
+        auto it = files->find(path);
+        if (it == files->end()) {
+            std::string read, why;
+            if (files::ReadFileBounded(path, 64u << 20, read, why) == files::ReadFault::None)
+                it = files->emplace(path, std::move(read)).first;
+        }
+        if (it != files->end()) bytes = &it->second;
+    }
+    if (bytes) {
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+        if (rw) return TTF_OpenFontRW(rw, 1, size);
+    }
+#endif
+    return TTF_OpenFont(path.c_str(), size);  // names the fault itself
+}
+}  // namespace
+
 _TTF_Font* Renderer::font(bool bold) {
     TTF_Font*& f = bold ? fontBold_ : fontRegular_;
     if (!f) {
-        f = TTF_OpenFont((bold ? boldPath_ : fontPath_).c_str(), 48);
+        f = openFont(bold ? boldPath_ : fontPath_, 48);
         if (!f && !fontWarned_) {
             fontWarned_ = true;
             log::Error(std::string("cannot open font: ") + TTF_GetError());
@@ -1118,7 +1149,7 @@ TextMetrics Renderer::FontMetrics() {
         tried = true;
         // An initialisation of its own, never ended: a renderer's TTF_Quit leaves these open.
         if (TTF_Init() == 0)
-            for (int bold = 0; bold < 2; ++bold) fonts[bold] = TTF_OpenFont(FontFile(bold).c_str(), 100);
+            for (int bold = 0; bold < 2; ++bold) fonts[bold] = openFont(FontFile(bold), 100);
     }
     TextMetrics m;
     if (!fonts[0] || !fonts[1]) return m;
