@@ -17,6 +17,10 @@ bash tools/install-deps.sh web
 bash tools/format.sh --check
 jobs=${BLOCKPUZZLE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 start=$SECONDS
+# Each run's tests keep their files in a folder of their own, so that two runs side by side
+# (two clones, or a run beside a developer's) never share a profile or a trace.
+TEST_TMPDIR=$(mktemp -d "${TMPDIR:-/tmp}/blockpuzzle-tests.XXXXXX")
+export TEST_TMPDIR
 
 # The web version's stage, in a process group of its own (timeout makes one; it is stopped
 # with this script): its build at a lower priority from now on, then, once the desktop
@@ -36,7 +40,7 @@ ASAN_OPTIONS=detect_leaks=0 BLOCKPUZZLE_JOBS=$jobs BLOCKPUZZLE_GAME=$PWD/build/d
     bash tools/web.sh test || exit 1
     echo "test.sh: the web build and the browser tests took $SECONDS s"' >"$web_log" 2>&1 </dev/null &
 web_pid=$!
-trap 'kill -TERM -- "-$web_pid" 2>/dev/null || kill -TERM "$web_pid" 2>/dev/null || true' EXIT
+trap 'kill -TERM -- "-$web_pid" 2>/dev/null || kill -TERM "$web_pid" 2>/dev/null || true; rm -rf "$TEST_TMPDIR"' EXIT
 
 cmake -S . -B build/debug -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLOCKPUZZLE_WERROR=ON >/dev/null
 ninja -C build/debug -j "$jobs"
@@ -55,6 +59,7 @@ echo "test.sh: ctest took $((SECONDS - ctest_start)) s"
 web_status=0
 wait "$web_pid" || web_status=$?
 trap - EXIT
+rm -rf "$TEST_TMPDIR"
 echo "--- the web version (tools/web.sh build, then test) ---"
 cat "$web_log"
 echo "test.sh: $((SECONDS - start)) s from the builds' start to the end"
