@@ -485,6 +485,13 @@ int main(int argc, char** argv) {
     // MALLOC_ARENA_MAX still wins.
     if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 1);
 #endif
+#if defined(__GLIBC__) && defined(M_MMAP_THRESHOLD)
+    // Pictures of 64 KiB and more get pages of their own, given back the moment they go.
+    // Left to itself the allocator raises this bound to the largest block freed so far
+    // (a window-sized picture), and from then on pictures of a screen gone leave holes in
+    // its heap that stay resident. The caller's MALLOC_MMAP_THRESHOLD_ still wins.
+    if (!std::getenv("MALLOC_MMAP_THRESHOLD_")) mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+#endif
     std::string error;
     auto parsed = ParseOptions(argc, argv, error);
     if (!parsed) {

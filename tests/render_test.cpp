@@ -364,6 +364,46 @@ TEST_F(RenderTest, TextCacheIsCappedAndReusesEntries) {
     EXPECT_TRUE(brightIn(250, 460, 290, 500));
 }
 
+TEST_F(RenderTest, TheCachesHoldWhatTheScreenShowsAndLittleElse) {
+    sdl::Renderer& r = canvas.renderer();
+    // An opaque rounded panel is kept as its corners, not as a picture of its size.
+    Object* panel = image("", {0, 0}, {900, 1300});
+    panel->Get<Image>()->setColor({0.2f, 0.3f, 0.9f, 1});
+    panel->Get<Image>()->cornerRadius = 40;
+    canvas.Draw(scene);
+    const size_t panelPixels = 450 * 650;
+    EXPECT_LE(r.sizedCacheBytes(), 40u * 40u * 4u);
+    EXPECT_TRUE(closeTo(at({0, 0}), {0.2f, 0.3f, 0.9f, 1}));
+    EXPECT_TRUE(closeTo(at({-446, 0}), {0.2f, 0.3f, 0.9f, 1}));
+    EXPECT_TRUE(closeTo(at({0, 646}), {0.2f, 0.3f, 0.9f, 1}));
+    EXPECT_TRUE(isClear(at({-448, 648})));
+    panel->SetActive(false);
+
+    // A sprite growing from one drawing to the next keeps only its latest size.
+    Object* grow = image("UI/background", {0, 0}, {100, 100});
+    for (int i = 1; i <= 40; ++i) {
+        grow->setSize({100.f + 20 * i, 100.f + 20 * i});
+        canvas.Draw(scene);
+    }
+    // (The panel's corners, hidden a drawing ago, are still there for a second.)
+    EXPECT_EQ(r.sizedCacheBytes(), 450u * 450u * 4u + 40u * 40u * 4u);
+    grow->SetActive(false);
+
+    // A label counting up keeps the lines shown in the last second, each as a byte a pixel.
+    Object* o = label("0", {0, 0}, {400, 100}, 60);
+    for (int i = 0; i < 300; ++i) {
+        o->Get<Text>()->setText(std::to_string(i));
+        canvas.Draw(scene);
+    }
+    EXPECT_LE(r.textCacheSize(), 121u);
+    o->Get<Text>()->setText("WWW");
+    for (int i = 0; i < 121; ++i) canvas.Draw(scene);
+    ASSERT_EQ(r.textCacheSize(), 1u);
+    EXPECT_GT(r.textCacheBytes(), 0u);
+    EXPECT_LT(r.textCacheBytes(), panelPixels / 20);  // about 90 by 35 pixels, one byte each
+    EXPECT_TRUE(brightIn(230, 460, 310, 500));
+}
+
 TEST_F(RenderTest, ParticlesDrawAtTheirObjectAndFadeOut) {
     Object* o = scene.Create("burst");
     o->setLocalPosition({200, 200});

@@ -1,8 +1,10 @@
 // Scene drawing on SDL_Renderer. Every picture is drawn at the pixel size it is shown at,
 // made once and cached by (source, size): sprites by uid (dropped once their sprite is
 // gone), lines of text rendered white and tinted at draw time (the rendered lines cached
-// by string, pixel size, weight and alignment, with a least-recently-used cap), rounded
-// panels and particles. Pictures not needed for a while go.
+// by string, pixel size, weight and alignment as a byte of coverage a pixel, with a
+// least-recently-used cap), rounded panels (an opaque one as its corners and fills) and
+// particles. The caches hold what the screen shows: a picture or line not drawn for a
+// second goes, and a picture drawn at a new size or tint lets its earlier ones go.
 #include "engine/sdl/Renderer.hpp"
 
 #include <fontconfig/fontconfig.h>
@@ -212,7 +214,6 @@ Renderer::Renderer(SDL_Renderer* target) : r_(target) {
 Renderer::~Renderer() {
     dropLayer();
     for (auto& [k, t] : sized_) SDL_DestroyTexture(t.tex);
-    for (auto& [k, t] : text_) SDL_FreeSurface(t.surface);
     if (circle_) SDL_FreeSurface(circle_);
     if (particle_) SDL_FreeSurface(particle_);
     if (fontRegular_) TTF_CloseFont(fontRegular_);
@@ -567,8 +568,11 @@ void Renderer::drawRect(const Box& d, size_t first, size_t last) {
     const SDL_Rect clip{d[0], d[1], d[2] - d[0], d[3] - d[1]};
     SDL_RenderSetClipRect(r_, &clip);
     ++drawCalls_;
-    if (first > 0 && layer_) {
-        SDL_RenderCopy(r_, layer_, &clip, &clip);  // the layers beneath, as they were cached
+    if (first > 0 && layer_ && d[0] >= layerBox_[0] && d[1] >= layerBox_[1] && d[2] <= layerBox_[2] &&
+        d[3] <= layerBox_[3]) {
+        // The layers beneath, as they were cached.
+        const SDL_Rect from{d[0] - layerBox_[0], d[1] - layerBox_[1], clip.w, clip.h};
+        SDL_RenderCopy(r_, layer_, &from, &clip);
     } else {
         first = 0;
         SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_NONE);
@@ -598,18 +602,43 @@ size_t Renderer::unchangedPrefix() const {
     return n;
 }
 
-// The cached layer holds the clear canvas and the first layerItems_ items, drawn whole.
-// It stays while those items stay as they were. It is (re)made when the unchanged prefix
-// has stood for two drawings, reaches above it, and this drawing redraws at least an
-// eighth of the canvas: then copying it saves drawing the layers beneath once more.
+// The cached layer holds the clear canvas and the first layerItems_ items, drawn whole,
+// over the part of the canvas that is drawn again above them (layerBox_, with room to
+// spare), not the whole canvas. It stays while those items stay as they were. It is
+// (re)made when the unchanged prefix has stood for two drawings, reaches above it, and
+// this drawing redraws at least an eighth of the canvas: then copying it saves drawing
+// the layers beneath once more; and it is made wider when the rectangles drawn again
+// over the same layers reach out of it.
 void Renderer::updateLayer(size_t unchanged, const std::vector<Box>& dirty) {
-    if (!targetPixels || noLayer_ || unchanged == 0 || unchanged <= layerItems() || unchanged != lastUnchanged_) return;
+    if (!targetPixels || noLayer_ || unchanged == 0) return;
     const Box canvas{canvas_[0], canvas_[1], canvas_[2], canvas_[3]};
     long long redrawn = 0;
-    for (const Box& d : dirty) redrawn += d[0] < 0 ? area(canvas) : area(d);
-    if (redrawn * 8 < area(canvas)) return;
+    Box need{canvas[2], canvas[3], canvas[0], canvas[1]};
+    for (const Box& d : dirty) {
+        const Box b = d[0] < 0 ? canvas : d;
+        redrawn += area(b);
+        for (int k = 0; k < 2; ++k) need[k] = std::max(canvas[k], std::min(need[k], b[k]));
+        for (int k = 2; k < 4; ++k) need[k] = std::min(canvas[k], std::max(need[k], b[k]));
+    }
+    if (emptyBox(need.data()) || redrawn * 8 < area(canvas)) return;
+    const bool deeper = unchanged > layerItems() && unchanged == lastUnchanged_;
+    const bool inside = layer_ && need[0] >= layerBox_[0] && need[1] >= layerBox_[1] && need[2] <= layerBox_[2] &&
+                        need[3] <= layerBox_[3];
+    const bool wider = layer_ && !deeper && unchanged >= layerItems_ && !inside;
+    if (!deeper && !wider) return;
+    const size_t items = deeper ? unchanged : layerItems_;
+    if (wider)
+        for (int k = 0; k < 4; ++k) need[k] = k < 2 ? std::min(need[k], layerBox_[k]) : std::max(need[k], layerBox_[k]);
+    // Half as wide and high again, so that a popup growing makes it wider only a few times.
+    const int mx = (need[2] - need[0]) / 4, my = (need[3] - need[1]) / 4;
+    const Box box{std::max(canvas[0], need[0] - mx), std::max(canvas[1], need[1] - my),
+                  std::min(canvas[2], need[2] + mx), std::min(canvas[3], need[3] + my)};
+    int w = 0, h = 0;
+    if (layer_) SDL_QueryTexture(layer_, nullptr, nullptr, &w, &h);
+    if (layer_ && (w != box[2] - box[0] || h != box[3] - box[1])) dropLayer();
     if (!layer_) {
-        layer_ = SDL_CreateTexture(r_, targetPixels->format->format, SDL_TEXTUREACCESS_TARGET, vp_.width, vp_.height);
+        layer_ = SDL_CreateTexture(r_, targetPixels->format->format, SDL_TEXTUREACCESS_TARGET, box[2] - box[0],
+                                   box[3] - box[1]);
         if (!layer_) {
             log::Error(std::string("no cached layer: ") + SDL_GetError());
             noLayer_ = true;
@@ -617,16 +646,21 @@ void Renderer::updateLayer(size_t unchanged, const std::vector<Box>& dirty) {
         }
         SDL_SetTextureBlendMode(layer_, SDL_BLENDMODE_NONE);
     }
+    std::copy(box.begin(), box.end(), layerBox_);
     if (!drawIntoLayer()) return;
-    drawRect(canvas, 0, unchanged);
+    drawRect(box, 0, items);
     SDL_SetRenderTarget(r_, nullptr);
-    layerItems_ = unchanged;
+    layerItems_ = items;
 }
 
-// Makes the cached layer the target of the drawing calls; on failure there is no cached
-// layer from now on.
+// Makes the cached layer the target of the drawing calls, placed so that the target's
+// pixels of its box land on it; on failure there is no cached layer from now on.
 bool Renderer::drawIntoLayer() {
-    if (SDL_SetRenderTarget(r_, layer_) == 0) return true;
+    if (SDL_SetRenderTarget(r_, layer_) == 0) {
+        const SDL_Rect shifted{-layerBox_[0], -layerBox_[1], layerBox_[2], layerBox_[3]};
+        SDL_RenderSetViewport(r_, &shifted);
+        return true;
+    }
     log::Error(std::string("cannot draw the cached layer: ") + SDL_GetError());
     dropLayer();
     noLayer_ = true;
@@ -811,6 +845,36 @@ void Renderer::addImage(const Object& o, const Image& img) {
             addFill(dst, c);
             return;
         }
+        const int kk = std::min({k, dst[2] / 2, dst[3] / 2});
+        if (k >= 1 && byte(c.a) == 255) {
+            // An opaque rounded panel: its four corners copied from one small picture of
+            // them (a panel of twice the corner's side), the rest filled. The same pixels
+            // as the whole panel's picture, which would be as big as the panel.
+            if (kk < 1) {
+                addFill(dst, c);
+                return;
+            }
+            const SizedKey ck{kPanelSource, 2 * kk, 2 * kk, kk, packed(c)};
+            SDL_Texture* corners = panelAt(2 * kk, 2 * kk, kk, ck.tint);
+            const std::uint64_t picture = SizedHash{}(ck);
+            const int none[2] = {0, 0};
+            for (int i = 0; i < 4; ++i) {
+                const int from[4] = {(i & 1) ? kk : 0, (i & 2) ? kk : 0, kk, kk};
+                const int to[4] = {(i & 1) ? x1 - kk : x0, (i & 2) ? y1 - kk : y0, kk, kk};
+                addCopy(corners, picture, from, to, kWhite, 0, none, SDL_FLIP_NONE);
+            }
+            const int W = dst[2], H = dst[3];
+            if (W > 2 * kk) {
+                const int top[4] = {x0 + kk, y0, W - 2 * kk, kk}, bottom[4] = {x0 + kk, y1 - kk, W - 2 * kk, kk};
+                addFill(top, c);
+                addFill(bottom, c);
+            }
+            if (H > 2 * kk) {
+                const int middle[4] = {x0, y0 + kk, W, H - 2 * kk};
+                addFill(middle, c);
+            }
+            return;
+        }
         const SizedKey key{kPanelSource, dst[2], dst[3], k, packed(c)};
         addCopy(panelAt(dst[2], dst[3], k, key.tint), SizedHash{}(key), src, dst, kWhite, k > 0 ? 0 : o.rotation, pivot,
                 SDL_FLIP_NONE);
@@ -909,7 +973,7 @@ void Renderer::addText(const Object& o, const Text& txt) {
     float k = target / px;
     // (At the plain size an unbroken line only ever shrinks to its label's width, below.)
     if (!broken && laid.wanted > txt.fontSize) k *= laid.size / laid.wanted;
-    float tw = t->surface->w * k * (sx / sy), th = t->surface->h * k;
+    float tw = t->w * k * (sx / sy), th = t->h * k;
     const Vec2 centre = CanvasToPixel(o.worldPosition());
     const float rw = std::fabs(o.size().x * ws.x) * vp_.scale;
     // What the font draws a little wider than it measured stays inside the label.
@@ -922,12 +986,22 @@ void Renderer::addText(const Object& o, const Text& txt) {
     if (txt.align == Text::Align::Left) x = centre.x - rw / 2;
     else if (txt.align == Text::Align::Right) x = centre.x + rw / 2 - W;
     const float y = centre.y - H / 2.f;
-    SDL_Surface* from = t->surface;
     const int src[4] = {0, 0, W, H};
     auto blit = [&](float ox, float oy, Color col, float a) {
         const SizedKey key{t->id, W, H, 0, packed(Color{col.r, col.g, col.b, a})};
         SDL_Texture* tex = sized(key, nullptr, [&](SDL_Surface* to) {
-            stretch(from, SDL_Rect{0, 0, from->w, from->h}, to, SDL_Rect{0, 0, W, H});
+            // The line's pixels, white with its coverage, only while this copy is made.
+            std::vector<std::uint32_t> px = t->full;
+            if (px.empty()) {
+                px.resize(t->cover.size());
+                for (size_t i = 0; i < px.size(); ++i)
+                    px[i] = (static_cast<std::uint32_t>(t->cover[i]) << 24) | 0xFFFFFFu;
+            }
+            SDL_Surface* from =
+                SDL_CreateRGBSurfaceWithFormatFrom(px.data(), t->w, t->h, 32, t->w * 4, SDL_PIXELFORMAT_ARGB8888);
+            if (!from) return;
+            stretch(from, SDL_Rect{0, 0, t->w, t->h}, to, SDL_Rect{0, 0, W, H});
+            SDL_FreeSurface(from);
         });
         const int dst[4] = {snap(x + ox), snap(y + oy), W, H};
         const int pivot[2] = {snap(centre.x) - dst[0], snap(centre.y) - dst[1]};
@@ -1024,6 +1098,17 @@ SDL_Texture* Renderer::sized(const SizedKey& key, const SpritePtr& sprite,
     SDL_UnlockTexture(t);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+    // A picture that changes its size or tint from one drawing to the next (a popup
+    // growing, a label fading) lets its earlier copies go now, not after the drawing.
+    for (auto it = sized_.begin(); it != sized_.end();) {
+        if (it->first.source == key.source && it->second.used < frames_) {
+            if (it->second.tex) SDL_DestroyTexture(it->second.tex);
+            sizedBytes_ -= it->second.bytes;
+            it = sized_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     Sized& e = sized_[key];
     e.tex = t;
     e.sprite = sprite;
@@ -1079,13 +1164,13 @@ SDL_Texture* Renderer::particleAt(int size) {
     });
 }
 
-// Pictures not needed for five seconds of drawings go, and those of sprites that are
-// gone; above the budget (three targets' worth of pixels), everything the last drawing
-// did not need.
+// What the screen shows is kept, and little else: pictures and lines of text not needed
+// for a second of drawings go, and the pictures of sprites that are gone; above the
+// budget (two targets' worth of pixels), every picture the last drawing did not need.
 void Renderer::purge() {
     const size_t budget =
-        std::max<size_t>(8u << 20, static_cast<size_t>(vp_.width) * static_cast<size_t>(vp_.height) * 12);
-    constexpr long kKeepFrames = 300;
+        std::max<size_t>(4u << 20, static_cast<size_t>(vp_.width) * static_cast<size_t>(vp_.height) * 8);
+    constexpr long kKeepFrames = 60;
     const bool over = sizedBytes_ > budget;
     if (!over && frames_ % 60 != 0) return;
     for (auto it = sized_.begin(); it != sized_.end();) {
@@ -1099,6 +1184,20 @@ void Renderer::purge() {
             ++it;
         }
     }
+    if (frames_ % 60 != 0) return;
+    for (auto it = textLru_.end(); it != textLru_.begin();) {
+        --it;
+        auto t = text_.find(*it);
+        if (frames_ - t->second.used <= kKeepFrames) break;  // the rest were shown later
+        text_.erase(t);
+        it = textLru_.erase(it);
+    }
+}
+
+size_t Renderer::textCacheBytes() const {
+    size_t n = 0;
+    for (auto& [k, t] : text_) n += t.bytes();
+    return n;
 }
 
 namespace {
@@ -1185,6 +1284,7 @@ const Renderer::TextSurface* Renderer::textSurface(const std::string& s, int px,
     auto it = text_.find(key);
     if (it != text_.end()) {
         textLru_.splice(textLru_.begin(), textLru_, it->second.lru);
+        it->second.used = frames_;
         return &it->second;
     }
     TTF_Font* f = font(bold);
@@ -1202,7 +1302,32 @@ const Renderer::TextSurface* Renderer::textSurface(const std::string& s, int px,
         return nullptr;
     }
     TextSurface tt;
-    tt.surface = surf;
+    tt.w = surf->w;
+    tt.h = surf->h;
+    const size_t n = static_cast<size_t>(tt.w) * static_cast<size_t>(tt.h);
+    tt.cover.resize(n);
+    bool white = true;
+    for (int y = 0; y < tt.h && white; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surf->pixels) +
+                                                                 static_cast<size_t>(y) * surf->pitch);
+        for (int x = 0; x < tt.w; ++x) {
+            if ((row[x] & 0xFFFFFFu) != 0xFFFFFFu) {
+                white = false;
+                break;
+            }
+            tt.cover[static_cast<size_t>(y) * tt.w + x] = static_cast<std::uint8_t>(row[x] >> 24);
+        }
+    }
+    if (!white) {
+        std::vector<std::uint8_t>().swap(tt.cover);
+        tt.full.resize(n);
+        for (int y = 0; y < tt.h; ++y)
+            std::memcpy(&tt.full[static_cast<size_t>(y) * tt.w],
+                        static_cast<const std::uint8_t*>(surf->pixels) + static_cast<size_t>(y) * surf->pitch,
+                        static_cast<size_t>(tt.w) * 4);
+    }
+    SDL_FreeSurface(surf);
+    tt.used = frames_;
     Hasher h;
     h.bytes(s.data(), s.size());
     h.add(px);
@@ -1211,10 +1336,9 @@ const Renderer::TextSurface* Renderer::textSurface(const std::string& s, int px,
     tt.id = h.done() | (1ull << 63);  // far from sprite uids and the built-in pictures
     textLru_.push_front(key);
     tt.lru = textLru_.begin();
-    auto& slot = text_[key] = tt;
+    auto& slot = text_[key] = std::move(tt);
     while (textLru_.size() > std::max<size_t>(1, textCacheCapacity)) {
         auto old = text_.find(textLru_.back());
-        SDL_FreeSurface(old->second.surface);
         text_.erase(old);
         textLru_.pop_back();
     }

@@ -112,6 +112,10 @@ public:
 
     size_t textCacheSize() const { return textLru_.size(); }
     size_t textCacheCapacity = 256;
+    // The bytes the cached pictures hold: the lines of text kept to be scaled from, and
+    // the pictures at their drawn sizes (sprites, text, panels, particles).
+    size_t textCacheBytes() const;
+    size_t sizedCacheBytes() const { return sizedBytes_; }
     bool fontAvailable() const { return fontPath_.size() > 0; }
 
 private:
@@ -122,11 +126,17 @@ private:
         int align;
         bool operator<(const TextKey& o) const;
     };
-    // A line of text rendered white at one pixel size, kept to be scaled from.
+    // A line of text rendered white at one pixel size, kept to be scaled from: as its
+    // coverage, a byte a pixel (every pixel the font draws is white, only its alpha
+    // varies), or whole when some pixel is not white.
     struct TextSurface {
-        SDL_Surface* surface = nullptr;
-        std::uint64_t id = 0;  // names its pixels: a hash of the key
+        int w = 0, h = 0;
+        std::vector<std::uint8_t> cover;  // w * h alphas, row-major
+        std::vector<std::uint32_t> full;  // or w * h pixels, 0xAARRGGBB
+        std::uint64_t id = 0;             // names its pixels: a hash of the key
+        long used = 0;                    // the drawing that last showed it
         std::list<TextKey>::iterator lru;
+        size_t bytes() const { return cover.size() + full.size() * 4; }
     };
     // A picture at the exact pixel size it is drawn at, so that every drawing is a plain
     // copy: a copy clipped to any rectangle gives the same pixels as the whole copy,
@@ -235,7 +245,8 @@ private:
     SDL_Texture* layer_ = nullptr;  // the cached layer: the first layerItems_ items over the clear canvas
     bool noLayer_ = false;          // SDL could not make or draw one: drawn without from now on
     size_t layerItems_ = 0;
-    size_t lastUnchanged_ = 0;  // the unchanged prefix of the drawing before
+    int layerBox_[4] = {0, 0, 0, 0};  // the part of the target it holds: x0, y0, x1, y1
+    size_t lastUnchanged_ = 0;        // the unchanged prefix of the drawing before
     bool drawnOnce_ = false;
     bool picturesLeft_ = false;  // the last drawing left out pictures not painted yet
     bool everDrawn_ = false;     // a drawing was made (DrawAll included)
