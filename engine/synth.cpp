@@ -278,21 +278,39 @@ void echo(Mix& mix, double seconds, float fb, float wet) {
     const size_t n = mix.size();
     const size_t dN = static_cast<size_t>(std::llround(seconds * kSr));
     if (dN == 0 || dN >= n) return;
-    std::vector<float> dl(n, 0.f), dr(n, 0.f);
+    // Each echo sample is the send dN samples before it plus the other side's echo there,
+    // times the feedback; a loop takes two turns, the first reaching the start from its
+    // end. Only the last dN echoes are needed to go on, so they are kept in rings (slot
+    // i % dN), not in two more buffers of the whole length, and each echo of the last
+    // turn is added to the mix as it is made. (A first turn of a loop leaves its last dN
+    // echoes for the head of the second; before it, an echo not made yet is 0.)
+    std::vector<float> el(dN, 0.f), er(dN, 0.f), headL, headR;
     const int turns = mix.loop ? 2 : 1;
     for (int t = 0; t < turns; ++t) {
+        const bool last = t == turns - 1;
         for (size_t i = 0; i < n; ++i) {
-            size_t j;
-            if (i >= dN) j = i - dN;
-            else if (mix.loop) j = i + n - dN;
-            else continue;
-            dl[i] = mix.sl[j] + fb * dr[j];
-            dr[i] = mix.sr[j] + fb * dl[j];
+            float dl = 0.f, dr = 0.f;
+            if (i >= dN) {
+                const size_t j = i - dN;
+                dl = mix.sl[j] + fb * er[j % dN];
+                dr = mix.sr[j] + fb * el[j % dN];
+            } else if (mix.loop) {
+                const size_t j = i + n - dN;
+                const float pr = t == 0 ? 0.f : headR[j % dN], pl = t == 0 ? 0.f : headL[j % dN];
+                dl = mix.sl[j] + fb * pr;
+                dr = mix.sr[j] + fb * pl;
+            }
+            el[i % dN] = dl;
+            er[i % dN] = dr;
+            if (last) {
+                mix.l[i] += wet * dl;
+                mix.r[i] += wet * dr;
+            }
         }
-    }
-    for (size_t i = 0; i < n; ++i) {
-        mix.l[i] += wet * dl[i];
-        mix.r[i] += wet * dr[i];
+        if (!last) {
+            headL = el;
+            headR = er;
+        }
     }
 }
 
@@ -310,6 +328,9 @@ std::vector<std::int16_t> bounce(const Score& sc) {
     Mix mix(static_cast<size_t>(std::llround(len * kSr)), loop);
     for (const auto& v : sc.voices) render(mix, v);
     if (sc.echoSeconds > 0) echo(mix, sc.echoSeconds, sc.echoFeedback, sc.echoWet);
+    // The sends are spent: their memory goes before the samples are made.
+    std::vector<float>().swap(mix.sl);
+    std::vector<float>().swap(mix.sr);
 
     const size_t n = mix.size();
     if (!loop) {
