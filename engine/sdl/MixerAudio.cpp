@@ -108,7 +108,7 @@ public:
             return;
         }
         auto pcm = s.data();
-        if (pcm && !pcm->empty()) music_ = Voice{std::move(pcm), 0, loop};
+        if (pcm && !pcm->empty()) music_ = voiceOf(std::move(pcm), loop);
     }
     void StopMusic() override {
         std::lock_guard<std::mutex> lock(m_);
@@ -154,7 +154,7 @@ private:
     void startEffect(std::shared_ptr<const std::vector<std::int16_t>> pcm) {
         for (Voice& v : effects_)
             if (!v.pcm) {
-                v = Voice{std::move(pcm), 0, false};
+                v = voiceOf(std::move(pcm), false);
                 return;
             }
         // every voice busy: dropped
@@ -174,7 +174,7 @@ private:
             if (p.music && p.ask == musicAsk_) musicPending_ = false;
             if (!pcm || pcm->empty()) continue;
             if (!p.music) startEffect(std::move(pcm));
-            else if (p.ask == musicAsk_) music_ = Voice{std::move(pcm), 0, p.loop};
+            else if (p.ask == musicAsk_) music_ = voiceOf(std::move(pcm), p.loop);
         }
     }
 
@@ -182,11 +182,17 @@ private:
         std::shared_ptr<const std::vector<std::int16_t>> pcm;  // null: free
         std::size_t pos = 0;
         bool loop = false;
+        float peak = 0;  // the largest magnitude of its samples
     };
-
-    // Adds `n` samples of the voice, times `gain`, into `sum` (or, with no `sum`, only
-    // moves it on); frees it at its end. The samples go in runs up to the sound's end.
-    static void add(Voice& v, float gain, float* sum, std::size_t n) {
+    static Voice voiceOf(std::shared_ptr<const std::vector<std::int16_t>> pcm, bool loop) {
+        int peak = 0;
+        for (std::int16_t x : *pcm) peak = std::max(peak, x < 0 ? -static_cast<int>(x) : static_cast<int>(x));
+        return Voice{std::move(pcm), 0, loop, static_cast<float>(peak)};
+    }
+    // Calls `run(i, samples, count)` for the next `n` samples of the voice, in runs up to
+    // the sound's end (from its start again when it loops); frees it at its end.
+    template <class Run>
+    static void walk(Voice& v, std::size_t n, Run run) {
         const auto& pcm = *v.pcm;
         for (std::size_t i = 0; i < n;) {
             if (v.pos >= pcm.size()) {
@@ -196,15 +202,21 @@ private:
                 }
                 v.pos = 0;
             }
-            const std::size_t run = std::min(n - i, pcm.size() - v.pos);
-            if (sum) {
-                const std::int16_t* from = pcm.data() + v.pos;
-                float* to = sum + i;
-                for (std::size_t k = 0; k < run; ++k) to[k] += from[k] * gain;
-            }
-            v.pos += run;
-            i += run;
+            const std::size_t count = std::min(n - i, pcm.size() - v.pos);
+            run(i, pcm.data() + v.pos, count);
+            v.pos += count;
+            i += count;
         }
+    }
+
+    // Adds `n` samples of the voice, times `gain`, into `sum` (or, with no `sum`, only
+    // moves it on); frees it at its end.
+    static void add(Voice& v, float gain, float* sum, std::size_t n) {
+        walk(v, n, [&](std::size_t i, const std::int16_t* from, std::size_t count) {
+            if (!sum) return;
+            float* to = sum + i;
+            for (std::size_t k = 0; k < count; ++k) to[k] += from[k] * gain;
+        });
     }
     // A sample of the sum as the device's: rounded half away from zero, as lround does,
     // without its call per sample (in double, where adding the half is exact for every
@@ -219,14 +231,34 @@ private:
         const std::size_t n = static_cast<std::size_t>(len) / sizeof(std::int16_t);
         auto* out = reinterpret_cast<std::int16_t*>(stream);
         bool sounding = false;
+        float bound = 0;  // what no sample of the sum can pass
         {
             std::lock_guard<std::mutex> lock(m_);
             // A voice at no volume sounds nothing: it only moves on (a muted music keeps
             // its place).
             const bool music = music_.pcm && !paused_;
             const float musicGain = musicGain_ / 32768.f, sfxGain = sfxGain_ / 32768.f;
-            sounding = music && musicGain != 0;
-            for (const Voice& v : effects_) sounding = sounding || (v.pcm && sfxGain != 0);
+            const bool musicSounds = music && musicGain != 0;
+            bool effectSounds = false;
+            for (const Voice& v : effects_) effectSounds = effectSounds || (v.pcm && sfxGain != 0);
+            sounding = musicSounds || effectSounds;
+            if (musicSounds) bound += music_.peak * musicGain;
+            for (const Voice& v : effects_)
+                if (v.pcm) bound += v.peak * sfxGain;
+            // The music alone and below the knee (the common case at rest): its samples
+            // go straight out, as the sum of it alone would.
+            if (musicSounds && !effectSounds && bound <= kKnee * 0.999f) {
+                std::size_t filled = 0;
+                walk(music_, n, [&](std::size_t i, const std::int16_t* from, std::size_t count) {
+                    std::int16_t* to = out + i;
+                    for (std::size_t k = 0; k < count; ++k) to[k] = toSample(from[k] * musicGain);
+                    filled = i + count;
+                });
+                for (std::size_t i = filled; i < n; ++i) out[i] = 0;  // the music ended
+                for (Voice& v : effects_)
+                    if (v.pcm) add(v, sfxGain, nullptr, n);
+                return;
+            }
             if (sounding) sum_.assign(n, 0.f);
             float* sum = sounding ? sum_.data() : nullptr;
             if (music) add(music_, musicGain, musicGain != 0 ? sum : nullptr, n);
@@ -239,7 +271,8 @@ private:
         }
         // Below the knee the limiter leaves every sample as it is.
         float peak = 0;
-        for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(sum_[i]));
+        if (bound > kKnee * 0.999f)
+            for (std::size_t i = 0; i < n; ++i) peak = std::max(peak, std::fabs(sum_[i]));
         if (peak <= kKnee) {
             for (std::size_t i = 0; i < n; ++i) out[i] = toSample(sum_[i]);
         } else {
