@@ -2,15 +2,24 @@
 # of one suite run in one process, which makes its start-up (the sanitizers, the game's
 # art) once for all of them. The long cases named in LONG run each in a process of their
 # own and start first; a suite named in LONG_SUITES starts right after them; the entries
-# of the other suites are ordered by their number of tests. PROCESSORS pairs a long case
-# with the number of processes it runs side by side, which ctest counts against its -j.
-# A last entry runs every test the scan of the sources below did not find, so that none
-# is left out. EXCLUDE: a gtest filter of tests registered elsewhere.
+# of the other suites are ordered by their number of tests. SHARDS pairs a suite of long
+# tests with a number of entries that share its tests out (gtest's sharding), each a
+# process of its own; they start with the LONG_SUITES. PROCESSORS pairs a long case with
+# the number of processes it runs side by side, which ctest counts against its -j. A last
+# entry runs every test the scan of the sources below did not find, so that none is left
+# out. EXCLUDE: a gtest filter of tests registered elsewhere.
 #
 #   add_suite_tests(TARGET unit_tests SOURCES a.cpp b.cpp EXCLUDE "X.*" LONG A.B C.D
-#                   LONG_SUITES E PROCESSORS A.B 2 TIMEOUT 900)
+#                   LONG_SUITES E SHARDS F 4 PROCESSORS A.B 2 TIMEOUT 900)
 function(add_suite_tests)
-  cmake_parse_arguments(ARG "" "TARGET;EXCLUDE;TIMEOUT" "SOURCES;LONG;LONG_SUITES;PROCESSORS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TARGET;EXCLUDE;TIMEOUT" "SOURCES;LONG;LONG_SUITES;SHARDS;PROCESSORS" ${ARGN})
+  set(shard_suites)
+  set(pairs ${ARG_SHARDS})
+  while(pairs)
+    list(POP_FRONT pairs s n)
+    list(APPEND shard_suites ${s})
+    set(shards_${s} ${n})
+  endwhile()
   set(suites)
   foreach(f ${ARG_SOURCES})
     # A new suite in a source is a new entry: the scan runs again when a source changes.
@@ -40,6 +49,15 @@ function(add_suite_tests)
     # Plain, parameterized (Prefix/Suite.Test/Param) and typed (Suite/0.Test) names.
     set(patterns "${s}.*:*/${s}.*:${s}/*:*/${s}/*")
     list(APPEND all ${patterns})
+    if(s IN_LIST shard_suites)
+      math(EXPR last "${shards_${s}} - 1")
+      foreach(i RANGE ${last})
+        add_test(NAME ${s}/${i} COMMAND $<TARGET_FILE:${ARG_TARGET}> "--gtest_filter=${patterns}-${negative}")
+        set_tests_properties(${s}/${i} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST 5000 ENVIRONMENT
+                             "GTEST_TOTAL_SHARDS=${shards_${s}};GTEST_SHARD_INDEX=${i}")
+      endforeach()
+      continue()
+    endif()
     add_test(NAME ${s} COMMAND $<TARGET_FILE:${ARG_TARGET}> "--gtest_filter=${patterns}-${negative}")
     set(cost ${count_${s}})
     if(s IN_LIST ARG_LONG_SUITES)
@@ -47,9 +65,9 @@ function(add_suite_tests)
     endif()
     set_tests_properties(${s} PROPERTIES TIMEOUT ${ARG_TIMEOUT} COST ${cost})
   endforeach()
-  foreach(s ${ARG_LONG_SUITES})
+  foreach(s ${ARG_LONG_SUITES} ${shard_suites})
     if(NOT s IN_LIST suites)
-      message(FATAL_ERROR "add_suite_tests: LONG_SUITES names ${s}, which no source holds")
+      message(FATAL_ERROR "add_suite_tests: LONG_SUITES or SHARDS names ${s}, which no source holds")
     endif()
   endforeach()
   foreach(t ${ARG_LONG})

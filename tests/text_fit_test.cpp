@@ -76,7 +76,7 @@ public:
         for (int n = 0; eng::net::Http::instance().inFlight() > 0 && n < 600; ++n) Frames(1);
         Seconds(0.5);
     }
-    void CheckEveryScreen(bool largeText);
+    void CheckEveryScreen(bool largeText, const char* language);
 
 private:
     // The server of the leaderboard's cases, started once, with players of long names and
@@ -108,7 +108,7 @@ private:
     }
 };
 
-void TextFit::CheckEveryScreen(bool largeText) {
+void TextFit::CheckEveryScreen(bool largeText, const char* language) {
     auto tap = [](const char* button) {
         return [button](GameFixture& f) {
             ASSERT_TRUE(static_cast<TextFit&>(f).Tap(button)) << button;
@@ -192,29 +192,34 @@ void TextFit::CheckEveryScreen(bool largeText) {
                              ASSERT_NE(eng::Scene::current().Find("PopupSkillReceived"), nullptr);
                          },
                          "PopupSkillReceived", level});
-    for (const char* language : {"en", "fr", "de", "es"}) {
-        for (const ScreenCase& c : cases) {
-            if (!largeText && c.largeOnly) continue;
-            SCOPED_TRACE(std::string(language) + ", " + c.name + (c.level ? ", level " + std::to_string(c.level) : ""));
-            if (app) app->Shutdown();
-            app.reset();
-            for (auto& e : std::filesystem::directory_iterator(dir.path)) std::filesystem::remove_all(e.path());
-            Launch(language, c.level, largeText, c.ranks);
-            if (HasFatalFailure()) return;
-            ASSERT_FLOAT_EQ(eng::Text::sizeScale, largeText ? 1.25f : 1.f);
-            c.open(*this);
-            if (HasFatalFailure()) return;
-            eng::Object* root = eng::Scene::current().Find(c.root);
-            ASSERT_NE(root, nullptr) << c.root << " is not on view";
-            for (const std::string& p : textfit::Problems(root)) ADD_FAILURE() << p;
-        }
+    for (const ScreenCase& c : cases) {
+        if (!largeText && c.largeOnly) continue;
+        SCOPED_TRACE(std::string(language) + ", " + c.name + (c.level ? ", level " + std::to_string(c.level) : ""));
+        if (app) app->Shutdown();
+        app.reset();
+        for (auto& e : std::filesystem::directory_iterator(dir.path)) std::filesystem::remove_all(e.path());
+        Launch(language, c.level, largeText, c.ranks);
+        if (HasFatalFailure()) return;
+        ASSERT_FLOAT_EQ(eng::Text::sizeScale, largeText ? 1.25f : 1.f);
+        c.open(*this);
+        if (HasFatalFailure()) return;
+        eng::Object* root = eng::Scene::current().Find(c.root);
+        ASSERT_NE(root, nullptr) << c.root << " is not on view";
+        for (const std::string& p : textfit::Problems(root)) ADD_FAILURE() << p;
     }
     if (app) app->Shutdown();
     app.reset();
     eng::Text::sizeScale = 1;
 }
 
-TEST_F(TextFit, EveryLabelOfTheShellAndThePlayScreensFitsInEveryLanguage) { CheckEveryScreen(false); }
+// Every shipped language, each a test of its own: every screen starts on a fresh data
+// folder, so the languages are independent, and the test command runs them side by side.
+class TextFitIn : public TextFit, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TextFitIn, EveryLabelOfTheShellAndThePlayScreensFits) { CheckEveryScreen(false, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, TextFitIn, ::testing::Values("en", "fr", "de", "es"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // The lines of the help screens are one role: every one of them, in every help, is drawn
 // at one size in each language (none shrunk on its own to fit its box).
@@ -275,8 +280,12 @@ TEST_F(TextFit, TheQuestCountersAreDrawnInOneSizeInEveryLanguage) {
 
 // With large text: a suite of its own, run beside the plain one.
 class LargeTextFit : public TextFit {};
+class LargeTextFitIn : public TextFitIn {};
 
-TEST_F(LargeTextFit, EveryLabelOfTheShellAndThePlayScreensFitsInEveryLanguageWithLargeText) { CheckEveryScreen(true); }
+TEST_P(LargeTextFitIn, EveryLabelOfTheShellAndThePlayScreensFitsWithLargeText) { CheckEveryScreen(true, GetParam()); }
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, LargeTextFitIn, ::testing::Values("en", "fr", "de", "es"),
+                         [](const auto& info) { return std::string(info.param); });
 
 namespace {
 // The ink of each shown label of `root`, drawn alone over the screen with every text
