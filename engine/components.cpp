@@ -120,6 +120,23 @@ void BoxCollider2D::OnDestroy() {
 }
 bool BoxCollider2D::contains(Vec2 p) const { return rectContains(object(), p, sizeFactor); }
 
+Animator::Animator(const Animator& o)
+    : Component(o), speed(o.speed), states_(o.states_), triggers_(o.triggers_), state_(o.state_), t_(o.t_) {
+    auto it = o.current_ ? states_.find(state_) : states_.end();
+    current_ = it != states_.end() ? &it->second : nullptr;
+}
+Animator& Animator::operator=(const Animator& o) {
+    if (this == &o) return *this;
+    Component::operator=(o);
+    speed = o.speed;
+    states_ = o.states_;
+    triggers_ = o.triggers_;
+    state_ = o.state_;
+    t_ = o.t_;
+    auto it = o.current_ ? states_.find(state_) : states_.end();
+    current_ = it != states_.end() ? &it->second : nullptr;
+    return *this;
+}
 void Animator::AddState(const std::string& name, Clip clip, float length, bool loop) {
     State& st = states_[name];
     st = State{std::move(clip), length, loop};

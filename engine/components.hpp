@@ -125,6 +125,9 @@ public:
 class Animator : public Component {
 public:
     Animator() : Component(false) {}
+    // A copy plays the same state of its own list.
+    Animator(const Animator& o);
+    Animator& operator=(const Animator& o);
     using Clip = std::function<void(Object&, float t)>;
     void AddState(const std::string& name, Clip clip, float length = 0, bool loop = true);
     void AddTrigger(const std::string& trigger, const std::string& toState);

@@ -58,6 +58,23 @@ void Component::setWantsUpdate(bool on) {
 
 // ---------------------------------------------------------------- Object ------------
 
+// The picture of a kept tree (Scene::Keep): its objects from the root down, each with its
+// fields, its children in order and a copy of each of its components.
+struct KeptTree {
+    std::string kind;
+    struct Node {
+        Object* o;
+        ObjectId id;  // when the picture was taken
+        std::string name, tag, layer;
+        bool active;
+        Vec2 pos, scale, size;
+        float rotation;
+        std::vector<Object*> children;
+        std::vector<std::unique_ptr<Component>> components;
+    };
+    std::vector<Node> nodes;
+};
+
 Object::Object(std::string name) : id_(0), name_(std::move(name)) {}
 Object::~Object() = default;
 
@@ -239,7 +256,9 @@ void Object::SetAsFirstSibling() {
 }
 
 void Object::attach(std::unique_ptr<Component> c) {
+    static std::uint64_t born = 0;
     c->object_ = this;
+    c->born_ = ++born;
     Component* raw = c.get();
     if (!image_) image_ = dynamic_cast<Image*>(raw);
     components_.push_back(std::move(c));
@@ -421,6 +440,7 @@ void Scene::destroyTree(Object* o) {
         }
         unregisterObject(x);
     }
+    putAside(all, o);
     auto& v = o->parent_ ? o->parent_->children_ : roots_;
     auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == o; });
     if (it != v.end()) {
@@ -429,6 +449,130 @@ void Scene::destroyTree(Object* o) {
     }
     --g_destroyDepth;
     markDirty();
+}
+
+// ---------------------------------------------------------------- kept trees --------
+
+void Scene::putAside(const std::vector<Object*>& all, Object* root) {
+    for (Object* x : all) {
+        if (!x->kept_) continue;
+        bool inner = false;  // inside another kept tree of this destroy: it stays in that one
+        for (Object* p = x->parent_; p && !inner; p = p == root ? nullptr : p->parent_) inner = p->kept_ != nullptr;
+        if (inner) continue;
+        auto& v = x->parent_ ? x->parent_->children_ : roots_;
+        auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == x; });
+        if (it == v.end()) continue;
+        std::unique_ptr<Object> kept = std::move(*it);
+        v.erase(it);
+        kept->parent_ = nullptr;
+        const std::string& kind = kept->kept_->kind;
+        auto k = std::find_if(kept_.begin(), kept_.end(), [&](auto& e) { return e.first == kind; });
+        if (k == kept_.end()) {
+            kept_.emplace_back(kind, std::vector<std::unique_ptr<Object>>{});
+            k = kept_.end() - 1;
+        }
+        k->second.push_back(std::move(kept));
+    }
+}
+
+bool Scene::Keep(Object* root, const std::string& kind) {
+    if (!root || root->destroyed_) return false;
+    auto tree = std::make_unique<KeptTree>();
+    tree->kind = kind;
+    std::vector<Object*> all;
+    root->collectTree(all);
+    for (Object* o : all) {
+        KeptTree::Node n{o,        o->id_,      o->name_, o->tag, o->layer, o->active_, o->localPos_, o->localScale_,
+                         o->size_, o->rotation, {},       {}};
+        for (auto& c : o->children_) n.children.push_back(c.get());
+        for (auto& c : o->components_) {
+            if (!c->ops_) return false;
+            n.components.push_back(c->ops_->clone(*c));
+        }
+        tree->nodes.push_back(std::move(n));
+    }
+    root->kept_ = std::move(tree);
+    return true;
+}
+
+std::size_t Scene::keptCount(const std::string& kind) const {
+    for (auto& [k, v] : kept_)
+        if (k == kind) return v.size();
+    return 0;
+}
+
+Object* Scene::Reuse(const std::string& kind, Object* parent) {
+    auto k = std::find_if(kept_.begin(), kept_.end(), [&](auto& e) { return e.first == kind; });
+    while (k != kept_.end() && !k->second.empty()) {
+        std::unique_ptr<Object> root = std::move(k->second.back());
+        k->second.pop_back();
+        if (!restore(*root)) continue;  // freed here
+        Object* raw = root.get();
+        raw->parent_ = parent;
+        (parent ? parent->children_ : roots_).push_back(std::move(root));
+        // Added again in the order they were first.
+        std::vector<Component*> comps;
+        for (auto& n : raw->kept_->nodes)
+            for (auto& c : n.o->components_) comps.push_back(c.get());
+        std::sort(comps.begin(), comps.end(),
+                  [](const Component* a, const Component* b) { return a->born_ < b->born_; });
+        for (Component* c : comps) {
+            c->Awake();
+            componentAdded(c);
+        }
+        markDirty();
+        return raw;
+    }
+    return nullptr;
+}
+
+bool Scene::restore(Object& root) {
+    KeptTree& tree = *root.kept_;
+    // Whole as it was: the same components, every child of the picture still there (each
+    // found among its parent's children before it is looked at: one destroyed on its own
+    // is gone from there).
+    for (auto& n : tree.nodes) {
+        if (n.o->components_.size() != n.components.size()) return false;
+        for (Object* c : n.children)
+            if (std::none_of(n.o->children_.begin(), n.o->children_.end(), [c](auto& p) { return p.get() == c; }))
+                return false;
+    }
+    detail::IdMap ids;
+    for (auto& n : tree.nodes) {
+        n.o->destroyed_ = false;
+        registerObject(n.o);
+        ids.ids.emplace_back(n.id, n.o->id_);
+    }
+    detail::g_rebind = &ids;
+    for (auto& n : tree.nodes) {
+        Object& o = *n.o;
+        o.name_ = n.name;
+        o.tag = n.tag;
+        o.layer = n.layer;
+        o.active_ = n.active;
+        o.localPos_ = n.pos;
+        o.localScale_ = n.scale;
+        o.size_ = n.size;
+        o.rotation = n.rotation;
+        std::vector<std::unique_ptr<Object>> children;
+        for (Object* c : n.children)
+            for (auto& p : o.children_)
+                if (p.get() == c) children.push_back(std::move(p));
+        o.children_.swap(children);  // those added since go with `children`
+        for (std::size_t i = 0; i < n.components.size(); ++i) {
+            Component& live = *o.components_[i];
+            const Component& was = *n.components[i];
+            was.ops_->assign(live, was);
+            live.object_ = &o;
+            live.started_ = false;
+            live.inUpdateList_ = false;
+            live.running_ = false;
+            live.updateSeq_ = 0;
+            live.dropPass_ = 0;
+        }
+    }
+    detail::g_rebind = nullptr;
+    return true;
 }
 
 void Scene::flushDestroyed() {
@@ -463,6 +607,7 @@ void Scene::Clear() {
     pendingStart_.clear();
     destroyQueue_.clear();
     for (auto* s : systems_) s->Clear();
+    kept_.clear();
     inTick_ = was;
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -22,12 +23,21 @@ namespace eng {
 
 class Object;
 class Scene;
+class Component;
 struct PointerEventData;
+struct KeptTree;
 
 // An object's id names its slot in the scene's table (the low bits) and, above them, a
 // serial number no other object of the process has had: a handle's liveness check is an
 // index and a compare, and an id never comes back for another object.
 using ObjectId = std::uint64_t;
+
+// How a component of one type is copied (for kept trees, Scene::Keep): null for a type
+// that cannot be copied.
+struct ComponentOps {
+    std::unique_ptr<Component> (*clone)(const Component&);
+    void (*assign)(Component& to, const Component& from);
+};
 
 // Base of every behaviour attached to an object. The hooks follow the order of a frame:
 // Awake when added, Start before the first Update, OnEnable / OnDisable when the object
@@ -71,11 +81,15 @@ public:
 protected:
     // Components that implement Update call this in their constructor.
     explicit Component(bool updates = false) : wantsUpdate_(updates) {}
+    Component(const Component&) = default;
+    Component& operator=(const Component&) = default;
 
 private:
     friend class Object;
     friend class Scene;
     Object* object_ = nullptr;
+    const ComponentOps* ops_ = nullptr;
+    std::uint64_t born_ = 0;  // the order components were added in, over the process
     bool started_ = false;
     bool wantsUpdate_ = false;
     // In the update order: it holds a place (updateSeq_) from when it first asks for
@@ -174,6 +188,7 @@ public:
     T* Add(A&&... args) {
         auto c = std::make_unique<T>(std::forward<A>(args)...);
         T* raw = c.get();
+        static_cast<Component*>(raw)->ops_ = opsOf<T>();
         attach(std::move(c));
         return raw;
     }
@@ -204,7 +219,21 @@ public:
 
 private:
     friend class Scene;
+    template <class T>
+    static const ComponentOps* opsOf() {
+        if constexpr (std::is_copy_constructible_v<T> && std::is_copy_assignable_v<T>) {
+            static const ComponentOps ops{
+                [](const Component& c) -> std::unique_ptr<Component> {
+                    return std::make_unique<T>(static_cast<const T&>(c));
+                },
+                [](Component& to, const Component& from) { static_cast<T&>(to) = static_cast<const T&>(from); }};
+            return &ops;
+        } else {
+            return nullptr;
+        }
+    }
     class Image* image_ = nullptr;
+    std::unique_ptr<KeptTree> kept_;  // set by Scene::Keep on the root of a kept tree
     void attach(std::unique_ptr<Component> c);
     void markDirty() const;
     void propagateActive(bool wasActive);
@@ -223,12 +252,33 @@ private:
 
 // Weak handle to an object or to a component on one: reads as null once the object has
 // been destroyed (or is marked for destruction), never dangles.
+namespace detail {
+// While a kept tree is built again (Scene::Reuse), the handles copied into it from what
+// it was are moved from the ids its objects had to the ones they have now.
+struct IdMap {
+    std::vector<std::pair<ObjectId, ObjectId>> ids;  // then, now
+    ObjectId map(ObjectId id) const {
+        for (const auto& [then, now] : ids)
+            if (then == id) return now;
+        return id;
+    }
+};
+inline const IdMap* g_rebind = nullptr;
+inline ObjectId rebound(ObjectId id) { return g_rebind && id ? g_rebind->map(id) : id; }
+}  // namespace detail
+
 template <class T>
 class Ref {
 public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* p);  // NOLINT: implicit by design, like a plain pointer
+    Ref(const Ref& o) : ptr_(o.ptr_), id_(detail::rebound(o.id_)) {}
+    Ref& operator=(const Ref& o) {
+        ptr_ = o.ptr_;
+        id_ = detail::rebound(o.id_);
+        return *this;
+    }
     T* get() const;
     // Reads like the pointer it stands for, null once the object is gone, so a field or
     // a static instance can be a Ref without changing the code that uses it.
@@ -363,6 +413,23 @@ public:
     // Removes every object and every pending call; time keeps running.
     void Clear();
 
+    // --- kept trees ----------------------------------------------------------------
+    // A tree built often the same way (a board's cell) can be kept when it is destroyed
+    // and built again from what it was, instead of being freed and made anew. Keep takes
+    // its picture now (objects, their order and fields, a copy of every component; false,
+    // and nothing kept, when a component cannot be copied). When the tree is destroyed it
+    // goes through all a destroy does (its handles read as null for good, OnDisable,
+    // OnDestroy, its calls and routines stopped) but is put aside under `kind` instead of
+    // freed. Reuse puts the last one aside under `kind` back as it was in that picture,
+    // under `parent`, with new ids, the handles among its own objects following them: its
+    // components are added again in the order they were first (Awake, then as when added:
+    // OnEnable where shown, Start on the next pass, a new place in the update order).
+    // Children added since are dropped; a tree that lost one of its own children or
+    // gained a component is freed instead. Null when none is kept. Clear frees them.
+    bool Keep(Object* root, const std::string& kind);
+    Object* Reuse(const std::string& kind, Object* parent);
+    std::size_t keptCount(const std::string& kind) const;
+
     // --- time --------------------------------------------------------------------
     double time() const { return time_; }  // game time, scaled
     double unscaledTime() const { return unscaledTime_; }
@@ -442,6 +509,8 @@ private:
     void broadcast(const std::function<void(Component&)>& tell);
     void markDestroyed(Object* o);
     Object* slotObject(ObjectId id) const;  // registered, destroyed or not
+    void putAside(const std::vector<Object*>& all, Object* root);
+    bool restore(Object& root);
 
     static constexpr int kSlotBits = 24;
     static constexpr ObjectId kSlotMask = (ObjectId{1} << kSlotBits) - 1;
@@ -451,6 +520,7 @@ private:
         bool dead = false;  // destroyed, going at the end of the frame
     };
     std::vector<std::unique_ptr<Object>> roots_;
+    std::vector<std::pair<std::string, std::vector<std::unique_ptr<Object>>>> kept_;  // by kind
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
     std::vector<Component*> pendingStart_;

@@ -317,6 +317,121 @@ TEST_F(EngineLifecycle, DestroyedUpdatingComponentsLeaveNothingBehind) {
     EXPECT_EQ(count("o.Update"), 3);
 }
 
+// A tree kept when destroyed (Scene::Keep) and built again from what it was first.
+// Holds handles to its own tree, one in a stored function as a clip's capture does.
+struct Holder : eng::Component {
+    Ref<Object> child;
+    std::function<Object*()> reach;
+    int value = 0;
+};
+struct Kept {
+    Object *root, *a, *b;
+    Holder* holder;
+};
+Kept buildKept(eng::Scene& scene, Log* log) {
+    Kept k{};
+    k.root = scene.Create("cell");
+    k.root->Add<Probe>(log, "root");
+    k.a = scene.Create("a", k.root);
+    k.a->Add<Probe>(log, "a", true);
+    k.b = scene.Create("b", k.root);
+    k.b->Add<Probe>(log, "b", true);
+    k.b->SetActive(false);
+    k.holder = k.root->Add<Holder>();
+    k.holder->child = k.a;
+    Ref<Object> a(k.a);
+    k.holder->reach = [a] { return a.get(); };
+    k.holder->value = 1;
+    auto* anim = k.root->Add<eng::Animator>();
+    anim->AddState("rest", [](Object& o, float t) { o.rotation = t; });
+    anim->Play("rest");
+    return k;
+}
+
+TEST_F(EngineLifecycle, AKeptTreeIsBuiltAgainAsItWasFirstBuilt) {
+    Object* parent = scene->Create("board");
+    Kept k = buildKept(*scene, &log);
+    ASSERT_TRUE(scene->Keep(k.root, "cell"));
+    const eng::ObjectId oldId = k.a->id();
+    Ref<Object> outside(k.a);
+    Frames(3);
+    // Play changes it: fields, places, what is shown, a child added, a new name.
+    k.holder->value = 7;
+    k.a->setLocalPosition({40, 50});
+    k.b->SetActive(true);
+    scene->Create("extra", k.root);
+    k.root->setName("Block-3-4");
+
+    log.clear();
+    scene->Destroy(k.root);
+    EXPECT_EQ(log,
+              (Log{"root.OnDisable", "root.OnDestroy", "a.OnDisable", "a.OnDestroy", "b.OnDisable", "b.OnDestroy"}))
+        << "it goes through all a destroy does";
+    EXPECT_FALSE(outside);
+    EXPECT_EQ(scene->keptCount("cell"), 1u);
+    Object* z = scene->Create("z");  // made while it is put aside
+    z->Add<Probe>(&log, "z", true);
+
+    log.clear();
+    Object* again = scene->Reuse("cell", parent);
+    ASSERT_EQ(again, k.root) << "the same tree, back";
+    EXPECT_EQ(scene->keptCount("cell"), 0u);
+    EXPECT_EQ(log, (Log{"root.Awake", "root.OnEnable", "a.Awake", "a.OnEnable", "b.Awake"}))
+        << "added again in the order first added; the hidden one is not enabled";
+    EXPECT_EQ(again->parent(), parent);
+    EXPECT_EQ(again->name(), "cell");
+    ASSERT_EQ(again->childCount(), 2) << "the child added in play is gone";
+    EXPECT_EQ(again->child(0), k.a);
+    EXPECT_FALSE(k.b->activeSelf());
+    EXPECT_EQ(k.a->localPosition(), (Vec2{0, 0}));
+    EXPECT_EQ(k.holder->value, 1);
+    EXPECT_NE(k.a->id(), oldId) << "a new id: handles from before stay null";
+    EXPECT_FALSE(outside);
+    EXPECT_EQ(k.holder->child.get(), k.a) << "its own handles follow its objects";
+    EXPECT_EQ(k.holder->reach(), k.a);
+    EXPECT_EQ(again->Get<eng::Animator>()->state(), "rest");
+
+    log.clear();
+    Frames(1);
+    EXPECT_EQ(log, (Log{"z.Start", "root.Start", "a.Start", "z.Update", "a.Update"}))
+        << "started again, with a new place in the update order after what was made before it";
+    EXPECT_NE(again->rotation, 0.f) << "its animator plays on";
+}
+
+struct Unclonable : eng::Component {
+    std::unique_ptr<int> own = std::make_unique<int>(1);
+};
+struct KeptCase {
+    const char* what;
+    std::function<void(Kept&, eng::Scene&)> play;
+    bool kept;  // Keep took its picture
+};
+
+TEST_F(EngineLifecycle, AKeptTreeThatCannotBeBuiltAgainIsFreed) {
+    const KeptCase cases[] = {
+        {"a child taken elsewhere", [](Kept& k, eng::Scene&) { k.a->SetParent(nullptr); }, true},
+        {"a child destroyed", [](Kept& k, eng::Scene& s) { s.DestroyImmediate(k.b); }, true},
+        {"a component added", [](Kept& k, eng::Scene&) { k.a->Add<Holder>(); }, true},
+        {"a component that cannot be copied", [](Kept& k, eng::Scene&) { k.root->Add<Unclonable>(); }, false},
+    };
+    for (const KeptCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Kept k = buildKept(*scene, &log);
+        if (!c.kept) c.play(k, *scene);
+        EXPECT_EQ(scene->Keep(k.root, "cell"), c.kept);
+        if (c.kept) c.play(k, *scene);
+        scene->Destroy(k.root);
+        EXPECT_EQ(scene->keptCount("cell"), c.kept ? 1u : 0u);
+        EXPECT_EQ(scene->Reuse("cell", nullptr), nullptr);
+        EXPECT_EQ(scene->keptCount("cell"), 0u);
+    }
+    Kept k = buildKept(*scene, &log);
+    scene->Keep(k.root, "cell");
+    scene->Destroy(k.root);
+    scene->Clear();
+    EXPECT_EQ(scene->keptCount("cell"), 0u) << "a cleared scene keeps nothing";
+}
+
 // OnDestroy of a child destroys its parent, as a popup taking its backdrop along does.
 struct DestroysParent : Probe {
     using Probe::Probe;

@@ -160,6 +160,16 @@ Object* makeShape(Object* parent, const ShapeDef& d) {
     return root;
 }
 
+// A tree of `kind` kept from one that went (eng::Scene::Keep), or a new one, kept in turn.
+template <class Make>
+Object* keptOrMade(const std::string& kind, Object* parent, const Make& make) {
+    auto& scene = eng::Scene::current();
+    if (Object* kept = scene.Reuse(kind, parent)) return kept;
+    Object* made = make(parent);
+    if (made) scene.Keep(made, kind);
+    return made;
+}
+
 // A praise word, drawn from its layout (assets/screens/play-effects.json, one object per
 // word): it pops in, rises and fades.
 Object* makePraise(Object* parent, const std::string& word) {
@@ -368,7 +378,11 @@ void RegisterTemplates() {
     RegisterItemArt();
     RegisterSkillArt();
     RegisterSkillTemplates();
-    eng::res::RegisterTemplate("Prefabs/Block", makeCell);
+    // Every game's board has 64 cells and every tray three shapes, each kind built alike:
+    // a cell or shape that goes is kept for the next one, which takes it back as it was
+    // first built.
+    eng::res::RegisterTemplate("Prefabs/Block",
+                               [](Object* parent) { return keptOrMade("Prefabs/Block", parent, makeCell); });
     eng::res::RegisterTemplate("Prefabs/BoardPanel", [](Object* parent) {
         const auto& bc = SceneData::current().board;
         float side = (bc.columns * (bc.cellSide + bc.blockSpace) + 70) / 0.87f;
@@ -377,8 +391,10 @@ void RegisterTemplates() {
     });
     for (const auto& d : SceneData::current().shapes) {
         ShapeDef def = d;
-        eng::res::RegisterTemplate("Prefabs/Shapes/" + std::to_string(d.id),
-                                   [def](Object* p) { return makeShape(p, def); });
+        const std::string kind = "Prefabs/Shapes/" + std::to_string(d.id);
+        eng::res::RegisterTemplate(kind, [def, kind](Object* p) {
+            return keptOrMade(kind, p, [&def](Object* parent) { return makeShape(parent, def); });
+        });
     }
     for (const char* word : {"Nice", "Awesome", "Amazing", "Fantastic"})
         eng::res::RegisterTemplate(std::string("Prefabs/UIScreens/") + word,

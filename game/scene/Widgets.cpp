@@ -138,7 +138,7 @@ bool TextRoom::settled() const {
         case Quiet::No: break;
     }
     return eng::Text::sizeScale <= 1.f && fitKey_ == "plain" && o.size() == applied_ &&
-           o.localPosition() == appliedAt_ && ownChildren_.size() == o.children().size();
+           o.localPosition() == appliedAt_ && o.children().size() <= ownChildren_.size();
 }
 
 void TextRoom::Fit() {

@@ -93,7 +93,8 @@ public:
 
 private:
     // A fit now would change nothing: its last fit was for plain text, no large text is
-    // asked for, and its size, place and children are as that fit left them; or it has
+    // asked for, its size and place are as that fit left them and it has no child it has
+    // not seen (one gone changes nothing); or it has
     // neither children nor a label; or it is a button's label (no children, under the
     // same parent), which its button sizes.
     bool settled() const;
