@@ -116,6 +116,10 @@ inline std::vector<std::string> Problems(eng::Object* root) {
     for (size_t i = 0; i < texts.size(); ++i)
         for (size_t j = i + 1; j < texts.size(); ++j) {
             const Drawn &a = texts[i], &b = texts[j];
+            // One label drawn again, on the same place, by its button's chosen look.
+            if (a.text == b.text && std::fabs(a.x0 + a.x1 - b.x0 - b.x1) < 2 &&
+                std::fabs(a.y0 + a.y1 - b.y0 - b.y1) < 2)
+                continue;
             if (overlap(a.x0, a.x1, b.x0, b.x1) > 1 && overlap(a.y0, a.y1, b.y0, b.y1) > 1)
                 out.push_back(a.path + " \"" + a.text + "\" runs into " + b.path + " \"" + b.text + "\"");
         }

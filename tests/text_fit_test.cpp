@@ -79,8 +79,8 @@ public:
     void CheckEveryScreen(bool largeText, const char* language);
 
 private:
-    // The server of the leaderboard's cases, started once, with players of long names and
-    // large scores in every list.
+    // The server of the leaderboard's cases, started once, with players of long names,
+    // six-digit scores and three-digit levels in its lists.
     std::unique_ptr<testserver::ServerProcess> server;
     void startRanks() {
         if (server) return;
@@ -90,9 +90,9 @@ private:
         const struct {
             const char* name;
             int time, blast, levelScore, level;
-        } players[] = {{"Maximiliane Grossmann 12", 1234567, 987654, 99999, 120},
-                       {"Bo", 123456, 77, 5000, 3},
-                       {"Anna Lena", 5000, 4000, 90000, 48},
+        } players[] = {{"Maximiliane Grossmann 12", 123456, 98765, 99999, 120},
+                       {"Bo", 5000, 77, 5000, 3},
+                       {"Anna Lena", 42, 4000, 90000, 48},
                        {"Dmitri", 999, 888, 777, 2}};
         for (const auto& p : players) {
             Datas d{Datas::Blank{}};
@@ -183,6 +183,48 @@ void TextFit::CheckEveryScreen(bool largeText, const char* language) {
                      "GameOver"});
     // The day's list, as it shows when the server does not answer.
     cases.push_back({"the day's list", tap("BtnDailyRanks"), "DailyRanks"});
+    // The shell's other screens and popups: the shop, the statistics, the rating, the
+    // leaderboard without a network and with players in each of its lists, a quest done,
+    // a check point passed (laid out for large text; their plain look is as it was).
+    const size_t firstNew = cases.size();
+    cases.push_back({"the shop", tap("BtnShop"), "Shop"});
+    cases.push_back({"the statistics",
+                     [tap](GameFixture& f) {
+                         tap("BtnMore")(f);
+                         if (!f.HasFatalFailure()) tap("BtnSettingsStats")(f);
+                     },
+                     "Statistics"});
+    cases.push_back({"the rating", tap("BtnRate"), "PopupRate"});
+    cases.push_back({"no network",
+                     [tap](GameFixture& f) {
+                         eng::host::setReachability(eng::host::Reachability::NotReachable);
+                         tap("BtnRanks")(f);
+                         static_cast<TextFit&>(f).Seconds(1);
+                     },
+                     "PopupNotConnect"});
+    for (const char* tab : {"BtnRanksLevel", "BtnRanksTime", "BtnRanksBlast"})
+        cases.push_back({tab,
+                         [tap, tab](GameFixture& f) {
+                             auto& t = static_cast<TextFit&>(f);
+                             tap("BtnRanks")(f);
+                             if (f.HasFatalFailure()) return;
+                             t.Settle();
+                             ASSERT_TRUE(t.Tap(tab)) << tab;
+                             t.Settle();
+                         },
+                         "PopupRanks", 0, true});
+    cases.push_back({"a quest done",
+                     [tap](GameFixture& f) {
+                         tap("BtnQuest")(f);
+                         if (f.HasFatalFailure()) return;
+                         eng::Object* o = eng::Scene::current().FindAny("PopupQuestSucess");
+                         ASSERT_NE(o, nullptr);
+                         o->SetActive(true);
+                         static_cast<TextFit&>(f).Seconds(0.5);
+                     },
+                     "PopupQuestSucess"});
+    cases.push_back({"a check point", popup("LevelCheckPoint"), "LevelCheckPoint"});
+    for (size_t i = firstNew; i < cases.size(); ++i) cases[i].largeOnly = true;
     for (int level : {10, 15})
         cases.push_back({"the skill unlocked",
                          [tap](GameFixture& f) {

@@ -360,6 +360,7 @@ Object* makeRankRow(Object* parent, bool withLevel) {
     for (const char* m : {"UI/medal1", "UI/medal2", "UI/medal3"}) it->_imgrank.push_back(ui::sprite(m));
     it->_txtNumberRanks = &layout::TextIn(row, "RowNumber");
     it->txtName = &layout::TextIn(row, "RowName");
+    it->txtName->gameObject()->Add<ui::CutToFit>();  // a long name, with large text
     it->_txtlevelrRanks = &layout::TextIn(row, "RowLevel");
     it->_txtlevelrRanks->gameObject()->SetActive(withLevel);
     it->txtScore = &layout::TextIn(row, "RowScore");
@@ -403,6 +404,7 @@ Object* makeRanksPopup(Object* layer) {
     r->rankItem = [](Object* parent) { return makeRankRow(parent, true); };
     r->rankItemSur = [](Object* parent) { return makeRankRow(parent, false); };
     r->_txtNameOfMe = &layout::TextIn(p, "MineName");
+    r->_txtNameOfMe->gameObject()->Add<ui::CutToFit>();
     r->_txtlevelOfMe = &layout::TextIn(p, "MineLevel");
     r->_txthangOfMe = &layout::TextIn(p, "MineRank");
     r->_txtScoreOfMe = &layout::TextIn(p, "MineScore");

@@ -128,6 +128,15 @@ float room(const Object& o, float width, float height) {
     if (label->maxLines != 1 && height >= 2 * m->lineSkip(label->bold) / 100.f * wanted) return 0;
     return m->width(shown, label->bold) / 100.f * wanted - width;
 }
+// A box with more on it than its label (an icon, a glyph beside it) spares none of its
+// width: narrower, what sits at its ends would come over the label.
+float spareless(const Object& o, float need) {
+    if (need >= 0) return need;
+    const eng::Text* label = labelOf(o);
+    for (const auto& c : o.children())
+        if (c->activeSelf() && (!label || c.get() != label->gameObject())) return 0;
+    return need;
+}
 }  // namespace
 
 bool TextRoom::settled() const {
@@ -192,7 +201,7 @@ void TextRoom::Fit() {
                       taken ? r->ownLabel_.x : (l ? l->gameObject()->size().x : 0), 0};
     };
     Member self = own(o, this);
-    self.need = room(o, self.labelW, ownLabel_.y);
+    self.need = spareless(o, room(o, self.labelW, ownLabel_.y));
     std::string key = large ? label->text() + "\n" + std::to_string(label->wantedSize()) : "plain";
     const Object* parent = o.parent();
     if (large && parent)
@@ -201,8 +210,11 @@ void TextRoom::Fit() {
             const auto* peer = sib->Get<TextRoom>();
             if (sib == &o || !peer || !sib->activeSelf() || !labelOf(*sib)) continue;
             Member m = own(*sib, peer);
-            m.need = room(*sib, m.labelW, m.size.y);
-            key += "\n" + labelOf(*sib)->text();
+            m.need = spareless(*sib, room(*sib, m.labelW, m.size.y));
+            // (and its own size: a neighbour given another place refits the row)
+            key += "\n" + labelOf(*sib)->text() + " " + std::to_string(m.size.x) + "x" + std::to_string(m.size.y) +
+                   " " + std::to_string(m.at.x) + "," + std::to_string(m.at.y) + " " +
+                   std::to_string(labelOf(*sib)->maxLines);
             if (std::fabs(m.size.x - self.size.x) <= 1 && std::fabs(m.at.x - self.at.x) <= 1)
                 self.need = std::max(self.need, m.need);  // the column
             else if (std::fabs(m.at.y - self.at.y) < (m.size.y + self.size.y) / 2 &&
@@ -271,8 +283,7 @@ Object* labelObjectOf(Object& o) {
 
 void TextRoom::Undo() {
     Object& o = object();
-    if (own_.x < 0 || (o.size() == own_ && o.localPosition() == ownAt_)) return;
-    if (o.size() == applied_ && o.localPosition() == appliedAt_) {
+    if (own_.x >= 0 && o.size() == applied_ && o.localPosition() == appliedAt_) {
         eng::Text* label = labelOf(o);
         o.setSize(own_);
         o.setLocalPosition(ownAt_);
@@ -336,6 +347,35 @@ void LargeTextPlace::Apply() {
         label->Get<eng::Text>()->maxLines = on && labelLines ? labelLines : plainLabelLines_;
     }
     scene().markDirty();
+}
+
+void CutToFit::Update() {
+    auto* t = object().Get<eng::Text>();
+    if (!t) return;
+    if (t->text() != shown_) whole_ = t->text();  // its code set another
+    const eng::TextMetrics* m = eng::GetTextMetrics();
+    const float wanted = t->wantedSize(), room = object().size().x;
+    const std::string key = whole_ + "\n" + std::to_string(wanted) + " " + std::to_string(room);
+    if (key == key_ && t->text() == shown_) return;
+    key_ = key;
+    std::string cut = whole_;
+    if (m && wanted > t->fontSize && room > 0) {
+        // What the renderer would still draw at its one-line least (engine/textlayout.hpp).
+        auto fits = [&](const std::string& s) { return m->width(s, t->bold) / 100.f * wanted * 0.9f <= room; };
+        const std::string dots = "\u2026";
+        std::string base = whole_;
+        if (base.size() >= dots.size() && base.compare(base.size() - dots.size(), dots.size(), dots) == 0)
+            base.resize(base.size() - dots.size());
+        while (!fits(cut) && !base.empty()) {
+            // Whole characters only: the last one's continuation bytes, then its lead.
+            while (!base.empty() && (static_cast<unsigned char>(base.back()) & 0xC0) == 0x80) base.pop_back();
+            if (!base.empty()) base.pop_back();
+            while (!base.empty() && base.back() == ' ') base.pop_back();
+            cut = base + dots;
+        }
+    }
+    shown_ = cut;
+    if (t->text() != cut) t->setText(cut);
 }
 
 void CaptionRow::Fit() {

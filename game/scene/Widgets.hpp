@@ -117,7 +117,7 @@ public:
     LargeTextPlace() : eng::Component(true) {}
     std::optional<eng::Vec2> pos, size, labelPos, labelSize;
     int lines = 0, labelLines = 0;  // 0: as made
-    void OnEnable() override { Apply(); }
+    // (Applied on its frames, not when added: its places are set after that.)
     void Update() override { Apply(); }
     double idleFor() const override { return 1e9; }  // it acts only on a frame run anyway
     void Apply();
@@ -129,6 +129,20 @@ private:
     std::vector<float> plainChildren_;  // their own x
 };
 
+// A label cut with an ellipsis to its box's width when large text would draw it smaller
+// than it should (a player's name in a list): its code sets the whole text, this shows
+// as much of it as fits, again whenever the text, the box or the option changes. With
+// plain text it shows the text as set.
+class CutToFit : public eng::Component {
+public:
+    CutToFit() : eng::Component(true) {}
+    void Update() override;
+    double idleFor() const override { return 1e9; }
+
+private:
+    std::string whole_, shown_, key_;
+};
+
 // A row of round buttons with captions under them (each child's text "Caption"), spaced
 // by its captions with large text: each button takes the width of its caption's one line
 // at its larger size (at least its own width and `gap` more), the row centred in its
@@ -138,9 +152,8 @@ class CaptionRow : public eng::Component {
 public:
     CaptionRow() : eng::Component(true) {}
     float gap = 24;
-    float width = 1080;  // the room it has: its own width, or the canvas's
-    void OnEnable() override { Fit(); }
-    void Update() override { Fit(); }
+    float width = 1080;                // the room it has: its own width, or the canvas's
+    void Update() override { Fit(); }  // (on its frames: its gap is set after it is added)
     double idleFor() const override { return 1e9; }
     void Fit();
 
