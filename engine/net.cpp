@@ -20,9 +20,10 @@ namespace {
 
 // libcurl is opened when the game sends its first request, not at start: with the two
 // dozen libraries it brings it would be loaded and relocated before the first frame of
-// every start, online or not. The packaged library is taken by its soname (or the file
-// BLOCKPUZZLE_LIBCURL names); when it cannot be opened, or lacks what the game uses,
-// one line says why and every request fails with that reason.
+// every start, online or not. Only the packaged library is taken, by its soname through
+// the system's loader: no setting of the game's own names a file whose code it would run.
+// When it cannot be opened, or lacks what the game uses, one line says why and every
+// request fails with that reason.
 constexpr const char* kLibrary = "libcurl.so.4";
 constexpr unsigned kOldestVersion = 0x075500;  // 7.85.0: the first to take CURLOPT_PROTOCOLS_STR
 
@@ -57,8 +58,7 @@ void releaseAtExit();
 const Curl* openCurl() {
     if (g_tried) return g_curl;
     g_tried = true;
-    const char* named = std::getenv("BLOCKPUZZLE_LIBCURL");
-    const std::string file = named && *named ? named : kLibrary;
+    const std::string file = kLibrary;
     static Curl api;
     void* lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {

@@ -4,9 +4,9 @@
 // https only, certificates checked, no redirects followed. While the host reports no
 // network, a request fails at once as a phone's would. One trace line per finished
 // request: "http METHOD URL CODE" (CODE 0 when no reply came), with the URL as the
-// caller wants it shown (the access token hidden). libcurl is opened at the first
-// request (BLOCKPUZZLE_LIBCURL names another file than libcurl.so.4); without it every
-// request fails with the reason, said once on stderr.
+// caller wants it shown (the access token hidden). libcurl (libcurl.so.4, by the system's
+// loader) is opened at the first request; without it every request fails with the
+// reason, said once on stderr.
 // Limits: main thread only. Depends on: engine/host, engine/log, engine/trace, libcurl
 // (opened at run time). The caller logs failures.
 #pragma once

@@ -1,6 +1,7 @@
 // The leaderboard client against the real reference server (started here on a free
 // loopback port) and against a misbehaving one: what a first login, a rename, the top
 // lists and a new best do, and that no bad reply gets into the store.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <poll.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>
@@ -367,39 +369,52 @@ TEST_F(OnlineTest, NetOffFailsRequestsAtOnceAndTheTraceHidesTheToken) {
 
 // libcurl is opened at the first request, not at start: the executable does not need it
 // to start, and a start that cannot open it plays on, each request failing with the
-// reason, said once. With the library the same run reaches the server.
+// reason, said once. With the library the same run reaches the server. The library is
+// only ever the one the system's loader finds (here steered by LD_LIBRARY_PATH, as for any
+// program); no variable of the game's own names a file to run.
 TEST(LibcurlAtFirstRequest, TheGameStartsWithoutItAndARequestFailsWithTheReason) {
     const CommandResult deps = RunCommand(std::string("LD_TRACE_LOADED_OBJECTS=1 ") + GAME_BINARY + " 2>&1");
     EXPECT_EQ(deps.out.find("libcurl"), std::string::npos) << deps.out;
     EXPECT_NE(deps.out.find("libSDL2"), std::string::npos) << "the list of libraries: " << deps.out;
 
+    // The loader's folders: one whose libcurl.so.4 is no library at all, one whose
+    // libcurl.so.4 is another library (SQLite's).
+    TempDir notLibrary, otherLibrary;
+    std::ofstream(notLibrary.path + "/libcurl.so.4") << "not a library";
+    void* sqlite = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(sqlite, nullptr) << dlerror();
+    Dl_info where{};
+    ASSERT_NE(dladdr(dlsym(sqlite, "sqlite3_libversion"), &where), 0);
+    ASSERT_EQ(symlink(where.dli_fname, (otherLibrary.path + "/libcurl.so.4").c_str()), 0) << std::strerror(errno);
+    dlclose(sqlite);
+
     ServerProcess s;
     ASSERT_GT(s.port, 0);
     struct Case {
-        const char* library;  // BLOCKPUZZLE_LIBCURL, or null for the packaged one
-        const char* said;     // the line on stderr, or null for none
-        const char* code;     // the request's code in the trace
+        std::string what;
+        std::string env;   // put before the command
+        std::string said;  // the line on stderr, or empty for none
+        const char* code;  // the request's code in the trace
     } cases[] = {
-        {nullptr, nullptr, "200"},
-        {"libcurl-not-here.so.4",
-         "http: cannot load libcurl (libcurl-not-here.so.4: cannot open shared object file: No such file or "
-         "directory); every request fails",
-         "0"},
-        {"libsqlite3.so.0",
-         "http: cannot use libcurl from libsqlite3.so.0 (it has no curl_global_init); every request fails", "0"},
+        {"the packaged library", "", "", "200"},
+        {"a variable naming another file is not heeded", "BLOCKPUZZLE_LIBCURL=libsqlite3.so.0 ", "", "200"},
+        {"no library where the loader looks", "LD_LIBRARY_PATH=" + notLibrary.path + " ",
+         "http: cannot load libcurl (" + notLibrary.path + "/libcurl.so.4: file too short); every request fails", "0"},
+        {"another library where the loader looks", "LD_LIBRARY_PATH=" + otherLibrary.path + " ",
+         "http: cannot use libcurl from libcurl.so.4 (it has no curl_global_init); every request fails", "0"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.library ? c.library : "the packaged library");
+        SCOPED_TRACE(c.what);
         TempDir d;
         const std::string prefsFile = d.path + "/prefs.txt", script = d.path + "/run.txt", trace = d.path + "/trace";
         std::ofstream(prefsFile) << "u_id\tint\t1\n";
         std::ofstream(script) << "wait 0.5\ntap BtnRanks\nwait 2\n";
-        const CommandResult r = RunCommand(
-            (c.library ? std::string("BLOCKPUZZLE_LIBCURL=") + c.library + " " : std::string()) + GAME_BINARY +
-            " --headless --data-dir " + d.path + " --set-prefs " + prefsFile + " --script " + script + " --trace " +
-            trace + " --token " + kToken + " --leaderboard-base " + s.base() + " --time-base " + s.base() + " 2>&1");
+        const CommandResult r =
+            RunCommand(c.env + GAME_BINARY + " --headless --data-dir " + d.path + " --set-prefs " + prefsFile +
+                       " --script " + script + " --trace " + trace + " --token " + kToken + " --leaderboard-base " +
+                       s.base() + " --time-base " + s.base() + " 2>&1");
         EXPECT_EQ(r.code, 0) << r.out;
-        if (c.said) {
+        if (!c.said.empty()) {
             const auto at = r.out.find(c.said);
             EXPECT_NE(at, std::string::npos) << r.out;
             EXPECT_EQ(r.out.find(c.said, at + 1), std::string::npos) << "said once: " << r.out;

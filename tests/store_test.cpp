@@ -305,6 +305,23 @@ TEST_P(RanksConformance, VersionMovesOnWithEveryCommit) {
 INSTANTIATE_TEST_SUITE_P(Ranks, RanksConformance, ::testing::Values("memory", "redis"),
                          [](const auto& info) { return info.param; });
 
+// Each player's rank in each list, as counted from `real`, read through `ranks` with
+// `store`; the players in `first` are read before the others.
+void ExpectRanksMatch(Store& real, lbserver::Ranks& ranks, Store& store, const std::string& what,
+                      const std::vector<long long>& first = {}) {
+    std::vector<Player> all;
+    ASSERT_TRUE(real.ForEach([&](const Player& p) { all.push_back(p); }));
+    std::stable_partition(all.begin(), all.end(),
+                          [&](const Player& p) { return std::find(first.begin(), first.end(), p.id) != first.end(); });
+    for (int member : {lbserver::kSurvival, lbserver::kBomb, lbserver::kLevel})
+        for (const Player& me : all) {
+            long long ahead = 0;
+            for (const Player& o : all)
+                if (o.s[member] > me.s[member] || (o.s[member] == me.s[member] && o.id < me.id)) ++ahead;
+            EXPECT_EQ(ranks.Position(member, me, store), ahead + 1) << what << ": member " << member << " id " << me.id;
+        }
+}
+
 // A store whose commits can be made to fail, or that can be taken away altogether, around
 // a real one.
 class FailingStore : public Store {
@@ -347,18 +364,6 @@ TEST(GroupCommitRanks, RedisNeverKeepsABestTheStoreLacks) {
     ASSERT_TRUE(real->Commit({P(-1, "Ann", 10, 3, 0, 4), P(-1, "Bob", 20, 2, 0, 5), P(-1, "Cy", 15, 1, 0, 1)}, out));
     ASSERT_TRUE(ranks->Build(*real, error)) << error;
     FailingStore store(*real);
-    auto expectRanks = [&](const std::string& what) {
-        std::vector<Player> all;
-        ASSERT_TRUE(real->ForEach([&](const Player& p) { all.push_back(p); }));
-        for (int member : {lbserver::kSurvival, lbserver::kBomb, lbserver::kLevel})
-            for (const Player& me : all) {
-                long long ahead = 0;
-                for (const Player& o : all)
-                    if (o.s[member] > me.s[member] || (o.s[member] == me.s[member] && o.id < me.id)) ++ahead;
-                EXPECT_EQ(ranks->Position(member, me, store), ahead + 1)
-                    << what << ": member " << member << " id " << me.id;
-            }
-    };
     struct Case {
         const char* what;
         bool fail;
@@ -377,7 +382,7 @@ TEST(GroupCommitRanks, RedisNeverKeepsABestTheStoreLacks) {
         auto got = commits.Write(c.in);
         store.fail = false;
         EXPECT_EQ(got.has_value(), c.stored) << c.what;
-        expectRanks(c.what);
+        ExpectRanksMatch(*real, *ranks, store, c.what);
     }
     EXPECT_EQ(real->Get(1)->s[0], 25);
     EXPECT_EQ(redis.Cli("ZSCORE lb:rank:best_score_survival 0000000000000000077"), "")
@@ -389,23 +394,6 @@ TEST(GroupCommitRanks, RedisNeverKeepsABestTheStoreLacks) {
         if (version < 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_GE(version, 0);
-}
-
-// Each player's rank in each list, as counted from `real`, read through `ranks` with
-// `store`; the players in `first` are read before the others.
-void ExpectRanksMatch(Store& real, lbserver::Ranks& ranks, Store& store, const std::string& what,
-                      const std::vector<long long>& first = {}) {
-    std::vector<Player> all;
-    ASSERT_TRUE(real.ForEach([&](const Player& p) { all.push_back(p); }));
-    std::stable_partition(all.begin(), all.end(),
-                          [&](const Player& p) { return std::find(first.begin(), first.end(), p.id) != first.end(); });
-    for (int member : {lbserver::kSurvival, lbserver::kBomb, lbserver::kLevel})
-        for (const Player& me : all) {
-            long long ahead = 0;
-            for (const Player& o : all)
-                if (o.s[member] > me.s[member] || (o.s[member] == me.s[member] && o.id < me.id)) ++ahead;
-            EXPECT_EQ(ranks.Position(member, me, store), ahead + 1) << what << ": member " << member << " id " << me.id;
-        }
 }
 
 // A correction that finds the store away cannot set the player from it: the player is
