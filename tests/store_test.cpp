@@ -348,22 +348,35 @@ private:
     Store& s_;
 };
 
+// Three players in a store of SQLite, their ranks built in a Redis of the test's own, and
+// the store behind a FailingStore.
+class GroupCommitRanks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        real = lbserver::OpenSqliteStore(data.path, error);
+        ASSERT_TRUE(real) << error;
+        ASSERT_TRUE(redis.ok()) << redis.error;
+        ranks = lbserver::RedisRanks(redis.address(), error);
+        ASSERT_TRUE(ranks) << error;
+        std::vector<Player> out;
+        ASSERT_TRUE(
+            real->Commit({P(-1, "Ann", 10, 3, 0, 4), P(-1, "Bob", 20, 2, 0, 5), P(-1, "Cy", 15, 1, 0, 1)}, out));
+        ASSERT_TRUE(ranks->Build(*real, error)) << error;
+        failing = std::make_unique<FailingStore>(*real);
+    }
+    TempDir data;
+    std::unique_ptr<Store> real;
+    testservices::PrivateRedis redis;
+    std::unique_ptr<lbserver::Ranks> ranks;
+    std::unique_ptr<FailingStore> failing;
+};
+
 // Redis is written while the store commits: a best the store did not keep (its commit
 // failed, or the id was unknown and the player stored under a new one) is put right from
 // the store before the writer is answered, and the ranks agree with the store after each.
-TEST(GroupCommitRanks, RedisNeverKeepsABestTheStoreLacks) {
-    TempDir data;
-    std::string error;
-    auto real = lbserver::OpenSqliteStore(data.path, error);
-    ASSERT_TRUE(real) << error;
-    testservices::PrivateRedis redis;
-    ASSERT_TRUE(redis.ok()) << redis.error;
-    auto ranks = lbserver::RedisRanks(redis.address(), error);
-    ASSERT_TRUE(ranks) << error;
-    std::vector<Player> out;
-    ASSERT_TRUE(real->Commit({P(-1, "Ann", 10, 3, 0, 4), P(-1, "Bob", 20, 2, 0, 5), P(-1, "Cy", 15, 1, 0, 1)}, out));
-    ASSERT_TRUE(ranks->Build(*real, error)) << error;
-    FailingStore store(*real);
+TEST_F(GroupCommitRanks, RedisNeverKeepsABestTheStoreLacks) {
+    FailingStore& store = *failing;
     struct Case {
         const char* what;
         bool fail;
@@ -400,19 +413,8 @@ TEST(GroupCommitRanks, RedisNeverKeepsABestTheStoreLacks) {
 // taken out of the sets and the sets are marked to be built again, so that no other
 // player's rank is off for want of it once the store is back (read first, before the
 // player itself would put its own entry back).
-TEST(GroupCommitRanks, AStoreAwayDuringACorrectionHasTheRanksBuiltAgain) {
-    TempDir data;
-    std::string error;
-    auto real = lbserver::OpenSqliteStore(data.path, error);
-    ASSERT_TRUE(real) << error;
-    testservices::PrivateRedis redis;
-    ASSERT_TRUE(redis.ok()) << redis.error;
-    auto ranks = lbserver::RedisRanks(redis.address(), error);
-    ASSERT_TRUE(ranks) << error;
-    std::vector<Player> out;
-    ASSERT_TRUE(real->Commit({P(-1, "Ann", 10, 3, 0, 4), P(-1, "Bob", 20, 2, 0, 5), P(-1, "Cy", 15, 1, 0, 1)}, out));
-    ASSERT_TRUE(ranks->Build(*real, error)) << error;
-    FailingStore store(*real);
+TEST_F(GroupCommitRanks, AStoreAwayDuringACorrectionHasTheRanksBuiltAgain) {
+    FailingStore& store = *failing;
     {
         lbserver::GroupCommit commits(store, *ranks);
         store.down = true;  // the commit fails, and so does the correction's read
