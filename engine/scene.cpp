@@ -244,6 +244,35 @@ void Object::SetAsLastSibling() {
     markDirty();
 }
 
+void Object::SetSiblingIndex(int index) {
+    auto& v =
+        parent_ ? parent_->children_ : const_cast<std::vector<std::unique_ptr<Object>>&>(Scene::current().roots());
+    auto it = std::find_if(v.begin(), v.end(), [&](auto& p) { return p.get() == this; });
+    if (it == v.end()) return;
+    const int last = static_cast<int>(v.size()) - 1;
+    index = std::clamp(index, 0, last);
+    if (index == static_cast<int>(it - v.begin())) return;
+    auto self = std::move(*it);
+    v.erase(it);
+    v.insert(v.begin() + index, std::move(self));
+    markDirty();
+}
+
+void Object::DrawAfter(Object* place) {
+    if (place == this) place = nullptr;
+    if (Object* old = drawPlace()) std::erase(old->guests_, id_);
+    drawPlace_ = place ? place->id() : 0;
+    if (place && std::find(place->guests_.begin(), place->guests_.end(), id_) == place->guests_.end())
+        place->guests_.push_back(id_);
+    markDirty();
+}
+
+Object* Object::drawPlace() const {
+    if (!drawPlace_ || !g_current) return nullptr;
+    Object* p = g_current->lookup(drawPlace_);
+    return p && !p->destroyed() ? p : nullptr;
+}
+
 void Object::SetAsFirstSibling() {
     auto& v =
         parent_ ? parent_->children_ : const_cast<std::vector<std::unique_ptr<Object>>&>(Scene::current().roots());

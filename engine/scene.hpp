@@ -167,8 +167,17 @@ public:
     void SetParent(Object* newParent, bool worldPositionStays = false);
     void SetAsLastSibling();
     void SetAsFirstSibling();
+    void SetSiblingIndex(int index);  // clamped to the siblings' range
     int siblingIndex() const;
-    void collectTree(std::vector<Object*>& out);  // this object and all below it, depth first
+    // Drawn in another object's place: this object and all below it are drawn right after
+    // `place` and all below it, instead of where they sit in the tree, while `place` is
+    // alive (hidden while `place` is hidden); once `place` is gone, or after
+    // DrawAfter(nullptr), in their own place again. Only the drawing moves: the position,
+    // touches and the order of the tree stay the tree's.
+    void DrawAfter(Object* place);
+    Object* drawPlace() const;                                           // null when none or gone
+    const std::vector<ObjectId>& drawnAfter() const { return guests_; }  // drawn after this one
+    void collectTree(std::vector<Object*>& out);                         // this object and all below it, depth first
 
     // Rect transform: position relative to the parent's origin, size, scale.
     Vec2 localPosition() const { return localPos_; }
@@ -245,6 +254,8 @@ private:
     Object* parent_ = nullptr;
     std::vector<std::unique_ptr<Object>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+    ObjectId drawPlace_ = 0;
+    std::vector<ObjectId> guests_;
     Vec2 localPos_{};
     Vec2 localScale_{1, 1};
     Vec2 size_{100, 100};

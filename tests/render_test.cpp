@@ -198,6 +198,34 @@ TEST_F(RenderTest, TreeOrderIsDrawingOrderAndParentAlphaDoesNotFadeChildren) {
     EXPECT_TRUE(isClear(at({300, 380})));  // the invisible parent itself draws nothing
 }
 
+// An object drawn after another's place: over that place and what lies under it, under
+// what follows it; hidden with the place; in its own place of the tree again once the place
+// is gone.
+TEST_F(RenderTest, AnObjectDrawnAfterAPlaceIsDrawnThereWhileThePlaceLives) {
+    Object* guest = image("UI/white", {0, 0}, {100, 100});
+    guest->Get<Image>()->setColor({0, 1, 0, 1});
+    Object* screen = scene.Create("screen");
+    image("UI/white", {0, 0}, {300, 300}, screen)->Get<Image>()->setColor({1, 0, 0, 1});
+    Object* place = scene.Create("place", screen);
+    image("UI/white", {100, 0}, {100, 100}, screen)->Get<Image>()->setColor({0, 0, 1, 1});  // a popup
+    guest->DrawAfter(place);
+    EXPECT_EQ(guest->drawPlace(), place);
+    canvas.DrawAll(scene);
+    EXPECT_TRUE(closeTo(at({-30, 0}), {0, 1, 0, 1})) << "over what lies before the place";
+    EXPECT_TRUE(closeTo(at({70, 0}), {0, 0, 1, 1})) << "under what follows the place";
+    place->SetActive(false);
+    canvas.DrawAll(scene);
+    EXPECT_TRUE(closeTo(at({-30, 0}), {1, 0, 0, 1})) << "hidden with its place";
+    place->SetActive(true);
+    scene.Destroy(place);
+    canvas.DrawAll(scene);
+    EXPECT_EQ(guest->drawPlace(), nullptr);
+    EXPECT_TRUE(closeTo(at({-30, 0}), {1, 0, 0, 1})) << "its own place again: under the later root";
+    screen->SetActive(false);
+    canvas.DrawAll(scene);
+    EXPECT_TRUE(closeTo(at({-30, 0}), {0, 1, 0, 1}));
+}
+
 TEST_F(RenderTest, ScaleOfParentsAndLetterboxing) {
     sdl::OffscreenCanvas wide(1080, 960);  // twice as wide as the canvas aspect
     Object* parent = scene.Create("p");

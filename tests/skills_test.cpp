@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ads.hpp"
+#include "engine/sdl/SdlWindow.hpp"
 #include "engine/strings.hpp"
 #include "engine/synth.hpp"
 #include "engine/trace.hpp"
@@ -930,4 +931,106 @@ TEST_F(SkillsTest, AUseAndAPurchaseEachPlayTheirSound) {
     EXPECT_EQ(countSound("skillUse"), 1) << "a purchase is not a use";
     for (const char* name : {"skillUse", "starArrive", "purchase"})
         EXPECT_GT(eng::synth::Get(name).frames(), 0u) << name << " is made by its recipe";
+}
+
+// ---------------------------------------------------------------- drawing order ------
+
+namespace {
+// A drawing of the whole game at half size, and what a part of the scene adds to it.
+struct Drawing {
+    eng::sdl::OffscreenCanvas canvas{540, 960};
+    std::vector<std::uint32_t> px;
+    void Take() {
+        canvas.DrawAll(sc());
+        px.assign(540 * 960, 0);
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 540; ++x) px[static_cast<size_t>(y * 540 + x)] = canvas.pixel(x, y);
+    }
+    // The pixels of the two drawings that differ inside a canvas box (centre, size).
+    static int Differ(const Drawing& a, const Drawing& b, eng::Vec2 centre, eng::Vec2 size) {
+        const int x0 = std::max(0, static_cast<int>((centre.x - size.x / 2 + 540) / 2));
+        const int x1 = std::min(540, static_cast<int>((centre.x + size.x / 2 + 540) / 2));
+        const int y0 = std::max(0, static_cast<int>((960 - centre.y - size.y / 2) / 2));
+        const int y1 = std::min(960, static_cast<int>((960 - centre.y + size.y / 2) / 2));
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += a.px[static_cast<size_t>(y * 540 + x)] != b.px[static_cast<size_t>(y * 540 + x)];
+        return n;
+    }
+};
+// The box where two boxes overlap.
+std::pair<eng::Vec2, eng::Vec2> overlap(eng::Vec2 c1, eng::Vec2 s1, eng::Vec2 c2, eng::Vec2 s2) {
+    const float l = std::max(c1.x - s1.x / 2, c2.x - s2.x / 2), r = std::min(c1.x + s1.x / 2, c2.x + s2.x / 2);
+    const float b = std::max(c1.y - s1.y / 2, c2.y - s2.y / 2), t = std::min(c1.y + s1.y / 2, c2.y + s2.y / 2);
+    return {{(l + r) / 2, (b + t) / 2}, {std::max(0.f, r - l), std::max(0.f, t - b)}};
+}
+}  // namespace
+
+// The praise of a two-line clear shows over the board, and the skill shop opened while it
+// is on view covers it: inside the shop's panel the drawing is the same with the board's
+// feedback shown or hidden.
+TEST_F(SkillsTest, TheSkillShopCoversThePraiseOfTheBoard) {
+    Start(GameMode::BLAST, {{"_skillrota", 0}});
+    Seconds(1.6);
+    for (int r : {6, 7}) {
+        FillRowExcept(r, {0});
+        cell(r, 0)->ClearBlock();
+    }
+    SetTray({shapes::DominoV, 0, 0});
+    ASSERT_TRUE(Drop(0, 6, 0));
+    Seconds(0.5);
+    eng::Object* praise = sc().Find("Nice");
+    ASSERT_NE(praise, nullptr) << "two lines give the praise";
+    eng::Object* layer = gp().effectsLayer.get();
+    ASSERT_NE(layer, nullptr);
+    const eng::Vec2 at = praise->worldPosition(), box{900, 300};
+    Drawing with, without;
+    with.Take();
+    layer->SetActive(false);
+    without.Take();
+    layer->SetActive(true);
+    EXPECT_GT(Drawing::Differ(with, without, at, box), 500) << "the praise is drawn over the board";
+
+    ASSERT_TRUE(Tap("BtnSkillRota"));
+    Seconds(1);
+    ASSERT_EQ(popups(), std::vector<std::string>{"PopupSkillShop"});
+    ASSERT_NE(sc().Find("Nice"), nullptr) << "the game stands still under the shop: the praise stays";
+    eng::Object* panel = sc().Find("PopupSkillShop")->Get<PanelIcreasting>()->_anim->gameObject();
+    const eng::Vec2 ps = panel->size() * panel->worldScale();
+    auto [c, s] = overlap(at, box, panel->worldPosition(), ps);
+    ASSERT_GT(s.x * s.y, 100 * 100.f) << "the panel lies over the praise";
+    with.Take();
+    layer->SetActive(false);
+    without.Take();
+    layer->SetActive(true);
+    EXPECT_EQ(Drawing::Differ(with, without, c, s), 0) << "nothing of the praise shows through the panel";
+}
+
+// The armed bomb's wash lies over the board's cells, rounded (its corners leave the board
+// as it was), and under the tray, where a dragged shape is drawn.
+TEST_F(SkillsTest, TheArmedBombsWashIsARoundedWashOverTheCellsUnderTheTray) {
+    Start(GameMode::BLAST, {{"_skillbomb", 3}, {"_Firstbomb", 1}, {"_unlockSkill2", 3}});
+    Seconds(1.6);
+    ASSERT_TRUE(Tap("BtnSkillBomb"));
+    Frames(2);
+    eng::Object* wash = sc().Find("BombArmedWash");
+    ASSERT_NE(wash, nullptr);
+    eng::Object* board = gp().gameObject();
+    ASSERT_EQ(wash->parent(), board);
+    EXPECT_GT(wash->siblingIndex(), board->Find("BoardContent")->siblingIndex()) << "over the cells";
+    EXPECT_LT(wash->siblingIndex(), board->Find("Tray")->siblingIndex()) << "under the tray and a dragged shape";
+    Drawing armed, plain;
+    armed.Take();
+    wash->SetActive(false);
+    plain.Take();
+    wash->SetActive(true);
+    // An empty cell is washed.
+    cell(0, 1)->ClearBlock();
+    EXPECT_GT(Drawing::Differ(armed, plain, cell(0, 1)->object().worldPosition(), {40, 40}), 0);
+    // The wash's corners are round: a small box in each corner is left as it was.
+    const eng::Vec2 c = wash->worldPosition(), h = wash->size() * 0.5f - eng::Vec2{6, 6};
+    for (eng::Vec2 corner : {eng::Vec2{-1, -1}, {-1, 1}, {1, -1}, {1, 1}})
+        EXPECT_EQ(Drawing::Differ(armed, plain, c + eng::Vec2{corner.x * h.x, corner.y * h.y}, {8, 8}), 0)
+            << corner.x << "," << corner.y;
 }

@@ -379,8 +379,9 @@ void Renderer::build(const Scene& scene) {
     for (auto& root : scene.roots()) buildObject(*root);
 }
 
-void Renderer::buildObject(const Object& o) {
+void Renderer::buildObject(const Object& o, bool atPlace) {
     if (!o.activeSelf() || o.destroyed()) return;
+    if (!atPlace && o.drawPlace()) return;  // drawn after its place (below)
     std::uint64_t index = 0;
     for (auto& c : o.components()) {
         ++index;
@@ -430,6 +431,9 @@ void Renderer::buildObject(const Object& o) {
         items_.push_back(it);
     }
     for (auto& ch : o.children()) buildObject(*ch);
+    for (ObjectId id : o.drawnAfter())
+        if (const Object* g = Scene::current().lookup(id); g && g->drawPlace() == &o && g->activeInHierarchy())
+            buildObject(*g, true);
 }
 
 // The canvas is cut into square tiles; every rectangle a changed call covered or covers

@@ -185,7 +185,7 @@ private:
     };
 
     void build(const Scene& scene);
-    void buildObject(const Object& o);
+    void buildObject(const Object& o, bool atPlace = false);
     void addImage(const Object& o, const Image& img);
     void addText(const Object& o, const Text& txt);
     void addParticles(const Object& o, const ParticleEffect& fx);

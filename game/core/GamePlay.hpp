@@ -61,8 +61,12 @@ public:
     std::vector<eng::Ref<Block>> _rkBlockList;
     std::vector<eng::Ref<Block>> _rkBlockList2;
 
-    // Where praise overlays and flying stars go (the main screen's effects layer).
+    // Where praise overlays and flying stars go (the board's part of the main screen's
+    // effects layer, drawn under the play screen's popups).
     eng::Ref<eng::Object> effectsLayer;
+    // The play screen's own place of the board's feedback (the effects that go with the
+    // screen, as a collected clock's token): under its popups.
+    eng::Ref<eng::Object> screenEffects;
     // Where a collected star flies to.
     eng::Ref<eng::Object> starCounter;
 

@@ -171,8 +171,11 @@ void PanelIcreasting::StarMove() {
     const plusSkill k = pending();
     if (!IsSkillKind(k)) return;
     const std::string path = std::string("Prefabs/SkillFly/") + PlusSkillName(k);
+    // Over the shop it starts from: the effects layer above the play screen, not the
+    // board's part of it, which the play screen's popups cover.
     GamePlay* gp = GamePlay::_gameplay;
     eng::Object* layer = gp ? gp->effectsLayer.get() : nullptr;
+    if (layer && layer->parent()) layer = layer->parent();
     eng::Object* fx = eng::res::HasTemplate(path) ? eng::res::Instantiate(path, layer) : nullptr;
     if (!fx) return;
     if (_btBuystar) fx->setWorldPosition(_btBuystar->worldPosition());

@@ -335,7 +335,10 @@ void CollectClock(Block& b) {
     GamePlay* gp = GamePlay::_gameplay;
     if (!gp) return;
     // The token belongs to the play screen: it goes (with its seconds) if the screen goes.
-    eng::Object* screen = gp->object().parent() ? gp->object().parent() : gp->gameObject();
+    // Drawn with the board's feedback, under the screen's popups.
+    eng::Object* screen = gp->screenEffects       ? gp->screenEffects.get()
+                          : gp->object().parent() ? gp->object().parent()
+                                                  : gp->gameObject();
     eng::Object* fly =
         eng::res::HasTemplate("Prefabs/TimeFly") ? eng::res::Instantiate("Prefabs/TimeFly", screen) : nullptr;
     if (!fly) fly = eng::Scene::current().Create("TimeFly", screen);

@@ -2,7 +2,8 @@
 // start-up order (game controller, profile, offered modes, screen stack, input gate,
 // audio, ads, the quest timekeeper, UIMain), then the home screen, which opens the mode
 // selection. The screens live under "Screens", with the effects of play just above the
-// play screen; the shell's popups (the quest list among them) above everything.
+// play screen (the board's among them drawn in the play screen, under its popups); the
+// shell's popups (the quest list among them) above everything.
 // Depends on the play core's controller, the profile, the shell and the ad service.
 #include "engine/res.hpp"
 #include "game/ads/AdmobController.hpp"
@@ -39,6 +40,8 @@ MainScene& BuildMainScene() {
     m.screens->setSize(canvas);
     m.effects = sc.Create("Effects", m.screens.get());
     m.effects->setSize(canvas);
+    m.boardEffects = sc.Create("", m.effects.get());  // nameless, as its place in play
+    m.boardEffects->setSize(canvas);
     eng::Object* popups = sc.Create("Popups", m.canvas.get());
     popups->setSize(canvas);
 

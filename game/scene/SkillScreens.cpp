@@ -272,13 +272,17 @@ Slskill* BuildSkillsBar(Object* screen, Object* bottom, GamePlay& gp, GamePlayUI
         *labels[i] = &layout::TextIn(b.gameObject(), kLabels[i]);
         buttons[i] = b.gameObject();
     }
-    // The bomb's glow while it is armed, and the wash over the board (the board's size):
-    // touches go through it to the cells.
+    // The bomb's glow while it is armed, and the wash over the board's cells (their square
+    // and a margin, rounded as the layout says): over the cells and under the tray, so
+    // under a shape being dragged; touches go through it to the cells.
     Object* glow = &layout::ObjectIn(buttons[3], "BombGlow");
     Object* wash = nullptr;
     if (Object* board = gp.gameObject()) {
+        const auto& bc = SceneData::current().board;
+        const float pitch = static_cast<float>(bc.cellSide + bc.blockSpace);
         wash = layout::Build(layout::NodeOf(l, "BombArmedWash"), board);
-        wash->setSize(board->size() + Vec2{20, 20});
+        wash->setSize({bc.columns * pitch + 20, bc.rows * pitch + 20});
+        if (Object* cells = board->Find("BoardContent")) wash->SetSiblingIndex(cells->siblingIndex() + 1);
     }
     bar->btnBombAnim = bombAnimator(buttons[3], glow, bar->_txtBomb.get(), wash, bar);
     // The exchange and bomb skills are locked until their level; a tap on the lock

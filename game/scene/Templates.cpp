@@ -19,7 +19,9 @@
 #include "game/persist/GamePlayUI.hpp"
 #include "game/persist/profile/GlobalVariables.hpp"
 #include "game/persist/Tutorial.hpp"
+#include "game/progress/Slskill.hpp"
 #include "game/rules/CellItems.hpp"
+#include "game/rules/LevelMode.hpp"
 #include "game/rules/PlayRules.hpp"
 #include "game/rules/ScoreManager.hpp"
 #include "game/rules/SoundCombo.hpp"
@@ -301,7 +303,7 @@ Object* makePlayScreen(Object* parent) {
     gp->MaxAllowedRescuePerGame = data.board.maxAllowedRescuePerGame;
     gp->_checkViewAds = data.board.checkViewAds;
     gp->_checkSLDlassic = true;  // the level bar is Level mode's, below
-    gp->effectsLayer = mainScene().effects;
+    gp->effectsLayer = mainScene().boardEffects;
     gp->starCounter = starCounter;
     // The prepared boards of the modes' first games.
     auto* tut = board->Add<Tutorial>();
@@ -327,7 +329,7 @@ Object* makePlayScreen(Object* parent) {
     }
 
     // The floating "+N".
-    Object* plus = eng::Scene::current().Create("ScoreAnim", mainScene().effects);
+    Object* plus = eng::Scene::current().Create("ScoreAnim", mainScene().boardEffects);
     plus->setSize({300, 100});
     sm->txtAnimatedText = ui::text(
         plus,
@@ -366,9 +368,23 @@ Object* makePlayScreen(Object* parent) {
     gui->_posBottom = anchor("posBottom", {0, -600});
     gui->_posBottomSkill = anchor("posBottomSkill", {0, -770});
     if (lv) BuildLevelParts(screen, *lv, *gp, *gui);
-    BuildSkillsBar(screen, bottom, *gp, *gui, starCounter, starText);
+    Slskill* skills = BuildSkillsBar(screen, bottom, *gp, *gui, starCounter, starText);
     // The day's game is played without skills: every player has the same chances.
     if (GameController::daily) bottom->SetActive(false);
+    // The board's feedback is drawn over the board, the tray and the skills bar and under
+    // every popup of the screen: just before the first of them.
+    Object* first = nullptr;
+    auto earlier = [&first, screen](Object* o) {
+        if (o && o->parent() == screen && (!first || o->siblingIndex() < first->siblingIndex())) first = o;
+    };
+    if (lv)
+        for (Object* o : {lv->_levelUpgo.get(), lv->_levelCheckPoint.get(), lv->_levelComplate.get()}) earlier(o);
+    if (skills)
+        for (Object* o : {skills->_poupIcrea.get(), skills->_poupIcreaFirst.get(), skills->_poupNotUnLockSkll.get(),
+                          skills->_popupNhanSkill.get()})
+            earlier(o);
+    earlier(gui->_poupRive);
+    gp->screenEffects = PlaceBoardEffects(screen, first);
     return screen;
 }
 

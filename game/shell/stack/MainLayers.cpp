@@ -21,6 +21,16 @@ void EffectsAbove(eng::Object* playScreen) {
     fx->SetAsLastSibling();
 }
 
+eng::Object* PlaceBoardEffects(eng::Object* playScreen, eng::Object* firstPopup) {
+    if (!playScreen) return nullptr;
+    // Nameless: it is no object to tap or to look up.
+    eng::Object* place = eng::Scene::current().Create("", playScreen);
+    place->setSize(playScreen->size());
+    if (firstPopup && firstPopup->parent() == playScreen) place->SetSiblingIndex(firstPopup->siblingIndex());
+    if (eng::Object* fx = mainScene().boardEffects.get()) fx->DrawAfter(place);
+    return place;
+}
+
 eng::Object* OpenPlayScreen(GameMode mode) {
     GameController::gameMode = mode;
     eng::Object* o = eng::res::Instantiate(

@@ -18,6 +18,10 @@ struct MainScene {
     // screen opened, so that a screen opened over play (the pause screen, the game-over
     // screens) covers them too.
     eng::Ref<eng::Object> effects;
+    // The board's feedback (praise, the "+N", flying stars), under `effects`: drawn in the
+    // open play screen's place for it, over the board, the tray and the skills bar and
+    // under the screen's own popups (see PlaceBoardEffects).
+    eng::Ref<eng::Object> boardEffects;
     eng::Ref<eng::Object> controller;
 };
 
@@ -25,6 +29,10 @@ MainScene& mainScene();
 
 // Puts the effects layer directly above `playScreen`, a screen just opened.
 void EffectsAbove(eng::Object* playScreen);
+
+// Puts the board's feedback in `playScreen` just before its child `firstPopup` (or last
+// when null): an object of the screen, returned, after which the layer is drawn.
+eng::Object* PlaceBoardEffects(eng::Object* playScreen, eng::Object* firstPopup);
 
 // Opens the play screen of the mode under the screens layer (the mode is set first).
 eng::Object* OpenPlayScreen(GameMode mode);
