@@ -261,10 +261,15 @@ Object* makePlayScreen(Object* parent) {
     screen->setSize({eng::kCanvasWidth, eng::kCanvasHeight});
     screen->tag = "gameplay";
     LevelMode* lv = mode == GameMode::CLASSIC ? AddLevelMode(screen) : nullptr;
+    // The places of the screen's parts (assets/screens/play-screen.json), each made where
+    // the parts it holds are set up, so that the drawing order is the order below.
+    const layout::Screen& places = SceneData::Layout("PlayScreen");
+    auto place = [&places](const char* name, Object* parent) {
+        return layout::Build(layout::NodeOf(places, name), parent);
+    };
 
     // Heads-up: score in the middle, best score or level at the sides.
-    Object* hud = eng::Scene::current().Create("HUD", screen);
-    hud->setLocalPosition({0, 700});
+    Object* hud = place("HUD", screen);
     auto* sm = hud->Add<ScoreManager>();
     // Its labels are a layout with both modes' captions; the one this mode does not show
     // goes.
@@ -290,16 +295,14 @@ Object* makePlayScreen(Object* parent) {
 
     // The play controller and the board generator share one object; the tray sits
     // below it so that touches on the shapes reach the controller.
-    Object* board = eng::Scene::current().Create("Board", screen);
-    board->setLocalPosition({0, 160});
-    board->setSize({900, 900});
+    Object* board = place("Board", screen);
     auto* gen = board->Add<GameBoardGenerator>();
     auto* gp = board->Add<GamePlay>();
     board->Add<KeyboardPlay>();
     gen->TotalRows = data.board.rows;
     gen->TotalColumns = data.board.columns;
     gen->blockSpace = data.board.blockSpace;
-    gen->BoardContent = eng::Scene::current().Create("BoardContent", board);
+    gen->BoardContent = place("BoardContent", board);
     gp->MaxAllowedRescuePerGame = data.board.maxAllowedRescuePerGame;
     gp->_checkViewAds = data.board.checkViewAds;
     gp->_checkSLDlassic = true;  // the level bar is Level mode's, below
@@ -316,17 +319,12 @@ Object* makePlayScreen(Object* parent) {
     tut->nameTutBomb = tb.nameTutBomb;
     tut->BlockIdTutBomd = tb.BlockIdTutBomd;
 
-    Object* tray = eng::Scene::current().Create("Tray", board);
-    tray->setLocalPosition({0, -725});
+    Object* tray = place("Tray", board);
     auto* sp = tray->Add<BlockShapeSpawner>();
     sp->shapeBlockList = &SceneData::current().catalogue;
     sp->ActiveShapeBlockModule = sp->shapeBlockList;
-    for (int i = 0; i < 3; ++i) {
-        Object* c = eng::Scene::current().Create("ShapeContainer-" + std::to_string(i), tray);
-        c->setLocalPosition({(static_cast<float>(i) - 1) * 340.f, 0});
-        c->setSize({320, 320});
-        sp->ShapeContainers.push_back(c);
-    }
+    for (const char* c : {"ShapeContainer-0", "ShapeContainer-1", "ShapeContainer-2"})
+        sp->ShapeContainers.push_back(place(c, tray));
 
     // The floating "+N".
     Object* plus = eng::Scene::current().Create("ScoreAnim", mainScene().boardEffects);
@@ -347,9 +345,7 @@ Object* makePlayScreen(Object* parent) {
 
     // The interface controller: banner, revive offer, pause and quit, layout anchors.
     GamePlayUI* gui = AddGamePlayUI(screen, hud);
-    Object* bottom = eng::Scene::current().Create("Bottom", screen);  // the skills bar's place
-    bottom->setLocalPosition({0, -758});
-    bottom->setSize({1080, 130});
+    Object* bottom = place("Bottom", screen);  // the skills bar's place
     gui->_BlockShapePanel = tray;
     gui->_Bottom = bottom;
     gui->_levelgo = &sm->txtlevel->object();
@@ -359,14 +355,9 @@ Object* makePlayScreen(Object* parent) {
         gui->_sldTime = bar;
         gui->_IconTime = hud->Find("TimeDisplay/IconTime");
     }
-    auto anchor = [screen](const char* name, Vec2 at) {
-        Object* a = eng::Scene::current().Create(name, screen);
-        a->setLocalPosition(at);
-        return a;
-    };
-    gui->_pos = anchor("pos", {0, 560});
-    gui->_posBottom = anchor("posBottom", {0, -600});
-    gui->_posBottomSkill = anchor("posBottomSkill", {0, -770});
+    gui->_pos = place("pos", screen);
+    gui->_posBottom = place("posBottom", screen);
+    gui->_posBottomSkill = place("posBottomSkill", screen);
     if (lv) BuildLevelParts(screen, *lv, *gp, *gui);
     Slskill* skills = BuildSkillsBar(screen, bottom, *gp, *gui, starCounter, starText);
     // The day's game is played without skills: every player has the same chances.
