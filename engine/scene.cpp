@@ -70,12 +70,17 @@ struct KeptTree {
         Vec2 pos, scale, size;
         float rotation;
         std::vector<Object*> children;
+        std::vector<std::uint64_t> childSerials;  // the children's, in the same order
         std::vector<std::unique_ptr<Component>> components;
     };
     std::vector<Node> nodes;
 };
 
-Object::Object(std::string name) : id_(0), name_(std::move(name)) {}
+namespace {
+std::uint64_t g_madeObjects = 0;
+}
+
+Object::Object(std::string name) : id_(0), serial_(++g_madeObjects), name_(std::move(name)) {}
 Object::~Object() = default;
 
 bool Object::activeInHierarchy() const {
@@ -512,8 +517,11 @@ bool Scene::Keep(Object* root, const std::string& kind) {
     root->collectTree(all);
     for (Object* o : all) {
         KeptTree::Node n{o,        o->id_,      o->name_, o->tag, o->layer, o->active_, o->localPos_, o->localScale_,
-                         o->size_, o->rotation, {},       {}};
-        for (auto& c : o->children_) n.children.push_back(c.get());
+                         o->size_, o->rotation, {},       {},     {}};
+        for (auto& c : o->children_) {
+            n.children.push_back(c.get());
+            n.childSerials.push_back(c->serial_);
+        }
         for (auto& c : o->components_) {
             if (!c->ops_) return false;
             n.components.push_back(c->ops_->clone(*c));
@@ -557,14 +565,21 @@ Object* Scene::Reuse(const std::string& kind, Object* parent) {
 
 bool Scene::restore(Object& root) {
     KeptTree& tree = *root.kept_;
-    // Whole as it was: the same components, every child of the picture still there (each
-    // found among its parent's children before it is looked at: one destroyed on its own
-    // is gone from there).
+    // Whole as it was: the same components of the same types, every child of the picture
+    // still there (each found among its parent's children before it is looked at: one
+    // destroyed on its own is gone from there, and a new object made in its place at the
+    // same address has another serial).
     for (auto& n : tree.nodes) {
         if (n.o->components_.size() != n.components.size()) return false;
-        for (Object* c : n.children)
-            if (std::none_of(n.o->children_.begin(), n.o->children_.end(), [c](auto& p) { return p.get() == c; }))
+        for (std::size_t i = 0; i < n.components.size(); ++i)
+            if (n.o->components_[i]->ops_ != n.components[i]->ops_) return false;
+        for (std::size_t i = 0; i < n.children.size(); ++i) {
+            Object* c = n.children[i];
+            const std::uint64_t serial = n.childSerials[i];
+            if (std::none_of(n.o->children_.begin(), n.o->children_.end(),
+                             [c, serial](auto& p) { return p.get() == c && p->serial_ == serial; }))
                 return false;
+        }
     }
     detail::IdMap ids;
     for (auto& n : tree.nodes) {

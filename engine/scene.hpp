@@ -248,6 +248,9 @@ private:
     void propagateActive(bool wasActive);
 
     ObjectId id_;
+    // Never the same for two objects of a run, unlike an address, which a new object may
+    // take once an old one is freed: a kept tree knows its children by it.
+    std::uint64_t serial_;
     std::string name_;
     bool active_ = true;
     bool destroyed_ = false;

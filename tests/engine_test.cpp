@@ -411,6 +411,14 @@ TEST_F(EngineLifecycle, AKeptTreeThatCannotBeBuiltAgainIsFreed) {
     const KeptCase cases[] = {
         {"a child taken elsewhere", [](Kept& k, eng::Scene&) { k.a->SetParent(nullptr); }, true},
         {"a child destroyed", [](Kept& k, eng::Scene& s) { s.DestroyImmediate(k.b); }, true},
+        // Without the address sanitizer's quarantine the new child may take the old one's
+        // freed address: the tree must still not take it for its own.
+        {"a child destroyed and another made in its place",
+         [](Kept& k, eng::Scene& s) {
+             s.DestroyImmediate(k.b);
+             s.Create("b", k.root)->Add<Holder>();
+         },
+         true},
         {"a component added", [](Kept& k, eng::Scene&) { k.a->Add<Holder>(); }, true},
         {"a component that cannot be copied", [](Kept& k, eng::Scene&) { k.root->Add<Unclonable>(); }, false},
     };
