@@ -305,6 +305,16 @@ bool Bot::useSkill(eng::FrameInput& in, int bestLines) {
     return true;
 }
 
+// Nothing to do until the tray refills or the game ends; a game that stalls for a minute
+// of game time is a bug worth hearing about. Always true: the frame is the bot's.
+bool Bot::waitWithoutMove() {
+    if (++idleFrames_ > 3600) {
+        idleFrames_ = 0;
+        std::fprintf(stderr, "bot: no move and no end of game for 60 s of game time\n");
+    }
+    return true;
+}
+
 bool Bot::play(eng::FrameInput& in) {
     GamePlay* gp = GamePlay::_gameplay;
     BlockShapeSpawner* sp = BlockShapeSpawner::_blockShape;
@@ -381,13 +391,7 @@ bool Bot::play(eng::FrameInput& in) {
     }
     if (!losing_ && useSkill(in, moves.empty() ? 0 : bestLines)) return true;
     if (moves.empty()) {
-        // Nothing to do until the tray refills or the game ends; a game that stalls for
-        // a minute of game time is a bug worth hearing about.
-        if (++idleFrames_ > 3600) {
-            idleFrames_ = 0;
-            std::fprintf(stderr, "bot: no move and no end of game for 60 s of game time\n");
-        }
-        return true;
+        return waitWithoutMove();
     }
     idleFrames_ = 0;
     std::uniform_int_distribution<size_t> pick(0, moves.size() - 1);
@@ -486,11 +490,7 @@ bool Bot::planDrop(eng::FrameInput& in) {
             rest_.emplace_back(*tray[static_cast<size_t>(plan.steps[k].slot)], plan.steps[k]);
     }
     if (plan.steps.empty()) {
-        if (++idleFrames_ > 3600) {
-            idleFrames_ = 0;
-            std::fprintf(stderr, "bot: no move and no end of game for 60 s of game time\n");
-        }
-        return true;
+        return waitWithoutMove();
     }
     idleFrames_ = 0;
     const botplan::Placement first = plan.steps.front();
@@ -613,11 +613,7 @@ bool Bot::personDrop(eng::FrameInput& in) {
     }
     if (useSkill(in, mostLines)) return true;
     if (choices.empty()) {
-        if (++idleFrames_ > 3600) {
-            idleFrames_ = 0;
-            std::fprintf(stderr, "bot: no move and no end of game for 60 s of game time\n");
-        }
-        return true;
+        return waitWithoutMove();
     }
     idleFrames_ = 0;
     // Now and then a drop anywhere it fits; otherwise a place drawn by its value, the

@@ -53,6 +53,7 @@ public:
 private:
     bool handleScreens(eng::FrameInput& in);
     bool play(eng::FrameInput& in);
+    bool waitWithoutMove();
     // The skills: the bar's popups answered, a skill tapped when the board gets tight,
     // the armed bomb's cell. True when this frame's input is given.
     bool skillPopups(eng::FrameInput& in);

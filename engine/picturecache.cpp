@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/bytes.hpp"
 #include "engine/files.hpp"
 #include "engine/soundcache.hpp"
 
@@ -20,16 +21,7 @@ static_assert(std::endian::native == std::endian::little, "the cache files are l
 namespace {
 constexpr char kMagic[8] = {'B', 'P', 'P', 'I', 'C', 'T', '\n', '\0'};
 
-std::uint32_t get32(const unsigned char* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-std::uint64_t get64(const unsigned char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
+using bytes::Get32, bytes::Get64;
 void put32(std::string& s, std::uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
 void put64(std::string& s, std::uint64_t v) { s.append(reinterpret_cast<const char*>(&v), 8); }
 
@@ -97,18 +89,18 @@ Fault ReadFile(const std::string& path, std::uint64_t key, Pictures& out) {
     const auto size = static_cast<std::uint64_t>(bytes.size());
     if (size < kHeaderBytes + 8) return Fault::Short;
     const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
-    if (std::memcmp(h, kMagic, 8) != 0 || get32(h + 8) != kFileVersion) return Fault::BadHeader;
-    if (get64(h + 16) != key) return Fault::WrongKey;
-    const std::uint32_t count = get32(h + 12);
-    const std::uint64_t body = get64(h + 24);
+    if (std::memcmp(h, kMagic, 8) != 0 || Get32(h + 8) != kFileVersion) return Fault::BadHeader;
+    if (Get64(h + 16) != key) return Fault::WrongKey;
+    const std::uint32_t count = Get32(h + 12);
+    const std::uint64_t body = Get64(h + 24);
     if (body != size - kHeaderBytes - 8) return Fault::BadEntries;
-    if (soundcache::Checksum(h, size - 8, 0) != get64(h + size - 8)) return Fault::BadChecksum;
+    if (soundcache::Checksum(h, size - 8, 0) != Get64(h + size - 8)) return Fault::BadChecksum;
     const unsigned char* p = h + kHeaderBytes;
     const unsigned char* end = h + size - 8;
     Pictures read;
     for (std::uint32_t i = 0; i < count; ++i) {
         if (end - p < 12) return Fault::BadEntries;
-        const std::uint32_t len = get32(p), w = get32(p + 4), hh = get32(p + 8);
+        const std::uint32_t len = Get32(p), w = Get32(p + 4), hh = Get32(p + 8);
         p += 12;
         const std::uint64_t px = static_cast<std::uint64_t>(w) * hh;
         if (w == 0 || hh == 0 || w > 16384 || hh > 16384 || static_cast<std::uint64_t>(end - p) < len + px * 4)

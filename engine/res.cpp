@@ -92,13 +92,7 @@ public:
         }
         while (!urgent_.empty()) runOne(lock, urgent_);
         for (const auto& j : jobs) {
-            if (!j->taken) {  // queued again meanwhile by nobody: paint it here
-                j->taken = true;
-                lock.unlock();
-                Pixels px = j->paint();
-                lock.lock();
-                finish(*j, std::move(px));
-            }
+            paintUntaken(lock, *j);  // one nobody took meanwhile is painted here
             done_.wait(lock, [&] { return j->done.load(); });
         }
     }
@@ -114,12 +108,7 @@ private:
             std::unique_lock<std::mutex> lock(m_);
             auto it = std::find(rest_.begin(), rest_.end(), j);
             if (it != rest_.end()) rest_.erase(it);
-            if (j->taken) return;
-            j->taken = true;
-            lock.unlock();
-            Pixels px = j->paint();
-            lock.lock();
-            finish(*j, std::move(px));
+            paintUntaken(lock, *j);
         });
     }
     void startThreads() {  // under m_
@@ -134,16 +123,20 @@ private:
         ++g_jobsFinished;
         done_.notify_all();
     }
-    // Takes the front of `q` and paints it, the lock let go meanwhile.
+    // Paints `j` unless another thread took it, the lock let go meanwhile.
+    void paintUntaken(std::unique_lock<std::mutex>& lock, Job& j) {
+        if (j.taken) return;
+        j.taken = true;
+        lock.unlock();
+        Pixels px = j.paint();
+        lock.lock();
+        finish(j, std::move(px));
+    }
+    // Takes the front of `q` and paints it.
     void runOne(std::unique_lock<std::mutex>& lock, std::deque<std::shared_ptr<Job>>& q) {
         std::shared_ptr<Job> j = std::move(q.front());
         q.pop_front();
-        if (j->taken) return;
-        j->taken = true;
-        lock.unlock();
-        Pixels px = j->paint();
-        lock.lock();
-        finish(*j, std::move(px));
+        paintUntaken(lock, *j);
     }
     void work() {
         std::unique_lock<std::mutex> lock(m_);

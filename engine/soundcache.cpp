@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "engine/audio.hpp"
+#include "engine/bytes.hpp"
 #include "engine/files.hpp"
 
 namespace eng::soundcache {
@@ -24,34 +25,18 @@ namespace {
 constexpr char kMagic[8] = {'B', 'P', 'S', 'O', 'U', 'N', 'D', '\n'};
 constexpr std::size_t kChecksumAt = 40;
 
-void put32(unsigned char* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-void put64(unsigned char* p, std::uint64_t v) { std::memcpy(p, &v, 8); }
-std::uint16_t get16(const unsigned char* p) {
-    std::uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-std::uint32_t get32(const unsigned char* p) {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-std::uint64_t get64(const unsigned char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
+using bytes::Get16, bytes::Get32, bytes::Get64, bytes::Put32, bytes::Put64;
 
 void header(unsigned char* h, std::uint64_t key, std::uint64_t samples) {
     std::memset(h, 0, kHeaderBytes);
     std::memcpy(h, kMagic, 8);
-    put32(h + 8, kFileVersion);
-    put32(h + 12, static_cast<std::uint32_t>(Sound::kSampleRate));
+    Put32(h + 8, kFileVersion);
+    Put32(h + 12, static_cast<std::uint32_t>(Sound::kSampleRate));
     const std::uint16_t channels = Sound::kChannels, bits = 16;
     std::memcpy(h + 16, &channels, 2);
     std::memcpy(h + 18, &bits, 2);
-    put64(h + 24, key);
-    put64(h + 32, samples);
+    Put64(h + 24, key);
+    Put64(h + 32, samples);
 }
 
 std::uint64_t checksumOf(const unsigned char* h, const void* pcm, std::size_t bytes) {
@@ -104,7 +89,7 @@ std::uint64_t Checksum(const void* data, std::size_t bytes, std::uint64_t seed) 
         h = std::rotl(h, 29) * 0xBF58476D1CE4E5B9ull;
     };
     std::size_t i = 0;
-    for (; i + 8 <= bytes; i += 8) step(get64(p + i));
+    for (; i + 8 <= bytes; i += 8) step(Get64(p + i));
     std::uint64_t tail = 0;
     if (bytes > i) std::memcpy(&tail, p + i, bytes - i);
     step(tail);
@@ -126,17 +111,17 @@ Fault ReadFile(const std::string& path, std::uint64_t key, std::vector<std::int1
     if (size < kHeaderBytes) return Fault::Short;
     unsigned char h[kHeaderBytes];
     if (!readAll(f.fd, h, kHeaderBytes)) return Fault::Unreadable;
-    if (std::memcmp(h, kMagic, 8) != 0 || get32(h + 8) != kFileVersion ||
-        get32(h + 12) != static_cast<std::uint32_t>(Sound::kSampleRate) || get16(h + 16) != Sound::kChannels ||
-        get16(h + 18) != 16 || get32(h + 20) != 0)
+    if (std::memcmp(h, kMagic, 8) != 0 || Get32(h + 8) != kFileVersion ||
+        Get32(h + 12) != static_cast<std::uint32_t>(Sound::kSampleRate) || Get16(h + 16) != Sound::kChannels ||
+        Get16(h + 18) != 16 || Get32(h + 20) != 0)
         return Fault::BadHeader;
-    if (get64(h + 24) != key) return Fault::WrongKey;
-    const std::uint64_t samples = get64(h + 32);
+    if (Get64(h + 24) != key) return Fault::WrongKey;
+    const std::uint64_t samples = Get64(h + 32);
     if (samples > kMaxSamples || samples % Sound::kChannels != 0) return Fault::BadHeader;
     if (size != kHeaderBytes + samples * 2) return Fault::WrongLength;
     std::vector<std::int16_t> in(static_cast<std::size_t>(samples));
     if (!readAll(f.fd, in.data(), in.size() * 2)) return Fault::Unreadable;
-    if (checksumOf(h, in.data(), in.size() * 2) != get64(h + kChecksumAt)) return Fault::BadChecksum;
+    if (checksumOf(h, in.data(), in.size() * 2) != Get64(h + kChecksumAt)) return Fault::BadChecksum;
     pcm = std::move(in);
     return Fault::None;
 }
@@ -144,7 +129,7 @@ Fault ReadFile(const std::string& path, std::uint64_t key, std::vector<std::int1
 std::string Encode(std::uint64_t key, const std::vector<std::int16_t>& pcm) {
     unsigned char h[kHeaderBytes];
     header(h, key, pcm.size());
-    put64(h + kChecksumAt, checksumOf(h, pcm.data(), pcm.size() * 2));
+    Put64(h + kChecksumAt, checksumOf(h, pcm.data(), pcm.size() * 2));
     std::string out(reinterpret_cast<const char*>(h), kHeaderBytes);
     if (!pcm.empty()) out.append(reinterpret_cast<const char*>(pcm.data()), pcm.size() * 2);
     return out;

@@ -346,14 +346,11 @@ eng::Object* build(const Node& n, eng::Object* parent) {
             break;
         }
         case Node::Kind::Group:
-            made = eng::Scene::current().Create(n.name, parent);
-            if (n.sized) made->setSize(n.size);
-            made->setLocalPosition(n.pos);
-            break;
         case Node::Kind::Particles: {
             made = eng::Scene::current().Create(n.name, parent);
             if (n.sized) made->setSize(n.size);
             made->setLocalPosition(n.pos);
+            if (n.kind == Node::Kind::Group) break;
             auto* fx = made->Add<eng::ParticleEffect>();
             fx->color = n.color;
             fx->count = n.count;
